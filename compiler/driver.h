@@ -1,0 +1,53 @@
+// The compile driver: run-wide state, the per-file compile and the one fatal
+// error path that every compile error ends in.
+#ifndef ZR_COMPILER_DRIVER_H
+#define ZR_COMPILER_DRIVER_H
+
+#include <cstdint>
+#include <string>
+
+// One record per statement read, over the whole run (the error box shows the
+// last 32).
+struct zrstmtrecord {
+    char *text;
+    uint32_t line;
+    uint8_t opened;
+    uint32_t openDepth;
+    uint8_t closed;
+    uint32_t closeDepth;
+};
+
+// Run-wide state.
+extern std::string g_CurrentDirectory;   // as read at start, no trailing '\' added
+extern int32_t g_LineCounter;            // advanced by the splitter
+extern int32_t g_StatementLine;          // first line of the statement read last
+extern char *g_Listing;                  // listing buffer of the current file, or null
+
+zrstmtrecord *StatementRecordAt(int32_t index);
+int32_t StatementRecordCount(void);
+
+int CompilerMain(int argc, char **argv);
+void CompileAll(int argc, char **argv, uint8_t modular);
+void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPath);
+
+// Reports a compile error (console, .log while a listing exists, box) and ends
+// the process with exit code 1.
+[[noreturn]] void ReportFatal(const char *message, const char *detail);
+
+// Ends the process with exit code 3 through the buffer-growth exception,
+// which CompilerMain catches.
+[[noreturn]] void FatalOutOfMemory(void);
+
+bool FileExists(const char *path);
+void ExpandTabs(std::string &destination, const char *text);
+
+// Pure pieces of the report, kept apart so they can be tested.
+std::string FatalDetailCopy(const char *detail);
+std::string FatalBoxText(const char *message, int32_t statementLine,
+                         const zrstmtrecord *records, int32_t count);
+// The path a _line record names, before quoting.
+std::string LineRecordPath(const char *sourceName, const char *currentDirectory);
+// Number of TABs put before the source comment, given the bytes of the line so far.
+int CommentTabCount(const char *lineStart, const char *lineEnd);
+
+#endif

@@ -1,0 +1,38 @@
+// Source reader: loading with the scriptreplace and scriptmerge directives,
+// and the statement splitter.
+#ifndef ZR_COMPILER_SOURCE_H
+#define ZR_COMPILER_SOURCE_H
+
+#include <cstdint>
+#include <cstdio>
+
+struct zrregex;
+
+struct zrreplacerule {
+    char *pattern;
+    char *replacement;
+    zrregex *compiled;     // null when the pattern does not compile
+    int64_t appliedUpTo;   // buffer offset this rule has been applied up to
+};
+
+// Reads the opened source file (closing it), applies the directives and
+// appends merged files. sourceDirectory is the source path up to and
+// including its last '\' (else its last ':'), or empty. The buffer is a
+// private-heap block followed by a zero byte; the caller frees it.
+// Merge counts start again with every call.
+void LoadSource(FILE *file, const char *sourcePath, const char *sourceDirectory,
+                char **bufferOut, int64_t *lengthOut);
+
+// Runs the rules over the text each has not yet covered.
+void ApplyScriptReplace(zrreplacerule *rules, int32_t ruleCount, char **buffer,
+                        int64_t *length);
+
+// The next statement from *position on (a private-heap text the caller frees
+// with ZR_MemFree), or null at the end of the buffer.
+char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter);
+
+// The file whose lines the splitter is reading.
+void SetCurrentSourceName(const char *name);
+const char *CurrentSourceName(void);
+
+#endif

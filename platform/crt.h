@@ -1,0 +1,50 @@
+// C-runtime extras of the Windows runtime library that POSIX lacks, plus the
+// stdio open wrapper that goes through the layer's path translation.
+#ifndef ZR_PLATFORM_CRT_H
+#define ZR_PLATFORM_CRT_H
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/win32.h"
+
+#define _A_NORMAL 0x00u
+#define _A_RDONLY 0x01u
+#define _A_HIDDEN 0x02u
+#define _A_SUBDIR 0x10u
+#define _A_ARCH 0x20u
+
+struct _finddata_t {
+    unsigned attrib;
+    int64_t time_create;
+    int64_t time_access;
+    int64_t time_write;
+    uint64_t size;
+    char name[260];
+};
+
+// Directory listing in the order of FindFirstFileA. _findfirst returns the
+// handle or -1 (errno ENOENT); _findnext returns 0 or -1.
+intptr_t _findfirst(const char *pattern, _finddata_t *data);
+int _findnext(intptr_t handle, _finddata_t *data);
+int _findclose(intptr_t handle);
+
+// Decimal with '-' for negatives in radix 10; other radices print the value
+// unsigned.
+char *_itoa(int value, char *buffer, int radix);
+
+// Compares at most n bytes, folding ASCII A-Z to lower case only.
+int _strnicmp(const char *a, const char *b, size_t n);
+
+// fopen over the layer: Windows-form path, case-insensitive lookup of
+// existing names, directories refused, read-only emulated. 'b' and 't' are
+// ignored (no newline translation). NULL on failure, errno and last error set.
+FILE *PlatformFopen(const char *path, const char *mode);
+
+// The host folder of drive C:, a build setting. Each executable links one
+// definition (a generated one-line source), so a second build of the program
+// with another C: does not rebuild this library.
+extern const char PlatformCRootSetting[];
+
+#endif

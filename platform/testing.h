@@ -1,0 +1,22 @@
+// Seams for tests only. Nothing in the program calls these.
+#ifndef ZR_PLATFORM_TESTING_H
+#define ZR_PLATFORM_TESTING_H
+
+// Sets the host folder of a drive letter (either case); NULL unmaps it.
+// The folder is made canonical (realpath) when it exists.
+void PlatformSetDriveRoot(char letter, const char *hostFolder);
+
+// Restores the drive map the program starts with (C: from the build setting,
+// Z: = "/").
+void PlatformResetDriveMap(void);
+
+// Replaces the writer of MessageBoxA's frame (NULL restores standard error).
+typedef void (*PlatformMessageBoxWriter)(const char *text, const char *caption);
+void PlatformSetMessageBoxWriter(PlatformMessageBoxWriter writer);
+
+// Called on every Enter and Leave of a critical section (entering true or
+// false); NULL removes it.
+typedef void (*PlatformLockTrace)(const void *section, bool entering);
+void PlatformSetLockTrace(PlatformLockTrace trace);
+
+#endif
