@@ -21,4 +21,8 @@ void RemoveMatchingArguments(zrarglist *list, const char *pattern);
 bool WildcardMatch(const char *pattern, const char *text);
 [[noreturn]] void FatalArgumentError(const char *message);
 
+// Turns response-file bytes in place into zero-separated tokens: ';'
+// comments, separators, quotes and lower-casing outside quotes.
+void TokenizeResponseText(char *text, uint64_t length);
+
 #endif

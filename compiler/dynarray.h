@@ -1,15 +1,126 @@
 // DynamicArray: the compiler's growable buffer. Growth that fails throws
-// DynamicArray<T>::exception, which ends the process with exit code 3.
+// DynamicArray<char>::exception, which ends the process with exit code 3.
 #ifndef ZR_COMPILER_DYNARRAY_H
 #define ZR_COMPILER_DYNARRAY_H
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "runtime/zrruntime.h"
 
 template <typename T>
 class DynamicArray {
 public:
     enum exception { OutOfMemory = 0 };
-    // (members completed by the source reader)
+
+    T *data;
+    int64_t size;      // elements in use
+    int64_t capacity;  // elements allocated
+    int64_t growBy;    // spare elements kept after a reallocation
+    uint32_t kind;     // element-kind code: 1 for char (informational)
+
+    explicit DynamicArray(int64_t grow = 2048)
+        : data(nullptr), size(0), capacity(0), growBy(grow < 64 ? 64 : grow),
+          kind(std::is_same<T, char>::value ? 1u : 0u) {
+        static_assert(std::is_trivially_copyable<T>::value, "DynamicArray holds plain bytes");
+    }
+    ~DynamicArray() { Clear(); }
+    DynamicArray(const DynamicArray &) = delete;
+    DynamicArray &operator=(const DynamicArray &) = delete;
+
+    int64_t Size() const { return size; }
+    T *Data() const { return data; }
+
+    void Clear() {
+        if (data != nullptr) {
+            ZR_MemFree(data);
+        }
+        data = nullptr;
+        size = 0;
+        capacity = 0;
+    }
+
+    // Capacity becomes size + growBy whenever the size outgrows it or more
+    // than 2 x growBy elements lie unused.
+    void Reserve() {
+        if (size < 1) {
+            Clear();
+            return;
+        }
+        if (size > capacity || capacity > size + 2 * growBy) {
+            int64_t wanted = size + growBy;
+            void *grown = nullptr;
+            if (wanted > 0 && static_cast<uint64_t>(wanted) <= UINT64_MAX / sizeof(T)) {
+                grown = ZR_MemRealloc(data, static_cast<uint64_t>(wanted) * sizeof(T));
+            }
+            if (grown == nullptr) {
+                // Keep the object consistent for the destructor that runs
+                // while the exception passes.
+                if (size > capacity) {
+                    size = capacity;
+                }
+                throw DynamicArray<char>::OutOfMemory;
+            }
+            data = static_cast<T *>(grown);
+            capacity = wanted;
+        }
+    }
+
+    void SetSize(int64_t n) {
+        size = n < 0 ? 0 : n;
+        Reserve();
+    }
+
+    void PushBack(T value) {
+        SetSize(size + 1);
+        data[size - 1] = value;
+    }
+
+    void OpenGap(int64_t position, int64_t count) {
+        if (count <= 0) {
+            return;
+        }
+        if (position < 0) {
+            position = 0;
+        }
+        if (position > size) {
+            position = size;
+        }
+        int64_t oldSize = size;
+        SetSize(size + count);
+        if (oldSize > position) {
+            memmove(data + position + count, data + position,
+                    static_cast<size_t>(oldSize - position) * sizeof(T));
+        }
+    }
+
+    void InsertRange(const T *source, int64_t position, int64_t from, int64_t count) {
+        if (count <= 0) {
+            return;
+        }
+        if (position < 0) {
+            position = 0;
+        }
+        if (position > size) {
+            position = size;
+        }
+        OpenGap(position, count);
+        memcpy(data + position, source + from, static_cast<size_t>(count) * sizeof(T));
+    }
+
+    void InsertBytes(const T *source, int64_t position, int64_t count) {
+        InsertRange(source, position, 0, count);
+    }
+
+    void AppendRange(const T *source, int64_t from, int64_t count) {
+        InsertRange(source, size, from, count);
+    }
+
+    void Assign(const T *source, int64_t count) {
+        Clear();
+        InsertBytes(source, 0, count);
+    }
 };
 
 #endif

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include "compiler/dynarray.h"
 
 struct zrregex;
 
@@ -26,6 +29,17 @@ void LoadSource(FILE *file, const char *sourcePath, const char *sourceDirectory,
 // Runs the rules over the text each has not yet covered.
 void ApplyScriptReplace(zrreplacerule *rules, int32_t ruleCount, char **buffer,
                         int64_t *length);
+
+// Reads one directive field from text[position..length): blanks and TABs
+// skipped, then a quoted field (either quote; ends at the same quote, which
+// is consumed, or at CR, LF, TAB or the end) or a plain one (ends at a blank,
+// ';', CR, LF, TAB or the end). Returns the position after it.
+int64_t ReadDirectiveField(const char *text, int64_t length, int64_t position, std::string *field);
+
+// Appends the replacement text with its "$" forms expanded for one match of
+// subject (ovector pairs and result count as RegexMatch gives them).
+void ExpandReplacement(DynamicArray<char> *out, const char *replacement, const char *subject,
+                       const int64_t *ovector, int resultCount);
 
 // The next statement from *position on (a private-heap text the caller frees
 // with ZR_MemFree), or null at the end of the buffer.

@@ -1,0 +1,428 @@
+// The compile driver: main's steps, the loop over the script names, the
+// compile of one script into its listing, and the fatal report.
+#include "compiler/driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "compiler/args.h"
+#include "compiler/commands.h"
+#include "compiler/dynarray.h"
+#include "compiler/modular.h"
+#include "compiler/source.h"
+#include "compiler/statement.h"
+#include "compiler/writer.h"
+#include "platform/crt.h"
+#include "platform/win32.h"
+#include "runtime/zrruntime.h"
+
+#define LISTING_SIZE 8388608
+
+std::string g_CurrentDirectory;
+int32_t g_LineCounter;
+int32_t g_StatementLine;
+char *g_Listing;
+
+static const char *s_LogPath;
+
+// Statement records: never freed, grown geometrically so that a long script
+// does not copy the array once per statement.
+static zrstmtrecord *s_Records;
+static int32_t s_RecordCount;
+static int32_t s_RecordCapacity;
+
+zrstmtrecord *StatementRecordAt(int32_t index)
+{
+    return index >= 0 && index < s_RecordCount ? &s_Records[index] : nullptr;
+}
+
+int32_t StatementRecordCount(void) { return s_RecordCount; }
+
+static void AppendStatementRecord(const char *text, uint32_t line)
+{
+    if (s_RecordCount == s_RecordCapacity) {
+        int32_t capacity = s_RecordCapacity ? s_RecordCapacity * 2 : 256;
+        void *grown = ZR_MemRealloc(s_Records, (uint64_t)capacity * sizeof(zrstmtrecord));
+        if (!grown)
+            FatalOutOfMemory();
+        s_Records = (zrstmtrecord *)grown;
+        s_RecordCapacity = capacity;
+    }
+    zrstmtrecord *record = &s_Records[s_RecordCount];
+    memset(record, 0, sizeof *record);
+    record->text = ZR_MemStrDup(text);
+    if (!record->text)
+        FatalOutOfMemory();
+    record->line = line;
+    s_RecordCount++;
+}
+
+void FatalOutOfMemory(void) { throw DynamicArray<char>::OutOfMemory; }
+
+bool FileExists(const char *path)
+{
+    FILE *file = PlatformFopen(path, "rb");
+    if (!file)
+        return false;
+    fclose(file);
+    return true;
+}
+
+void ExpandTabs(std::string &destination, const char *text)
+{
+    for (const char *p = text; *p; p++) {
+        if (*p == '\t')
+            destination.append(8, ' ');
+        else
+            destination.push_back(*p);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The fatal report
+// ---------------------------------------------------------------------------
+
+// The detail up to its second line break; each break (with the CR, LF, TAB
+// and blank run that starts there) becomes one CR LF.
+std::string FatalDetailCopy(const char *detail)
+{
+    std::string copy;
+    if (!detail)
+        return copy;
+    int breaks = 0;
+    const char *p = detail;
+    while (*p && breaks < 2) {
+        if (*p == '\r' || *p == '\n') {
+            while (*p == '\r' || *p == '\n' || *p == '\t' || *p == ' ')
+                p++;
+            copy += "\r\n";
+            breaks++;
+        } else {
+            copy.push_back(*p++);
+        }
+    }
+    return copy;
+}
+
+std::string FatalBoxText(const char *message, int32_t statementLine,
+                         const zrstmtrecord *records, int32_t count)
+{
+    std::string box;
+    char head[64];
+    if (statementLine > 0) {
+        snprintf(head, sizeof head, "ZRCOMP Error at Line %d ", statementLine);
+        box += head;
+    } else {
+        box += "ZRCOMP Error ";
+    }
+    box += message ? message : "";
+    box += "\r\n";
+    for (int32_t i = count > 32 ? count - 32 : 0; i < count; i++) {
+        const zrstmtrecord &record = records[i];
+        char marker[32];
+        if (record.closed)
+            snprintf(marker, sizeof marker, "CLOSE%2u  ", record.closeDepth + 1);
+        else if (record.opened)
+            snprintf(marker, sizeof marker, "OPEN %2u  ", record.openDepth + 1);
+        else
+            snprintf(marker, sizeof marker, "%17s", "");
+        box += "\r\n";
+        box += marker;
+        ExpandTabs(box, record.text ? record.text : "");
+    }
+    return box;
+}
+
+// Writes the listing text to the .log; false when it cannot be created or
+// written.
+static bool WriteListing(const char *path, const char *listing)
+{
+    FILE *file = PlatformFopen(path, "wb");
+    if (!file)
+        return false;
+    size_t length = strlen(listing);
+    bool ok = fwrite(listing, 1, length, file) == length;
+    ok = fclose(file) == 0 && ok;
+    return ok;
+}
+
+void ReportFatal(const char *message, const char *detail)
+{
+    std::string copy = FatalDetailCopy(detail);
+    if (g_StatementLine > 0) {
+        if (!copy.empty())
+            printf("\n\nERROR at Line %d\n%s: %s\n", g_StatementLine, message, copy.c_str());
+        else
+            printf("\n\nERROR at Line %d\n%s\n", g_StatementLine, message);
+    } else {
+        if (!copy.empty())
+            printf("\n\nERROR %s: %s\n", message, copy.c_str());
+        else
+            printf("\n\nERROR %s\n", message);
+    }
+    fflush(stdout);
+
+    std::string box = FatalBoxText(message, g_StatementLine, s_Records, s_RecordCount);
+
+    // A .log that cannot be written here is left as it is: the console has
+    // the error already.
+    if (g_Listing && s_LogPath)
+        WriteListing(s_LogPath, g_Listing);
+
+    MessageBoxA(nullptr, box.c_str(), copy.c_str(), MB_OK);
+    ZR_LocksFree();
+    ZR_HeapDestroy();
+    exit(1);
+}
+
+// ---------------------------------------------------------------------------
+// The _line record and the listing line
+// ---------------------------------------------------------------------------
+
+static bool EqualsNoCase(const char *a, const char *b) { return ZR_StrICmp(a, b) == 0; }
+
+std::string LineRecordPath(const char *sourceName, const char *currentDirectory)
+{
+    std::string path;
+    if ((!strchr(sourceName, '\\') && !strchr(sourceName, ':')) || sourceName[0] == '.') {
+        path += currentDirectory;
+        path += '\\';
+    }
+    path += sourceName;
+    ZR_PathNormalize(&path[0]);
+    path.resize(strlen(path.c_str()));
+
+    size_t dot = path.rfind('.');
+    if (dot != std::string::npos && EqualsNoCase(path.c_str() + dot, ".zrc"))
+        path.resize(dot);
+    if (path.find('.') == std::string::npos)
+        path += ".zrs";
+
+    const char *extension = ZR_PathExtension(path.c_str());
+    if (extension && EqualsNoCase(extension, ".zrs") && !FileExists(path.c_str())) {
+        path.resize((size_t)(extension - path.c_str()));
+        path += ".qms";
+    }
+    return path;
+}
+
+int CommentTabCount(const char *lineStart, const char *lineEnd)
+{
+    int width = 0;
+    for (const char *p = lineStart; p < lineEnd; p++)
+        width += *p == '\t' ? 8 : 1;
+    int tabs = 0;
+    while (width < 80) {
+        width += 8;
+        tabs++;
+    }
+    return tabs;
+}
+
+// The path of the _line records depends only on the current source name,
+// which changes at merge markers; it is worked out again only then.
+struct zrlinepathcache {
+    std::string sourceName;
+    std::string path;
+    bool valid;
+};
+static zrlinepathcache s_LinePath;
+
+static const std::string &CurrentLinePath(void)
+{
+    const char *name = CurrentSourceName();
+    if (!s_LinePath.valid || s_LinePath.sourceName != name) {
+        s_LinePath.sourceName = name;
+        s_LinePath.path = LineRecordPath(name, g_CurrentDirectory.c_str());
+        s_LinePath.valid = true;
+    }
+    return s_LinePath.path;
+}
+
+static void WriteLineRecord(char **cursor, int32_t line)
+{
+    PutQuoted(cursor, CurrentLinePath().c_str());
+    PutSpace(cursor);
+    for (int32_t limit : {10, 100, 1000, 10000})
+        if (line < limit)
+            PutSpace(cursor);
+    PutIntWord(cursor, line);
+    EmitCommandIdx(cursor, CMD_LINE);
+}
+
+static void WriteSourceComment(char **cursor, const char *lineStart, const char *statement)
+{
+    for (int tabs = CommentTabCount(lineStart, *cursor); tabs > 0; tabs--)
+        PutChar(cursor, '\t');
+    PutStr(cursor, "\t; ");
+    char shown[129];
+    size_t n = 0;
+    for (; statement[n] && n < 128; n++) {
+        unsigned char c = (unsigned char)statement[n];
+        shown[n] = c < 32 || c > 127 ? ' ' : (char)c;
+    }
+    shown[n] = 0;
+    PutStr(cursor, shown);
+}
+
+// ---------------------------------------------------------------------------
+// CompileFile, CompileAll, main
+// ---------------------------------------------------------------------------
+
+static std::string SourceDirectory(const char *sourcePath)
+{
+    const char *end = strrchr(sourcePath, '\\');
+    if (!end)
+        end = strrchr(sourcePath, ':');
+    return end ? std::string(sourcePath, (size_t)(end - sourcePath) + 1) : std::string();
+}
+
+void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPath)
+{
+    s_LogPath = logPath;
+    ResetCompilerState();
+    g_LineCounter = 0;
+    g_StatementLine = 0;
+
+    printf("\nReading \"%s\"\n", sourcePath);
+    // Both names come from the same argument, so the text compare is exact.
+    if (ZR_StrICmp(sourcePath, zrcPath) == 0 || ZR_StrICmp(sourcePath, logPath) == 0)
+        ReportFatal("Output Overwrites Source", sourcePath);
+
+    std::string sourceDirectory = SourceDirectory(sourcePath);
+    FILE *file = PlatformFopen(sourcePath, "rb");
+    if (!file)
+        ReportFatal("Failure Opening", sourcePath);
+    char *source = nullptr;
+    int64_t sourceLength = 0;
+    LoadSource(file, sourcePath, sourceDirectory.c_str(), &source, &sourceLength);
+
+    g_Listing = (char *)ZR_MemAlloc(LISTING_SIZE + 1);
+    if (!g_Listing)
+        FatalOutOfMemory();
+    SetOutputTarget({g_Listing, g_Listing + LISTING_SIZE, "listing"});
+    char *cursor = g_Listing;
+    PutStr(&cursor, "; ");
+    PutStr(&cursor, zrcPath);
+    PutStr(&cursor, "\r\n");
+
+    SetCurrentSourceName(sourcePath);
+    g_LineCounter = 1;
+
+    char *position = source;
+    int32_t firstLine = 0;
+    while (char *statement = GetNextStatement(&position, &firstLine, &g_LineCounter)) {
+        g_StatementLine = firstLine;
+        AppendStatementRecord(statement, (uint32_t)g_LineCounter);
+
+        char *code = CompileStatement(statement, position);
+        char *lineStart = cursor;
+        if (!NoLineRecords && *code)
+            WriteLineRecord(&cursor, firstLine);
+        if (OpenTailCount() > 0)
+            ReportFatal("Tail without command", nullptr);
+        PutStr(&cursor, code);
+        if (*statement)
+            WriteSourceComment(&cursor, lineStart, statement);
+        PutStr(&cursor, "\r\n");
+        ZR_MemFree(code);
+        ZR_MemFree(statement);
+
+        if (firstLine % 50 == 1) {
+            printf("Line %d\r", firstLine);
+            fflush(stdout);
+        }
+    }
+
+    ZR_MemFree(source);
+    printf("\nWriting \"%s\"\n", logPath);
+    fflush(stdout);
+    if (!WriteListing(logPath, g_Listing))
+        ReportFatal("Failure Writing", logPath);
+
+    // The compiled script is not written yet: the listing is all this
+    // compiler produces so far. Once the .log is out, a later error must not
+    // write it again.
+    ZR_MemFree(g_Listing);
+    g_Listing = nullptr;
+}
+
+// The argument with its extension replaced by (or, without one, followed by)
+// the given one.
+static std::string WithExtension(const char *argument, const char *extension)
+{
+    std::string name = argument;
+    const char *dot = ZR_PathExtension(argument);
+    if (dot)
+        name.resize((size_t)(dot - argument));
+    return name + extension;
+}
+
+void CompileAll(int argc, char **argv, uint8_t modular)
+{
+    MarkCommandUsed(0);
+    if (modular)
+        PrepareModularBuild();
+    for (int i = 1; i < argc; i++) {
+        const char *argument = argv[i];
+        std::string source = argument;
+        if (!ZR_PathExtension(argument)) {
+            source = WithExtension(argument, ".zrs");
+            if (!FileExists(source.c_str()))
+                source = WithExtension(argument, ".qms");
+        }
+        std::string zrc = WithExtension(argument, ".zrc");
+        std::string log = WithExtension(argument, ".log");
+        CompileFile(source.c_str(), zrc.c_str(), log.c_str());
+    }
+    if (modular)
+        BuildModularPlayer();
+}
+
+static std::string ReadCurrentDirectory(void)
+{
+    std::string directory(8191, '\0');
+    DWORD n = GetCurrentDirectoryA((DWORD)directory.size(), &directory[0]);
+    if (n >= directory.size()) {
+        // Too small: n is the size needed, with the zero byte.
+        directory.assign(n, '\0');
+        n = GetCurrentDirectoryA((DWORD)directory.size(), &directory[0]);
+        if (n >= directory.size())
+            n = 0;
+    }
+    if (n == 0)
+        return ".";
+    directory.resize(n);
+    return directory;
+}
+
+int CompilerMain(int argc, char **argv)
+{
+    try {
+        g_CurrentDirectory = ReadCurrentDirectory();
+        ExpandArguments(&argc, &argv);
+
+        int kept = 1;
+        uint8_t modular = 0;
+        for (int i = 1; i < argc; i++) {
+            if (ZR_StrICmp(argv[i], "--modular") == 0 || ZR_StrICmp(argv[i], "-m") == 0)
+                modular = 1;
+            else
+                argv[kept++] = argv[i];
+        }
+        argc = argc > 0 ? kept : 0;
+
+        CompileAll(argc, argv, modular);
+        ZR_LocksFree();
+        ZR_HeapDestroy();
+        fflush(stdout);
+        return 0;
+    } catch (DynamicArray<char>::exception) {
+    } catch (const std::bad_alloc &) {
+    }
+    fflush(stdout);
+    fputs("Out of memory\n", stderr);
+    return 3;
+}

@@ -1,0 +1,85 @@
+// The wrapper over PCRE2 (8-bit code units, no UTF: bytes match as bytes and
+// only ASCII letters fold).
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include "compiler/regex.h"
+
+#include "compiler/driver.h"
+#include "runtime/zrruntime.h"
+
+struct zrregex {
+    pcre2_code *code;
+};
+
+zrregex *RegexCompile(const char *pattern) {
+    if (pattern == nullptr) {
+        return nullptr;
+    }
+    pcre2_compile_context *context = pcre2_compile_context_create(nullptr);
+    if (context == nullptr) {
+        FatalOutOfMemory();
+    }
+    pcre2_set_newline(context, PCRE2_NEWLINE_LF);
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
+                                     PCRE2_CASELESS, &errorCode, &errorOffset, context);
+    pcre2_compile_context_free(context);
+    if (code == nullptr) {
+        return nullptr;
+    }
+    zrregex *re = static_cast<zrregex *>(ZR_MemAlloc(sizeof(zrregex)));
+    if (re == nullptr) {
+        pcre2_code_free(code);
+        FatalOutOfMemory();
+    }
+    re->code = code;
+    return re;
+}
+
+// One match block, kept for the pair count asked last (the compiler runs on
+// one thread).
+static pcre2_match_data *MatchDataFor(int pairCount) {
+    static pcre2_match_data *s_data = nullptr;
+    static int s_pairs = 0;
+    if (s_data == nullptr || s_pairs != pairCount) {
+        if (s_data != nullptr) {
+            pcre2_match_data_free(s_data);
+        }
+        s_data = pcre2_match_data_create(static_cast<uint32_t>(pairCount), nullptr);
+        if (s_data == nullptr) {
+            s_pairs = 0;
+            FatalOutOfMemory();
+        }
+        s_pairs = pairCount;
+    }
+    return s_data;
+}
+
+int RegexMatch(const zrregex *re, const char *subject, int64_t length, int64_t startOffset,
+               int64_t *ovector, int pairCount) {
+    for (int i = 0; i < 2 * pairCount; i++) {
+        ovector[i] = -1;
+    }
+    if (re == nullptr || subject == nullptr || pairCount < 1 || length < 0 || startOffset < 0 ||
+        startOffset > length) {
+        return PCRE2_ERROR_NOMATCH;
+    }
+    pcre2_match_data *matchData = MatchDataFor(pairCount);
+    int rc = pcre2_match(re->code, reinterpret_cast<PCRE2_SPTR>(subject),
+                         static_cast<PCRE2_SIZE>(length), static_cast<PCRE2_SIZE>(startOffset), 0,
+                         matchData, nullptr);
+    if (rc < 0) {
+        return rc;
+    }
+    const PCRE2_SIZE *pairs = pcre2_get_ovector_pointer(matchData);
+    int setPairs = rc == 0 ? pairCount : rc;
+    for (int i = 0; i < setPairs; i++) {
+        if (pairs[2 * i] != PCRE2_UNSET) {
+            ovector[2 * i] = static_cast<int64_t>(pairs[2 * i]);
+            ovector[2 * i + 1] = static_cast<int64_t>(pairs[2 * i + 1]);
+        }
+    }
+    return rc;
+}

@@ -1,0 +1,361 @@
+// Source loading: reads the source into one buffer, applies the scriptreplace
+// rules and appends the files named by scriptmerge behind marker lines.
+#include "compiler/source.h"
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compiler/driver.h"
+#include "compiler/regex.h"
+#include "platform/crt.h"
+#include "runtime/zrruntime.h"
+
+// Spare zero bytes kept behind the text.
+static const int64_t kTailBytes = 257;
+// Longest text: offsets handed on elsewhere are 32-bit.
+static const int64_t kMaxSourceLength = INT_MAX - 258;
+static const int kMaxMergesOfOnePath = 16;
+static const int kMaxMergesPerFile = 1000;
+static const int kReplacePairs = 10;
+
+// The file being read or merged, named when the text grows too large.
+static std::string s_loadingPath;
+
+static void GuardLength(int64_t length) {
+    if (length > kMaxSourceLength) {
+        ReportFatal("Source Too Large", s_loadingPath.c_str());
+    }
+}
+
+// Reallocates the buffer to length + the spare bytes.
+static char *ResizeSource(char *buffer, int64_t length) {
+    char *grown = static_cast<char *>(ZR_MemRealloc(buffer, static_cast<uint64_t>(length + kTailBytes)));
+    if (grown == nullptr) {
+        FatalOutOfMemory();
+    }
+    return grown;
+}
+
+void ExpandReplacement(DynamicArray<char> *out, const char *replacement, const char *subject,
+                       const int64_t *ovector, int resultCount) {
+    const char *r = replacement;
+    while (*r != '\0') {
+        if (*r != '$') {
+            out->PushBack(*r++);
+            continue;
+        }
+        char next = r[1];
+        if (next >= '0' && next <= '9') {
+            int group = next - '0';
+            bool usable = group < resultCount || (resultCount == 0 && group == 0);
+            if (usable && ovector[2 * group] >= 0 && ovector[2 * group + 1] >= ovector[2 * group]) {
+                out->AppendRange(subject, ovector[2 * group], ovector[2 * group + 1] - ovector[2 * group]);
+            }
+            r += 2;
+        } else if (next == '$') {
+            out->PushBack('$');
+            r += 2;
+        } else if (next == '\0') {
+            r++;
+        } else {
+            r += 2;
+        }
+    }
+}
+
+void ApplyScriptReplace(zrreplacerule *rules, int32_t ruleCount, char **buffer, int64_t *length) {
+    for (int32_t i = 0; i < ruleCount; i++) {
+        zrreplacerule *rule = &rules[i];
+        int64_t oldLength = *length;
+        if (rule->appliedUpTo >= oldLength) {
+            continue;
+        }
+        int64_t from = rule->appliedUpTo < 0 ? 0 : rule->appliedUpTo;
+        rule->appliedUpTo = oldLength;
+
+        const char *text = *buffer;
+        DynamicArray<char> work;
+        work.Assign(text, from);
+        int64_t ovector[2 * kReplacePairs];
+        while (from < oldLength) {
+            int rc = RegexMatch(rule->compiled, text, oldLength, from, ovector, kReplacePairs);
+            if (rc < 0) {
+                work.AppendRange(text, from, oldLength - from);
+                from = oldLength;
+                continue;
+            }
+            int64_t start = ovector[0] < from ? from : ovector[0];
+            int64_t end = ovector[1] < start ? start : ovector[1];
+            work.AppendRange(text, from, start - from);
+            ExpandReplacement(&work, rule->replacement, text, ovector, rc);
+            if (end == start) {
+                // An empty match would match again at the same place: keep
+                // the byte there and go on behind it.
+                if (start < oldLength) {
+                    work.PushBack(text[start]);
+                }
+                from = start + 1;
+            } else {
+                from = end;
+            }
+        }
+
+        int64_t newLength = work.Size();
+        GuardLength(newLength);
+        int64_t delta = newLength - oldLength;
+        char *resized = ResizeSource(*buffer, newLength);
+        if (newLength > 0) {
+            memcpy(resized, work.Data(), static_cast<size_t>(newLength));
+        }
+        memset(resized + newLength, 0, static_cast<size_t>(kTailBytes));
+        *buffer = resized;
+        *length = newLength;
+        for (int32_t j = 0; j < ruleCount; j++) {
+            if (rules[j].appliedUpTo >= oldLength) {
+                rules[j].appliedUpTo += delta;
+            }
+        }
+    }
+}
+
+int64_t ReadDirectiveField(const char *text, int64_t length, int64_t position, std::string *field) {
+    field->clear();
+    while (position < length && (text[position] == ' ' || text[position] == '\t')) {
+        position++;
+    }
+    if (position < length && (text[position] == '"' || text[position] == '\'')) {
+        char quote = text[position++];
+        while (position < length) {
+            char c = text[position];
+            if (c == quote) {
+                position++;
+                break;
+            }
+            if (c == '\r' || c == '\n' || c == '\t' || c == '\0') {
+                break;
+            }
+            field->push_back(c);
+            position++;
+        }
+        return position;
+    }
+    while (position < length) {
+        char c = text[position];
+        if (c == ' ' || c == ';' || c == '\r' || c == '\n' || c == '\t' || c == '\0') {
+            break;
+        }
+        field->push_back(c);
+        position++;
+    }
+    return position;
+}
+
+namespace {
+
+struct zrsourceload {
+    char *buffer;
+    int64_t length;
+    zrreplacerule *rules;
+    int32_t ruleCount;
+    const char *sourceDirectory;
+    std::vector<std::pair<std::string, int>> mergedPaths;
+    int mergeCount;
+};
+
+}  // namespace
+
+// Appends the file read to its end; zero bytes inside it become blanks (a
+// run of them at its very end is dropped, as it used to end the text).
+static void AppendFile(zrsourceload *load, FILE *file) {
+    const int64_t chunk = 65536;
+    int64_t start = load->length;
+    int64_t capacity = load->length;  // text bytes that fit before the spare tail
+    for (;;) {
+        if (capacity == load->length) {
+            int64_t step = load->length - start > chunk ? load->length - start : chunk;
+            capacity = load->length + step;
+            if (capacity > kMaxSourceLength + 1) {
+                capacity = kMaxSourceLength + 1;
+            }
+            load->buffer = ResizeSource(load->buffer, capacity);
+        }
+        size_t got = fread(load->buffer + load->length, 1, static_cast<size_t>(capacity - load->length), file);
+        if (got == 0) {
+            break;
+        }
+        load->length += static_cast<int64_t>(got);
+        GuardLength(load->length);
+    }
+    fclose(file);
+    while (load->length > start && load->buffer[load->length - 1] == '\0') {
+        load->length--;
+    }
+    for (int64_t i = start; i < load->length; i++) {
+        if (load->buffer[i] == '\0') {
+            load->buffer[i] = ' ';
+        }
+    }
+    load->buffer = ResizeSource(load->buffer, load->length);
+    memset(load->buffer + load->length, 0, static_cast<size_t>(kTailBytes));
+}
+
+static void AppendText(zrsourceload *load, const char *text, int64_t count) {
+    GuardLength(load->length + count);
+    load->buffer = ResizeSource(load->buffer, load->length + count);
+    memcpy(load->buffer + load->length, text, static_cast<size_t>(count));
+    load->length += count;
+    memset(load->buffer + load->length, 0, static_cast<size_t>(kTailBytes));
+}
+
+static void AddRule(zrsourceload *load, const std::string &pattern, const std::string &replacement,
+                    int64_t lineEnd) {
+    zrreplacerule *grown = static_cast<zrreplacerule *>(
+        ZR_MemRealloc(load->rules, static_cast<uint64_t>(load->ruleCount + 1) * sizeof(zrreplacerule)));
+    if (grown == nullptr) {
+        FatalOutOfMemory();
+    }
+    load->rules = grown;
+    zrreplacerule *rule = &load->rules[load->ruleCount];
+    rule->pattern = ZR_MemStrDup(pattern.c_str());
+    rule->replacement = ZR_MemStrDup(replacement.c_str());
+    if (rule->pattern == nullptr || rule->replacement == nullptr) {
+        FatalOutOfMemory();
+    }
+    rule->compiled = RegexCompile(rule->pattern);
+    rule->appliedUpTo = lineEnd;
+    load->ruleCount++;
+}
+
+// Opens the file a scriptmerge names and writes its marker line; *path
+// receives the path opened.
+static FILE *OpenMerge(zrsourceload *load, std::string name, std::string *path) {
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && ZR_StrICmp(name.c_str() + dot, ".zrc") == 0) {
+        name.resize(dot);
+    }
+    bool extensionAdded = false;
+    if (name.find('.') == std::string::npos) {
+        name += ".zrs";
+        extensionAdded = true;
+    }
+    if (name.find(':') != std::string::npos || name.find('\\') != std::string::npos) {
+        *path = name;
+    } else {
+        *path = std::string(load->sourceDirectory) + name;
+    }
+    FILE *file = PlatformFopen(path->c_str(), "rb");
+    if (file == nullptr && extensionAdded) {
+        const char *extension = ZR_PathExtension(path->c_str());
+        if (extension != nullptr) {
+            path->resize(static_cast<size_t>(extension - path->c_str()));
+        }
+        *path += ".qms";
+        file = PlatformFopen(path->c_str(), "rb");
+    }
+    if (file == nullptr) {
+        ReportFatal("Failure Opening", path->c_str());
+    }
+
+    // A file merging itself, directly or through others, would append for ever.
+    int *pathCount = nullptr;
+    for (auto &entry : load->mergedPaths) {
+        if (ZR_StrICmp(entry.first.c_str(), path->c_str()) == 0) {
+            pathCount = &entry.second;
+            break;
+        }
+    }
+    if (pathCount == nullptr) {
+        load->mergedPaths.emplace_back(*path, 0);
+        pathCount = &load->mergedPaths.back().second;
+    }
+    if (*pathCount >= kMaxMergesOfOnePath || load->mergeCount >= kMaxMergesPerFile) {
+        fclose(file);
+        ReportFatal("Too Many Merges", path->c_str());
+    }
+    (*pathCount)++;
+    load->mergeCount++;
+
+    s_loadingPath = *path;
+    std::string marker = "\r\n; MERGE SCRIPT" + *path + "\r\n";
+    AppendText(load, marker.c_str(), static_cast<int64_t>(marker.size()));
+    return file;
+}
+
+static int64_t LineEnd(const char *text, int64_t length, int64_t position) {
+    while (position < length && text[position] != '\r' && text[position] != '\n') {
+        position++;
+    }
+    return position;
+}
+
+static void SkipBlanks(const char *text, int64_t length, int64_t *position) {
+    while (*position < length && (text[*position] == ' ' || text[*position] == '\t')) {
+        (*position)++;
+    }
+}
+
+void LoadSource(FILE *file, const char *sourcePath, const char *sourceDirectory, char **bufferOut,
+                int64_t *lengthOut) {
+    zrsourceload load;
+    load.buffer = static_cast<char *>(ZR_MemAlloc(1));
+    if (load.buffer == nullptr) {
+        FatalOutOfMemory();
+    }
+    load.length = 0;
+    load.rules = nullptr;
+    load.ruleCount = 0;
+    load.sourceDirectory = sourceDirectory != nullptr ? sourceDirectory : "";
+    load.mergeCount = 0;
+    s_loadingPath = sourcePath != nullptr ? sourcePath : "";
+
+    // The buffer moves with every append and rewrite: the scan keeps offsets.
+    int64_t scan = 0;
+    while (file != nullptr) {
+        AppendFile(&load, file);
+        file = nullptr;
+        ApplyScriptReplace(load.rules, load.ruleCount, &load.buffer, &load.length);
+
+        while (scan < load.length && file == nullptr) {
+            const char *text = load.buffer;
+            while (scan < load.length && (text[scan] == '\r' || text[scan] == '\n')) {
+                scan++;
+            }
+            SkipBlanks(text, load.length, &scan);
+            int64_t slashes = -1;
+            if (scan + 1 < load.length && text[scan] == '/' && text[scan + 1] == '/') {
+                slashes = scan;
+                scan += 2;
+                SkipBlanks(text, load.length, &scan);
+            }
+            if (_strnicmp(text + scan, "scriptreplace", 13) == 0) {
+                if (slashes >= 0) {
+                    load.buffer[slashes] = ' ';
+                    load.buffer[slashes + 1] = ' ';
+                }
+                std::string pattern;
+                std::string replacement;
+                scan = ReadDirectiveField(text, load.length, scan + 13, &pattern);
+                scan = ReadDirectiveField(text, load.length, scan, &replacement);
+                scan = LineEnd(text, load.length, scan);
+                AddRule(&load, pattern, replacement, scan);
+                ApplyScriptReplace(load.rules, load.ruleCount, &load.buffer, &load.length);
+            } else if (_strnicmp(text + scan, "scriptmerge", 11) == 0) {
+                if (slashes >= 0) {
+                    load.buffer[slashes] = ' ';
+                    load.buffer[slashes + 1] = ' ';
+                }
+                std::string name;
+                scan = ReadDirectiveField(text, load.length, scan + 11, &name);
+                scan = LineEnd(text, load.length, scan);
+                std::string path;
+                file = OpenMerge(&load, name, &path);
+            } else {
+                scan = LineEnd(text, load.length, scan);
+            }
+        }
+    }
+    *bufferOut = load.buffer;
+    *lengthOut = load.length;
+}

@@ -1,0 +1,159 @@
+// The statement splitter: cuts the source buffer into statement texts.
+#include <cstring>
+#include <string>
+
+#include "compiler/driver.h"
+#include "compiler/dynarray.h"
+#include "compiler/lexer.h"
+#include "compiler/source.h"
+#include "runtime/zrruntime.h"
+
+static std::string s_currentSourceName;
+
+void SetCurrentSourceName(const char *name) {
+    s_currentSourceName = name != nullptr ? name : "";
+}
+
+const char *CurrentSourceName(void) {
+    return s_currentSourceName.c_str();
+}
+
+static const char kMergeMarker[] = "; MERGE SCRIPT";
+static const size_t kMergeMarkerLength = 14;
+
+static char *SkipLineSpace(char *p, int32_t *lineCounter) {
+    while (*p == '\r' || *p == '\n' || *p == ' ' || *p == '\t') {
+        if (*p == '\n') {
+            (*lineCounter)++;
+        }
+        p++;
+    }
+    return p;
+}
+
+static bool IsLineBreakOrEnd(char c) {
+    return c == '\r' || c == '\n' || c == '\0';
+}
+
+// One pass that both measures and copies: the text grows by the rewrites of
+// "[]"/"{}" and by the backslashes doubled inside strings.
+char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter) {
+    char *start = *position;
+    DynamicArray<char> out;
+    for (;;) {
+        start = SkipLineSpace(start, lineCounter);
+        *firstLine = *lineCounter;
+        out.Clear();
+
+        char quote = 0;
+        int32_t depth = 0;
+        char *p = start;
+        char *end = nullptr;     // where the statement text stops
+        char *resume = nullptr;  // where the search for the next one begins
+        while (end == nullptr) {
+            char c = *p;
+            if (c == '\0') {
+                end = p;
+                resume = p;
+                break;
+            }
+            if (quote != 0) {
+                out.PushBack(c);
+                if (c == quote) {
+                    quote = 0;
+                    p++;
+                } else if (c == '\n') {
+                    (*lineCounter)++;
+                    p++;
+                } else if (c == '\\') {
+                    char next = p[1];
+                    if (next == '\\' || next == quote) {
+                        out.PushBack(next);
+                        p += 2;
+                    } else {
+                        // Doubled here, turned back into one by the writer.
+                        out.PushBack('\\');
+                        if (next == '\0') {
+                            p++;
+                        } else {
+                            if (next == '\n') {
+                                (*lineCounter)++;
+                            }
+                            out.PushBack(next);
+                            p += 2;
+                        }
+                    }
+                } else {
+                    p++;
+                }
+                continue;
+            }
+            if (c == '"' || c == '\'') {
+                quote = c;
+                out.PushBack(c);
+                p++;
+                continue;
+            }
+            if ((c == '[' && p[1] == ']') || (c == '{' && p[1] == '}')) {
+                out.AppendRange("array()", 0, 7);
+                p += 2;
+                continue;
+            }
+            bool comment = (c == '/' && p[1] == '/') ||
+                           (c == ';' && (depth == 0 || !IsBareVariableMode()));
+            if (comment) {
+                char *commentEnd = p;
+                while (!IsLineBreakOrEnd(*commentEnd)) {
+                    commentEnd++;
+                }
+                if (strncmp(p, kMergeMarker, kMergeMarkerLength) == 0) {
+                    SetCurrentSourceName(std::string(p + kMergeMarkerLength, commentEnd).c_str());
+                    *lineCounter = 0;
+                }
+                memset(p, ' ', static_cast<size_t>(commentEnd - p));
+                if (depth < 1) {
+                    end = p;
+                    resume = commentEnd;
+                    break;
+                }
+                // Inside parentheses the blanks stay and the line joins the next.
+                continue;
+            }
+            if (c == '(') {
+                depth++;
+            } else if (c == ')') {
+                depth--;
+            } else if (c == '\r' || c == '\n') {
+                if (depth < 1) {
+                    end = p;
+                    resume = p;
+                    break;
+                }
+                if (c == '\n') {
+                    (*lineCounter)++;
+                }
+            }
+            out.PushBack(c);
+            p++;
+        }
+
+        char *next = SkipLineSpace(resume, lineCounter);
+        *end = '\0';
+        if (out.Size() == 0) {
+            if (*next == '\0') {
+                *position = next;
+                return nullptr;
+            }
+            start = next;
+            continue;
+        }
+        int64_t length = out.Size();
+        char *statement = static_cast<char *>(ZR_MemAlloc(static_cast<uint64_t>(length) + 16));
+        if (statement == nullptr) {
+            FatalOutOfMemory();
+        }
+        memcpy(statement, out.Data(), static_cast<size_t>(length));
+        *position = next;
+        return statement;
+    }
+}

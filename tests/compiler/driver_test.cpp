@@ -1,0 +1,166 @@
+// The driver's pure pieces: detail copy, error box, comment column and the
+// path of the _line records.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "compiler/driver.h"
+
+namespace {
+
+TEST(FatalDetail, CopyTable)
+{
+    struct Row {
+        const char *detail;
+        std::string copy;
+    } rows[] = {
+        {nullptr, ""},
+        {"", ""},
+        {"foo", "foo"},
+        {"a\nb\nc\nd\ne", "a\r\nb\r\n"},
+        {"x\r\n\r\n  y", "x\r\ny"},
+        {"x\r\n\t y\r\n z", "x\r\ny\r\n"},
+        {"one\rtwo", "one\r\ntwo"},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(FatalDetailCopy(row.detail), row.copy) << (row.detail ? row.detail : "(null)");
+}
+
+// A detail far longer than any fixed buffer is copied whole.
+TEST(FatalDetail, LongLineNotCut)
+{
+    std::string detail(20000, 'q');
+    EXPECT_EQ(FatalDetailCopy(detail.c_str()), detail);
+}
+
+std::vector<zrstmtrecord> Records(int n)
+{
+    static std::vector<std::string> texts;
+    texts.clear();
+    for (int i = 1; i <= n; i++)
+        texts.push_back("s" + std::to_string(i));
+    std::vector<zrstmtrecord> records((size_t)n);
+    for (int i = 0; i < n; i++)
+        records[(size_t)i].text = &texts[(size_t)i][0];
+    return records;
+}
+
+TEST(FatalBox, HeadAndRecords)
+{
+    const std::string pad(17, ' ');
+    struct Row {
+        const char *message;
+        int line;
+        int records;
+        std::string box;
+    } rows[] = {
+        {"Failure Opening", 0, 0, "ZRCOMP Error Failure Opening\r\n"},
+        {"Unsupported Statement", 2, 2,
+         "ZRCOMP Error at Line 2 Unsupported Statement\r\n\r\n" + pad + "s1\r\n" + pad + "s2"},
+        {"M", -1, 5,
+         "ZRCOMP Error M\r\n\r\n" + pad + "s1\r\n" + pad + "s2\r\n" + pad + "s3\r\n" + pad +
+             "s4\r\n" + pad + "s5"},
+    };
+    for (const Row &row : rows) {
+        std::vector<zrstmtrecord> records = Records(row.records);
+        EXPECT_EQ(FatalBoxText(row.message, row.line, records.data(), row.records), row.box);
+    }
+}
+
+TEST(FatalBox, ShowsLast32OldestFirst)
+{
+    std::vector<zrstmtrecord> records = Records(40);
+    std::string box = FatalBoxText("M", 40, records.data(), 40);
+    EXPECT_EQ(box.find("s8\r\n"), std::string::npos);
+    EXPECT_EQ(box.find("\r\n\r\n" + std::string(17, ' ') + "s9\r\n"),
+              std::string("ZRCOMP Error at Line 40 M\r\n").size() - 2);
+    EXPECT_EQ(box.substr(box.size() - 3), "s40");
+}
+
+TEST(FatalBox, MarkersAndTabs)
+{
+    std::vector<zrstmtrecord> records = Records(3);
+    char tabbed[] = "a\tb";
+    records[0].text = tabbed;
+    records[1].opened = 1;
+    records[1].openDepth = 0;
+    records[2].opened = 1;  // a closing mark wins over an opening one
+    records[2].openDepth = 4;
+    records[2].closed = 1;
+    records[2].closeDepth = 11;
+    std::string box = FatalBoxText("M", 0, records.data(), 3);
+    EXPECT_EQ(box, "ZRCOMP Error M\r\n\r\n" + std::string(17, ' ') + "a        b\r\nOPEN  1  s2" +
+                       "\r\nCLOSE12  s3");
+}
+
+TEST(CommentColumn, TabsBeforeComment)
+{
+    struct Row {
+        std::string line;
+        int tabs;
+    } rows[] = {
+        {"", 10},
+        {std::string(37, 'x'), 6},
+        {std::string(79, 'x'), 1},
+        {std::string(80, 'x'), 0},
+        {std::string(100, 'x'), 0},
+        {"\t\t" + std::string(30, 'x'), 4},  // each TAB counts 8: 46 wide
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(CommentTabCount(row.line.data(), row.line.data() + row.line.size()), row.tabs)
+            << row.line.size();
+}
+
+TEST(ExpandTabsTest, FixedEight)
+{
+    std::string out = "<";
+    ExpandTabs(out, "\ta\t\tb");
+    EXPECT_EQ(out, "<        a                b");
+}
+
+// The _line path, for names that exist nowhere (so ".zrs" turns to ".qms").
+TEST(LineRecordPathTest, Table)
+{
+    struct Row {
+        const char *name;
+        const char *cwd;
+        const char *path;
+    } rows[] = {
+        {"nothere.zrs", "C:\\w", "C:\\w\\nothere.qms"},
+        {".\\nothere.qms", "C:\\w", "C:\\w\\nothere.qms"},
+        {"..\\x\\nothere.qms", "C:\\w", "C:\\x\\nothere.qms"},
+        {"sub\\nothere.qms", "C:\\w", "sub\\nothere.qms"},
+        {"C:nothere.qms", "C:\\w", "C:nothere.qms"},
+        {"nothere.qms", "C:\\", "C:\\\\nothere.qms"},
+        {"other.zrc", "C:\\w", "C:\\w\\other.qms"},
+        {"other.ZRC", "C:\\w", "C:\\w\\other.qms"},
+        {"other", "C:\\w", "C:\\w\\other.qms"},
+        {"other.txt", "C:\\w", "C:\\w\\other.txt"},
+        {"x.js", "C:\\w", "C:\\w\\x.js"},
+        // A dot in a folder name stops ".zrs" being added.
+        {"d.d\\other", "C:\\w", "d.d\\other"},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(LineRecordPath(row.name, row.cwd), row.path) << row.name;
+}
+
+// An existing source keeps ".zrs"; the test maps C: to the host root.
+TEST(LineRecordPathTest, ExistingZrsKept)
+{
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(ZR_TEST_SCRATCH) / "linepath";
+    fs::create_directories(dir);
+    std::ofstream(dir / "demo.zrs") << "(1)\r\n";
+    std::string windows = "C:" + dir.string();
+    for (char &c : windows)
+        if (c == '/')
+            c = '\\';
+    EXPECT_EQ(LineRecordPath("demo.zrs", windows.c_str()), windows + "\\demo.zrs");
+    EXPECT_EQ(LineRecordPath("demo.zrc", windows.c_str()), windows + "\\demo.zrs");
+    EXPECT_EQ(LineRecordPath("DEMO.ZRS", windows.c_str()), windows + "\\DEMO.ZRS");
+}
+
+}  // namespace

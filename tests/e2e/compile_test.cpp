@@ -1,0 +1,372 @@
+// End-to-end: the real program in C:\w, checking stdout, the exit code, the
+// message box on stderr and the exact .log bytes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+const std::string CRLF = "\r\n";
+
+std::string Tabs(int n) { return std::string((size_t)n, '\t'); }
+std::string Blanks(int n) { return std::string((size_t)n, ' '); }
+
+// One listing line: the _line record (when there is code), the code, the
+// TABs up to column 80 and the source comment.
+std::string ListingLine(const std::string &quotedPath, int line, const std::string &code,
+                        const std::string &source)
+{
+    std::string text;
+    if (!code.empty()) {
+        text = quotedPath + " ";
+        for (int limit : {10, 100, 1000, 10000})
+            if (line < limit)
+                text += " ";
+        text += std::to_string(line) + " _line " + code;
+    }
+    int width = (int)text.size();
+    while (width < 80) {
+        text += "\t";
+        width += 8;
+    }
+    return text + "\t; " + source + CRLF;
+}
+
+const std::string DEMO = R"("C:\\w\\demo.zrs")";
+const std::string PART = R"("C:\\w\\part.zrs")";
+
+struct Case {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> args;
+    std::string out;
+    int exitCode;
+    const char *logName;  // the .log to check, or null
+    std::string log;      // expected bytes; "<absent>" when no file may exist
+    std::string err;      // expected standard error (the box frame)
+};
+
+std::vector<Case> Cases()
+{
+    std::string lines120;
+    for (int i = 0; i < 120; i++)
+        lines120 += "(1)\r\n";
+    std::string nineThenFoo;
+    for (int i = 0; i < 9; i++)
+        nineThenFoo += "(1)\r\n";
+    nineThenFoo += "foo\r\n\r\n\r\n";
+
+    return {
+        {"Spine",
+         {{"demo.zrs", "(1 2 add)\r\n"}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\n",
+         0,
+         "demo.log",
+         "; demo.zrc\r\n" + DEMO + "     1 _line (1 2 add)" + Tabs(7) + "; (1 2 add)\r\n",
+         ""},
+        {"EmptySource",
+         {{"demo.zrs", ""}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\n\nWriting \"demo.log\"\n",
+         0,
+         "demo.log",
+         "; demo.zrc\r\n",
+         ""},
+        {"QmsWhenNoZrs",
+         {{"demo.qms", "(1)\r\n"}},
+         {"demo"},
+         "\nReading \"demo.qms\"\nLine 1\r\nWriting \"demo.log\"\n",
+         0,
+         "demo.log",
+         "; demo.zrc\r\n" + ListingLine(R"("C:\\w\\demo.qms")", 1, "(1)", "(1)"),
+         ""},
+        {"ExtensionKept",
+         {{"demo.txt", "(1)\r\n"}},
+         {"demo.txt"},
+         "\nReading \"demo.txt\"\nLine 1\r\nWriting \"demo.log\"\n",
+         0,
+         "demo.log",
+         "; demo.zrc\r\n" + ListingLine(R"("C:\\w\\demo.txt")", 1, "(1)", "(1)"),
+         ""},
+        {"SubFolderNotMadeAbsolute",
+         {{"sub/demo.zrs", "(1)\r\n"}},
+         {"sub/demo"},
+         "\nReading \"sub\\demo.zrs\"\nLine 1\r\nWriting \"sub\\demo.log\"\n",
+         0,
+         "sub/demo.log",
+         "; sub\\demo.zrc\r\n" + ListingLine(R"("sub\\demo.zrs")", 1, "(1)", "(1)"),
+         ""},
+        {"NeitherSource",
+         {},
+         {"demo"},
+         "\nReading \"demo.qms\"\n\n\nERROR Failure Opening: demo.qms\n",
+         1,
+         "demo.log",
+         "<absent>",
+         BoxFrame("demo.qms", "ZRCOMP Error Failure Opening\r\n")},
+        {"UnsupportedStatement",
+         {{"demo.zrs", "(1)\r\nfoo\r\n"}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\nLine 1\r\n\nERROR at Line 2\nUnsupported Statement: foo\n",
+         1,
+         "demo.log",
+         "; demo.zrc\r\n" + ListingLine(DEMO, 1, "(1)", "(1)"),
+         BoxFrame("foo", "ZRCOMP Error at Line 2 Unsupported Statement\r\n\r\n" + Blanks(17) +
+                             "(1)\r\n" + Blanks(17) + "foo")},
+        {"ErrorLineIsFirstLineOfStatement",
+         {{"demo.zrs", nineThenFoo}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\nLine 1\r\n\nERROR at Line 10\nUnsupported Statement: foo\n",
+         1,
+         nullptr,
+         "",
+         ""},
+        {"Progress",
+         {{"demo.zrs", lines120}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\nLine 1\rLine 51\rLine 101\r\nWriting \"demo.log\"\n",
+         0,
+         nullptr,
+         "",
+         ""},
+        {"CrOnlyLineEnds",
+         {{"demo.zrs", "(1)\r(2)\r"}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\n",
+         0,
+         "demo.log",
+         "; demo.zrc\r\n" + ListingLine(DEMO, 1, "(1)", "(1)") + ListingLine(DEMO, 1, "(2)", "(2)"),
+         ""},
+        {"ZeroBytesBecomeBlanks",
+         {{"demo.zrs", std::string("(1)\0(2)\r\n", 9)}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\n",
+         0,
+         "demo.log",
+         "; demo.zrc\r\n" + DEMO + "     1 _line (1) (2)" + Tabs(7) + "; (1) (2)\r\n",
+         ""},
+        {"Merge",
+         {{"demo.zrs", "scriptmerge part\r\n(1)\r\n"}, {"part.zrs", "(2)\r\n"}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\n",
+         0,
+         "demo.log",
+         "; demo.zrc\r\n" + Tabs(11) + "; scriptmerge part\r\n" + DEMO + "     2 _line (1)" +
+             Tabs(7) + "; (1)\r\n" + PART + "     1 _line (2)" + Tabs(7) + "; (2)\r\n",
+         ""},
+        {"MergeFallsBackToQms",
+         {{"demo.zrs", "scriptmerge 'part.zrc'\r\n"}, {"part.qms", "(2)\r\n"}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\n",
+         0,
+         "demo.log",
+         "; demo.zrc\r\n" + ListingLine("", 0, "", "scriptmerge 'part.zrc'") +
+             ListingLine(R"("C:\\w\\part.qms")", 1, "(2)", "(2)"),
+         ""},
+        {"MissingMerge",
+         {{"demo.zrs", "scriptmerge nope\r\n(1)\r\n"}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\n\n\nERROR Failure Opening: nope.qms\n",
+         1,
+         "demo.log",
+         "<absent>",
+         BoxFrame("nope.qms", "ZRCOMP Error Failure Opening\r\n")},
+        {"SelfMerge",
+         {{"a.zrs", "scriptmerge a\r\n"}},
+         {"a"},
+         "\nReading \"a.zrs\"\n\n\nERROR Too Many Merges: a.zrs\n",
+         1,
+         "a.log",
+         "<absent>",
+         BoxFrame("a.zrs", "ZRCOMP Error Too Many Merges\r\n")},
+        {"ReplaceAcrossMerge",
+         {{"demo.zrs", "(foo)\r\nscriptreplace '(f)(o+)' '<$1>'\r\n(foo)\r\nscriptmerge part\r\n"},
+          {"part.zrs", "(FOO boo)\r\n"}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\n",
+         0,
+         "demo.log",
+         "; demo.zrc\r\n" + ListingLine(DEMO, 1, "(foo)", "(foo)") +
+             ListingLine("", 0, "", "scriptreplace '(f)(o+)' '<$1>'") +
+             ListingLine(DEMO, 3, "(<f>)", "(<f>)") + ListingLine("", 0, "", "scriptmerge part") +
+             ListingLine(PART, 1, "(<F> boo)", "(<F> boo)"),
+         ""},
+        {"SlashedDirective",
+         {{"demo.zrs", "//scriptreplace 'b' 'c'\r\n// only a comment\r\n(ab)\r\n"}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\n",
+         0,
+         "demo.log",
+         "; demo.zrc\r\n" + ListingLine("", 0, "", "scriptreplace 'b' 'c'") +
+             ListingLine(DEMO, 3, "(ac)", "(ac)"),
+         ""},
+        {"OutputWouldOverwriteZrc",
+         {{"x.zrc", "(1)\r\n"}},
+         {"x.zrc"},
+         "\nReading \"x.zrc\"\n\n\nERROR Output Overwrites Source: x.zrc\n",
+         1,
+         "x.zrc",
+         "(1)\r\n",
+         BoxFrame("x.zrc", "ZRCOMP Error Output Overwrites Source\r\n")},
+        {"OutputWouldOverwriteLog",
+         {{"x.LOG", "(1)\r\n"}},
+         {"x.LOG"},
+         "\nReading \"x.LOG\"\n\n\nERROR Output Overwrites Source: x.LOG\n",
+         1,
+         "x.LOG",
+         "(1)\r\n",
+         BoxFrame("x.LOG", "ZRCOMP Error Output Overwrites Source\r\n")},
+        {"ModularSwitchAnyCase",
+         {{"demo.zrs", "(1)\r\n"}},
+         {"demo", "-M"},
+         "\n\nERROR Modular Build Not Available\n",
+         1,
+         "demo.log",
+         "<absent>",
+         BoxFrame("", "ZRCOMP Error Modular Build Not Available\r\n")},
+        {"MissingResponseFile",
+         {},
+         {"@nope.rsp"},
+         "\nCANNOT FIND '@' FILE!\n",
+         1,
+         nullptr,
+         "",
+         ""},
+        {"SelfNamingResponseFile",
+         {{"self.rsp", "@self.rsp\r\n"}},
+         {"@self.rsp"},
+         "\nTOO MANY NESTED '@' FILES!\n",
+         1,
+         nullptr,
+         "",
+         ""},
+        {"ResponseFileNamesTwoScripts",
+         {{"list.rsp", "a.zrs ; the first\r\nB.ZRS\r\n"}, {"a.zrs", "(1)\r\n"}, {"b.zrs", "(2)\r\n"}},
+         {"@list.rsp"},
+         "\nReading \"a.zrs\"\nLine 1\r\nWriting \"a.log\"\n"
+         "\nReading \"b.zrs\"\nLine 1\r\nWriting \"b.log\"\n",
+         0,
+         "b.log",
+         "; b.zrc\r\n" + ListingLine(R"("C:\\w\\b.zrs")", 1, "(2)", "(2)"),
+         ""},
+        {"WildcardAndExclusion",
+         {{"A.ZRS", "(1)\r\n"}, {"b.Zrs", "(2)\r\n"}, {"c.zrs", "(3)\r\n"}},
+         {"*.zrs", "!C*"},
+         "\nReading \"a.zrs\"\nLine 1\r\nWriting \"a.log\"\n"
+         "\nReading \"b.Zrs\"\nLine 1\r\nWriting \"b.log\"\n",
+         0,
+         "c.log",
+         "<absent>",
+         ""},
+        {"ExclusionNeverRemovesProgram",
+         {{"a.zrs", "(1)\r\n"}, {"b.zrs", "(2)\r\n"}, {"c.zrs", "(3)\r\n"}},
+         {"a.zrs", "!*", "b.zrs", "c.zrs"},
+         "\nReading \"b.zrs\"\nLine 1\r\nWriting \"b.log\"\n"
+         "\nReading \"c.zrs\"\nLine 1\r\nWriting \"c.log\"\n",
+         0,
+         "a.log",
+         "<absent>",
+         ""},
+        {"SecondFileMissingLeavesFirstLog",
+         {{"a.zrs", "(1)\r\n"}},
+         {"a", "b"},
+         "\nReading \"a.zrs\"\nLine 1\r\nWriting \"a.log\"\n"
+         "\nReading \"b.qms\"\n\n\nERROR Failure Opening: b.qms\n",
+         1,
+         "a.log",
+         "; a.zrc\r\n" + ListingLine(R"("C:\\w\\a.zrs")", 1, "(1)", "(1)"),
+         BoxFrame("b.qms", "ZRCOMP Error Failure Opening\r\n\r\n" + Blanks(17) + "(1)")},
+    };
+}
+
+class Compile : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Compile, Run)
+{
+    const Case &c = GetParam();
+    ResetWorkFolder();
+    for (const auto &file : c.files)
+        WriteFile(file.first, file.second);
+    RunResult r = RunCompiler(c.args);
+    EXPECT_EQ(Visible(r.out), Visible(c.out));
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(Visible(r.err), Visible(c.err));
+    if (c.logName) {
+        std::string log;
+        bool present = ReadFile(c.logName, &log);
+        if (c.log == "<absent>") {
+            EXPECT_FALSE(present) << c.logName << " should not exist";
+        } else {
+            ASSERT_TRUE(present) << c.logName;
+            EXPECT_EQ(Visible(log), Visible(c.log));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Compile, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// A listing that cannot be written is an error, never "success".
+TEST(CompileErrors, ReadOnlyLogFails)
+{
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "(1)\r\n");
+    WriteFile("demo.log", "old");
+    chmod((WorkFolder() + "/demo.log").c_str(), 0444);
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\n"
+                                      "\n\nERROR at Line 1\nFailure Writing: demo.log\n"));
+    EXPECT_EQ(r.exitCode, 1);
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_EQ(log, "old");
+}
+
+// The statement buffer holds 65,532 bytes of code; one more ends the compile
+// instead of dropping the statement.
+TEST(CompileErrors, StatementOutputLimit)
+{
+    ResetWorkFolder();
+    std::string fits = "(" + std::string(65530, 'x') + ")";
+    WriteFile("demo.zrs", "(1)\r\n" + fits + "\r\n");
+    RunResult ok = RunCompiler({"demo"});
+    EXPECT_EQ(ok.exitCode, 0) << ok.out;
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_NE(log.find("     2 _line " + fits + "\t; "), std::string::npos);
+
+    ResetWorkFolder();
+    std::string tooLong = "(" + std::string(65531, 'x') + ")";
+    WriteFile("demo.zrs", "(1)\r\n" + tooLong + "\r\n");
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\nLine 1\r\n"
+                                      "\n\nERROR at Line 2\nOutput Overflow: statement\n"));
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+// At the drive root the current directory already ends in a backslash; the
+// doubled one is kept, as the path text is built.
+TEST(CompileLineRecord, DriveRootDirectory)
+{
+    ResetWorkFolder();
+    WriteFile("../demo.zrs", "(1)\r\n");
+    RunResult r = RunCompiler({"demo"}, ".");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::string log;
+    bool present = ReadFile("../demo.log", &log);
+    std::remove((WorkFolder() + "/../demo.zrs").c_str());
+    std::remove((WorkFolder() + "/../demo.log").c_str());
+    ASSERT_TRUE(present);
+    EXPECT_EQ(Visible(log), Visible("; demo.zrc\r\n" +
+                                    ListingLine(R"("C:\\\\demo.zrs")", 1, "(1)", "(1)")));
+}
+
+}  // namespace

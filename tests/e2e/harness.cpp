@@ -1,0 +1,119 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+static std::string Root() { return ZR_TEST_C_ROOT; }
+
+std::string WorkFolder() { return Root() + "/w"; }
+
+void ResetWorkFolder()
+{
+    std::error_code ec;
+    fs::path work = WorkFolder();
+    // Read-only files left by a test must not stop the clean-up.
+    if (fs::exists(work))
+        for (auto &entry : fs::recursive_directory_iterator(work))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(work, ec);
+    fs::create_directories(work);
+}
+
+void WriteFile(const std::string &relative, const std::string &bytes)
+{
+    fs::path path = fs::path(WorkFolder()) / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), (std::streamsize)bytes.size());
+}
+
+bool ReadFile(const std::string &relative, std::string *bytes)
+{
+    std::ifstream in(fs::path(WorkFolder()) / relative, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    *bytes = all.str();
+    return true;
+}
+
+bool FileIsThere(const std::string &relative)
+{
+    return fs::exists(fs::path(WorkFolder()) / relative);
+}
+
+static std::string Slurp(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+RunResult RunCompiler(const std::vector<std::string> &arguments, const std::string &cwd)
+{
+    std::string outPath = Root() + "/stdout.txt";
+    std::string errPath = Root() + "/stderr.txt";
+    std::string dir = Root() + "/" + cwd;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0 || chdir(dir.c_str()) != 0)
+            _exit(120);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(ZR_TEST_BINARY));
+        for (const std::string &a : arguments)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ZR_TEST_BINARY, argv.data());
+        _exit(121);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    RunResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = Slurp(outPath);
+    result.err = Slurp(errPath);
+    return result;
+}
+
+std::string BoxFrame(const std::string &caption, const std::string &text)
+{
+    return "--- message box ---\ncaption: " + caption + "\n" + text + "\n--- end ---\n";
+}
+
+std::string Visible(const std::string &bytes)
+{
+    std::string shown;
+    for (unsigned char c : bytes) {
+        if (c == '\r')
+            shown += "<CR>";
+        else if (c == '\n')
+            shown += "<LF>\n";
+        else if (c == '\t')
+            shown += "<TAB>";
+        else if (c < 32 || c > 126) {
+            char hex[8];
+            snprintf(hex, sizeof hex, "<%02X>", c);
+            shown += hex;
+        } else
+            shown.push_back((char)c);
+    }
+    return shown;
+}

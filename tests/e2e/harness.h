@@ -1,0 +1,34 @@
+// Runs the test build of zrcomp (whose C: is a scratch folder) in C:\w and
+// captures what it does.
+#ifndef ZR_TESTS_E2E_HARNESS_H
+#define ZR_TESTS_E2E_HARNESS_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct RunResult {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+// The host folder of C:\w, emptied (and made) by ResetWorkFolder.
+std::string WorkFolder();
+void ResetWorkFolder();
+
+void WriteFile(const std::string &relative, const std::string &bytes);
+bool ReadFile(const std::string &relative, std::string *bytes);
+bool FileIsThere(const std::string &relative);
+
+// Runs zrcomp with the arguments in host form, from C:\w (or from the given
+// subfolder of the C: root).
+RunResult RunCompiler(const std::vector<std::string> &arguments, const std::string &cwd = "w");
+
+// The message-box frame the layer writes to standard error.
+std::string BoxFrame(const std::string &caption, const std::string &text);
+
+// Shows control bytes, so failures are readable.
+std::string Visible(const std::string &bytes);
+
+#endif
