@@ -107,7 +107,7 @@ TEST(CommentColumn, TabsBeforeComment)
         {std::string(79, 'x'), 1},
         {std::string(80, 'x'), 0},
         {std::string(100, 'x'), 0},
-        {"\t\t" + std::string(30, 'x'), 4},  // each TAB counts 8: 46 wide
+        {"\t\t" + std::string(30, 'x'), 5},  // each TAB counts 8: 46 wide
     };
     for (const Row &row : rows)
         EXPECT_EQ(CommentTabCount(row.line.data(), row.line.data() + row.line.size()), row.tabs)

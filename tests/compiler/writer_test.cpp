@@ -90,7 +90,7 @@ TEST(WriterLimit, ExactFitAndOverflow)
     EXPECT_EXIT(
         {
             Output out(8);
-            PutQuoted(&out.cursor, "a b c");  // 7 bytes quoted: fits the text, not the quotes
+            PutQuoted(&out.cursor, "a b c d");  // 7 bytes fit, 9 quoted do not
         },
         ::testing::ExitedWithCode(1), "");
 }
