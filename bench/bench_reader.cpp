@@ -1,6 +1,7 @@
 // Reading and splitting must stay linear in the source size: compare the
 // bytes-per-second figures of the two sizes of each benchmark.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -77,14 +78,21 @@ static void BM_CompileQmsInCrowdedFolder(benchmark::State &state)
     while (text.size() < (size_t)state.range(0))
         text += "(1 2 add)\r\n";
     WriteText(dir / "big.qms", text);
-    if (!freopen("/dev/null", "w", stdout))
-        state.SkipWithError("cannot silence stdout");
+    // The compiler's progress text goes to /dev/null while it runs.
+    fflush(stdout);
+    int saved = dup(1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
     g_CurrentDirectory = ProgramPath(dir);
     std::string source = ProgramPath(dir / "BIG.QMS");
     std::string zrc = ProgramPath(dir / "big.zrc");
     std::string log = ProgramPath(dir / "big.log");
     for (auto _ : state)
         CompileFile(source.c_str(), zrc.c_str(), log.c_str());
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    close(null);
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
 }
 BENCHMARK(BM_CompileQmsInCrowdedFolder)
