@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "compiler/regex.h"
+
+namespace {
+
+struct MatchCase {
+    const char *pattern;
+    std::string subject;
+    int64_t start;
+    int rc;                 // expected result; -1 stands for any "no match"
+    int64_t pairs[6];       // expected first three pairs
+};
+
+}  // namespace
+
+TEST(Regex, MatchTable) {
+    const MatchCase cases[] = {
+        {"b+", "aBbBc", 0, 1, {1, 4, -1, -1, -1, -1}},                 // caseless
+        {"(x)?(f)", "foo", 0, 3, {0, 1, -1, -1, 0, 1}},                // unset group
+        {"(f)(o+)", "xfoo", 0, 3, {1, 4, 1, 2, 2, 4}},
+        {"o", "foo", 2, 1, {2, 3, -1, -1, -1, -1}},                    // start offset
+        {"^o", "foo", 1, -1, {-1, -1, -1, -1, -1, -1}},                // ^ = start of buffer
+        {"(?m)^b", "a\nb", 0, 1, {2, 3, -1, -1, -1, -1}},
+        {"(?m)^b", "a\rb", 0, -1, {-1, -1, -1, -1, -1, -1}},           // CR is no newline
+        {"a$", "a\r", 0, -1, {-1, -1, -1, -1, -1, -1}},
+        {"a$", "a\n", 0, 1, {0, 1, -1, -1, -1, -1}},
+        {"\xe9", "\xc9", 0, -1, {-1, -1, -1, -1, -1, -1}},             // ASCII folding only
+        {"a.c", "a\xc9" "c", 0, 1, {0, 3, -1, -1, -1, -1}},            // bytes, no UTF
+        {"q", "abc", 0, -1, {-1, -1, -1, -1, -1, -1}},
+        {"x*", "ab", 0, 1, {0, 0, -1, -1, -1, -1}},                    // empty match
+        {"c", std::string("a\0c", 3), 0, 1, {2, 3, -1, -1, -1, -1}},   // length, not zero byte
+    };
+    for (const MatchCase &c : cases) {
+        zrregex *re = RegexCompile(c.pattern);
+        ASSERT_NE(re, nullptr) << c.pattern;
+        int64_t ov[20];
+        int rc = RegexMatch(re, c.subject.data(), static_cast<int64_t>(c.subject.size()), c.start, ov, 10);
+        if (c.rc < 0) {
+            EXPECT_LT(rc, 0) << c.pattern;
+        } else {
+            EXPECT_EQ(rc, c.rc) << c.pattern;
+        }
+        for (int i = 0; i < 6; i++) {
+            EXPECT_EQ(ov[i], c.pairs[i]) << c.pattern << " slot " << i;
+        }
+    }
+}
+
+TEST(Regex, BadPatternGivesNull) {
+    EXPECT_EQ(RegexCompile("("), nullptr);
+    EXPECT_EQ(RegexCompile("a[b"), nullptr);
+    EXPECT_EQ(RegexCompile(nullptr), nullptr);
+    int64_t ov[2];
+    EXPECT_LT(RegexMatch(nullptr, "abc", 3, 0, ov, 1), 0);
+}
+
+TEST(Regex, MoreGroupsThanPairsGivesZero) {
+    // Eleven groups need twelve pairs; ten hold only the first ten.
+    zrregex *re = RegexCompile("(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)");
+    ASSERT_NE(re, nullptr);
+    int64_t ov[20];
+    EXPECT_EQ(RegexMatch(re, "abcdefghijk", 11, 0, ov, 10), 0);
+    EXPECT_EQ(ov[0], 0);
+    EXPECT_EQ(ov[1], 11);
+    EXPECT_EQ(ov[18], 8);
+    EXPECT_EQ(ov[19], 9);
+    // The same pattern with room for all groups.
+    int64_t wide[24];
+    EXPECT_EQ(RegexMatch(re, "abcdefghijk", 11, 0, wide, 12), 12);
+    EXPECT_EQ(wide[22], 10);
+}
+
+TEST(Regex, GroupsBeyondTheHighestSetAreUnset) {
+    zrregex *re = RegexCompile("(a)|(b)(c)");
+    ASSERT_NE(re, nullptr);
+    int64_t ov[20];
+    EXPECT_EQ(RegexMatch(re, "a", 1, 0, ov, 10), 2);
+    for (int i = 4; i < 20; i++) {
+        EXPECT_EQ(ov[i], -1) << i;
+    }
+}
