@@ -3,7 +3,6 @@
 #include <string>
 
 #include "compiler/driver.h"
-#include "compiler/dynarray.h"
 #include "compiler/lexer.h"
 #include "compiler/source.h"
 #include "runtime/zrruntime.h"
@@ -39,11 +38,13 @@ static bool IsLineBreakOrEnd(char c) {
 // "[]"/"{}" and by the backslashes doubled inside strings.
 char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter) {
     char *start = *position;
-    DynamicArray<char> out;
+    // Grows geometrically, so a statement of any length costs time linear
+    // in its size.
+    std::string out;
     for (;;) {
         start = SkipLineSpace(start, lineCounter);
         *firstLine = *lineCounter;
-        out.Clear();
+        out.clear();
 
         char quote = 0;
         int32_t depth = 0;
@@ -58,7 +59,7 @@ char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter
                 break;
             }
             if (quote != 0) {
-                out.PushBack(c);
+                out.push_back(c);
                 if (c == quote) {
                     quote = 0;
                     p++;
@@ -68,18 +69,18 @@ char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter
                 } else if (c == '\\') {
                     char next = p[1];
                     if (next == '\\' || next == quote) {
-                        out.PushBack(next);
+                        out.push_back(next);
                         p += 2;
                     } else {
                         // Doubled here, turned back into one by the writer.
-                        out.PushBack('\\');
+                        out.push_back('\\');
                         if (next == '\0') {
                             p++;
                         } else {
                             if (next == '\n') {
                                 (*lineCounter)++;
                             }
-                            out.PushBack(next);
+                            out.push_back(next);
                             p += 2;
                         }
                     }
@@ -90,12 +91,12 @@ char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter
             }
             if (c == '"' || c == '\'') {
                 quote = c;
-                out.PushBack(c);
+                out.push_back(c);
                 p++;
                 continue;
             }
             if ((c == '[' && p[1] == ']') || (c == '{' && p[1] == '}')) {
-                out.AppendRange("array()", 0, 7);
+                out.append("array()", 7);
                 p += 2;
                 continue;
             }
@@ -133,13 +134,13 @@ char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter
                     (*lineCounter)++;
                 }
             }
-            out.PushBack(c);
+            out.push_back(c);
             p++;
         }
 
         char *next = SkipLineSpace(resume, lineCounter);
         *end = '\0';
-        if (out.Size() == 0) {
+        if (out.empty()) {
             if (*next == '\0') {
                 *position = next;
                 return nullptr;
@@ -147,12 +148,12 @@ char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter
             start = next;
             continue;
         }
-        int64_t length = out.Size();
+        int64_t length = static_cast<int64_t>(out.size());
         char *statement = static_cast<char *>(ZR_MemAlloc(static_cast<uint64_t>(length) + 16));
         if (statement == nullptr) {
             FatalOutOfMemory();
         }
-        memcpy(statement, out.Data(), static_cast<size_t>(length));
+        memcpy(statement, out.data(), static_cast<size_t>(length));
         *position = next;
         return statement;
     }
