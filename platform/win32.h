@@ -109,8 +109,8 @@ struct WIN32_FIND_DATAA {
 };
 typedef WIN32_FIND_DATAA *LPWIN32_FIND_DATAA;
 
-// A critical section: a recursive mutex plus the owner, so that a Leave by a
-// thread that does not own it does nothing.
+// A critical section: a recursive mutex; a Leave by a thread that does not
+// own it does nothing.
 struct CRITICAL_SECTION {
     pthread_mutex_t mutex;
     int initialised;

@@ -1,0 +1,40 @@
+// The message box: a fixed frame on standard error.
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "platform/testing.h"
+#include "platform/win32.h"
+
+namespace {
+
+std::atomic<PlatformMessageBoxWriter> g_messageBoxWriter{nullptr};
+
+} // namespace
+
+void PlatformSetMessageBoxWriter(PlatformMessageBoxWriter writer) {
+    g_messageBoxWriter.store(writer);
+}
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    (void)owner;
+    (void)type;
+    if (!caption)
+        caption = "Error"; // the title Win32 shows
+    if (!text)
+        text = "";
+    if (PlatformMessageBoxWriter writer = g_messageBoxWriter.load()) {
+        writer(text, caption);
+        return IDOK;
+    }
+    // Whatever the program printed comes before the box.
+    fflush(stdout);
+    std::string frame = "--- message box ---\ncaption: ";
+    frame += caption;
+    frame += '\n';
+    frame += text;
+    frame += "\n--- end ---\n";
+    fwrite(frame.data(), 1, frame.size(), stderr);
+    fflush(stderr);
+    return IDOK;
+}

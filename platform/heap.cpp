@@ -1,0 +1,150 @@
+// Private heaps: every block carries a hidden link header so that
+// HeapDestroy can free what is still allocated.
+#include <pthread.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/win32.h"
+
+namespace {
+
+// 32 bytes, so blocks keep malloc's 16-byte alignment.
+struct zrheapblock {
+    zrheapblock *prev;
+    zrheapblock *next;
+    size_t size;
+    size_t reserved;
+};
+static_assert(sizeof(zrheapblock) == 32, "hidden header size");
+
+struct zrheap {
+    pthread_mutex_t lock;
+    zrheapblock *first;
+    size_t maximum; // 0: growable
+    size_t used;
+};
+
+// Far beyond any real request; refusing it here keeps sanitizer allocators
+// from aborting on sizes they cannot represent.
+constexpr size_t kLargestRequest = (size_t{1} << 40) - sizeof(zrheapblock);
+
+zrheapblock *HeaderOf(LPVOID mem) {
+    return static_cast<zrheapblock *>(mem) - 1;
+}
+
+bool Fits(const zrheap *heap, size_t oldSize, size_t newSize) {
+    if (newSize > kLargestRequest)
+        return false;
+    return heap->maximum == 0 || heap->used - oldSize + newSize <= heap->maximum;
+}
+
+void Link(zrheap *heap, zrheapblock *block) {
+    block->prev = nullptr;
+    block->next = heap->first;
+    if (heap->first)
+        heap->first->prev = block;
+    heap->first = block;
+}
+
+void Unlink(zrheap *heap, zrheapblock *block) {
+    if (block->prev)
+        block->prev->next = block->next;
+    else
+        heap->first = block->next;
+    if (block->next)
+        block->next->prev = block->prev;
+}
+
+} // namespace
+
+HANDLE HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T maximumSize) {
+    (void)options;
+    (void)initialSize;
+    zrheap *heap = static_cast<zrheap *>(malloc(sizeof(zrheap)));
+    if (!heap) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    pthread_mutex_init(&heap->lock, nullptr);
+    heap->first = nullptr;
+    heap->maximum = maximumSize;
+    heap->used = 0;
+    return heap;
+}
+
+LPVOID HeapAlloc(HANDLE handle, DWORD flags, SIZE_T bytes) {
+    zrheap *heap = static_cast<zrheap *>(handle);
+    pthread_mutex_lock(&heap->lock);
+    zrheapblock *block = nullptr;
+    if (Fits(heap, 0, bytes)) {
+        size_t total = sizeof(zrheapblock) + bytes;
+        block = static_cast<zrheapblock *>((flags & HEAP_ZERO_MEMORY) ? calloc(1, total)
+                                                                      : malloc(total));
+    }
+    if (block) {
+        block->size = bytes;
+        block->reserved = 0;
+        Link(heap, block);
+        heap->used += bytes;
+    }
+    pthread_mutex_unlock(&heap->lock);
+    return block ? block + 1 : nullptr;
+}
+
+LPVOID HeapReAlloc(HANDLE handle, DWORD flags, LPVOID mem, SIZE_T bytes) {
+    if (!mem)
+        return nullptr;
+    zrheap *heap = static_cast<zrheap *>(handle);
+    pthread_mutex_lock(&heap->lock);
+    zrheapblock *block = HeaderOf(mem);
+    size_t oldSize = block->size;
+    zrheapblock *moved = nullptr;
+    if (Fits(heap, oldSize, bytes)) {
+        // Unlinked while realloc may move it; relinked whatever happens.
+        Unlink(heap, block);
+        moved = static_cast<zrheapblock *>(realloc(block, sizeof(zrheapblock) + bytes));
+        if (moved) {
+            moved->size = bytes;
+            heap->used = heap->used - oldSize + bytes;
+            if ((flags & HEAP_ZERO_MEMORY) && bytes > oldSize)
+                memset(reinterpret_cast<char *>(moved + 1) + oldSize, 0, bytes - oldSize);
+            Link(heap, moved);
+        } else {
+            Link(heap, block);
+        }
+    }
+    pthread_mutex_unlock(&heap->lock);
+    return moved ? moved + 1 : nullptr;
+}
+
+BOOL HeapFree(HANDLE handle, DWORD flags, LPVOID mem) {
+    (void)flags;
+    if (!mem)
+        return TRUE;
+    zrheap *heap = static_cast<zrheap *>(handle);
+    pthread_mutex_lock(&heap->lock);
+    zrheapblock *block = HeaderOf(mem);
+    Unlink(heap, block);
+    heap->used -= block->size;
+    free(block);
+    pthread_mutex_unlock(&heap->lock);
+    return TRUE;
+}
+
+BOOL HeapDestroy(HANDLE handle) {
+    zrheap *heap = static_cast<zrheap *>(handle);
+    if (!heap) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    zrheapblock *block = heap->first;
+    while (block) {
+        zrheapblock *next = block->next;
+        free(block);
+        block = next;
+    }
+    pthread_mutex_destroy(&heap->lock);
+    free(heap);
+    return TRUE;
+}

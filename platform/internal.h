@@ -1,0 +1,100 @@
+// Private interfaces shared by the POSIX implementation of the layer. Nothing
+// outside platform/ (except the layer's own tests) includes this.
+#ifndef ZR_PLATFORM_INTERNAL_H
+#define ZR_PLATFORM_INTERNAL_H
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "platform/win32.h"
+
+// ---- Text ----------------------------------------------------------------
+
+// The fixed Windows-1252 case tables.
+struct zrcasetables {
+    unsigned char lower[256];
+    unsigned char upper[256];
+};
+extern const zrcasetables kPlatformCase;
+
+// A copy of text folded through the lower table.
+std::string PlatformFoldLower(const std::string &text);
+
+// ---- Paths ---------------------------------------------------------------
+
+// A program path translated to the host: the drive's host folder and the
+// folded components below it.
+struct zrhostpath {
+    std::string root;
+    std::vector<std::string> parts;
+};
+
+// "root/part/part"; parts[0, count) only when count is given.
+std::string PlatformJoinHost(const zrhostpath &path, size_t count = SIZE_MAX);
+
+// Program path to host. On failure returns false with the last error set
+// (53 UNC, 3 unmapped drive or no current directory, 123 invalid name).
+// allowWildcardsInLast lets '*' and '?' through in the last component.
+bool PlatformToHost(const char *path, zrhostpath *out, bool allowWildcardsInLast = false);
+
+// Host path to program form: absolute paths become "C:\..." under C:'s
+// folder, else "Z:\..."; '/' becomes '\' in either case.
+std::string PlatformHostToProgram(const std::string &host);
+
+// The host folder of a drive letter; false when unmapped.
+bool PlatformDriveRoot(char letter, std::string *root);
+
+// Resolves path without regard to case. On return *host holds the resolved
+// components followed by the unresolved ones as given, and *missing the index
+// of the first component that does not exist (SIZE_MAX when all exist).
+void PlatformResolve(const zrhostpath &path, std::string *host, size_t *missing);
+
+// Resolves an existing entry; false with the last error set (2 when only the
+// last component is missing, 3 when a parent is).
+bool PlatformResolveExisting(const zrhostpath &path, std::string *host);
+
+// ---- Errors --------------------------------------------------------------
+
+// errno to Win32 error code. The EEXIST code differs per call (80 for opens,
+// 183 for moving and making folders).
+DWORD PlatformErrorFromErrno(int error, DWORD existsCode = ERROR_FILE_EXISTS);
+
+// Sets the last error from errno; ENOENT becomes 3 when the parent folder of
+// hostPath is missing.
+void PlatformSetErrorFromErrno(int error, const char *hostPath);
+
+// ---- Handles -------------------------------------------------------------
+
+enum zrhandlekind { ZR_HANDLE_FREE = 0, ZR_HANDLE_FILE, ZR_HANDLE_FIND };
+
+struct zrhandleentry {
+    zrhandlekind kind;
+    int fd;
+    void *object;
+};
+
+// Adds an entry; the value is a non-zero multiple of 4, the lowest free slot.
+HANDLE PlatformHandleAdd(zrhandlekind kind, int fd, void *object);
+
+// Looks an entry of the given kind up; false for any value not issued.
+bool PlatformHandleGet(HANDLE handle, zrhandlekind kind, zrhandleentry *out);
+
+// Removes an entry of the given kind and returns it; false as above.
+bool PlatformHandleTake(HANDLE handle, zrhandlekind kind, zrhandleentry *out);
+
+// ---- Files ---------------------------------------------------------------
+
+// Opens a Windows-form path as CreateFileA does (dispositions CREATE_NEW to
+// TRUNCATE_EXISTING). extraFlags is or-ed into the open flags (O_APPEND).
+// Returns the descriptor, or -1 with the last error and errno set. *existed
+// tells whether an existing entry was opened.
+int PlatformOpenFile(const char *path, bool read, bool write, DWORD disposition, int extraFlags,
+                     bool *existed = nullptr);
+
+// Win32 attribute bits of a host entry; name is its last component.
+DWORD PlatformAttributes(const struct stat &st, const std::string &name);
+
+#endif

@@ -1,0 +1,107 @@
+// Windows-1252 case mapping and the C-runtime text extras.
+#include <cstring>
+
+#include "platform/crt.h"
+#include "platform/internal.h"
+
+namespace {
+
+// Letters of Windows-1252 that have a one-byte partner of the other case:
+// A-Z, the accented capitals C0-DE except the multiplication sign D7, and
+// the four pairs outside those ranges. Sharp s, micro, the ordinals and
+// the division sign have none and map to themselves.
+constexpr zrcasetables MakeCaseTables() {
+    zrcasetables t{};
+    for (int i = 0; i < 256; ++i) {
+        t.lower[i] = static_cast<unsigned char>(i);
+        t.upper[i] = static_cast<unsigned char>(i);
+    }
+    for (int i = 0x41; i <= 0x5A; ++i) {
+        t.lower[i] = static_cast<unsigned char>(i + 0x20);
+        t.upper[i + 0x20] = static_cast<unsigned char>(i);
+    }
+    for (int i = 0xC0; i <= 0xDE; ++i) {
+        if (i == 0xD7)
+            continue;
+        t.lower[i] = static_cast<unsigned char>(i + 0x20);
+        t.upper[i + 0x20] = static_cast<unsigned char>(i);
+    }
+    const unsigned char pairs[4][2] = {{0x8A, 0x9A}, {0x8C, 0x9C}, {0x8E, 0x9E}, {0x9F, 0xFF}};
+    for (const auto &p : pairs) {
+        t.lower[p[0]] = p[1];
+        t.upper[p[1]] = p[0];
+    }
+    return t;
+}
+
+} // namespace
+
+// Constant-initialised, so usable from other static initialisers.
+extern const zrcasetables kPlatformCase = MakeCaseTables();
+
+std::string PlatformFoldLower(const std::string &text) {
+    std::string out(text);
+    for (char &c : out)
+        c = static_cast<char>(kPlatformCase.lower[static_cast<unsigned char>(c)]);
+    return out;
+}
+
+LPSTR CharLowerA(LPSTR text) {
+    for (unsigned char *p = reinterpret_cast<unsigned char *>(text); *p; ++p)
+        *p = kPlatformCase.lower[*p];
+    return text;
+}
+
+LPSTR CharUpperA(LPSTR text) {
+    for (unsigned char *p = reinterpret_cast<unsigned char *>(text); *p; ++p)
+        *p = kPlatformCase.upper[*p];
+    return text;
+}
+
+DWORD CharLowerBuffA(LPSTR text, DWORD length) {
+    unsigned char *p = reinterpret_cast<unsigned char *>(text);
+    for (DWORD i = 0; i < length; ++i)
+        p[i] = kPlatformCase.lower[p[i]];
+    return length;
+}
+
+int _strnicmp(const char *a, const char *b, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        int ca = static_cast<unsigned char>(a[i]);
+        int cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 'A' && ca <= 'Z')
+            ca += 0x20;
+        if (cb >= 'A' && cb <= 'Z')
+            cb += 0x20;
+        if (ca != cb)
+            return ca - cb;
+        if (ca == 0)
+            return 0;
+    }
+    return 0;
+}
+
+char *_itoa(int value, char *buffer, int radix) {
+    if (radix < 2 || radix > 36) {
+        buffer[0] = '\0';
+        return buffer;
+    }
+    char digits[40];
+    size_t count = 0;
+    bool negative = radix == 10 && value < 0;
+    // Negate in unsigned arithmetic so INT_MIN works.
+    unsigned magnitude =
+        negative ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        unsigned d = magnitude % static_cast<unsigned>(radix);
+        digits[count++] = static_cast<char>(d < 10 ? '0' + d : 'a' + d - 10);
+        magnitude /= static_cast<unsigned>(radix);
+    } while (magnitude != 0);
+    char *out = buffer;
+    if (negative)
+        *out++ = '-';
+    while (count > 0)
+        *out++ = digits[--count];
+    *out = '\0';
+    return buffer;
+}

@@ -1,0 +1,379 @@
+// Files: case-insensitive lookup, creation, the Win32 refusals, handles and
+// the stdio wrapper.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/crt.h"
+#include "platform/internal.h"
+#include "platform/win32.h"
+#include "platform_fixture.h"
+
+namespace {
+
+HANDLE OpenRead(const char *path) {
+    return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+HANDLE OpenWrite(const char *path) {
+    return CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+HANDLE OpenReadWrite(const char *path) {
+    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string ReadAll(HANDLE h) {
+    std::string out;
+    char buffer[7]; // small, so several calls are needed
+    DWORD n;
+    while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        out.append(buffer, n);
+    return out;
+}
+
+bool WriteText(HANDLE h, const std::string &text) {
+    DWORD n = 0;
+    return WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr) &&
+           n == text.size();
+}
+
+using FilesTest = PlatformFolderTest;
+
+TEST_F(FilesTest, FindsExistingNamesWithoutRegardToCase) {
+    MakeZrsFolder();
+    WriteHost(work_ + "/Sub/Inner.txt", "Sub/Inner.txt");
+    struct Row {
+        const char *program;
+        const char *stored; // what the file holds: its own host name
+    } rows[] = {
+        {"a.zrs", "A.ZRS"},
+        {"DATA.bin", "Data.BIN"},
+        {"X.txt", "X.TXT"}, // the smaller of X.TXT and x.txt
+        {"x.TXT", "X.TXT"},
+        {"x.txt", "x.txt"}, // an exact name is taken first
+        {"\xE9.zrs", "\xC9.zrs"},
+        {"\xC9.ZRS", "\xC9.zrs"},
+        {"sUB\\inner.TXT", "Sub/Inner.txt"},
+        {"C:\\W\\SUB\\..\\B.zrs", "b.Zrs"},
+    };
+    for (const Row &row : rows) {
+        HANDLE h = OpenRead(row.program);
+        ASSERT_NE(INVALID_HANDLE_VALUE, h) << row.program << " error " << GetLastError();
+        EXPECT_EQ(row.stored, ReadAll(h)) << row.program;
+        EXPECT_TRUE(CloseHandle(h));
+    }
+}
+
+TEST_F(FilesTest, ReadOpenErrors) {
+    MakeZrsFolder();
+    struct Row {
+        const char *program;
+        DWORD error;
+    } rows[] = {
+        {"c.zrs", ERROR_FILE_NOT_FOUND},
+        {"nodir\\c.zrs", ERROR_PATH_NOT_FOUND},
+        {"nodir\\deeper\\c.zrs", ERROR_PATH_NOT_FOUND},
+        {"A.ZRS\\c.zrs", ERROR_PATH_NOT_FOUND},
+        {"Sub", ERROR_ACCESS_DENIED},
+        {"sub", ERROR_ACCESS_DENIED},
+        {"C:\\", ERROR_ACCESS_DENIED},
+    };
+    for (const Row &row : rows) {
+        SetLastError(0);
+        EXPECT_EQ(INVALID_HANDLE_VALUE, OpenRead(row.program)) << row.program;
+        EXPECT_EQ(row.error, GetLastError()) << row.program;
+    }
+}
+
+TEST_F(FilesTest, CreateTruncatesCaseInsensitiveMatchOrCreatesAsGiven) {
+    MakeZrsFolder();
+    struct Row {
+        const char *program;
+        std::string host;
+        DWORD lastError;
+    } rows[] = {
+        {"data.bin", work_ + "/Data.BIN", ERROR_ALREADY_EXISTS},
+        {"NEW.log", work_ + "/NEW.log", ERROR_SUCCESS},
+        {"SUB\\New.txt", work_ + "/Sub/New.txt", ERROR_SUCCESS},
+    };
+    for (const Row &row : rows) {
+        HANDLE h = OpenWrite(row.program);
+        ASSERT_NE(INVALID_HANDLE_VALUE, h) << row.program << " error " << GetLastError();
+        EXPECT_EQ(row.lastError, GetLastError()) << row.program;
+        EXPECT_TRUE(WriteText(h, "new"));
+        EXPECT_TRUE(CloseHandle(h));
+        EXPECT_EQ("new", ReadHost(row.host)) << row.program;
+    }
+    std::vector<std::string> expected = {"A.ZRS", "Data.BIN", "NEW.log", "Sub",
+                                         "X.TXT", "b.Zrs",    "x.txt",   "\xC9.zrs"};
+    EXPECT_EQ(expected, HostNames(work_));
+}
+
+TEST_F(FilesTest, CreateErrors) {
+    MakeZrsFolder();
+    struct Row {
+        const char *program;
+        DWORD error;
+    } rows[] = {
+        {"nodir\\x.log", ERROR_PATH_NOT_FOUND},
+        {"sub", ERROR_ACCESS_DENIED},
+        {"A.ZRS\\x.log", ERROR_PATH_NOT_FOUND},
+        {"D:\\x.log", ERROR_PATH_NOT_FOUND},
+    };
+    for (const Row &row : rows) {
+        SetLastError(0);
+        EXPECT_EQ(INVALID_HANDLE_VALUE, OpenWrite(row.program)) << row.program;
+        EXPECT_EQ(row.error, GetLastError()) << row.program;
+    }
+    EXPECT_FALSE(HostNames(work_ + "/Sub").size());
+}
+
+// The owner-write bit is the read-only attribute, also for root.
+TEST_F(FilesTest, ReadOnlyFileRefusesWriting) {
+    MakeZrsFolder();
+    ASSERT_EQ(0, chmod((work_ + "/A.ZRS").c_str(), 0444));
+    SetLastError(0);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, OpenWrite("a.zrs"));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+    SetLastError(0);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, OpenReadWrite("A.ZRS"));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+    errno = 0;
+    EXPECT_EQ(nullptr, PlatformFopen("a.zrs", "wb"));
+    EXPECT_EQ(EACCES, errno);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+    EXPECT_EQ(nullptr, PlatformFopen("a.zrs", "ab"));
+    EXPECT_EQ("A.ZRS", ReadHost(work_ + "/A.ZRS"));
+    // Reading stays allowed.
+    HANDLE h = OpenRead("a.zrs");
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    EXPECT_EQ("A.ZRS", ReadAll(h));
+    EXPECT_TRUE(CloseHandle(h));
+}
+
+TEST_F(FilesTest, FileMadeByTheCallIsWritableWhateverTheUmask) {
+    mode_t saved = umask(0277);
+    HANDLE h = OpenWrite("made.txt");
+    umask(saved);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    EXPECT_TRUE(WriteText(h, "made"));
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ("made", ReadHost(work_ + "/made.txt"));
+}
+
+TEST_F(FilesTest, ReadWriteOpenKeepsContent) {
+    WriteHost(work_ + "/rw.txt", "abcdef");
+    HANDLE h = OpenReadWrite("RW.TXT");
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    char buffer[3];
+    DWORD n = 0;
+    EXPECT_TRUE(ReadFile(h, buffer, 3, &n, nullptr));
+    EXPECT_EQ(3u, n);
+    EXPECT_TRUE(WriteText(h, "XY"));
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ("abcXYf", ReadHost(work_ + "/rw.txt"));
+}
+
+TEST_F(FilesTest, LargeWriteAndReadBackThenEndOfFile) {
+    std::string data(300000, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7 + i / 251);
+    HANDLE h = OpenWrite("big.bin");
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    EXPECT_TRUE(WriteText(h, data));
+    EXPECT_TRUE(CloseHandle(h));
+    h = OpenRead("big.bin");
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    std::string back(data.size() + 10, '\0');
+    DWORD n = 0;
+    EXPECT_TRUE(ReadFile(h, &back[0], static_cast<DWORD>(back.size()), &n, nullptr));
+    ASSERT_EQ(data.size(), n);
+    back.resize(n);
+    EXPECT_TRUE(back == data);
+    n = 99;
+    EXPECT_TRUE(ReadFile(h, &back[0], 10, &n, nullptr));
+    EXPECT_EQ(0u, n);
+    EXPECT_TRUE(CloseHandle(h));
+}
+
+TEST_F(FilesTest, HandleValuesAndForeignHandles) {
+    WriteHost(work_ + "/f.txt", "f");
+    HANDLE a = OpenRead("f.txt");
+    HANDLE b = OpenRead("f.txt");
+    ASSERT_NE(INVALID_HANDLE_VALUE, a);
+    ASSERT_NE(INVALID_HANDLE_VALUE, b);
+    for (HANDLE h : {a, b}) {
+        uintptr_t v = reinterpret_cast<uintptr_t>(h);
+        EXPECT_NE(0u, v);
+        EXPECT_EQ(0u, v % 4);
+    }
+    EXPECT_TRUE(CloseHandle(a));
+    // The lowest free slot is used again.
+    HANDLE c = OpenRead("f.txt");
+    EXPECT_EQ(a, c);
+
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA("*", &data);
+    ASSERT_NE(INVALID_HANDLE_VALUE, find);
+
+    // Values the layer did not hand out, and handles of the other kind.
+    struct Row {
+        HANDLE handle;
+        bool findClose;
+    } rows[] = {
+        {nullptr, false},
+        {INVALID_HANDLE_VALUE, false},
+        {reinterpret_cast<HANDLE>(uintptr_t{2}), false},
+        {reinterpret_cast<HANDLE>(uintptr_t{4000}), false},
+        {reinterpret_cast<HANDLE>(uintptr_t{1}), true},
+        {reinterpret_cast<HANDLE>(uintptr_t{4000}), true},
+        {find, false},
+        {b, true},
+        {reinterpret_cast<HANDLE>(reinterpret_cast<uintptr_t>(b) + 2), false},
+    };
+    for (const Row &row : rows) {
+        SetLastError(0);
+        EXPECT_FALSE(row.findClose ? FindClose(row.handle) : CloseHandle(row.handle)) << row.handle;
+        EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError()) << row.handle;
+    }
+    char buffer[4];
+    DWORD n = 7;
+    SetLastError(0);
+    EXPECT_FALSE(ReadFile(find, buffer, sizeof buffer, &n, nullptr));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
+    EXPECT_EQ(0u, n);
+    SetLastError(0);
+    EXPECT_FALSE(WriteFile(reinterpret_cast<HANDLE>(uintptr_t{4000}), "x", 1, &n, nullptr));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
+
+    EXPECT_TRUE(FindClose(find));
+    EXPECT_TRUE(CloseHandle(b));
+    EXPECT_TRUE(CloseHandle(c));
+    // A closed handle is no handle any more.
+    SetLastError(0);
+    EXPECT_FALSE(CloseHandle(c));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), GetLastError());
+}
+
+TEST_F(FilesTest, StdioWrapper) {
+    MakeZrsFolder();
+    struct Row {
+        const char *program;
+        const char *mode;
+        const char *write; // NULL: read instead
+        std::string host;
+        const char *content; // host file afterwards, or what was read
+    } rows[] = {
+        {"a.zrs", "rb", nullptr, work_ + "/A.ZRS", "A.ZRS"},
+        {"a.zrs", "rt", nullptr, work_ + "/A.ZRS", "A.ZRS"},
+        {"DATA.bin", "wb", "d\r\n", work_ + "/Data.BIN", "d\r\n"},
+        {"X.txt", "ab", "+", work_ + "/X.TXT", "X.TXT+"},
+        {"new.txt", "a", "n", work_ + "/new.txt", "n"},
+        {"b.zrs", "r+b", "B", work_ + "/b.Zrs", "B.Zrs"},
+        {"w.txt", "w+", "w", work_ + "/w.txt", "w"},
+    };
+    for (const Row &row : rows) {
+        FILE *f = PlatformFopen(row.program, row.mode);
+        ASSERT_NE(nullptr, f) << row.program << " " << row.mode;
+        if (row.write) {
+            EXPECT_EQ(strlen(row.write), fwrite(row.write, 1, strlen(row.write), f));
+            EXPECT_EQ(0, fclose(f));
+            EXPECT_EQ(row.content, ReadHost(row.host)) << row.program << " " << row.mode;
+        } else {
+            char buffer[32] = {};
+            EXPECT_EQ(strlen(row.content), fread(buffer, 1, sizeof buffer - 1, f));
+            EXPECT_STREQ(row.content, buffer);
+            EXPECT_EQ(0, fclose(f));
+        }
+    }
+
+    struct ErrorRow {
+        const char *program;
+        const char *mode;
+        int error;
+        DWORD lastError;
+    } errors[] = {
+        {"c.zrs", "rb", ENOENT, ERROR_FILE_NOT_FOUND},
+        {"nodir\\c.zrs", "wb", ENOENT, ERROR_PATH_NOT_FOUND},
+        {"Sub", "rb", EACCES, ERROR_ACCESS_DENIED},
+        {"Sub", "wb", EACCES, ERROR_ACCESS_DENIED},
+        {"a.zrs", "q", EINVAL, ERROR_INVALID_PARAMETER},
+        {"a.zrs", "rz", EINVAL, ERROR_INVALID_PARAMETER},
+        {"a*.zrs", "rb", EINVAL, ERROR_INVALID_NAME},
+    };
+    for (const ErrorRow &row : errors) {
+        errno = 0;
+        SetLastError(0);
+        EXPECT_EQ(nullptr, PlatformFopen(row.program, row.mode)) << row.program << " " << row.mode;
+        EXPECT_EQ(row.error, errno) << row.program << " " << row.mode;
+        EXPECT_EQ(row.lastError, GetLastError()) << row.program << " " << row.mode;
+    }
+}
+
+// A FIFO cannot hang an open: reading without a writer gives end of file,
+// writing without a reader fails at once.
+TEST_F(FilesTest, FifoOpensReturnAtOnce) {
+    ASSERT_EQ(0, mkfifo((work_ + "/pipe").c_str(), 0666));
+    HANDLE h = OpenRead("PIPE");
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    char buffer[4];
+    DWORD n = 9;
+    EXPECT_TRUE(ReadFile(h, buffer, sizeof buffer, &n, nullptr));
+    EXPECT_EQ(0u, n);
+    EXPECT_TRUE(CloseHandle(h));
+    SetLastError(0);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, OpenWrite("pipe"));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_GEN_FAILURE), GetLastError());
+}
+
+TEST_F(FilesTest, Attributes) {
+    MakeZrsFolder();
+    WriteHost(work_ + "/.hidden", "h");
+    WriteHost(work_ + "/ro.txt", "r");
+    ASSERT_EQ(0, chmod((work_ + "/ro.txt").c_str(), 0444));
+    struct Row {
+        const char *program;
+        DWORD attributes;
+        DWORD error;
+    } rows[] = {
+        {"sub", FILE_ATTRIBUTE_DIRECTORY, 0},
+        {"a.zrs", FILE_ATTRIBUTE_ARCHIVE, 0},
+        {"RO.TXT", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, 0},
+        {".HIDDEN", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN, 0},
+        {"C:\\", FILE_ATTRIBUTE_DIRECTORY, 0},
+        {"none", INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND},
+        {"none\\x", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND},
+    };
+    for (const Row &row : rows) {
+        SetLastError(0);
+        EXPECT_EQ(row.attributes, GetFileAttributesA(row.program)) << row.program;
+        EXPECT_EQ(row.error, GetLastError()) << row.program;
+    }
+}
+
+TEST(PlatformErrors, FromErrno) {
+    struct Row {
+        int error;
+        DWORD code;
+    } rows[] = {
+        {ENOENT, 2}, {ENOTDIR, 3}, {EACCES, 5},   {EPERM, 5},          {EISDIR, 5},
+        {EROFS, 5},  {EBADF, 6},   {EMFILE, 4},   {EEXIST, 80},        {ENOTEMPTY, 145},
+        {EXDEV, 17}, {EINVAL, 87}, {ENOSPC, 112}, {ENAMETOOLONG, 206}, {ENXIO, 31},
+        {EIO, 31},   {ELOOP, 31},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(row.code, PlatformErrorFromErrno(row.error)) << row.error;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS),
+              PlatformErrorFromErrno(EEXIST, ERROR_ALREADY_EXISTS));
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+// Directory listing: order, patterns, attributes and errors.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/crt.h"
+#include "platform/win32.h"
+#include "platform_fixture.h"
+
+namespace {
+
+// Every name FindFirstFileA/FindNextFileA give for pattern; the last error
+// when the first call fails is returned through *error.
+std::vector<std::string> List(const char *pattern, DWORD *error = nullptr) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    SetLastError(0);
+    HANDLE h = FindFirstFileA(pattern, &data);
+    if (error)
+        *error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(data.cFileName);
+    while (FindNextFileA(h, &data));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_NO_MORE_FILES), GetLastError());
+    EXPECT_TRUE(FindClose(h));
+    return names;
+}
+
+using FindTest = PlatformFolderTest;
+
+TEST_F(FindTest, ListingOrder) {
+    MakeZrsFolder();
+    std::vector<std::string> expected = {".",   "..",    "A.ZRS", "b.Zrs",   "Data.BIN",
+                                         "Sub", "X.TXT", "x.txt", "\xC9.zrs"};
+    EXPECT_EQ(expected, List("C:\\w\\*"));
+}
+
+TEST_F(FindTest, CrtListing) {
+    MakeZrsFolder();
+    _finddata_t data;
+    intptr_t h = _findfirst("*.zrs", &data);
+    ASSERT_NE(-1, h);
+    std::vector<std::string> names;
+    do
+        names.push_back(data.name);
+    while (_findnext(h, &data) == 0);
+    EXPECT_EQ(ENOENT, errno);
+    EXPECT_EQ(0, _findclose(h));
+    EXPECT_EQ((std::vector<std::string>{"A.ZRS", "b.Zrs", "\xC9.zrs"}), names);
+
+    errno = 0;
+    EXPECT_EQ(-1, _findfirst("*.none", &data));
+    EXPECT_EQ(ENOENT, errno);
+    EXPECT_EQ(-1, _findclose(h));
+}
+
+TEST_F(FindTest, Patterns) {
+    MakeZrsFolder();
+    WriteHost(work_ + "/Sub/in.txt", "in");
+    struct Row {
+        const char *pattern;
+        std::vector<std::string> names;
+    } rows[] = {
+        {"*.*", {".", "..", "A.ZRS", "b.Zrs", "Data.BIN", "Sub", "X.TXT", "x.txt", "\xC9.zrs"}},
+        {"?.txt", {"X.TXT", "x.txt"}},
+        {"d*", {"Data.BIN"}},
+        {"*.ZRS", {"A.ZRS", "b.Zrs", "\xC9.zrs"}},
+        {"\xE9*", {"\xC9.zrs"}},
+        {"c:\\W\\x.*", {"X.TXT", "x.txt"}},
+        {"sub/*", {".", "..", "in.txt"}},
+        {"*a*", {"A.ZRS", "Data.BIN"}},
+        {"?", {"."}},
+        {"*.?i?", {"Data.BIN"}},
+        // Without wildcards, one lookup that gives the stored name.
+        {"a.zrs", {"A.ZRS"}},
+        {"SUB", {"Sub"}},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(row.names, List(row.pattern)) << row.pattern;
+}
+
+// A drive's root folder lists no "." and "..".
+TEST_F(FindTest, DriveRootHasNoDotEntries) {
+    WriteHost(croot_ + "/top.txt", "t");
+    EXPECT_EQ((std::vector<std::string>{"top.txt", "w"}), List("C:\\*"));
+    EXPECT_EQ((std::vector<std::string>{"top.txt", "w"}), List("\\*.*"));
+    EXPECT_EQ((std::vector<std::string>{".", ".."}), List("*"));
+}
+
+TEST_F(FindTest, Errors) {
+    MakeZrsFolder();
+    struct Row {
+        const char *pattern;
+        DWORD error;
+    } rows[] = {
+        {"*.none", ERROR_FILE_NOT_FOUND},
+        {"c.zrs", ERROR_FILE_NOT_FOUND},
+        {"nodir\\*", ERROR_PATH_NOT_FOUND},
+        {"nodir\\a\\*", ERROR_PATH_NOT_FOUND},
+        {"A.ZRS\\*", ERROR_PATH_NOT_FOUND},
+        {"S*\\x", ERROR_INVALID_NAME},
+        {"*:*", ERROR_INVALID_NAME},
+        {"C:\\w\\", ERROR_FILE_NOT_FOUND},
+        {"C:\\w\\sub/", ERROR_FILE_NOT_FOUND},
+        {"D:\\*", ERROR_PATH_NOT_FOUND},
+        {"\\\\srv\\share\\*", ERROR_BAD_NETPATH},
+    };
+    for (const Row &row : rows) {
+        DWORD error = 0;
+        EXPECT_TRUE(List(row.pattern, &error).empty()) << row.pattern;
+        EXPECT_EQ(row.error, error) << row.pattern;
+    }
+}
+
+TEST_F(FindTest, AttributesAndSizes) {
+    MakeZrsFolder();
+    WriteHost(work_ + "/.cfg", "12345");
+    ASSERT_EQ(0, chmod((work_ + "/X.TXT").c_str(), 0444));
+    ASSERT_EQ(0, symlink("Sub", (work_ + "/link").c_str()));
+    struct Row {
+        const char *name;
+        DWORD attributes;
+        uint64_t size;
+    } rows[] = {
+        {".", FILE_ATTRIBUTE_DIRECTORY, 0},
+        {"..", FILE_ATTRIBUTE_DIRECTORY, 0},
+        {".cfg", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN, 5},
+        {"Data.BIN", FILE_ATTRIBUTE_ARCHIVE, 8},
+        {"link", FILE_ATTRIBUTE_DIRECTORY, 0},
+        {"Sub", FILE_ATTRIBUTE_DIRECTORY, 0},
+        {"X.TXT", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, 5},
+    };
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA("*", &data);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    size_t checked = 0;
+    do {
+        for (const Row &row : rows) {
+            if (row.name != std::string(data.cFileName))
+                continue;
+            ++checked;
+            EXPECT_EQ(row.attributes, data.dwFileAttributes) << row.name;
+            EXPECT_EQ(row.size, (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow)
+                << row.name;
+        }
+    } while (FindNextFileA(h, &data));
+    EXPECT_TRUE(FindClose(h));
+    EXPECT_EQ(sizeof rows / sizeof rows[0], checked);
+
+    // The C-runtime form carries the same facts, times in seconds.
+    struct stat st;
+    ASSERT_EQ(0, stat((work_ + "/Data.BIN").c_str(), &st));
+    _finddata_t crt;
+    intptr_t ch = _findfirst("data.BIN", &crt);
+    ASSERT_NE(-1, ch);
+    EXPECT_STREQ("Data.BIN", crt.name);
+    EXPECT_EQ(_A_ARCH, crt.attrib);
+    EXPECT_EQ(8u, crt.size);
+    EXPECT_EQ(static_cast<int64_t>(st.st_mtime), crt.time_write);
+    EXPECT_EQ(0, _findclose(ch));
+}
+
+// Host names that Windows form cannot address are not listed.
+TEST_F(FindTest, SkipsNamesWithBackslash) {
+    WriteHost(work_ + "/back\\slash", "b");
+    WriteHost(work_ + "/plain", "p");
+    EXPECT_EQ((std::vector<std::string>{".", "..", "plain"}), List("*"));
+}
+
+} // namespace

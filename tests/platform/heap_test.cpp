@@ -1,0 +1,125 @@
+// Private heaps.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace {
+
+bool AllBytes(const void *p, size_t n, unsigned char value) {
+    const unsigned char *bytes = static_cast<const unsigned char *>(p);
+    for (size_t i = 0; i < n; ++i)
+        if (bytes[i] != value)
+            return false;
+    return true;
+}
+
+TEST(PlatformHeap, AllocAlignmentAndZeroing) {
+    HANDLE heap = HeapCreate(0, 0, 0);
+    ASSERT_NE(nullptr, heap);
+    for (size_t n : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{1000}, size_t{1} << 20}) {
+        void *p = HeapAlloc(heap, HEAP_ZERO_MEMORY, n);
+        ASSERT_NE(nullptr, p) << n;
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % 16) << n;
+        EXPECT_TRUE(AllBytes(p, n, 0)) << n;
+        void *q = HeapAlloc(heap, 0, n);
+        ASSERT_NE(nullptr, q) << n;
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(q) % 16) << n;
+        memset(q, 0xAB, n);
+        EXPECT_TRUE(HeapFree(heap, 0, p));
+        // q stays allocated: HeapDestroy frees it (the sanitizer run checks).
+    }
+    EXPECT_TRUE(HeapFree(heap, 0, nullptr));
+    EXPECT_TRUE(HeapDestroy(heap));
+}
+
+TEST(PlatformHeap, ReAllocKeepsContentAndZeroesBeyondOldSize) {
+    HANDLE heap = HeapCreate(0, 0, 0);
+    ASSERT_NE(nullptr, heap);
+    struct Row {
+        size_t from;
+        size_t to;
+        DWORD flags;
+    } rows[] = {
+        {10, 100000, HEAP_ZERO_MEMORY}, {100, 40, HEAP_ZERO_MEMORY},
+        {0, 64, HEAP_ZERO_MEMORY},      {64, 0, 0},
+        {33, 34, HEAP_ZERO_MEMORY},
+    };
+    for (const Row &row : rows) {
+        unsigned char *p = static_cast<unsigned char *>(HeapAlloc(heap, 0, row.from));
+        ASSERT_NE(nullptr, p);
+        memset(p, 0x5A, row.from);
+        p = static_cast<unsigned char *>(HeapReAlloc(heap, row.flags, p, row.to));
+        ASSERT_NE(nullptr, p) << row.from << " -> " << row.to;
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % 16);
+        size_t kept = row.from < row.to ? row.from : row.to;
+        EXPECT_TRUE(AllBytes(p, kept, 0x5A)) << row.from << " -> " << row.to;
+        if (row.to > row.from) {
+            EXPECT_TRUE(AllBytes(p + row.from, row.to - row.from, 0));
+        }
+        if (row.to % 2) { // odd sizes freed, others left to HeapDestroy
+            EXPECT_TRUE(HeapFree(heap, 0, p));
+        }
+    }
+    EXPECT_TRUE(HeapDestroy(heap));
+}
+
+// A request that cannot be met gives NULL and leaves the block as it was.
+TEST(PlatformHeap, FailedRequestsLeaveBlocksValid) {
+    HANDLE heap = HeapCreate(0, 0, 0);
+    ASSERT_NE(nullptr, heap);
+    char *p = static_cast<char *>(HeapAlloc(heap, 0, 8));
+    ASSERT_NE(nullptr, p);
+    memcpy(p, "1234567", 8);
+    for (size_t n : {SIZE_MAX, SIZE_MAX - 16, size_t{1} << 60, size_t{1} << 41}) {
+        EXPECT_EQ(nullptr, HeapAlloc(heap, HEAP_ZERO_MEMORY, n)) << n;
+        EXPECT_EQ(nullptr, HeapReAlloc(heap, HEAP_ZERO_MEMORY, p, n)) << n;
+        EXPECT_STREQ("1234567", p);
+    }
+    EXPECT_TRUE(HeapFree(heap, 0, p));
+    EXPECT_TRUE(HeapDestroy(heap));
+}
+
+TEST(PlatformHeap, MaximumSizeIsHonoured) {
+    HANDLE heap = HeapCreate(0, 0, 4096);
+    ASSERT_NE(nullptr, heap);
+    void *a = HeapAlloc(heap, 0, 3000);
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(nullptr, HeapAlloc(heap, 0, 2000));
+    EXPECT_EQ(nullptr, HeapReAlloc(heap, 0, a, 5000));
+    EXPECT_TRUE(HeapFree(heap, 0, a));
+    void *b = HeapAlloc(heap, 0, 4000);
+    EXPECT_NE(nullptr, b);
+    EXPECT_TRUE(HeapDestroy(heap));
+}
+
+TEST(PlatformHeap, SharedBetweenThreads) {
+    HANDLE heap = HeapCreate(0, 0, 0);
+    ASSERT_NE(nullptr, heap);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([heap, t] {
+            std::vector<void *> blocks;
+            for (int i = 0; i < 500; ++i) {
+                void *p = HeapAlloc(heap, 0, static_cast<size_t>(16 + i % 50));
+                if (p)
+                    memset(p, t, 16);
+                blocks.push_back(p);
+                if (i % 3 == 0)
+                    blocks.back() = HeapReAlloc(heap, 0, blocks.back(), 200);
+            }
+            for (size_t i = 0; i < blocks.size(); i += 2)
+                HeapFree(heap, 0, blocks[i]);
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    // The other half is still linked to the heap and freed here.
+    EXPECT_TRUE(HeapDestroy(heap));
+}
+
+} // namespace
