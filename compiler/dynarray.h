@@ -77,15 +77,16 @@ public:
         data[size - 1] = value;
     }
 
-    void OpenGap(int64_t position, int64_t count) {
-        if (count <= 0) {
-            return;
-        }
+    // Returns the position clamped to 0..size, where the gap opened.
+    int64_t OpenGap(int64_t position, int64_t count) {
         if (position < 0) {
             position = 0;
         }
         if (position > size) {
             position = size;
+        }
+        if (count <= 0) {
+            return position;
         }
         int64_t oldSize = size;
         SetSize(size + count);
@@ -93,19 +94,14 @@ public:
             memmove(data + position + count, data + position,
                     static_cast<size_t>(oldSize - position) * sizeof(T));
         }
+        return position;
     }
 
     void InsertRange(const T *source, int64_t position, int64_t from, int64_t count) {
         if (count <= 0) {
             return;
         }
-        if (position < 0) {
-            position = 0;
-        }
-        if (position > size) {
-            position = size;
-        }
-        OpenGap(position, count);
+        position = OpenGap(position, count);
         memcpy(data + position, source + from, static_cast<size_t>(count) * sizeof(T));
     }
 
