@@ -356,6 +356,26 @@ TEST(CompileErrors, StatementOutputLimit)
     EXPECT_EQ(r.exitCode, 1);
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
+// Memory that cannot be had ends the run with exit code 3 and one line on
+// standard error: no box, no .log. (The sanitizer's allocator reserves far
+// more address space than the limit allows, so this runs in the plain build.)
+TEST(CompileErrors, OutOfMemoryExitsWithThree)
+{
+    ResetWorkFolder();
+    std::string big;
+    while (big.size() < (96u << 20))
+        big += "(1 2 add)                                                      \r\n";
+    WriteFile("demo.zrs", big);
+    RunResult r = RunCompiler({"demo"}, "w", 64ull << 20);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\n"));
+    EXPECT_EQ(r.err, "Out of memory\n");
+    EXPECT_FALSE(FileIsThere("demo.log"));
+    ResetWorkFolder();
+}
+#endif
+
 // At the drive root the current directory already ends in a backslash; the
 // doubled one is kept, as the path text is built.
 TEST(CompileLineRecord, DriveRootDirectory)

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,7 +62,8 @@ static std::string Slurp(const std::string &path)
     return all.str();
 }
 
-RunResult RunCompiler(const std::vector<std::string> &arguments, const std::string &cwd)
+RunResult RunCompiler(const std::vector<std::string> &arguments, const std::string &cwd,
+                      unsigned long long addressSpace)
 {
     std::string outPath = Root() + "/stdout.txt";
     std::string errPath = Root() + "/stderr.txt";
@@ -76,6 +78,10 @@ RunResult RunCompiler(const std::vector<std::string> &arguments, const std::stri
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (addressSpace) {
+            struct rlimit limit = {addressSpace, addressSpace};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(ZR_TEST_BINARY));
         for (const std::string &a : arguments)

@@ -23,7 +23,9 @@ bool FileIsThere(const std::string &relative);
 
 // Runs zrcomp with the arguments in host form, from C:\w (or from the given
 // subfolder of the C: root).
-RunResult RunCompiler(const std::vector<std::string> &arguments, const std::string &cwd = "w");
+// addressSpace, when not 0, limits the child's address space (bytes).
+RunResult RunCompiler(const std::vector<std::string> &arguments, const std::string &cwd = "w",
+                      unsigned long long addressSpace = 0);
 
 // The message-box frame the layer writes to standard error.
 std::string BoxFrame(const std::string &caption, const std::string &text);
