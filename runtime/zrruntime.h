@@ -45,12 +45,8 @@ void ZR_Unlock(uint32_t mask, const char *file, uint32_t line);
 zrlocksite *ZR_LockSiteRecord(uint32_t mask, const char *file, uint32_t line);
 void ZR_LocksFree(void);
 
-// ---------------------------------------------------------------------------
-// Player hooks: declared here, defined by the program (the compiler's do
-// nothing).
-// ---------------------------------------------------------------------------
-
-void StubShutdownHook(void);
+// The player hooks and the process-ending calls are declared in
+// runtime/zrhooks.h (included at the end of this header).
 
 // ---------------------------------------------------------------------------
 // String and path helpers. Null rules: "compare" functions give 0 for two
@@ -97,5 +93,11 @@ const char *ZR_TextLines(const char *text, uint64_t len, int32_t n, uint32_t m,
 int64_t ZR_NameTableFind(const zrnametable table, int64_t n, const char *name);
 int64_t ZR_NameTableFindNoCase(const zrnametable table, int64_t n, const char *name);
 int64_t ZR_NameTableFindLower(const zrnametable table, int64_t n, const char *name);
+
+#include "runtime/zritems.h"
+#include "runtime/zrmap.h"
+#include "runtime/zrarray.h"
+#include "runtime/zrclock.h"
+#include "runtime/zrhooks.h"
 
 #endif
