@@ -1,4 +1,5 @@
-// The calendar and the fixed-point conversions.
+// The clock, the calendar, the fixed-point conversions and timers. Every
+// test that reads the clock runs on the layer's fake clock.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,9 +10,31 @@
 #include <sstream>
 #include <string>
 
+#include "platform/testing.h"
+#include "runtime/zrclock_internal.h"
 #include "runtime/zrruntime.h"
 
 namespace {
+
+// Read before any test runs: the clock state is constant-initialised, so
+// this is the flag as the program starts with it.
+const uint8_t g_pendingAtStart = ZR_ClockState.pending;
+
+const uint64_t kSecond = uint64_t(1) << 32;
+const int64_t kTicksPerSecond = 1000000000;
+
+SYSTEMTIME Fields(int y, int mo, int d, int h, int mi, int s, int ms) {
+    SYSTEMTIME t;
+    t.wYear = WORD(y);
+    t.wMonth = WORD(mo);
+    t.wDayOfWeek = 0; // nothing here reads it
+    t.wDay = WORD(d);
+    t.wHour = WORD(h);
+    t.wMinute = WORD(mi);
+    t.wSecond = WORD(s);
+    t.wMilliseconds = WORD(ms);
+    return t;
+}
 
 // ---- An independent calendar: era arithmetic on proleptic Gregorian dates.
 
@@ -98,6 +121,153 @@ int64_t WrapDiv(int64_t v, uint32_t d, bool rounding) {
     u128 x = (u128(Magnitude(v)) << 24) % kMod;
     x = (x + (rounding ? d / 2 : 0)) % kMod;
     return WrapSigned(((x / d) << 8) % kMod, v < 0);
+}
+
+// ---------------------------------------------------------------------------
+
+class ClockTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fake_.frequency = kTicksPerSecond;
+        fake_.counter = 1000 * kTicksPerSecond;
+        fake_.local = Fields(2024, 3, 15, 12, 34, 56, 500);
+        fake_.local.wDayOfWeek = 5;
+        fake_.utc = Fields(2024, 3, 15, 11, 34, 56, 500);
+        fake_.utc.wDayOfWeek = 5;
+        PlatformSetFakeClock(&fake_);
+        ZR_ClockNow(); // spends the start-up flag if nothing has yet
+        ZR_ClockInit();
+    }
+    void TearDown() override { PlatformSetFakeClock(nullptr); }
+
+    void Advance(int64_t nanoseconds) { fake_.counter += nanoseconds; }
+
+    // Milliseconds as every caller reads a timer.
+    static int64_t Ms(const zrtimer &timer) {
+        return ZR_FixedToMs(int64_t(ZR_TimerElapsed(&timer)), 0);
+    }
+
+    PlatformFakeClock fake_;
+};
+
+TEST(ClockStart, InitialisationIsPendingAtStartUp) {
+    EXPECT_EQ(g_pendingAtStart, 1);
+}
+
+TEST_F(ClockTest, BaseTimeIsLocalTimeSince2000) {
+    struct Case {
+        SYSTEMTIME local;
+        uint64_t base;
+    } cases[] = {
+        {Fields(2024, 3, 15, 12, 34, 56, 500), 0x2D86FCF080000000ull},
+        {Fields(2000, 1, 1, 0, 0, 0, 0), 0},
+        {Fields(2000, 1, 1, 0, 0, 1, 1), 0x100418937ull}, // 1 ms is 2^32 / 1000 truncated
+        {Fields(2010, 7, 4, 23, 59, 59, 250), 0x13C3DCFF40000000ull},
+        // The last second the 32 whole-second bits hold, and the next one.
+        {Fields(2136, 2, 7, 6, 28, 15, 999), 0xFFFFFFFFFFBE76C8ull},
+        {Fields(2136, 2, 7, 6, 28, 16, 0), 0},
+    };
+    for (const Case &c : cases) {
+        fake_.local = c.local;
+        ZR_ClockInit();
+        EXPECT_EQ(ZR_ClockState.baseTime, c.base) << c.local.wYear << "-" << c.local.wMonth;
+        EXPECT_EQ(ZR_ClockState.baseCounter, uint64_t(fake_.counter));
+        EXPECT_EQ(ZR_ClockState.frequency, uint32_t(kTicksPerSecond));
+        EXPECT_EQ(ZR_ClockNow(), c.base);
+    }
+    EXPECT_EQ(ZR_DateToDays(240315), 8840u);
+}
+
+TEST_F(ClockTest, ReadsAdvanceByTheCounter) {
+    zrtime start = ZR_ClockNow();
+    EXPECT_EQ(start, 0x2D86FCF080000000ull);
+    Advance(kTicksPerSecond);
+    zrtime later = ZR_ClockNow();
+    EXPECT_EQ(later - start, 4294967296ull);
+    Advance(kTicksPerSecond / 2);
+    EXPECT_EQ(ZR_ClockNow() - later, kSecond / 2);
+    Advance(1);
+    EXPECT_EQ(ZR_ClockNow() - later, kSecond / 2 + 4); // 2^32 / 10^9 truncated
+    // The wall clock is only read at initialisation.
+    fake_.local = Fields(2030, 1, 1, 0, 0, 0, 0);
+    EXPECT_EQ(ZR_ClockNow() - start, kSecond + kSecond / 2 + 4);
+}
+
+TEST_F(ClockTest, PendingFlagInitialisesOnceMore) {
+    ZR_ClockState.pending = 1; // as at start-up, after main's ZR_ClockInit
+    fake_.local = Fields(2024, 3, 15, 12, 34, 57, 0);
+    Advance(5 * kTicksPerSecond);
+    zrtime first = ZR_ClockNow();
+    uint64_t base = uint64_t(8840u * 86400u + 45297u) << 32;
+    EXPECT_EQ(first, base);
+    EXPECT_EQ(ZR_ClockState.pending, 0);
+    EXPECT_EQ(ZR_ClockState.baseCounter, uint64_t(fake_.counter));
+
+    fake_.local = Fields(2025, 1, 1, 0, 0, 0, 0);
+    Advance(kTicksPerSecond);
+    EXPECT_EQ(ZR_ClockNow(), base + kSecond);
+}
+
+TEST_F(ClockTest, CounterBelowTheBaseInitialisesAgain) {
+    int64_t baseCounter = fake_.counter;
+    fake_.local = Fields(2024, 3, 16, 0, 0, 0, 0);
+    // Equal to the base is not below it.
+    EXPECT_EQ(ZR_ClockNow(), 0x2D86FCF080000000ull);
+
+    fake_.counter = baseCounter - 1;
+    uint64_t base = uint64_t(8841u * 86400u) << 32;
+    EXPECT_EQ(ZR_ClockNow(), base);
+    EXPECT_EQ(ZR_ClockState.baseCounter, uint64_t(baseCounter - 1));
+    Advance(kTicksPerSecond);
+    EXPECT_EQ(ZR_ClockNow(), base + kSecond);
+
+    // A counter reset to zero.
+    fake_.counter = 0;
+    fake_.local = Fields(2024, 3, 17, 0, 0, 0, 0);
+    EXPECT_EQ(ZR_ClockNow(), uint64_t(8842u * 86400u) << 32);
+}
+
+// Before 2000 the base is meaningless, but differences still hold.
+TEST_F(ClockTest, DifferencesHoldOutsideTheRange) {
+    fake_.local = Fields(1999, 12, 31, 23, 59, 59, 0);
+    ZR_ClockInit();
+    zrtime a = ZR_ClockNow();
+    Advance(3 * kTicksPerSecond);
+    EXPECT_EQ(ZR_ClockNow() - a, 3 * kSecond);
+}
+
+TEST_F(ClockTest, TicksToTimeMatchesExactDivision) {
+    std::mt19937_64 random(1855);
+    const int64_t frequencies[] = {kTicksPerSecond, 1, 3, 3579545, 10000000, 0xFFFFFFFF};
+    for (int64_t frequency : frequencies) {
+        fake_.frequency = frequency;
+        ZR_ClockInit();
+        for (int i = 0; i < 2000; i++) {
+            uint64_t ticks = random() >> (random() % 64);
+            u128 exact = (u128(ticks) << 32) / u128(frequency);
+            ASSERT_EQ(ZR_TicksToTime(ticks), uint64_t(exact % kMod))
+                << ticks << " ticks at " << frequency;
+        }
+    }
+    fake_.frequency = kTicksPerSecond;
+    ZR_ClockInit();
+    EXPECT_EQ(ZR_TicksToTime(1000000000000000000ull), 1000000000ull << 32);
+
+    // Only the low 32 bits of the frequency count.
+    fake_.frequency = (int64_t(1) << 32) + kTicksPerSecond;
+    ZR_ClockInit();
+    EXPECT_EQ(ZR_ClockState.frequency, uint32_t(kTicksPerSecond));
+    EXPECT_EQ(ZR_TicksToTime(uint64_t(kTicksPerSecond)), kSecond);
+
+    // No frequency: no time passes.
+    for (int64_t frequency : {int64_t(0), int64_t(1) << 32}) {
+        fake_.frequency = frequency;
+        ZR_ClockInit();
+        EXPECT_EQ(ZR_TicksToTime(12345), 0u);
+        zrtime base = ZR_ClockNow();
+        Advance(kTicksPerSecond);
+        EXPECT_EQ(ZR_ClockNow(), base);
+    }
 }
 
 // ---- Calendar --------------------------------------------------------------
@@ -238,6 +408,29 @@ TEST(Calendar, TimeOfDay) {
         ASSERT_EQ(ZR_HmsToSeconds(ZR_SecondsToHms(s)), s);
 }
 
+TEST_F(ClockTest, TodayAndTimeFollowTheUtcFlag) {
+    fake_.local = Fields(2024, 3, 15, 0, 30, 5, 0);
+    fake_.utc = Fields(2024, 3, 14, 23, 30, 5, 0);
+    zrinstance localInstance = {};
+    zrinstance utcInstance = {};
+    utcInstance.utc = 1;
+    zrinstance highBits = {};
+    highBits.utc = uint64_t(1) << 40;
+    struct Case {
+        const zrinstance *instance;
+        uint32_t date, time;
+    } cases[] = {
+        {nullptr, 20240315, 3005},
+        {&localInstance, 20240315, 3005},
+        {&utcInstance, 20240314, 233005},
+        {&highBits, 20240314, 233005},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ZR_DateToday(c.instance), c.date);
+        EXPECT_EQ(ZR_TimeNow(c.instance), c.time);
+    }
+}
+
 // ---- Fixed point -----------------------------------------------------------
 
 TEST(FixedPoint, Rows) {
@@ -307,6 +500,82 @@ TEST(FixedPoint, DivMatchesExactArithmetic) {
         }
         ASSERT_EQ(got, WrapDiv(v, d, rounding)) << v << " / " << d << " rounding " << rounding;
     }
+}
+
+// ---- Timers ----------------------------------------------------------------
+
+TEST_F(ClockTest, TimerStartsAtItsValue) {
+    struct Case {
+        int64_t ms;
+        int64_t atOnce, after2500;
+    } cases[] = {
+        {5000, 5000, 7500},  {0, 0, 2500}, {1500, 1500, 4000},
+        {-2000, -2000, 500}, {1, 0, 2500}, // 1 ms is a little under a millisecond of time
+    };
+    for (const Case &c : cases) {
+        zrtimer timer;
+        memset(&timer, 0xAB, sizeof timer);
+        zrtime now = ZR_ClockNow();
+        ZR_TimerInit(&timer, c.ms);
+        EXPECT_EQ(timer.start, now - uint64_t(ZR_MsToTime(c.ms, 0)));
+        EXPECT_EQ(timer.pausedAt, 0u);
+        EXPECT_EQ(timer.accumulated, 0u);
+        EXPECT_EQ(timer.running, 1);
+        EXPECT_EQ(timer.flag, 1);
+        EXPECT_EQ(Ms(timer), c.atOnce) << c.ms;
+        Advance(int64_t(2500) * 1000000);
+        EXPECT_EQ(Ms(timer), c.after2500) << c.ms;
+    }
+}
+
+TEST_F(ClockTest, PausedTimerStandsStill) {
+    zrtimer timer;
+    ZR_TimerInit(&timer, 5000);
+    Advance(2 * kTicksPerSecond);
+    ZR_TimerPause(&timer);
+    EXPECT_EQ(timer.running, 0);
+    EXPECT_EQ(timer.pausedAt, ZR_ClockNow());
+    Advance(10 * kTicksPerSecond);
+    EXPECT_EQ(Ms(timer), 7000);
+    ZR_TimerResume(&timer);
+    EXPECT_EQ(timer.running, 1);
+    EXPECT_EQ(timer.pausedAt, 0u);
+    EXPECT_EQ(timer.accumulated, 10 * kSecond);
+    EXPECT_EQ(Ms(timer), 7000);
+    Advance(3 * kTicksPerSecond);
+    EXPECT_EQ(Ms(timer), 10000);
+
+    // A second pause adds to the first.
+    ZR_TimerPause(&timer);
+    Advance(kTicksPerSecond / 2);
+    ZR_TimerResume(&timer);
+    EXPECT_EQ(timer.accumulated, 10 * kSecond + kSecond / 2);
+    Advance(kTicksPerSecond);
+    EXPECT_EQ(Ms(timer), 11000);
+}
+
+TEST_F(ClockTest, PauseWhenPausedAndResumeWhenRunningChangeNothing) {
+    zrtimer timer;
+    ZR_TimerInit(&timer, 500);
+    Advance(kTicksPerSecond);
+    zrtimer before = timer;
+    ZR_TimerResume(&timer);
+    EXPECT_EQ(memcmp(&timer, &before, sizeof timer), 0);
+
+    ZR_TimerPause(&timer);
+    before = timer;
+    Advance(kTicksPerSecond);
+    ZR_TimerPause(&timer);
+    EXPECT_EQ(memcmp(&timer, &before, sizeof timer), 0);
+    EXPECT_EQ(Ms(timer), 1500);
+}
+
+TEST_F(ClockTest, NullTimer) {
+    EXPECT_EQ(ZR_TimerElapsed(nullptr), 0u);
+    ZR_TimerInit(nullptr, 5000);
+    ZR_TimerPause(nullptr);
+    ZR_TimerResume(nullptr);
+    EXPECT_EQ(ZR_TimerElapsed(nullptr), 0u);
 }
 
 } // namespace
