@@ -52,7 +52,9 @@ double ZR_PowI(double x, int32_t n) {
     return n < 0 ? 1.0 / result : result;
 }
 
-double ZR_PowIU(double x, uint32_t n) { return ZR_PowI(x, static_cast<int32_t>(n)); }
+double ZR_PowIU(double x, uint32_t n) {
+    return ZR_PowI(x, static_cast<int32_t>(n));
+}
 
 int64_t ZR_FormatNumber(zrinstance *instance, double x, char *buffer, int64_t capacity,
                         int32_t decimals) {
@@ -69,7 +71,7 @@ int64_t ZR_FormatNumber(zrinstance *instance, double x, char *buffer, int64_t ca
     }
     double n;
     double f = std::modf(x, &n);
-    n = std::fabs(n);  // modf of -0.0 gives -0.0
+    n = std::fabs(n); // modf of -0.0 gives -0.0
     if (f > 0.9999999999999) {
         n += 1.0;
         f = 0.0;

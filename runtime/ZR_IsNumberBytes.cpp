@@ -5,8 +5,12 @@
 
 namespace {
 
-bool IsLetter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+bool IsLetter(char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+}
+bool IsDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
 
 const char *SkipSpaces(const char *p) {
     while (*p == ' ' || *p == '\t')

@@ -44,10 +44,10 @@ zrcodeword ZR_NumPack32(double x) {
     uint32_t bits = Float32Bits(x);
     uint32_t sign = bits >> 31;
     uint32_t exponent = (bits >> 23) & 0xFFu;
-    uint32_t field = (exponent + 32u) & 63u;  // (exponent - 96) mod 64
+    uint32_t field = (exponent + 32u) & 63u; // (exponent - 96) mod 64
     uint32_t word = 0x80000000u | (sign << 29) | (field << 23) | (bits & 0x7FFFFFu);
     if (field == 0)
-        word &= ~0x20000000u;  // sign set with field 0 is the thousandths form
+        word &= ~0x20000000u; // sign set with field 0 is the thousandths form
     return word;
 }
 

@@ -11,7 +11,9 @@ namespace {
 const double kDenominatorLimit = 1e300;
 const int32_t kExponentLimit = 99999;
 
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+bool IsDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
 
 } // namespace
 

@@ -12,9 +12,15 @@
 
 namespace {
 
-double ToDouble(const std::string &text) { return ZR_TextToDouble(text.data(), text.size()); }
-int64_t ToInt(const std::string &text) { return ZR_TextToInt(text.data(), text.size()); }
-int Classify(const std::string &text) { return ZR_ClassifyNumberText(text.data(), text.size()); }
+double ToDouble(const std::string &text) {
+    return ZR_TextToDouble(text.data(), text.size());
+}
+int64_t ToInt(const std::string &text) {
+    return ZR_TextToInt(text.data(), text.size());
+}
+int Classify(const std::string &text) {
+    return ZR_ClassifyNumberText(text.data(), text.size());
+}
 
 TEST(TextToDouble, Table) {
     struct Row {
@@ -24,14 +30,14 @@ TEST(TextToDouble, Table) {
         {"  -12.5", -12.5},
         {"1.5e3", 1500.0},
         {"1.5e1", 15.0},
-        {"1e3", 1.0},  // no exponent without a '.'
+        {"1e3", 1.0}, // no exponent without a '.'
         {"0x10", 16.0},
         {"abc", 0.0},
         {"1.5e-3", 0.0015},
         {"-0x10", -16.0},
         {"0x", 0.0},
         {"0X1f", 31.0},
-        {"0xFFFFFFFFFFFFFFFF", -1.0},  // through the integer reader
+        {"0xFFFFFFFFFFFFFFFF", -1.0}, // through the integer reader
         {"\r\n\t 7", 7.0},
         {"-.5", -0.5},
         {"5.e2", 500.0},
@@ -56,7 +62,7 @@ TEST(TextToDouble, Table) {
         EXPECT_EQ(row.value, v) << row.text.substr(0, 40);
         EXPECT_FALSE(std::isnan(v)) << row.text.substr(0, 40);
     }
-    EXPECT_EQ(12.0, ZR_TextToDouble("12.5", 2));  // the length limits reading
+    EXPECT_EQ(12.0, ZR_TextToDouble("12.5", 2)); // the length limits reading
     EXPECT_EQ(0.0, ZR_TextToDouble(nullptr, 5));
     EXPECT_EQ(0.0, ZR_TextToDouble("5", -1));
     // Fraction digits past a denominator of 1e300 are consumed, not added.
@@ -84,8 +90,7 @@ TEST(TextToDouble, PlainDecimalsMatchStrtod) {
             text = "-" + text;
         double expected = strtod(text.c_str(), nullptr);
         double v = ToDouble(text);
-        ASSERT_LE(std::fabs(v - expected),
-                  std::fabs(std::nextafter(expected, HUGE_VAL) - expected))
+        ASSERT_LE(std::fabs(v - expected), std::fabs(std::nextafter(expected, HUGE_VAL) - expected))
             << text;
     }
 }
@@ -99,7 +104,7 @@ TEST(TextToInt, Table) {
         {"-0x10", -16},
         {"0x", 0},
         {"12ab", 12},
-        {"-#FF", 0},  // '#' takes no sign
+        {"-#FF", 0}, // '#' takes no sign
         {"18446744073709551615", -1},
         {"-9223372036854775808", INT64_MIN},
         {"9223372036854775808", INT64_MIN},
@@ -258,12 +263,12 @@ TEST(IsNumberBytes, Table) {
         {"1.5", 1, 0, false},
         {"1.5e10", 0, 1, true},
         {"1.5e1000", 0, 1, false},
-        {"0xZZ", 1, 0, true},  // letters count in hex mode
+        {"0xZZ", 1, 0, true}, // letters count in hex mode
         {"0xZZ", 0, 1, false},
         {std::string(20, '1'), 1, 1, false},
         {std::string(19, '1'), 1, 0, true},
         {".", 0, 1, false},
-        {std::string(19, '1') + ".", 0, 1, true},  // the '.' is not counted
+        {std::string(19, '1') + ".", 0, 1, true}, // the '.' is not counted
         {std::string(10, '1') + "." + std::string(10, '1'), 0, 1, false},
         {"  -12\t ", 1, 0, true},
         {"12 x", 1, 0, false},

@@ -79,9 +79,9 @@ TEST(FormatNumber, Table) {
         {&automatic, 123.456, 0, "123.456"},
         {&automatic, 1e15 + 0.5, 0, "1000000000000000.5"},
         {&automatic, 1152921504606846976.0, 0, "1152921504606846976."},
-        {&automatic, -2.5, 7, "-2.5"},  // the setting replaces the argument
+        {&automatic, -2.5, 7, "-2.5"}, // the setting replaces the argument
         {&two, 2.5, 0, "2.50"},
-        {&two, 2.675, 0, "2.67"},  // cut, not rounded
+        {&two, 2.675, 0, "2.67"}, // cut, not rounded
         {&twoComma, 3.14159, 0, "3,14"},
         {&zero, 2.0, 14, "2."},
         {&twoHigh, 2.5, 0, "2.50"},
@@ -144,7 +144,8 @@ TEST(FormatNumber, AutomaticGivesTheShortestText) {
             x = -x;
             text = "-" + text;
         }
-        ASSERT_EQ(text, Format(&automatic, x, 0)) << "mantissa " << mantissa << " places " << places;
+        ASSERT_EQ(text, Format(&automatic, x, 0))
+            << "mantissa " << mantissa << " places " << places;
     }
 }
 
@@ -153,9 +154,8 @@ TEST(TrimZeros, StopsAtTheSeparatorAndTheStart) {
         const char *text;
         const char *trimmed;
     } rows[] = {
-        {"10.500", "10.5"}, {"2.", "2"}, {"0.000", "0"}, {"-0.", "-0"},
-        {"100.", "100"},    {"000", ""}, {".", ""},      {"", ""},
-        {"1.05", "1.05"},
+        {"10.500", "10.5"}, {"2.", "2"}, {"0.000", "0"}, {"-0.", "-0"},    {"100.", "100"},
+        {"000", ""},        {".", ""},   {"", ""},       {"1.05", "1.05"},
     };
     for (const Row &row : rows) {
         char text[16];
@@ -172,9 +172,16 @@ TEST(PowI, SquaringByBits) {
         int32_t n;
         double expected;
     } rows[] = {
-        {2.0, 10, 1024.0},   {2.0, -2, 0.25},         {10.0, 0, 1.0},   {-2.0, 3, -8.0},
-        {0.5, -3, 8.0},      {10.0, 22, 1e22},        {10.0, -3, 1.0 / 1000.0},
-        {1.0, INT32_MIN, 1.0}, {2.0, INT32_MIN, 0.0}, {10.0, 400, HUGE_VAL},
+        {2.0, 10, 1024.0},
+        {2.0, -2, 0.25},
+        {10.0, 0, 1.0},
+        {-2.0, 3, -8.0},
+        {0.5, -3, 8.0},
+        {10.0, 22, 1e22},
+        {10.0, -3, 1.0 / 1000.0},
+        {1.0, INT32_MIN, 1.0},
+        {2.0, INT32_MIN, 0.0},
+        {10.0, 400, HUGE_VAL},
         {2.0, 1023, std::ldexp(1.0, 1023)},
     };
     for (const Row &row : rows)
@@ -220,12 +227,12 @@ TEST(MeasureFormat, Parts) {
         {true, -5, false, 0, 0, 0, true, 0.5, 1, 0, "50pct-5"},
         {true, 10, false, 0, 0, 0, true, -0.25, 1, 0, "10-25pct"},
         {true, 10, true, -1.5, 0, 0, false, 0, 1, 0, "10-1.5in"},
-        {true, 1.2345, false, 0, 0, 0, false, 0, 1, 0, "1.234"},  // three decimals, cut
+        {true, 1.2345, false, 0, 0, 0, false, 0, 1, 0, "1.234"}, // three decimals, cut
         {false, 0, true, 1, 1, 0, false, 0, 1, 0, "25.4mm"},
         {false, 0, true, 1, 0, 1, false, 0, 1, 0, "72pt"},
-        {false, 0, true, 1, 1, 1, false, 0, 1, 0, "25.4mm"},  // metric wins
+        {false, 0, true, 1, 1, 1, false, 0, 1, 0, "25.4mm"}, // metric wins
         {false, 0, true, 2, 0, 0, true, 0.1, 2, 0, "4in+20pct"},
-        {true, 3, true, 1, 0, 0, false, 0, 0.5, 0, "3+0.5in"},  // pixels not scaled
+        {true, 3, true, 1, 0, 0, false, 0, 0.5, 0, "3+0.5in"}, // pixels not scaled
         // Zero parts are written only when forced, and only the first.
         {true, 0, true, 0, 0, 0, true, 0, 1, 0, ""},
         {true, 0, true, 0, 0, 0, true, 0, 1, 1, "0"},
@@ -254,7 +261,7 @@ TEST(MeasureFormat, LargestPartsFitTheBuffer) {
     m.hasPixels = m.hasLength = m.hasPercent = 1;
     m.pixels = -DBL_MAX;
     m.length = DBL_MAX;
-    m.percent = 1e306;  // times 100 is 1e308 exactly
+    m.percent = 1e306; // times 100 is 1e308 exactly
     std::string text = MeasureText(m, 0);
     // 309 digits per number: length, '+' and percentage, then the pixels.
     EXPECT_EQ(309u + 2 + 1 + 309 + 3 + 1 + 309, text.size());

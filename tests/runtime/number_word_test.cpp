@@ -38,7 +38,7 @@ TEST(CodeNumberFromText, Table) {
         {"8389.5", 0x96031600u},
         {"3.14", ZR_NULL_CODE},
         {"1.001", ZR_NULL_CODE},
-        {"-1.5", ZR_NULL_CODE},  // its thousandths word reads back as 8387.108
+        {"-1.5", ZR_NULL_CODE}, // its thousandths word reads back as 8387.108
         {"007", ZR_NULL_CODE},
         {"0.5", ZR_NULL_CODE},
         {"1.0", ZR_NULL_CODE},
@@ -95,13 +95,13 @@ TEST(ValueNumberFromText, Table) {
         {"18446744073709551621", ZR_NULL_HANDLE},
         {"-0", 0u},
         {"1.5", 0x8FF8000000000000ull},
-        {"-1.5", 0xAFF8000000000000ull},  // no thousandths form here
+        {"-1.5", 0xAFF8000000000000ull}, // no thousandths form here
         {"8389.5", 0x90C062C000000000ull},
         {"16777216.", 0x9170000000000000ull},
         {".125", 0x8FC0000000000000ull},
         {"0.", 0x8000000000000000ull},
         {"-0.", 0xA000000000000000ull},
-        {"16777217.", ZR_NULL_HANDLE},  // not exact in float32
+        {"16777217.", ZR_NULL_HANDLE}, // not exact in float32
         {"3.14", ZR_NULL_HANDLE},
         {".1", ZR_NULL_HANDLE},
         {"0x1F", ZR_NULL_HANDLE},
@@ -119,14 +119,14 @@ TEST(NumPack32, Words) {
     } rows[] = {
         {1.5, 0xA00005DCu},
         {8388.607, 0xA07FFFFFu},
-        {-0.001, 0xA07FFFFFu},  // negative thousandths keep their low 23 bits
+        {-0.001, 0xA07FFFFFu}, // negative thousandths keep their low 23 bits
         {-8388.608, 0xA0000000u},
         {3e9, 0x9F32D05Eu},
         {-3e9, 0xBF32D05Eu},
         {1e10, 0x801502F9u},
-        {std::ldexp(1.0, -31), 0x80000000u},  // field 0 clears the sign bit
+        {std::ldexp(1.0, -31), 0x80000000u}, // field 0 clears the sign bit
         {std::ldexp(1.0, -32), 0x9F800000u},
-        {1e-40, 0x900116C2u},  // float32 denormal
+        {1e-40, 0x900116C2u}, // float32 denormal
         {1e-45, 0x90000001u},
         {FLT_MAX, 0x8F7FFFFFu},
         // Beyond the float32 range: the nearest float32 is built, not
@@ -143,7 +143,7 @@ TEST(NumPack32, Words) {
     for (const Row &row : rows)
         EXPECT_EQ(row.word, ZR_NumPack32(row.x)) << row.x;
     EXPECT_EQ(8388.607, ZR_NumUnpack32(0xA07FFFFFu));
-    EXPECT_EQ(1.0, ZR_NumUnpack32(0x8F800000u));  // infinity reads back as 1
+    EXPECT_EQ(1.0, ZR_NumUnpack32(0x8F800000u)); // infinity reads back as 1
 }
 
 // Every thousandths word reads back as t / 1000 (t unsigned). Packing t /
@@ -172,7 +172,7 @@ TEST(NumPack32, FloatWordsOverAllExponentFields) {
     for (uint32_t sign = 0; sign < 2; ++sign) {
         for (uint32_t field = 0; field < 64; ++field) {
             if (sign == 1 && field == 0)
-                continue;  // the thousandths form
+                continue; // the thousandths form
             for (uint32_t m : mantissas) {
                 zrcodeword word = 0x80000000u | (sign << 29) | (field << 23) | m;
                 double expected = std::ldexp(1.0 + m / 8388608.0, static_cast<int>(field) - 31);
@@ -201,16 +201,13 @@ TEST(NumPack64Rounded, RoundsToThePlaces) {
         double x;
         double expected;
     } rows[] = {
-        {0, 2.675, 2.675},  // no rounding
-        {2, 2.5, 2.5},
-        {1, 0.25, 0.3},
-        {1, -0.25, -0.3},  // half away from zero
-        {2, 2.675, 2.68},  // 2.675 times 100 rounds to 267.5
-        {2, 1.005, 1.0},   // 1.005 times 100 stays below 100.5
-        {3, -1.23456, -1.235},
-        {300, 1e10, 1e10},  // the product overflows: left alone
-        {1000, 1.25, 1.25},
-        {0xFFFFFFFFull, 1.25, 1.25},
+        {0, 2.675, 2.675}, // no rounding
+        {2, 2.5, 2.5},         {1, 0.25, 0.3},
+        {1, -0.25, -0.3},                         // half away from zero
+        {2, 2.675, 2.68},                         // 2.675 times 100 rounds to 267.5
+        {2, 1.005, 1.0},                          // 1.005 times 100 stays below 100.5
+        {3, -1.23456, -1.235}, {300, 1e10, 1e10}, // the product overflows: left alone
+        {1000, 1.25, 1.25},    {0xFFFFFFFFull, 1.25, 1.25},
     };
     for (const Row &row : rows) {
         instance.roundPlaces = row.places;
