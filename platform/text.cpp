@@ -105,3 +105,42 @@ char *_itoa(int value, char *buffer, int radix) {
     *out = '\0';
     return buffer;
 }
+
+namespace {
+
+// Windows-1252 0x80-0x9F; the five bytes the code page leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 control of the same value.
+constexpr WCHAR kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+} // namespace
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, LPWSTR dst,
+                        int dstLength) {
+    if ((codePage != CP_ACP && codePage != 1252) || flags != 0 || src == nullptr ||
+        srcLength == 0 || srcLength < -1 || dstLength < 0 || (dstLength > 0 && dst == nullptr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    size_t count = srcLength == -1 ? strlen(src) + 1 : static_cast<size_t>(srcLength);
+    if (count > INT32_MAX) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (dstLength == 0)
+        return static_cast<int>(count);
+    if (static_cast<size_t>(dstLength) < count) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(src);
+    for (size_t i = 0; i < count; ++i) {
+        unsigned char b = bytes[i];
+        dst[i] = b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : static_cast<WCHAR>(b);
+    }
+    return static_cast<int>(count);
+}

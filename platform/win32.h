@@ -26,6 +26,8 @@ typedef const char *LPCSTR;
 typedef DWORD *LPDWORD;
 typedef size_t SIZE_T;
 typedef int64_t LONGLONG;
+typedef uint16_t WCHAR;
+typedef WCHAR *LPWSTR;
 
 static_assert(sizeof(DWORD) == 4 && sizeof(LONG) == 4 && sizeof(BOOL) == 4, "Win32 widths");
 static_assert(sizeof(WORD) == 2 && sizeof(HANDLE) == sizeof(void *), "Win32 widths");
@@ -56,6 +58,7 @@ static_assert(sizeof(WORD) == 2 && sizeof(HANDLE) == sizeof(void *), "Win32 widt
 #define ERROR_FILE_EXISTS 80
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_DISK_FULL 112
+#define ERROR_INSUFFICIENT_BUFFER 122
 #define ERROR_INVALID_NAME 123
 #define ERROR_DIR_NOT_EMPTY 145
 #define ERROR_ALREADY_EXISTS 183
@@ -191,6 +194,18 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 LPSTR CharLowerA(LPSTR text);
 LPSTR CharUpperA(LPSTR text);
 DWORD CharLowerBuffA(LPSTR text, DWORD length);
+
+// The ANSI code page is Windows-1252.
+#define CP_ACP 0
+
+// Widens Windows-1252 text (code page CP_ACP or 1252), one UTF-16 unit per
+// byte. srcLength -1 takes the
+// text up to and including its zero byte. dstLength 0 asks for the unit
+// count without writing. Returns the units written, or 0 with the last error
+// set (87 for a NULL source, a zero length or another code page or flags, 122
+// when dst is too small).
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, LPWSTR dst,
+                        int dstLength);
 
 // The process entry converts its arguments to program form before anything
 // else (host '/' paths become "C:\..." or "Z:\..."). Nothing on Windows.
