@@ -19,15 +19,6 @@ std::string Bytes(zrvalue handle) {
 
 zrvalue AddText(const char *text) { return ZR_ItemAddCString(text, 0); }
 
-// Length-5 keys whose first, middle and last bytes are fixed share one
-// bucket, whatever bytes 1 and 3 are.
-std::string SameBucketKey(uint32_t i) {
-    std::string key = "q.q.q";
-    key[1] = char(0x21 + i % 90);
-    key[3] = char(0x21 + i / 90);
-    return key;
-}
-
 TEST(ItemHash, Examples) {
     struct Row {
         const char *data;
