@@ -23,6 +23,7 @@ class ItemStoreTest : public ::testing::Test {
 
     void TearDown() override {
         PlatformFailHeapAllocations(0, 0);
+        RecordingHooksSetCallback(nullptr);
         ZR_ItemsFree();
         EXPECT_EQ(ZR_MemLiveCount(), heapBlocks) << "the store left heap blocks behind";
     }
