@@ -55,27 +55,45 @@ zrvalue ZR_SlotValueRef(zrvalue *slot) {
     return ZR_ItemAddRef(*slot);
 }
 
-bool ZR_SlotIsItem(const zrvalue *slot) { return slot && ZR_IsItemValue(*slot); }
+bool ZR_SlotIsItem(const zrvalue *slot) {
+    return slot && ZR_IsItemValue(*slot);
+}
 
-bool ZR_SlotIsEmpty(const zrvalue *slot) { return !slot || *slot == ZR_NULL_HANDLE; }
+bool ZR_SlotIsEmpty(const zrvalue *slot) {
+    return !slot || *slot == ZR_NULL_HANDLE;
+}
 
 bool ZR_SlotIsZeroOrEmpty(const zrvalue *slot) {
     return !slot || *slot == 0 || *slot == ZR_NULL_HANDLE;
 }
 
-uint32_t ZR_SlotType(const zrvalue *slot) { return slot ? ZR_GetItemType(*slot) : 0; }
+uint32_t ZR_SlotType(const zrvalue *slot) {
+    return slot ? ZR_GetItemType(*slot) : 0;
+}
 
-uint64_t ZR_SlotLength(const zrvalue *slot) { return slot ? ZR_ItemLength(*slot) : 0; }
+uint64_t ZR_SlotLength(const zrvalue *slot) {
+    return slot ? ZR_ItemLength(*slot) : 0;
+}
 
-char *ZR_SlotData(const zrvalue *slot) { return slot ? ZR_ItemData(*slot) : nullptr; }
+char *ZR_SlotData(const zrvalue *slot) {
+    return slot ? ZR_ItemData(*slot) : nullptr;
+}
 
-bool ZR_SlotIsString(const zrvalue *slot) { return slot && ZR_IsString(*slot); }
+bool ZR_SlotIsString(const zrvalue *slot) {
+    return slot && ZR_IsString(*slot);
+}
 
-bool ZR_SlotIsArray(const zrvalue *slot) { return slot && ZR_IsArray(*slot); }
+bool ZR_SlotIsArray(const zrvalue *slot) {
+    return slot && ZR_IsArray(*slot);
+}
 
-bool ZR_SlotIsArrayIndex(const zrvalue *slot) { return slot && ZR_IsArrayIndex(*slot); }
+bool ZR_SlotIsArrayIndex(const zrvalue *slot) {
+    return slot && ZR_IsArrayIndex(*slot);
+}
 
-zrarray *ZR_SlotArrayData(const zrvalue *slot) { return slot ? ZR_ArrayData(*slot) : nullptr; }
+zrarray *ZR_SlotArrayData(const zrvalue *slot) {
+    return slot ? ZR_ArrayData(*slot) : nullptr;
+}
 
 zrarrayindex *ZR_SlotArrayIndexData(const zrvalue *slot) {
     return slot ? ZR_ArrayIndexData(*slot) : nullptr;
@@ -102,6 +120,10 @@ void ZR_SlotIntern(zrvalue *slot) {
         ZR_SlotAssign(slot, interned);
 }
 
-zrvalue ZR_StackBadValue(void) { return ZR_NULL_HANDLE; }
+zrvalue ZR_StackBadValue(void) {
+    return ZR_NULL_HANDLE;
+}
 
-zrvalue *ZR_StackBadSlot(void) { return nullptr; }
+zrvalue *ZR_StackBadSlot(void) {
+    return nullptr;
+}

@@ -18,11 +18,11 @@ struct ModelItem {
     std::string bytes;
     uint32_t type;
     int32_t refCount;
-    uint16_t staticCount;  // 14 bits
+    uint16_t staticCount; // 14 bits
     bool root;
     bool fixed;
     bool unique;
-    const char *rootData;  // the caller's bytes of a root item
+    const char *rootData; // the caller's bytes of a root item
 };
 
 // Numbering as the store promises it: the newest free number first, else
@@ -31,7 +31,7 @@ class StoreModel {
   public:
     std::map<uint32_t, ModelItem> live;
     std::map<std::pair<uint32_t, std::string>, uint32_t> interned;
-    std::vector<uint32_t> freeStack;  // newest last
+    std::vector<uint32_t> freeStack; // newest last
     uint32_t highWater = 0;
 
     uint32_t Take() {
@@ -159,7 +159,8 @@ void CheckStore(const StoreModel &model, bool tableResized, int step) {
             ASSERT_EQ(s.table[item].bucketPos, pos) << b;
             ASSERT_EQ(s.table[item].hash, b);
             if (pos > 1) {
-                ASSERT_LT(ZR_ItemCompare(&s.table[s.bucket[b][pos - 1]], &s.table[item]), 0) << b << " " << pos;
+                ASSERT_LT(ZR_ItemCompare(&s.table[s.bucket[b][pos - 1]], &s.table[item]), 0)
+                    << b << " " << pos;
             }
         }
     }
@@ -172,7 +173,14 @@ TEST_F(ItemStoreTest, RandomOperationsAgainstAModel) {
     model.highWater = base;
     for (uint32_t k = 1; k <= base; k++) {
         const zritem &record = ZR_Items.table[k];
-        model.live[k] = {std::string(record.data, record.length), record.type, 0, 0, true, false, false, record.data};
+        model.live[k] = {std::string(record.data, record.length),
+                         record.type,
+                         0,
+                         0,
+                         true,
+                         false,
+                         false,
+                         record.data};
         model.interned[{record.type, model.live[k].bytes}] = k;
     }
 
@@ -225,7 +233,7 @@ TEST_F(ItemStoreTest, RandomOperationsAgainstAModel) {
         growing = (step / 2000) % 2 == 0;
         uint32_t op = uint32_t(random() % 100);
         if (growing && op >= 50 && random() % 4 != 0) {
-            op = random() % 2 ? 30 : uint32_t(random() % 50);  // more additions
+            op = random() % 2 ? 30 : uint32_t(random() % 50); // more additions
         } else if (!growing && random() % 10 != 0) {
             // Mostly releases and outright frees of live items.
             static const uint32_t shrinking[] = {50, 60, 72, 79, 79, 79, 79, 79, 79, 86};
@@ -237,7 +245,7 @@ TEST_F(ItemStoreTest, RandomOperationsAgainstAModel) {
         bool resized = false;
         uint32_t type = types[random() % 4];
 
-        if (op < 30) {  // intern
+        if (op < 30) { // intern
             const std::string &key = keys[random() % keys.size()];
             uint32_t found = model.Find(type, key);
             uint32_t expected = found ? found : 0;
@@ -249,14 +257,17 @@ TEST_F(ItemStoreTest, RandomOperationsAgainstAModel) {
                 model.interned[{type, key}] = expected;
                 resized = true;
             }
-            ASSERT_EQ(ZR_ItemAdd(key.data(), int64_t(key.size()), type, 0), ZR_MakeHandle(expected)) << step;
-        } else if (op < 40) {  // unique
+            ASSERT_EQ(ZR_ItemAdd(key.data(), int64_t(key.size()), type, 0), ZR_MakeHandle(expected))
+                << step;
+        } else if (op < 40) { // unique
             const std::string &key = keys[random() % keys.size()];
             uint32_t expected = model.Take();
             model.live[expected] = {key, type, 1, 0, false, false, true, nullptr};
             resized = true;
-            ASSERT_EQ(ZR_ItemAddUniq(key.data(), int64_t(key.size()), type, 0), ZR_MakeHandle(expected)) << step;
-        } else if (op < 45) {  // fixed
+            ASSERT_EQ(ZR_ItemAddUniq(key.data(), int64_t(key.size()), type, 0),
+                      ZR_MakeHandle(expected))
+                << step;
+        } else if (op < 45) { // fixed
             const std::string &key = keys[random() % keys.size()];
             uint32_t expected = model.Find(type, key);
             if (!expected) {
@@ -269,8 +280,10 @@ TEST_F(ItemStoreTest, RandomOperationsAgainstAModel) {
             if (!item.root)
                 item.fixed = true;
             item.staticCount = uint16_t((item.staticCount + 1) & ZR_STATIC_COUNT_MASK);
-            ASSERT_EQ(ZR_ItemAddFixed(key.data(), int64_t(key.size()), type, 0), ZR_MakeHandle(expected)) << step;
-        } else if (op < 50) {  // root
+            ASSERT_EQ(ZR_ItemAddFixed(key.data(), int64_t(key.size()), type, 0),
+                      ZR_MakeHandle(expected))
+                << step;
+        } else if (op < 50) { // root
             type = random() % 2 ? ZR_TYPE_STRING : ZR_TYPE_LABEL;
             const std::string &key = rootKeys[random() % rootKeys.size()];
             uint32_t expected = model.Find(type, key);
@@ -287,15 +300,17 @@ TEST_F(ItemStoreTest, RandomOperationsAgainstAModel) {
                 model.interned[{type, key}] = expected;
                 resized = true;
             }
-            ASSERT_EQ(ZR_ItemAddRoot(key.data(), int64_t(key.size()), type, 0), ZR_MakeHandle(expected)) << step;
-        } else if (op < 72) {  // release
+            ASSERT_EQ(ZR_ItemAddRoot(key.data(), int64_t(key.size()), type, 0),
+                      ZR_MakeHandle(expected))
+                << step;
+        } else if (op < 72) { // release
             uint32_t n = randomNumber();
             if (model.live.count(n)) {
                 model.live[n].refCount--;
                 model.FreeWhenUnheld(n);
             }
             ZR_ItemRelease(ZR_MakeHandle(n));
-        } else if (op < 79) {  // release a static reference
+        } else if (op < 79) { // release a static reference
             uint32_t n = randomNumber();
             if (model.live.count(n)) {
                 ModelItem &item = model.live[n];
@@ -303,12 +318,12 @@ TEST_F(ItemStoreTest, RandomOperationsAgainstAModel) {
                 model.FreeWhenUnheld(n);
             }
             ZR_ItemReleaseFixed(ZR_MakeHandle(n));
-        } else if (op < 86) {  // outright free
+        } else if (op < 86) { // outright free
             uint32_t n = randomNumber();
             if (model.live.count(n) && !model.live[n].root)
                 model.Free(n);
             ZR_ItemFree(ZR_MakeHandle(n));
-        } else {  // resize
+        } else { // resize
             uint32_t n = randomNumber();
             uint64_t newLength = random() % 9;
             zrvalue expected = ZR_MakeHandle(n);
@@ -338,4 +353,4 @@ TEST_F(ItemStoreTest, RandomOperationsAgainstAModel) {
     // Everything the steps made goes with the store (checked by the fixture).
 }
 
-}  // namespace
+} // namespace

@@ -13,10 +13,16 @@
 
 namespace {
 
-void FailAllAllocations() { PlatformFailHeapAllocations(0, ULONG_MAX); }
-void AllocateAgain() { PlatformFailHeapAllocations(0, 0); }
+void FailAllAllocations() {
+    PlatformFailHeapAllocations(0, ULONG_MAX);
+}
+void AllocateAgain() {
+    PlatformFailHeapAllocations(0, 0);
+}
 
-bool SameState(const zritemstore &a, const zritemstore &b) { return memcmp(&a, &b, sizeof a) == 0; }
+bool SameState(const zritemstore &a, const zritemstore &b) {
+    return memcmp(&a, &b, sizeof a) == 0;
+}
 
 // Root keys live as long as the process: a root item keeps the pointer.
 const std::vector<std::string> &RootKeys() {
@@ -39,7 +45,9 @@ const std::vector<std::string> &SameBucketRootKeys() {
     return keys;
 }
 
-zrvalue AddRoot(const std::string &key) { return ZR_ItemAddRoot(key.data(), int64_t(key.size()), ZR_TYPE_STRING, 0); }
+zrvalue AddRoot(const std::string &key) {
+    return ZR_ItemAddRoot(key.data(), int64_t(key.size()), ZR_TYPE_STRING, 0);
+}
 
 TEST_F(ItemStoreTest, FailedCopyGivesTheRecordBack) {
     zritemstore before = ZR_Items;
@@ -145,7 +153,8 @@ TEST_F(ItemStoreTest, FailedBucketGrowthKeepsTheBucket) {
     EXPECT_EQ(ZR_Items.bucketCapacity[b], 1024u);
     EXPECT_EQ(ZR_Items.bucket[b], entries);
     for (uint32_t pos = 2; pos <= 768; pos++)
-        ASSERT_LT(ZR_ItemCompare(&ZR_Items.table[entries[pos - 1]], &ZR_Items.table[entries[pos]]), 0);
+        ASSERT_LT(ZR_ItemCompare(&ZR_Items.table[entries[pos - 1]], &ZR_Items.table[entries[pos]]),
+                  0);
 
     AddRoot(keys[next++]);
     EXPECT_EQ(ZR_Items.bucketCapacity[b], 2048u);
@@ -219,4 +228,4 @@ TEST_F(ItemStoreTest, ItemNumbersStopAt24Bits) {
     EXPECT_LT(ZR_ItemFind("fresh", 5, ZR_TYPE_STRING, &key), 0);
 }
 
-}  // namespace
+} // namespace

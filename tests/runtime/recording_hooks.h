@@ -8,10 +8,10 @@
 #include <vector>
 
 struct RecordedCall {
-    std::string hook;    // the hook's name
-    uint64_t argument;   // its handle, pointer or count argument (0 when it has none)
-    int32_t code;        // StubRuntimeError, StubRuntimeErrorValue: the code
-    std::string text;    // StubRuntimeErrorValue, file-name hooks: the text
+    std::string hook;  // the hook's name
+    uint64_t argument; // its handle, pointer or count argument (0 when it has none)
+    int32_t code;      // StubRuntimeError, StubRuntimeErrorValue: the code
+    std::string text;  // StubRuntimeErrorValue, file-name hooks: the text
 };
 
 // Called after each recorded call of a release hook (the StubFree* hooks and

@@ -11,9 +11,13 @@
 
 namespace {
 
-zrvalue Text(const char *text) { return ZR_ItemAddCString(text, 0); }
+zrvalue Text(const char *text) {
+    return ZR_ItemAddCString(text, 0);
+}
 
-int32_t Count(zrvalue handle) { return int32_t(ItemRecord(handle).refCount); }
+int32_t Count(zrvalue handle) {
+    return int32_t(ItemRecord(handle).refCount);
+}
 
 TEST_F(ItemStoreTest, SlotAssignTakesTheCallersReference) {
     zrvalue slot = ZR_NULL_HANDLE;
@@ -53,7 +57,9 @@ TEST_F(ItemStoreTest, SlotStoreRefAddsItsOwnReference) {
 zrvalue *g_watchedSlot;
 zrvalue g_seenInSlot;
 
-void WatchSlot(const RecordedCall &) { g_seenInSlot = *g_watchedSlot; }
+void WatchSlot(const RecordedCall &) {
+    g_seenInSlot = *g_watchedSlot;
+}
 
 // The slot is emptied before the release runs, so a release that comes back
 // to it finds nothing.
@@ -76,7 +82,7 @@ TEST_F(ItemStoreTest, SlotReleaseAndFreeEmptyTheSlotFirst) {
     ZR_SlotFree(&slot);
     EXPECT_EQ(slot, ZR_NULL_HANDLE);
     EXPECT_EQ(g_seenInSlot, ZR_NULL_HANDLE);
-    EXPECT_FALSE(ZR_IsItemValue(held));  // outright, whatever its count
+    EXPECT_FALSE(ZR_IsItemValue(held)); // outright, whatever its count
     RecordingHooksSetCallback(nullptr);
 
     ZR_SlotRelease(nullptr);
@@ -90,7 +96,7 @@ TEST_F(ItemStoreTest, SlotFreeOfANonHandleFreesNothing) {
     ZR_SlotFree(&slot);
     EXPECT_EQ(slot, ZR_NULL_HANDLE);
     EXPECT_TRUE(ZR_IsItemValue(item));
-    slot = item & 0x3FFFFFFFFFFFFFFFull;  // the same bits as an integer
+    slot = item & 0x3FFFFFFFFFFFFFFFull; // the same bits as an integer
     ZR_SlotFree(&slot);
     EXPECT_TRUE(ZR_IsItemValue(item));
 }
@@ -128,7 +134,8 @@ TEST_F(ItemStoreTest, SlotReadings) {
         {"integer 5", ZR_MakeInt(5), false, false, false, false, 0, 0},
         {"float", ZR_NumPack64(0.0), false, false, false, false, 0, 0},
         {"STRING", text, true, false, false, true, ZR_TYPE_STRING, 3},
-        {"STRING with kind bits", text | (zrvalue(0x15) << 56), true, false, false, true, ZR_TYPE_STRING, 3},
+        {"STRING with kind bits", text | (zrvalue(0x15) << 56), true, false, false, true,
+         ZR_TYPE_STRING, 3},
         {"LABEL", label, true, false, false, false, ZR_TYPE_LABEL, 3},
         {"freed item", dead, false, false, false, false, 0, 0},
     };
@@ -170,7 +177,8 @@ TEST_F(ItemStoreTest, TypedAccessors) {
         void *(*data)(zrvalue);
     } rows[] = {
         {ZR_TYPE_ARRAY, ZR_IsArray, [](zrvalue v) -> void * { return ZR_ArrayData(v); }},
-        {ZR_TYPE_ARRAYINDEX, ZR_IsArrayIndex, [](zrvalue v) -> void * { return ZR_ArrayIndexData(v); }},
+        {ZR_TYPE_ARRAYINDEX, ZR_IsArrayIndex,
+         [](zrvalue v) -> void * { return ZR_ArrayIndexData(v); }},
         {ZR_TYPE_DLL, ZR_IsDll, ZR_DllData},
         {ZR_TYPE_DLLFUNC, ZR_IsDllFunc, ZR_DllFuncData},
         {ZR_TYPE_WHEN, ZR_IsWhen, ZR_WhenData},
@@ -229,7 +237,7 @@ TEST(ValueWords, NullAndEquality) {
 TEST_F(ItemStoreTest, MakeUniqueAndIntern) {
     zrvalue shared = Text("abc");
     ZR_ItemAddRef(shared);
-    zrvalue slot = shared;  // the slot owns one of the two references
+    zrvalue slot = shared; // the slot owns one of the two references
     ZR_SlotMakeUnique(&slot);
     EXPECT_NE(slot, shared);
     EXPECT_EQ(ItemRecord(slot).flags & ZR_ITEM_UNIQUE, ZR_ITEM_UNIQUE);
@@ -260,7 +268,8 @@ TEST_F(ItemStoreTest, MakeUniqueAndIntern) {
 // Byte copies of items that own more than their bytes would share what
 // they own: such a slot stays as it is.
 TEST_F(ItemStoreTest, MakeUniqueAndInternLeaveItemsWithAReleaseAlone) {
-    for (uint32_t type : {uint32_t(ZR_TYPE_INSTANCE), uint32_t(ZR_TYPE_MEMBUF), uint32_t(ZR_TYPE_WEB)}) {
+    for (uint32_t type :
+         {uint32_t(ZR_TYPE_INSTANCE), uint32_t(ZR_TYPE_MEMBUF), uint32_t(ZR_TYPE_WEB)}) {
         SCOPED_TRACE(type);
         zrvalue item = ZR_ItemAddUniq(nullptr, 48, type, 0);
         uint32_t top = ZR_Items.highWater;
@@ -294,4 +303,4 @@ TEST_F(ItemStoreTest, MakeUniqueWithoutMemoryKeepsTheSlot) {
     EXPECT_EQ(Count(held), 1);
 }
 
-}  // namespace
+} // namespace

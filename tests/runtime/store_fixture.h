@@ -29,10 +29,12 @@ class ItemStoreTest : public ::testing::Test {
     }
 
     uint64_t heapBlocks = 0;
-    uint32_t base = 0;  // highWater of the fresh store
+    uint32_t base = 0; // highWater of the fresh store
 };
 
-inline uint32_t NumberOf(zrvalue handle) { return uint32_t(handle >> 32) & ZR_ITEM_NUMBER_MAX; }
+inline uint32_t NumberOf(zrvalue handle) {
+    return uint32_t(handle >> 32) & ZR_ITEM_NUMBER_MAX;
+}
 
 // Length-5 keys whose first, middle and last bytes are fixed share one
 // bucket, whatever bytes 1 and 3 are (8,100 of them).
@@ -44,6 +46,8 @@ inline std::string SameBucketKey(uint32_t i) {
 }
 
 // The record a handle names (live or not).
-inline zritem &ItemRecord(zrvalue handle) { return ZR_Items.table[NumberOf(handle)]; }
+inline zritem &ItemRecord(zrvalue handle) {
+    return ZR_Items.table[NumberOf(handle)];
+}
 
 #endif
