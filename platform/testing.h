@@ -36,4 +36,13 @@ struct PlatformFakeClock {
 };
 void PlatformSetFakeClock(const PlatformFakeClock *clock);
 
+// Makes heap allocations fail: after skip more successful HeapAlloc or
+// HeapReAlloc calls (any heap, any thread) the next count calls return NULL.
+// (0, 0) turns the switch off.
+void PlatformFailHeapAllocations(unsigned long skip, unsigned long count);
+
+// HeapAlloc and HeapReAlloc calls so far, so that a test can aim the switch
+// at the call after a known stretch of work.
+unsigned long PlatformHeapCallCount(void);
+
 #endif
