@@ -2,6 +2,7 @@
 // std::map model, removal shapes, clear, bulk mode and the cursor cache.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing.h"
 #include "runtime/zrmap_impl.h"
 #include "runtime/zrruntime.h"
 #include "runtime/zrruntime_internal.h"
@@ -434,6 +436,38 @@ TEST_F(Map, InsertCopyOnlyForNewKeys) {
     EXPECT_EQ(ZR_MapElemInsertCopy(&map, Flt(8.0), &other), nullptr);
     EXPECT_EQ(memcmp(copy, &element, sizeof element), 0) << "nothing copied over an existing key";
     Empty(&map);
+}
+
+// A node that cannot be had adds nothing: every insert answers "no payload"
+// and the map, its count and its links stay as they were.
+TEST_F(Map, FailedNodeAllocationLeavesTheMapAlone) {
+    zrelementmap elements = {};
+    zru32map small = {};
+    zru64map large = {};
+    ASSERT_NE(Put(&elements, Int(1)), nullptr);
+    ASSERT_NE(ZR_MapU32Insert(&small, Int(1), 1), nullptr);
+    ASSERT_NE(ZR_MapU64Insert(&large, Int(1), 1), nullptr);
+
+    PlatformFailHeapAllocations(0, ULONG_MAX);
+    zrelement *out = reinterpret_cast<zrelement *>(&out);
+    EXPECT_EQ(ZR_MapElemFindOrInsert(&elements, Int(2), &out), 0);
+    EXPECT_EQ(out, nullptr);
+    zrelement element = {Int(7), Int(2), Int(8)};
+    EXPECT_EQ(ZR_MapElemInsertCopy(&elements, Int(2), &element), nullptr);
+    EXPECT_EQ(ZR_MapU32Insert(&small, Int(2), 2), nullptr);
+    EXPECT_EQ(ZR_MapU32InsertKey(&small, Int(2)), nullptr);
+    EXPECT_EQ(ZR_MapU64Insert(&large, Int(2), 2), nullptr);
+    // An existing key needs no memory.
+    EXPECT_EQ(ZR_MapElemFindOrInsert(&elements, Int(1), &out), 1);
+    EXPECT_NE(out, nullptr);
+    PlatformFailHeapAllocations(0, 0);
+
+    EXPECT_TRUE(MapIsSound(elements, Ints({1})));
+    EXPECT_TRUE(MapIsSound(small, Ints({1})));
+    EXPECT_TRUE(MapIsSound(large, Ints({1})));
+    Empty(&elements);
+    ZR_MapClear(&small, nullptr, nullptr);
+    ZR_MapClear(&large, nullptr, nullptr);
 }
 
 TEST_F(Map, NullMapGivesNeutralResults) {
