@@ -19,4 +19,9 @@ void PlatformSetMessageBoxWriter(PlatformMessageBoxWriter writer);
 typedef void (*PlatformLockTrace)(const void *section, bool entering);
 void PlatformSetLockTrace(PlatformLockTrace trace);
 
+// Makes heap allocations fail: after skip more successful HeapAlloc or
+// HeapReAlloc calls (any heap, any thread) the next count calls return NULL.
+// (0, 0) turns the switch off.
+void PlatformFailHeapAllocations(unsigned long skip, unsigned long count);
+
 #endif
