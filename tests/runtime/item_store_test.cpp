@@ -98,9 +98,10 @@ TEST(ItemListResizeOne, CapacityBand) {
     ZR_MemFree(array);
 }
 
-// Every store starts with the runtime command names, root, in command order.
+// Every store starts with the runtime command names, root, in command order
+// (the named colours that follow them have a test of their own).
 TEST_F(ItemStoreTest, FreshStoreNumbering) {
-    ASSERT_EQ(base, uint32_t(ZR_RUNTIME_COMMAND_COUNT));
+    ASSERT_EQ(base, 1571u);
     for (uint32_t n = 1; n <= ZR_RUNTIME_COMMAND_COUNT; n++) {
         const zritem &record = ZR_Items.table[n];
         ASSERT_EQ(record.data, RuntimeCommandTable[n]) << n;
