@@ -160,9 +160,24 @@ zrmapnode<P> *ZR_MapNewNode(zrvalue key) {
     return node;
 }
 
-// 1 with *out at the existing payload; 0 with *out at the new zero payload,
-// or null when no node could be allocated. Only frames below which a node
-// was added rebalance: elsewhere every height is already exact.
+// What a recursive insert or remove step reports to the frame above.
+enum {
+    ZR_MAP_DONE = 1,     // a node was found (insert) or removed (remove)
+    ZR_MAP_CHANGED = 2,  // the subtree's height may have changed
+};
+
+// Rebalances the node at link after a change below it. Once a subtree keeps
+// its height, every ancestor's height and balance stay exact as they are,
+// so the frames above skip their rebalancing.
+template <typename P>
+int ZR_MapRebalanceChanged(zrmapnode<P> **link) {
+    int32_t before = (*link)->height;
+    ZR_MapRebalance(link);
+    return (*link)->height != before ? ZR_MAP_CHANGED : 0;
+}
+
+// ZR_MAP_DONE with *out at the existing payload; otherwise *out is the new
+// zero payload, or null when no node could be allocated.
 template <typename P>
 int ZR_MapInsertNode(zrmap<P> *map, zrmapnode<P> **link, zrvalue key, P **out) {
     zrmapnode<P> *node = *link;
@@ -174,18 +189,18 @@ int ZR_MapInsertNode(zrmap<P> *map, zrmapnode<P> **link, zrvalue key, P **out) {
         map->first = map->last = node;
         map->count++;
         *link = node;
-        return 0;
+        return ZR_MAP_CHANGED;
     }
     int c = ZR_MapKeyCompare(key, node->key);
     if (c == 0) {
         *out = &node->payload;
-        return 1;
+        return ZR_MAP_DONE;
     }
     zrmapnode<P> **childLink = c < 0 ? &node->left : &node->right;
     if (*childLink) {
-        int existed = ZR_MapInsertNode(map, childLink, key, out);
-        if (existed || !*out)
-            return existed;
+        int result = ZR_MapInsertNode(map, childLink, key, out);
+        if (!(result & ZR_MAP_CHANGED))
+            return result;
     } else {
         zrmapnode<P> *child = ZR_MapNewNode<P>(key);
         *out = child ? &child->payload : nullptr;
@@ -211,9 +226,9 @@ int ZR_MapInsertNode(zrmap<P> *map, zrmapnode<P> **link, zrvalue key, P **out) {
         *childLink = child;
         map->count++;
     }
-    if (!map->noRebalanceOnInsert && !map->busy)
-        ZR_MapRebalance(link);
-    return 0;
+    if (map->noRebalanceOnInsert || map->busy)
+        return ZR_MAP_CHANGED;
+    return ZR_MapRebalanceChanged(link);
 }
 
 // Every insert call starts here: the cursor cache goes whether or not the
@@ -224,7 +239,7 @@ int ZR_MapInsert(zrmap<P> *map, zrvalue key, P **out) {
     assert(!map->busy && !ZR_MapInCallback(map) && "insert while the map is being emptied");
 #endif
     ZR_MapClearCursor(map);
-    return ZR_MapInsertNode(map, &map->root, key, out);
+    return ZR_MapInsertNode(map, &map->root, key, out) & ZR_MAP_DONE;
 }
 
 // ---------------------------------------------------------------------------
@@ -272,17 +287,18 @@ inline bool ZR_MapRebalancesOnRemove(const zrmap<P> *map) {
 // child): its left subtree takes its place. The right spine is rebalanced on
 // the way back, from the taken node's parent up to the subtree's root.
 template <typename P>
-zrmapnode<P> *ZR_MapTakeGreatest(zrmap<P> *map, zrmapnode<P> **link) {
+zrmapnode<P> *ZR_MapTakeGreatest(zrmap<P> *map, zrmapnode<P> **link, int *changed) {
     zrmapnode<P> *node = *link;
     zrmapnode<P> *greatest;
     if (node->right->right) {
-        greatest = ZR_MapTakeGreatest(map, &node->right);
+        greatest = ZR_MapTakeGreatest(map, &node->right, changed);
     } else {
         greatest = node->right;
         node->right = greatest->left;
+        *changed = ZR_MAP_CHANGED;
     }
-    if (ZR_MapRebalancesOnRemove(map))
-        ZR_MapRebalance(link);
+    if (*changed && ZR_MapRebalancesOnRemove(map))
+        *changed = ZR_MapRebalanceChanged(link);
     return greatest;
 }
 
@@ -290,13 +306,15 @@ zrmapnode<P> *ZR_MapTakeGreatest(zrmap<P> *map, zrmapnode<P> **link) {
 // node's two subtrees.
 template <typename P>
 zrmapnode<P> *ZR_MapReplaceByPredecessor(zrmap<P> *map, zrmapnode<P> *node) {
-    zrmapnode<P> *pred = ZR_MapTakeGreatest(map, &node->left);
+    int changed = 0;
+    zrmapnode<P> *pred = ZR_MapTakeGreatest(map, &node->left, &changed);
     pred->left = node->left;
     pred->right = node->right;
     return pred;
 }
 
-// 1 when the node of key was removed, 0 when absent.
+// 0 when the key is absent; ZR_MAP_DONE when its node was removed, with
+// ZR_MAP_CHANGED while the heights above still need rebalancing.
 template <typename P>
 int ZR_MapRemoveNode(zrmap<P> *map, zrmapnode<P> **link, zrvalue key) {
     zrmapnode<P> *node = *link;
@@ -304,12 +322,13 @@ int ZR_MapRemoveNode(zrmap<P> *map, zrmapnode<P> **link, zrvalue key) {
         return 0;
     int c = ZR_MapKeyCompare(key, node->key);
     if (c != 0) {
-        if (!ZR_MapRemoveNode(map, c < 0 ? &node->left : &node->right, key))
-            return 0;
-        if (ZR_MapRebalancesOnRemove(map))
-            ZR_MapRebalance(link);
-        return 1;
+        int result = ZR_MapRemoveNode(map, c < 0 ? &node->left : &node->right, key);
+        if (!(result & ZR_MAP_CHANGED) || !ZR_MapRebalancesOnRemove(map))
+            return result;
+        return ZR_MAP_DONE | ZR_MapRebalanceChanged(link);
     }
+    // The replacement: a lone child, L or R when it lacks the inner child,
+    // else the in-order predecessor.
     zrmapnode<P> *replacement;
     bool changedBelow = true;
     if (!node->right) {
@@ -327,11 +346,13 @@ int ZR_MapRemoveNode(zrmap<P> *map, zrmapnode<P> **link, zrvalue key) {
     } else {
         replacement = ZR_MapReplaceByPredecessor(map, node);
     }
+    int32_t height = node->height;
     ZR_MapFreeNode(map, link);
     *link = replacement;
-    if (changedBelow && ZR_MapRebalancesOnRemove(map))
-        ZR_MapRebalance(link);
-    return 1;
+    if (!changedBelow || !ZR_MapRebalancesOnRemove(map))
+        return ZR_MAP_DONE | ZR_MAP_CHANGED;
+    ZR_MapRebalance(link);
+    return ZR_MAP_DONE | ((*link)->height != height ? ZR_MAP_CHANGED : 0);
 }
 
 template <typename P>
@@ -345,7 +366,7 @@ int ZR_MapRemove(zrmap<P> *map, zrvalue key, zrmapcallback onKey, zrmapcallback 
 #endif
     map->onKey = onKey;
     map->onValue = onValue;
-    return ZR_MapRemoveNode(map, &map->root, key);
+    return ZR_MapRemoveNode(map, &map->root, key) & ZR_MAP_DONE;
 }
 
 // Post-order, so each node is a leaf when it is freed.
