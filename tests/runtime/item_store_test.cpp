@@ -98,7 +98,8 @@ TEST(ItemListResizeOne, CapacityBand) {
     ZR_MemFree(array);
 }
 
-// Every store starts with the runtime command names, root, in command order.
+// Every store starts with the runtime command names, root, in command order
+// (the named colours that follow them have a test of their own).
 TEST_F(ItemStoreTest, FreshStoreNumbering) {
     ASSERT_GE(base, uint32_t(ZR_RUNTIME_COMMAND_COUNT));
     for (uint32_t n = 1; n <= ZR_RUNTIME_COMMAND_COUNT; n++) {
@@ -672,15 +673,12 @@ TEST_F(ItemStoreTest, BuffersFreeTheirDataItemOutright) {
 }
 
 // Releases that belong to parts not built yet end the process with a clear
-// internal error instead of leaking. (The ARRAY and ARRAYINDEX rows go when
-// those releases exist.)
+// internal error instead of leaking.
 TEST_F(ItemStoreTest, ReleasesNotAvailableAreInternalErrors) {
     struct Row {
         uint32_t type;
         const char *message;
     } rows[] = {
-        {ZR_TYPE_ARRAY, "Internal error: release of ARRAY items is not available"},
-        {ZR_TYPE_ARRAYINDEX, "Internal error: release of ARRAYINDEX items is not available"},
         {ZR_TYPE_DLL, "Internal error: release of DLL items is not available"},
         {ZR_TYPE_DLLFUNC, "Internal error: release of DLLFUNC items is not available"},
         {ZR_TYPE_FILE, "Internal error: release of FILE items is not available"},
