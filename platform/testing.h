@@ -2,6 +2,10 @@
 #ifndef ZR_PLATFORM_TESTING_H
 #define ZR_PLATFORM_TESTING_H
 
+#include <cstdint>
+
+#include "platform/win32.h"
+
 // Sets the host folder of a drive letter (either case); NULL unmaps it.
 // The folder is made canonical (realpath) when it exists.
 void PlatformSetDriveRoot(char letter, const char *hostFolder);
@@ -18,5 +22,18 @@ void PlatformSetMessageBoxWriter(PlatformMessageBoxWriter writer);
 // false); NULL removes it.
 typedef void (*PlatformLockTrace)(const void *section, bool entering);
 void PlatformSetLockTrace(PlatformLockTrace trace);
+
+// A stand-in for the counter and the wall clock. While one is set,
+// QueryPerformanceFrequency, QueryPerformanceCounter, GetLocalTime and
+// GetSystemTime answer from it. The layer reads through the pointer on every
+// call, so the caller keeps the record alive and may change it in place to
+// move time on. NULL restores the real clock.
+struct PlatformFakeClock {
+    int64_t frequency;  // ticks per second
+    int64_t counter;
+    SYSTEMTIME local;
+    SYSTEMTIME utc;
+};
+void PlatformSetFakeClock(const PlatformFakeClock *clock);
 
 #endif

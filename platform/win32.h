@@ -93,6 +93,28 @@ typedef SECURITY_ATTRIBUTES *LPSECURITY_ATTRIBUTES;
 struct OVERLAPPED;
 typedef OVERLAPPED *LPOVERLAPPED;
 
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    LONGLONG QuadPart;
+};
+typedef LARGE_INTEGER *PLARGE_INTEGER;
+
+// Wall-clock time in fields; wDayOfWeek counts from Sunday = 0.
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+typedef SYSTEMTIME *LPSYSTEMTIME;
+
 struct FILETIME {
     DWORD dwLowDateTime;
     DWORD dwHighDateTime;
@@ -155,6 +177,15 @@ void EnterCriticalSection(LPCRITICAL_SECTION section);
 void LeaveCriticalSection(LPCRITICAL_SECTION section);
 void DeleteCriticalSection(LPCRITICAL_SECTION section);
 void Sleep(DWORD milliseconds);
+
+// Time. The performance counter runs at 1,000,000,000 ticks per second
+// (a monotonic clock in nanoseconds). GetLocalTime and GetSystemTime give the
+// wall clock in the host's time zone (read once, at the first call) and in
+// UTC; a leap second reads as second 59.
+BOOL QueryPerformanceFrequency(PLARGE_INTEGER frequency);
+BOOL QueryPerformanceCounter(PLARGE_INTEGER count);
+void GetLocalTime(LPSYSTEMTIME time);
+void GetSystemTime(LPSYSTEMTIME time);
 
 // User interface: the box goes to standard error in a fixed frame.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
