@@ -2,12 +2,37 @@
 // HeapDestroy can free what is still allocated.
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
+#include "platform/testing.h"
 #include "platform/win32.h"
 
 namespace {
+
+// The failure switch of PlatformFailHeapAllocations: the armed flag keeps
+// the usual path to one relaxed load.
+std::atomic<bool> g_failArmed{false};
+std::mutex g_failMutex;
+unsigned long g_failSkip;
+unsigned long g_failCount;
+
+bool TakeFailure() {
+    if (!g_failArmed.load(std::memory_order_relaxed))
+        return false;
+    std::lock_guard<std::mutex> guard(g_failMutex);
+    if (g_failCount == 0)
+        return false;
+    if (g_failSkip > 0) {
+        g_failSkip--;
+        return false;
+    }
+    if (--g_failCount == 0)
+        g_failArmed.store(false, std::memory_order_relaxed);
+    return true;
+}
 
 // 32 bytes, so blocks keep malloc's 16-byte alignment.
 struct zrheapblock {
@@ -58,6 +83,13 @@ void Unlink(zrheap *heap, zrheapblock *block) {
 
 } // namespace
 
+void PlatformFailHeapAllocations(unsigned long skip, unsigned long count) {
+    std::lock_guard<std::mutex> guard(g_failMutex);
+    g_failSkip = skip;
+    g_failCount = count;
+    g_failArmed.store(count != 0, std::memory_order_relaxed);
+}
+
 HANDLE HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T maximumSize) {
     (void)options;
     (void)initialSize;
@@ -74,6 +106,10 @@ HANDLE HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T maximumSize) {
 }
 
 LPVOID HeapAlloc(HANDLE handle, DWORD flags, SIZE_T bytes) {
+    if (TakeFailure()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     zrheap *heap = static_cast<zrheap *>(handle);
     pthread_mutex_lock(&heap->lock);
     zrheapblock *block = nullptr;
@@ -95,6 +131,10 @@ LPVOID HeapAlloc(HANDLE handle, DWORD flags, SIZE_T bytes) {
 LPVOID HeapReAlloc(HANDLE handle, DWORD flags, LPVOID mem, SIZE_T bytes) {
     if (!mem)
         return nullptr;
+    if (TakeFailure()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     zrheap *heap = static_cast<zrheap *>(handle);
     pthread_mutex_lock(&heap->lock);
     zrheapblock *block = HeaderOf(mem);

@@ -1,5 +1,6 @@
 // Critical sections over recursive mutexes, and Sleep.
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cerrno>
@@ -52,6 +53,12 @@ void DeleteCriticalSection(LPCRITICAL_SECTION section) {
 }
 
 void Sleep(DWORD milliseconds) {
+    // Sleep(0) gives up the rest of the time slice; a polling loop relies
+    // on it to let the writer run.
+    if (milliseconds == 0) {
+        sched_yield();
+        return;
+    }
     struct timespec left;
     left.tv_sec = milliseconds / 1000;
     left.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;

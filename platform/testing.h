@@ -36,4 +36,9 @@ struct PlatformFakeClock {
 };
 void PlatformSetFakeClock(const PlatformFakeClock *clock);
 
+// Makes heap allocations fail: after skip more successful HeapAlloc or
+// HeapReAlloc calls (any heap, any thread) the next count calls return NULL.
+// (0, 0) turns the switch off.
+void PlatformFailHeapAllocations(unsigned long skip, unsigned long count);
+
 #endif

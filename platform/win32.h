@@ -190,6 +190,10 @@ void GetSystemTime(LPSYSTEMTIME time);
 // User interface: the box goes to standard error in a fixed frame.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
+// Fonts: the program loads none, so removing a memory font only reports
+// success.
+BOOL RemoveFontMemResourceEx(HANDLE fontHandle);
+
 // Windows-1252 case mapping, in place.
 LPSTR CharLowerA(LPSTR text);
 LPSTR CharUpperA(LPSTR text);

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing.h"
 #include "platform/win32.h"
 
 namespace {
@@ -119,6 +120,36 @@ TEST(PlatformHeap, SharedBetweenThreads) {
     for (std::thread &t : threads)
         t.join();
     // The other half is still linked to the heap and freed here.
+    EXPECT_TRUE(HeapDestroy(heap));
+}
+
+// The test switch: skip successes, then count failures of either call,
+// then normal service again; a failed ReAlloc leaves the block as it was.
+TEST(PlatformHeap, FailureSwitchCountsAllocAndReAlloc) {
+    HANDLE heap = HeapCreate(0, 0, 0);
+    ASSERT_NE(nullptr, heap);
+    char *p = static_cast<char *>(HeapAlloc(heap, 0, 8));
+    ASSERT_NE(nullptr, p);
+    memcpy(p, "abcdefg", 8);
+
+    PlatformFailHeapAllocations(2, 3);
+    void *first = HeapAlloc(heap, 0, 16);
+    p = static_cast<char *>(HeapReAlloc(heap, 0, p, 32));
+    EXPECT_NE(nullptr, first);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(nullptr, HeapAlloc(heap, 0, 16));
+    EXPECT_EQ(ERROR_NOT_ENOUGH_MEMORY, GetLastError());
+    EXPECT_EQ(nullptr, HeapReAlloc(heap, 0, p, 64));
+    EXPECT_STREQ("abcdefg", p);
+    EXPECT_EQ(nullptr, HeapAlloc(heap, HEAP_ZERO_MEMORY, 1));
+    void *after = HeapAlloc(heap, 0, 16);
+    EXPECT_NE(nullptr, after);
+
+    PlatformFailHeapAllocations(0, 100);
+    EXPECT_EQ(nullptr, HeapAlloc(heap, 0, 16));
+    PlatformFailHeapAllocations(0, 0);
+    void *off = HeapAlloc(heap, 0, 16);
+    EXPECT_NE(nullptr, off);
     EXPECT_TRUE(HeapDestroy(heap));
 }
 

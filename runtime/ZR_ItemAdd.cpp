@@ -1,0 +1,173 @@
+// Interning: equal bytes of equal type share one item. Plain, fixed
+// (static references) and root (caller-owned bytes) additions, and the
+// wrappers around them.
+#include <cstring>
+
+#include "runtime/zrruntime.h"
+#include "runtime/zrstore_internal.h"
+
+namespace {
+
+// Copies the bytes into record n (length bytes and at least four zero
+// bytes) and indexes it. 0 when the copy could not be had: the record is
+// given back.
+uint32_t InsertCopy(uint32_t n, const void *data, const zritem *key, int64_t found) {
+    char *copy = static_cast<char *>(ZR_MemAllocCopy(data, key->length, key->length + 4));
+    if (!copy) {
+        ZR_ItemRecordGiveBack(n);
+        return 0;
+    }
+    ZR_Items.table[n].data = copy;
+    ZR_ItemIndexInsert(-found, n, key, 1);
+    return n;
+}
+
+}  // namespace
+
+zrvalue ZR_ItemAdd(const void *data, int64_t length, uint32_t type, uint8_t locked) {
+    if (!data || !ZR_Items.table)
+        return ZR_NullHandle();
+    // With the constants made, "0" and "1" are always those root items,
+    // whatever the type asked for; nothing is counted.
+    if (length == 1 && ZR_ItemConstants.made) {
+        char c = *static_cast<const char *>(data);
+        if (c == '0')
+            return ZR_ItemConstants.zeroHandle;
+        if (c == '1')
+            return ZR_ItemConstants.oneHandle;
+    }
+    if (length < 0)
+        length = 0;
+
+    const uint32_t line = __LINE__;
+    uint8_t wasLocked = ZR_StoreLock(locked, __FILE__, line);
+    zritem key;
+    int64_t found = ZR_ItemFind(data, length, type, &key);
+    uint32_t n;
+    if (found > 0) {
+        n = uint32_t(found);
+    } else {
+        n = ZR_GetNextFree(1);
+        if (n)
+            n = InsertCopy(n, data, &key, found);
+    }
+    if (n)
+        ZR_Items.table[n].refCount++;
+    ZR_StoreUnlock(wasLocked, __FILE__, line);
+    return ZR_MakeHandle(n);
+}
+
+zrvalue ZR_ItemAddFixed(const void *data, int64_t length, uint32_t type, uint8_t locked) {
+    if (!data || !ZR_Items.table)
+        return ZR_NullHandle();
+    if (length < 0)
+        length = 0;
+
+    const uint32_t line = __LINE__;
+    uint8_t wasLocked = ZR_StoreLock(locked, __FILE__, line);
+    zritem key;
+    int64_t found = ZR_ItemFind(data, length, type, &key);
+    uint32_t n;
+    if (found > 0) {
+        n = uint32_t(found);
+    } else {
+        n = ZR_GetNextFree(1);
+        if (n)
+            n = InsertCopy(n, data, &key, found);
+    }
+    if (n) {
+        zritem *record = &ZR_Items.table[n];
+        if (!(record->bits & ZR_ITEM_ROOT))
+            record->bits |= ZR_ITEM_FIXED;
+        // Only the low 14 bits count; the top two are not the count's.
+        record->staticCount = uint16_t((record->staticCount & ~ZR_STATIC_COUNT_MASK) |
+                                       ((record->staticCount + 1) & ZR_STATIC_COUNT_MASK));
+    }
+    ZR_StoreUnlock(wasLocked, __FILE__, line);
+    return ZR_MakeHandle(n);
+}
+
+zrvalue ZR_ItemAddRoot(const void *data, int64_t length, uint32_t type, uint8_t locked) {
+    if (!data || !ZR_Items.table)
+        return ZR_NullHandle();
+    if (length < 0)
+        length = 0;
+
+    const uint32_t line = __LINE__;
+    uint8_t wasLocked = ZR_StoreLock(locked, __FILE__, line);
+    zritem key;
+    int64_t found = ZR_ItemFind(data, length, type, &key);
+    uint32_t n;
+    if (found > 0) {
+        n = uint32_t(found);
+        zritem *record = &ZR_Items.table[n];
+        if (!(record->bits & ZR_ITEM_ROOT)) {
+            // The item keeps its number and takes the caller's bytes; its
+            // own copy goes (unless the caller handed that very copy back).
+            if (record->data != data)
+                ZR_MemFree(record->data);
+            record->data = static_cast<char *>(const_cast<void *>(data));
+            record->bits = uint8_t((record->bits & ~ZR_ITEM_FIXED) | ZR_ITEM_ROOT);
+        }
+    } else {
+        n = ZR_GetNextFree(1);
+        if (n) {
+            ZR_Items.table[n].data = static_cast<char *>(const_cast<void *>(data));
+            ZR_ItemIndexInsert(-found, n, &key, 1);
+            ZR_Items.table[n].bits |= ZR_ITEM_ROOT;
+        }
+    }
+    ZR_StoreUnlock(wasLocked, __FILE__, line);
+    return ZR_MakeHandle(n);
+}
+
+zrvalue ZR_ItemFindRef(const void *data, int64_t length, uint32_t type) {
+    if (!data)
+        return ZR_ZeroValue();
+    zritem key;
+    int64_t found = ZR_ItemFind(data, length, type, &key);
+    if (found <= 0)
+        return ZR_ZeroValue();
+    ZR_Items.table[found].refCount++;
+    return ZR_MakeHandle(uint32_t(found));
+}
+
+// ---------------------------------------------------------------------------
+// Wrappers
+// ---------------------------------------------------------------------------
+
+zrvalue ZR_ItemAddText(const char *text, int64_t length, uint8_t locked) {
+    return ZR_ItemAdd(text, length, ZR_TYPE_STRING, locked);
+}
+
+zrvalue ZR_ItemAddCString(const char *text, uint8_t locked) {
+    if (!text)
+        return ZR_NullHandle();
+    return ZR_ItemAdd(text, int64_t(strlen(text)), ZR_TYPE_STRING, locked);
+}
+
+zrvalue ZR_ItemAddInt(int64_t number) {
+    char text[32];
+    int64_t length = ZR_IntToText(text, number);
+    return ZR_ItemAdd(text, length, ZR_TYPE_STRING, 0);
+}
+
+zrvalue ZR_ItemAddRootName(const char *text, uint8_t locked) {
+    if (!text)
+        return ZR_NullHandle();
+    return ZR_ItemAddRoot(text, int64_t(strlen(text)), ZR_TYPE_STRING, locked);
+}
+
+zrcodeword ZR_TextCode(const void *data, int64_t length, uint32_t type, uint8_t locked) {
+    return ZR_ValueCode(ZR_ItemAdd(data, length, type, locked));
+}
+
+zrcodeword ZR_StringTextCode(const char *text, int64_t length, uint8_t locked) {
+    return ZR_TextCode(text, length, ZR_TYPE_STRING, locked);
+}
+
+zrcodeword ZR_StringCode(const char *text, uint8_t locked) {
+    if (!text)
+        return ZR_NullCode();
+    return ZR_TextCode(text, int64_t(strlen(text)), ZR_TYPE_STRING, locked);
+}

@@ -1,0 +1,200 @@
+// Freeing an item: its type's release, then its bytes, its index entry and
+// its record. Freed numbers are reused newest first; free records at the top
+// are trimmed away, lowering the high-water mark.
+#include <cstring>
+
+#include "platform/win32.h"
+#include "runtime/zrruntime.h"
+#include "runtime/zrstore_internal.h"
+
+namespace {
+
+// Word k of an item's data (its k-th u64), or 0 when the data is shorter.
+uint64_t DataWord(const char *data, uint64_t length, uint32_t k) {
+    uint64_t word = 0;
+    if (length >= (uint64_t(k) + 1) * 8)
+        memcpy(&word, data + uint64_t(k) * 8, sizeof word);
+    return word;
+}
+
+// Address of word k, or NULL when the data is shorter.
+void *DataWordAddress(char *data, uint64_t length, uint32_t k) {
+    return length >= (uint64_t(k) + 1) * 8 ? data + uint64_t(k) * 8 : nullptr;
+}
+
+[[noreturn]] void ReleaseNotAvailable(const char *typeName) {
+    char what[96];
+    strcpy(what, "release of ");
+    strcat(what, typeName);
+    strcat(what, " items is not available");
+    ZR_RuntimeInternalError(what);
+}
+
+// What goes with an item of each type before its record does. Runs without
+// lock 0: a release may free further items, which lock on their own.
+void ReleaseItem(zrvalue handle, uint32_t type, char *data, uint64_t length) {
+    switch (type) {
+    case ZR_TYPE_INSTANCE:
+        StubFreeInstance(handle);
+        break;
+    case ZR_TYPE_PROGRAM:
+        StubFreeProgram(data);
+        StubOwnerDetach(DataWordAddress(data, length, 1));
+        break;
+    case ZR_TYPE_ARRAY:
+        ReleaseNotAvailable("ARRAY");
+    case ZR_TYPE_ARRAYINDEX:
+        ReleaseNotAvailable("ARRAYINDEX");
+    case ZR_TYPE_IMAGE:
+        StubFreeImage(handle);
+        break;
+    case ZR_TYPE_FONT:
+        StubFreeFont(handle);
+        break;
+    case ZR_TYPE_DLL:
+        ReleaseNotAvailable("DLL");
+    case ZR_TYPE_DLLFUNC:
+        ReleaseNotAvailable("DLLFUNC");
+    case ZR_TYPE_MEMBUF:
+        // The buffer's data item goes outright, whatever its counts.
+        ZR_ItemFree(DataWord(data, length, 2));
+        break;
+    case ZR_TYPE_FILE:
+        ReleaseNotAvailable("FILE");
+    case ZR_TYPE_QM:
+        ReleaseNotAvailable("QM");
+    case ZR_TYPE_LAYER:
+        StubFreeLayer(handle);
+        break;
+    case ZR_TYPE_WHEN:
+        StubFreeWhen(data);
+        break;
+    case ZR_TYPE_HOTSPOT:
+        StubFreeHotspot(handle);
+        break;
+    case ZR_TYPE_INPUT:
+        StubFreeInput(handle);
+        break;
+    case ZR_TYPE_IMAGEFADE:
+        StubFreeImageFade(handle);
+        break;
+    case ZR_TYPE_SOUND:
+        StubFreeSound(handle);
+        break;
+    case ZR_TYPE_DATABASE:
+        StubFreeDatabase(handle);
+        break;
+    case ZR_TYPE_SCROLLBOX:
+        StubFreeScrollbox(handle);
+        break;
+    case ZR_TYPE_WEB:
+        StubFreeWeb(handle);
+        break;
+    case ZR_TYPE_WINFONT:
+        RemoveFontMemResourceEx(reinterpret_cast<HANDLE>(uintptr_t(DataWord(data, length, 4))));
+        ZR_ItemFree(DataWord(data, length, 2));
+        break;
+    default:
+        // STRING, LABEL, STACK, TIMER, COLOR and the other plain types own
+        // nothing but their bytes.
+        break;
+    }
+}
+
+// Pushes record n (cleared) on the free list, then trims free records off
+// the top. Caller holds lock 0.
+void PushAndTrim(uint32_t n) {
+    zritem *table = ZR_Items.table;
+    uint32_t head = ZR_Items.freeHead;
+    if (head && head <= ZR_Items.highWater) {
+        table[n].length = head;
+        table[head].type = n;
+    }
+    ZR_Items.freeHead = n;
+
+    while (ZR_Items.highWater > 0) {
+        uint32_t top = ZR_Items.highWater;
+        zritem *record = &table[top];
+        if (record->data || record->refCount || record->staticCount)
+            break;
+        uint32_t next = uint32_t(record->length);
+        uint32_t previous = record->type;
+        if (next > top)
+            next = 0;
+        if (previous > top)
+            previous = 0;
+        if (previous)
+            table[previous].length = next;
+        else
+            ZR_Items.freeHead = next;
+        if (next)
+            table[next].type = previous;
+        memset(record, 0, sizeof *record);
+        ZR_Items.highWater--;
+    }
+}
+
+}  // namespace
+
+bool ZR_ItemTypeHasRelease(uint32_t type) {
+    switch (type) {
+    case ZR_TYPE_INSTANCE:
+    case ZR_TYPE_PROGRAM:
+    case ZR_TYPE_ARRAY:
+    case ZR_TYPE_ARRAYINDEX:
+    case ZR_TYPE_IMAGE:
+    case ZR_TYPE_FONT:
+    case ZR_TYPE_DLL:
+    case ZR_TYPE_DLLFUNC:
+    case ZR_TYPE_MEMBUF:
+    case ZR_TYPE_FILE:
+    case ZR_TYPE_QM:
+    case ZR_TYPE_LAYER:
+    case ZR_TYPE_WHEN:
+    case ZR_TYPE_HOTSPOT:
+    case ZR_TYPE_INPUT:
+    case ZR_TYPE_IMAGEFADE:
+    case ZR_TYPE_SOUND:
+    case ZR_TYPE_DATABASE:
+    case ZR_TYPE_SCROLLBOX:
+    case ZR_TYPE_WEB:
+    case ZR_TYPE_WINFONT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ZR_ItemRecordGiveBack(uint32_t n) {
+    memset(&ZR_Items.table[n], 0, sizeof(zritem));
+    ZR_Items.liveCount--;
+    PushAndTrim(n);
+}
+
+void ZR_ItemFree(zrvalue handle) {
+    // Only handles name items; other values are not looked at.
+    if (!ZR_HasHandleTag(handle) || !ZR_Items.table)
+        return;
+    uint32_t n = ZR_HandleNumber(handle);
+    if (n == 0 || n > ZR_Items.highWater)
+        return;
+    zritem *record = &ZR_Items.table[n];
+    if (!record->data || (record->bits & ZR_ITEM_ROOT) || (record->flags & ZR_ITEM_BEING_FREED))
+        return;
+    // An item reached again through a cycle of references during its own
+    // release is left alone.
+    record->flags |= ZR_ITEM_BEING_FREED;
+    ReleaseItem(ZR_MakeHandle(n), record->type, record->data, record->length);
+
+    const uint32_t line = __LINE__;
+    ZR_Lock(1, __FILE__, line);
+    record = &ZR_Items.table[n];
+    ZR_MemFreeNull(reinterpret_cast<void **>(&record->data));
+    ZR_Items.liveCount--;
+    ZR_ItemIndexRemove(n);
+    memset(record, 0, sizeof *record);
+    PushAndTrim(n);
+    ZR_Unlock(1, __FILE__, line);
+}
+
+void ZR_ItemFreeIndex(zrcodeword code) { ZR_ItemFree(zrvalue(code) << 32); }

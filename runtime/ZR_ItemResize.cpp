@@ -1,0 +1,55 @@
+// Changing an item's length. A sole holder changes the item in place;
+// shared interned items, fixed and root items are copied instead.
+#include <cstring>
+
+#include "runtime/zrruntime.h"
+#include "runtime/zrstore_internal.h"
+
+zrvalue ZR_ItemResize(zrvalue value, uint64_t newLength) {
+    zritem *record = ZR_LiveRecord(value);
+    if (!record)
+        return value;
+    // Also keeps newLength + 4 from wrapping.
+    if (newLength > ZR_MEM_MAX_SIZE - 4)
+        return ZR_NullHandle();
+    uint32_t n = ZR_HandleNumber(value);
+
+    // Root bytes belong to the caller and are never reallocated.
+    bool inPlace = !(record->bits & (ZR_ITEM_FIXED | ZR_ITEM_ROOT)) &&
+                   (int32_t(record->refCount) <= 1 || (record->flags & ZR_ITEM_UNIQUE));
+    if (inPlace) {
+        const uint32_t line = __LINE__;
+        ZR_Lock(1, __FILE__, line);
+        record = &ZR_Items.table[n];
+        uint64_t oldLength = record->length;
+        char *moved = static_cast<char *>(ZR_MemRealloc(record->data, newLength + 4));
+        if (!moved) {
+            // The item stays as it was; the caller's reference with it.
+            ZR_Unlock(1, __FILE__, line);
+            return ZR_NullHandle();
+        }
+        record->data = moved;
+        // Its key changes: an interned item leaves the index (keeping the
+        // buckets sorted) and from now on is unique.
+        if (!(record->flags & ZR_ITEM_UNIQUE)) {
+            ZR_ItemIndexRemove(n);
+            record->flags |= ZR_ITEM_UNIQUE;
+            record->hash = 0;
+        }
+        memset(moved + (oldLength < newLength ? oldLength : newLength), 0, 4);
+        record->length = newLength;
+        ZR_Unlock(1, __FILE__, line);
+        return value;
+    }
+
+    uint32_t type = record->type;
+    zrvalue copy = ZR_ItemAddUniq(nullptr, int64_t(newLength), type, 0);
+    if (ZR_ValueIsNull(copy))
+        return copy;
+    // The table may have moved while the copy was made.
+    record = &ZR_Items.table[n];
+    uint64_t kept = record->length < newLength ? record->length : newLength;
+    memcpy(ZR_Items.table[ZR_HandleNumber(copy)].data, record->data, kept);
+    ZR_ItemRelease(value);
+    return copy;
+}

@@ -1,0 +1,70 @@
+// Making and freeing the item store. Every store starts with the runtime
+// command names as root items in command order, so that item n is command n.
+#include <atomic>
+#include <cstring>
+
+#include "runtime/zrcommandnames.h"
+#include "runtime/zrruntime.h"
+#include "runtime/zrstore_internal.h"
+
+zritemstore ZR_Items;
+zritemconstants ZR_ItemConstants;
+
+namespace {
+
+// Outside the store state, which every make and free zeroes.
+std::atomic<uint32_t> storeGeneration{0};
+
+}  // namespace
+
+uint32_t ZR_ItemsGeneration(void) { return storeGeneration.load(std::memory_order_acquire); }
+
+void ZR_RegisterCommandNames(void) {
+    for (uint32_t slot = 1; slot <= ZR_RUNTIME_COMMAND_COUNT; slot++)
+        ZR_ItemAddRootName(RuntimeCommandTable[slot], 0);
+}
+
+void ZR_ItemsInit(uint8_t makeConstants) {
+    // A store still there would otherwise be dropped with everything in it.
+    if (ZR_Items.table)
+        ZR_ItemsFree();
+    storeGeneration.fetch_add(1, std::memory_order_acq_rel);
+
+    const uint32_t line = __LINE__;
+    ZR_Lock(1, __FILE__, line);
+    memset(&ZR_Items, 0, sizeof ZR_Items);
+    ZR_ItemArrayResize(-1, 1);
+    // Without a table there is no store, and the command numbering the
+    // compiled output depends on could not be made.
+    if (!ZR_Items.table)
+        ZR_RuntimeOutOfMemory();
+
+    memset(&ZR_ItemConstants, 0, sizeof ZR_ItemConstants);
+    ZR_ItemConstants.made = makeConstants;
+    if (makeConstants) {
+        ZR_ItemConstants.zeroHandle = ZR_ItemAddRootName("0", 1);
+        ZR_ItemConstants.oneHandle = ZR_ItemAddRootName("1", 1);
+        ZR_ItemConstants.zeroCode = ZR_ValueCode(ZR_ItemConstants.zeroHandle);
+        ZR_ItemConstants.oneCode = ZR_ValueCode(ZR_ItemConstants.oneHandle);
+    }
+    ZR_RegisterCommandNames();
+    ZR_Unlock(1, __FILE__, line);
+
+    // The named colours are registered here, after the lock is released,
+    // once the colour table exists (ZR_ColorsRegister).
+}
+
+void ZR_ItemsFree(void) {
+    const uint32_t line = __LINE__;
+    ZR_Lock(1, __FILE__, line);
+    // Releases may free items above the one being freed; ZR_ItemFree skips
+    // numbers that are free or trimmed away by then.
+    for (uint32_t n = ZR_Items.highWater; n >= 1; n--)
+        ZR_ItemFreeIndex(ZR_IndexCode(n));
+    ZR_MemFreeNull(reinterpret_cast<void **>(&ZR_Items.table));
+    for (int b = 0; b < ZR_ITEM_BUCKETS; b++)
+        ZR_MemFreeNull(reinterpret_cast<void **>(&ZR_Items.bucket[b]));
+    memset(&ZR_Items, 0, sizeof ZR_Items);
+    StubItemsFreeHook(0);
+    ZR_Unlock(1, __FILE__, line);
+}

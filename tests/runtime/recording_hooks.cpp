@@ -1,0 +1,256 @@
+// The player hooks of the runtime tests: the compiler's neutral behaviour,
+// recorded. SleepMs, ZR_ZeroValue and WaitForFlag are not recorded (they
+// run on several threads at once in the tests).
+#include "recording_hooks.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/win32.h"
+#include "runtime/zrruntime.h"
+
+namespace {
+
+std::mutex recordMutex;
+std::vector<RecordedCall> calls;
+
+void Record(const char *hook, uint64_t argument, int32_t code = 0, const char *text = nullptr) {
+    std::lock_guard<std::mutex> guard(recordMutex);
+    calls.push_back({hook, argument, code, text ? text : ""});
+}
+
+uint64_t Address(const void *p) { return uint64_t(uintptr_t(p)); }
+
+}  // namespace
+
+void RecordingHooksReset() {
+    std::lock_guard<std::mutex> guard(recordMutex);
+    calls.clear();
+}
+
+std::vector<RecordedCall> RecordedCalls() {
+    std::lock_guard<std::mutex> guard(recordMutex);
+    return calls;
+}
+
+size_t RecordedCount(const char *hook) {
+    std::lock_guard<std::mutex> guard(recordMutex);
+    size_t n = 0;
+    for (const RecordedCall &call : calls)
+        n += call.hook == hook;
+    return n;
+}
+
+std::vector<int32_t> RecordedErrorCodes() {
+    std::lock_guard<std::mutex> guard(recordMutex);
+    std::vector<int32_t> codes;
+    for (const RecordedCall &call : calls)
+        if (call.hook == "StubRuntimeError" || call.hook == "StubRuntimeErrorValue")
+            codes.push_back(call.code);
+    return codes;
+}
+
+void StubRuntimeError(zrinstance *instance, int32_t code) {
+    Record("StubRuntimeError", Address(instance), code);
+}
+
+void StubRuntimeErrorValue(zrinstance *instance, int32_t code, const char *text) {
+    Record("StubRuntimeErrorValue", Address(instance), code, text);
+}
+
+void StubScriptFreeHook(zrinstance *instance) { Record("StubScriptFreeHook", Address(instance)); }
+void StubVarsChangedHook(zrinstance *instance) { Record("StubVarsChangedHook", Address(instance)); }
+
+zrvalue StubResolveVarName(zrinstance *instance, zrvalue name) {
+    (void)instance;
+    Record("StubResolveVarName", name);
+    return ZR_ItemAddRef(name);
+}
+
+uint64_t StubNativeGetter(zrvalue name) {
+    Record("StubNativeGetter", name);
+    return 0;
+}
+
+uint64_t StubMemoryAddress(zrvalue value) {
+    Record("StubMemoryAddress", value);
+    return 0;
+}
+
+bool StubMeasureValue(zrinstance *instance, zrvalue *value, double *result) {
+    (void)instance;
+    (void)result;
+    Record("StubMeasureValue", value ? *value : 0);
+    return false;
+}
+
+zrcolor *StubIndexedColor(zrcolor *result, uint32_t index) {
+    Record("StubIndexedColor", index);
+    if (result)
+        memset(result, 0, sizeof *result);
+    return result;
+}
+
+void StubFreeInstance(zrvalue handle) { Record("StubFreeInstance", handle); }
+void StubFreeProgram(void *data) { Record("StubFreeProgram", Address(data)); }
+void StubFreeImage(zrvalue handle) { Record("StubFreeImage", handle); }
+void StubFreeFont(zrvalue handle) { Record("StubFreeFont", handle); }
+void StubFreeLayer(zrvalue handle) { Record("StubFreeLayer", handle); }
+void StubFreeWhen(void *data) { Record("StubFreeWhen", Address(data)); }
+void StubFreeHotspot(zrvalue handle) { Record("StubFreeHotspot", handle); }
+void StubFreeInput(zrvalue handle) { Record("StubFreeInput", handle); }
+void StubFreeImageFade(zrvalue handle) { Record("StubFreeImageFade", handle); }
+void StubFreeSound(zrvalue handle) { Record("StubFreeSound", handle); }
+void StubFreeDatabase(zrvalue handle) { Record("StubFreeDatabase", handle); }
+void StubFreeScrollbox(zrvalue handle) { Record("StubFreeScrollbox", handle); }
+void StubFreeWeb(zrvalue handle) { Record("StubFreeWeb", handle); }
+void StubItemsFreeHook(uint64_t zero) { Record("StubItemsFreeHook", zero); }
+void StubArrayFreeHook(void *arrayRecord) { Record("StubArrayFreeHook", Address(arrayRecord)); }
+
+void StubOwnerAttach(zrinstance *instance, void *ownerLink) {
+    (void)instance;
+    Record("StubOwnerAttach", Address(ownerLink));
+}
+
+void StubOwnerDetach(void *ownerLink) { Record("StubOwnerDetach", Address(ownerLink)); }
+
+void StubSpecialCloseA(zrinstance *instance) { Record("StubSpecialCloseA", Address(instance)); }
+void StubSpecialCloseB(zrinstance *instance) { Record("StubSpecialCloseB", Address(instance)); }
+void StubSpecialCloseC(void *underlying) { Record("StubSpecialCloseC", Address(underlying)); }
+
+int64_t StubSpecialReadAB(void *underlying, void *buffer, int64_t count) {
+    (void)underlying, (void)buffer;
+    Record("StubSpecialReadAB", uint64_t(count));
+    return 0;
+}
+
+int64_t StubSpecialReadC(zrinstance *owner, void *underlying, void *buffer, int64_t count) {
+    (void)owner, (void)underlying, (void)buffer;
+    Record("StubSpecialReadC", uint64_t(count));
+    return 0;
+}
+
+int64_t StubSpecialWriteAB(void *underlying, const void *data, int64_t count) {
+    (void)underlying, (void)data;
+    Record("StubSpecialWriteAB", uint64_t(count));
+    return 0;
+}
+
+int64_t StubSpecialWriteC(zrinstance *owner, void *underlying, const void *data, int64_t count) {
+    (void)owner, (void)underlying, (void)data;
+    Record("StubSpecialWriteC", uint64_t(count));
+    return 0;
+}
+
+int64_t StubSpecialSeekAB(void *underlying, int64_t offset, int32_t origin, int64_t absolute) {
+    (void)underlying, (void)origin, (void)absolute;
+    Record("StubSpecialSeekAB", uint64_t(offset));
+    return 0;
+}
+
+int64_t StubSpecialSeekC(zrinstance *owner, void *underlying, int64_t offset, int32_t origin,
+                         int64_t absolute) {
+    (void)owner, (void)underlying, (void)origin, (void)absolute;
+    Record("StubSpecialSeekC", uint64_t(offset));
+    return 0;
+}
+
+void StubMembufResize(void *underlying, int64_t size) {
+    (void)underlying;
+    Record("StubMembufResize", uint64_t(size));
+}
+
+bool StubSource1Test(const char *name) {
+    Record("StubSource1Test", 0, 0, name);
+    return false;
+}
+
+bool StubSource2Test(const char *name) {
+    Record("StubSource2Test", 0, 0, name);
+    return false;
+}
+
+bool StubSource3Test(const char *name) {
+    Record("StubSource3Test", 0, 0, name);
+    return false;
+}
+
+bool StubSource5Refuse(const char *name) {
+    Record("StubSource5Refuse", 0, 0, name);
+    return false;
+}
+
+bool StubSource7Refuse(const char *name) {
+    Record("StubSource7Refuse", 0, 0, name);
+    return false;
+}
+
+zrvalue StubSource1Open(zrinstance *instance, const char *name, uint8_t read, uint8_t write) {
+    (void)instance, (void)read, (void)write;
+    Record("StubSource1Open", 0, 0, name);
+    return ZR_ZeroValue();
+}
+
+zrvalue StubSource2Open(zrinstance *instance, const char *name, uint8_t read, uint8_t write) {
+    (void)instance, (void)read, (void)write;
+    Record("StubSource2Open", 0, 0, name);
+    return ZR_ZeroValue();
+}
+
+zrvalue StubSource3Open(zrinstance *instance, const char *name, uint8_t read, uint8_t write,
+                        uint32_t port) {
+    (void)instance, (void)read, (void)write;
+    Record("StubSource3Open", port, 0, name);
+    return ZR_ZeroValue();
+}
+
+zrvalue StubSource4Open(zrinstance *instance, const char *name, uint8_t read, uint8_t write) {
+    (void)instance, (void)read, (void)write;
+    Record("StubSource4Open", 0, 0, name);
+    return ZR_ZeroValue();
+}
+
+zrvalue StubSource6Open(zrinstance *instance, const char *name, uint8_t read, uint8_t write) {
+    (void)instance, (void)read, (void)write;
+    Record("StubSource6Open", 0, 0, name);
+    return ZR_ZeroValue();
+}
+
+void StubShutdownHook(void) { Record("StubShutdownHook", 0); }
+
+void SleepMs(uint32_t milliseconds) { Sleep(milliseconds); }
+
+zrvalue ZR_ZeroValue(void) { return 0; }
+
+uint32_t WaitForFlag(zrinstance *instance, const uint8_t *flag) {
+    if (!instance && !flag)
+        return 0;
+    for (;;) {
+        if (flag) {
+            uint8_t value = __atomic_load_n(flag, __ATOMIC_ACQUIRE);
+            if (value)
+                return value;
+        }
+        if (instance) {
+            uint32_t value = __atomic_load_n(&instance->waitField, __ATOMIC_ACQUIRE);
+            if (value)
+                return value;
+        }
+        SleepMs(0);
+    }
+}
+
+// Like the program's: tests check them with death tests.
+void ZR_RuntimeOutOfMemory(void) {
+    fflush(stdout);
+    fputs("Out of memory\n", stderr);
+    exit(3);
+}
+
+void ZR_RuntimeInternalError(const char *what) {
+    fflush(stdout);
+    fprintf(stderr, "Internal error: %s\n", what ? what : "");
+    exit(3);
+}

@@ -1,0 +1,26 @@
+// The player hooks as runtime tests link them: the program's neutral
+// behaviour, plus a record of the calls that tests read back.
+#ifndef ZR_TESTS_RUNTIME_RECORDING_HOOKS_H
+#define ZR_TESTS_RUNTIME_RECORDING_HOOKS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RecordedCall {
+    std::string hook;    // the hook's name
+    uint64_t argument;   // its handle, pointer or count argument (0 when it has none)
+    int32_t code;        // StubRuntimeError, StubRuntimeErrorValue: the code
+    std::string text;    // StubRuntimeErrorValue, file-name hooks: the text
+};
+
+// Forgets every call recorded so far.
+void RecordingHooksReset();
+// The calls since the last reset, in order.
+std::vector<RecordedCall> RecordedCalls();
+// How many calls of that hook since the last reset.
+size_t RecordedCount(const char *hook);
+// The codes given to StubRuntimeError and StubRuntimeErrorValue, in order.
+std::vector<int32_t> RecordedErrorCodes();
+
+#endif
