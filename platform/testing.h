@@ -29,7 +29,7 @@ void PlatformSetLockTrace(PlatformLockTrace trace);
 // call, so the caller keeps the record alive and may change it in place to
 // move time on. NULL restores the real clock.
 struct PlatformFakeClock {
-    int64_t frequency;  // ticks per second
+    int64_t frequency; // ticks per second
     int64_t counter;
     SYSTEMTIME local;
     SYSTEMTIME utc;

@@ -19,7 +19,9 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
     return era * 146097 + doe - 719468;
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
     static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -70,7 +72,9 @@ SYSTEMTIME Fields(WORD y, WORD mo, WORD dow, WORD d, WORD h, WORD mi, WORD s, WO
     return t;
 }
 
-bool Same(const SYSTEMTIME &a, const SYSTEMTIME &b) { return memcmp(&a, &b, sizeof a) == 0; }
+bool Same(const SYSTEMTIME &a, const SYSTEMTIME &b) {
+    return memcmp(&a, &b, sizeof a) == 0;
+}
 
 TEST(PlatformTime, CounterRunsInNanosecondsOfTheMonotonicClock) {
     LARGE_INTEGER frequency;
