@@ -279,9 +279,23 @@ static std::string SourceDirectory(const char *sourcePath)
     return end ? std::string(sourcePath, (size_t)(end - sourcePath) + 1) : std::string();
 }
 
+// Frees the file's item store when memory that cannot be had unwinds
+// through CompileFile (the fatal report ends the process instead).
+struct zrfilestoreguard {
+    bool armed;
+    ~zrfilestoreguard()
+    {
+        if (armed)
+            ZR_ItemsFree();
+    }
+};
+
 void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPath)
 {
     s_LogPath = logPath;
+    // Each file numbers its items from the command names on.
+    ZR_ItemsInit(0);
+    zrfilestoreguard storeGuard{true};
     ResetCompilerState();
     g_LineCounter = 0;
     g_StatementLine = 0;
@@ -347,6 +361,8 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
     // write it again.
     ZR_MemFree(g_Listing);
     g_Listing = nullptr;
+    storeGuard.armed = false;
+    ZR_ItemsFree();
 }
 
 // The argument with its extension replaced by (or, without one, followed by)

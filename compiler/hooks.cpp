@@ -19,8 +19,12 @@ void StubRuntimeErrorValue(zrinstance *instance, int32_t code, const char *text)
     (void)text;
 }
 
-void StubScriptFreeHook(zrinstance *instance) { (void)instance; }
-void StubVarsChangedHook(zrinstance *instance) { (void)instance; }
+void StubScriptFreeHook(zrinstance *instance) {
+    (void)instance;
+}
+void StubVarsChangedHook(zrinstance *instance) {
+    (void)instance;
+}
 
 // The callers release what they get back, so the name comes with one more
 // reference.
@@ -53,32 +57,70 @@ zrcolor *StubIndexedColor(zrcolor *result, uint32_t index) {
     return result;
 }
 
-void StubFreeInstance(zrvalue handle) { (void)handle; }
-void StubFreeProgram(void *data) { (void)data; }
-void StubFreeImage(zrvalue handle) { (void)handle; }
-void StubFreeFont(zrvalue handle) { (void)handle; }
-void StubFreeLayer(zrvalue handle) { (void)handle; }
-void StubFreeWhen(void *data) { (void)data; }
-void StubFreeHotspot(zrvalue handle) { (void)handle; }
-void StubFreeInput(zrvalue handle) { (void)handle; }
-void StubFreeImageFade(zrvalue handle) { (void)handle; }
-void StubFreeSound(zrvalue handle) { (void)handle; }
-void StubFreeDatabase(zrvalue handle) { (void)handle; }
-void StubFreeScrollbox(zrvalue handle) { (void)handle; }
-void StubFreeWeb(zrvalue handle) { (void)handle; }
-void StubItemsFreeHook(uint64_t zero) { (void)zero; }
-void StubArrayFreeHook(void *arrayRecord) { (void)arrayRecord; }
+void StubFreeInstance(zrvalue handle) {
+    (void)handle;
+}
+void StubFreeProgram(void *data) {
+    (void)data;
+}
+void StubFreeImage(zrvalue handle) {
+    (void)handle;
+}
+void StubFreeFont(zrvalue handle) {
+    (void)handle;
+}
+void StubFreeLayer(zrvalue handle) {
+    (void)handle;
+}
+void StubFreeWhen(void *data) {
+    (void)data;
+}
+void StubFreeHotspot(zrvalue handle) {
+    (void)handle;
+}
+void StubFreeInput(zrvalue handle) {
+    (void)handle;
+}
+void StubFreeImageFade(zrvalue handle) {
+    (void)handle;
+}
+void StubFreeSound(zrvalue handle) {
+    (void)handle;
+}
+void StubFreeDatabase(zrvalue handle) {
+    (void)handle;
+}
+void StubFreeScrollbox(zrvalue handle) {
+    (void)handle;
+}
+void StubFreeWeb(zrvalue handle) {
+    (void)handle;
+}
+void StubItemsFreeHook(uint64_t zero) {
+    (void)zero;
+}
+void StubArrayFreeHook(void *arrayRecord) {
+    (void)arrayRecord;
+}
 
 void StubOwnerAttach(zrinstance *instance, void *ownerLink) {
     (void)instance;
     (void)ownerLink;
 }
 
-void StubOwnerDetach(void *ownerLink) { (void)ownerLink; }
+void StubOwnerDetach(void *ownerLink) {
+    (void)ownerLink;
+}
 
-void StubSpecialCloseA(zrinstance *instance) { (void)instance; }
-void StubSpecialCloseB(zrinstance *instance) { (void)instance; }
-void StubSpecialCloseC(void *underlying) { (void)underlying; }
+void StubSpecialCloseA(zrinstance *instance) {
+    (void)instance;
+}
+void StubSpecialCloseB(zrinstance *instance) {
+    (void)instance;
+}
+void StubSpecialCloseC(void *underlying) {
+    (void)underlying;
+}
 
 int64_t StubSpecialReadAB(void *underlying, void *buffer, int64_t count) {
     (void)underlying;
@@ -189,9 +231,13 @@ zrvalue StubSource6Open(zrinstance *instance, const char *name, uint8_t read, ui
 
 void StubShutdownHook(void) {}
 
-void SleepMs(uint32_t milliseconds) { Sleep(milliseconds); }
+void SleepMs(uint32_t milliseconds) {
+    Sleep(milliseconds);
+}
 
-zrvalue ZR_ZeroValue(void) { return 0; }
+zrvalue ZR_ZeroValue(void) {
+    return 0;
+}
 
 // The flag and the wait field are written by other threads: acquire loads,
 // so whatever the writer stored before setting them is visible here.

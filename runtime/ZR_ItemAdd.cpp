@@ -22,7 +22,7 @@ uint32_t InsertCopy(uint32_t n, const void *data, const zritem *key, int64_t fou
     return n;
 }
 
-}  // namespace
+} // namespace
 
 zrvalue ZR_ItemAdd(const void *data, int64_t length, uint32_t type, uint8_t locked) {
     if (!data || !ZR_Items.table)

@@ -11,8 +11,8 @@ zrvalue ZR_ItemAddUniq(const void *data, int64_t length, uint32_t type, uint8_t 
     uint64_t n64 = length > 0 ? uint64_t(length) : 0;
     uint32_t n = ZR_GetNextFree(1);
     if (n) {
-        char *copy = static_cast<char *>(data ? ZR_MemAllocCopy(data, n64, n64 + 4)
-                                              : ZR_MemAlloc(n64 + 4));
+        char *copy =
+            static_cast<char *>(data ? ZR_MemAllocCopy(data, n64, n64 + 4) : ZR_MemAlloc(n64 + 4));
         if (copy) {
             zritem *record = &ZR_Items.table[n];
             record->data = copy;

@@ -52,7 +52,8 @@ void ZR_ItemArrayResize(int32_t bucket, uint8_t locked) {
         last = first - 1;
     }
     for (int32_t b = first; b <= last; b++)
-        ZR_ItemListResizeOne(reinterpret_cast<void **>(&ZR_Items.bucket[b]), &ZR_Items.bucketCount[b],
-                             &ZR_Items.bucketCapacity[b], sizeof(uint32_t), 1);
+        ZR_ItemListResizeOne(reinterpret_cast<void **>(&ZR_Items.bucket[b]),
+                             &ZR_Items.bucketCount[b], &ZR_Items.bucketCapacity[b],
+                             sizeof(uint32_t), 1);
     ZR_StoreUnlock(wasLocked, __FILE__, line);
 }

@@ -134,7 +134,7 @@ void PushAndTrim(uint32_t n) {
     }
 }
 
-}  // namespace
+} // namespace
 
 bool ZR_ItemTypeHasRelease(uint32_t type) {
     switch (type) {
@@ -197,4 +197,6 @@ void ZR_ItemFree(zrvalue handle) {
     ZR_Unlock(1, __FILE__, line);
 }
 
-void ZR_ItemFreeIndex(zrcodeword code) { ZR_ItemFree(zrvalue(code) << 32); }
+void ZR_ItemFreeIndex(zrcodeword code) {
+    ZR_ItemFree(zrvalue(code) << 32);
+}

@@ -7,13 +7,15 @@
 
 namespace {
 
-inline uint8_t RotL8(uint8_t x, unsigned k) { return uint8_t((x << k) | (x >> (8 - k))); }
+inline uint8_t RotL8(uint8_t x, unsigned k) {
+    return uint8_t((x << k) | (x >> (8 - k)));
+}
 
 inline uint8_t HashMix(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
     return uint8_t(a ^ RotL8(b, 2) ^ RotL8(c, 4) ^ RotL8(d, 6));
 }
 
-}  // namespace
+} // namespace
 
 uint8_t ZR_ItemHash(const void *data, uint64_t length) {
     if (length == 0 || !data)
@@ -71,8 +73,9 @@ void ZR_ItemIndexInsert(int64_t hint, uint32_t number, const zritem *key, uint8_
     // Positions 1..count + 1 must exist. Growth keeps spare entries; after a
     // failed one there may be none, and one more try decides.
     if (!ZR_Items.bucket[b] || ZR_Items.bucketCount[b] + 1 >= ZR_Items.bucketCapacity[b]) {
-        ZR_ItemListResizeOne(reinterpret_cast<void **>(&ZR_Items.bucket[b]), &ZR_Items.bucketCount[b],
-                             &ZR_Items.bucketCapacity[b], sizeof(uint32_t), 1);
+        ZR_ItemListResizeOne(reinterpret_cast<void **>(&ZR_Items.bucket[b]),
+                             &ZR_Items.bucketCount[b], &ZR_Items.bucketCapacity[b],
+                             sizeof(uint32_t), 1);
         if (!ZR_Items.bucket[b] || ZR_Items.bucketCount[b] + 1 >= ZR_Items.bucketCapacity[b])
             ZR_RuntimeOutOfMemory();
     }
@@ -86,7 +89,8 @@ void ZR_ItemIndexInsert(int64_t hint, uint32_t number, const zritem *key, uint8_
     if (start > int64_t(count) + 1)
         start = int64_t(count) + 1;
     uint32_t pos = uint32_t(start);
-    while (pos <= count && entries[pos] != 0 && ZR_ItemCompare(key, &ZR_Items.table[entries[pos]]) > 0)
+    while (pos <= count && entries[pos] != 0 &&
+           ZR_ItemCompare(key, &ZR_Items.table[entries[pos]]) > 0)
         pos++;
 
     count++;

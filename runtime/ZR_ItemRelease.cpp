@@ -3,7 +3,9 @@
 #include "runtime/zrruntime.h"
 #include "runtime/zrstore_internal.h"
 
-bool ZR_IsItemValue(zrvalue value) { return ZR_LiveRecord(value) != nullptr; }
+bool ZR_IsItemValue(zrvalue value) {
+    return ZR_LiveRecord(value) != nullptr;
+}
 
 zrvalue ZR_ItemAddRef(zrvalue value) {
     if (zritem *record = ZR_LiveRecord(value))

@@ -15,9 +15,11 @@ namespace {
 // Outside the store state, which every make and free zeroes.
 std::atomic<uint32_t> storeGeneration{0};
 
-}  // namespace
+} // namespace
 
-uint32_t ZR_ItemsGeneration(void) { return storeGeneration.load(std::memory_order_acquire); }
+uint32_t ZR_ItemsGeneration(void) {
+    return storeGeneration.load(std::memory_order_acquire);
+}
 
 void ZR_RegisterCommandNames(void) {
     for (uint32_t slot = 1; slot <= ZR_RUNTIME_COMMAND_COUNT; slot++)

@@ -3,16 +3,30 @@
 // reference word.
 #include "runtime/zrruntime.h"
 
-zrcodeword ZR_IndexCode(uint32_t number) { return ZR_NULL_CODE | (number & ZR_ITEM_NUMBER_MAX); }
+zrcodeword ZR_IndexCode(uint32_t number) {
+    return ZR_NULL_CODE | (number & ZR_ITEM_NUMBER_MAX);
+}
 
-zrvalue ZR_MakeHandle(uint32_t number) { return zrvalue(ZR_IndexCode(number)) << 32; }
+zrvalue ZR_MakeHandle(uint32_t number) {
+    return zrvalue(ZR_IndexCode(number)) << 32;
+}
 
-zrcodeword ZR_ValueCode(zrvalue value) { return zrcodeword(value >> 32); }
+zrcodeword ZR_ValueCode(zrvalue value) {
+    return zrcodeword(value >> 32);
+}
 
-zrvalue ZR_RefCodeToValue(zrcodeword code) { return zrvalue(code) << 32; }
+zrvalue ZR_RefCodeToValue(zrcodeword code) {
+    return zrvalue(code) << 32;
+}
 
-zrvalue ZR_NullHandle(void) { return ZR_NULL_HANDLE; }
+zrvalue ZR_NullHandle(void) {
+    return ZR_NULL_HANDLE;
+}
 
-zrcodeword ZR_NullCode(void) { return ZR_NULL_CODE; }
+zrcodeword ZR_NullCode(void) {
+    return ZR_NULL_CODE;
+}
 
-zrcodeword ZR_ZeroCode(void) { return 0; }
+zrcodeword ZR_ZeroCode(void) {
+    return 0;
+}

@@ -7,9 +7,13 @@
 #include "runtime/zrruntime.h"
 
 // Bits 55..32 of a value: the item number a handle names.
-inline uint32_t ZR_HandleNumber(zrvalue value) { return uint32_t(value >> 32) & ZR_ITEM_NUMBER_MAX; }
+inline uint32_t ZR_HandleNumber(zrvalue value) {
+    return uint32_t(value >> 32) & ZR_ITEM_NUMBER_MAX;
+}
 
-inline bool ZR_HasHandleTag(zrvalue value) { return (value >> 62) == 1; }
+inline bool ZR_HasHandleTag(zrvalue value) {
+    return (value >> 62) == 1;
+}
 
 // The record of a live item, or NULL. The pointer is good only until the
 // next call that may grow the table.

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "compiler/driver.h"
+#include "compiler/dynarray.h"
+#include "platform/testing.h"
+#include "runtime/zrruntime.h"
 
 namespace {
 
@@ -161,6 +166,54 @@ TEST(LineRecordPathTest, ExistingZrsKept)
     EXPECT_EQ(LineRecordPath("demo.zrs", windows.c_str()), windows + "\\demo.zrs");
     EXPECT_EQ(LineRecordPath("demo.zrc", windows.c_str()), windows + "\\demo.zrs");
     EXPECT_EQ(LineRecordPath("DEMO.ZRS", windows.c_str()), windows + "\\DEMO.ZRS");
+}
+
+// A scratch source in program form (the tests map C: to the host root).
+static std::string ScratchSource(const char *folder)
+{
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(ZR_TEST_SCRATCH) / folder;
+    fs::create_directories(dir);
+    std::ofstream(dir / "demo.zrs") << "(1 2 add)\r\n";
+    std::string windows = "C:" + (dir / "demo").string();
+    for (char &c : windows)
+        if (c == '/')
+            c = '\\';
+    return windows;
+}
+
+// Each file gets a store of its own, made first and freed when it is done.
+TEST(CompileFileStore, OneStorePerFile)
+{
+    std::string base = ScratchSource("store");
+    uint32_t generation = ZR_ItemsGeneration();
+    for (int file = 1; file <= 2; file++) {
+        CompileFile((base + ".zrs").c_str(), (base + ".zrc").c_str(), (base + ".log").c_str());
+        EXPECT_EQ(ZR_ItemsGeneration(), generation + uint32_t(file));
+        EXPECT_EQ(ZR_Items.table, nullptr);
+    }
+}
+
+// Memory that runs out after the store is made unwinds through CompileFile
+// to CompilerMain; the store goes on the way. (Making a store first keeps
+// the heap's own bookkeeping from growing inside CompileFile, so making the
+// store takes exactly its table, 256 bucket arrays and one table growth.)
+TEST(CompileFileStore, FreedWhenMemoryRunsOut)
+{
+    std::string base = ScratchSource("store-oom");
+    EXPECT_EXIT(
+        {
+            ZR_ItemsInit(0);
+            PlatformFailHeapAllocations(1 + ZR_ITEM_BUCKETS + 1, ULONG_MAX);
+            try {
+                CompileFile((base + ".zrs").c_str(), (base + ".zrc").c_str(),
+                            (base + ".log").c_str());
+            } catch (DynamicArray<char>::exception) {
+                exit(ZR_Items.table == nullptr && ZR_Items.highWater == 0 ? 42 : 43);
+            }
+            exit(44);
+        },
+        ::testing::ExitedWithCode(42), "");
 }
 
 }  // namespace

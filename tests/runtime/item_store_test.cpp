@@ -17,15 +17,8 @@ std::string Bytes(zrvalue handle) {
     return data ? std::string(data, ZR_ItemLength(handle)) : std::string();
 }
 
-zrvalue AddText(const char *text) { return ZR_ItemAddCString(text, 0); }
-
-// Length-5 keys whose first, middle and last bytes are fixed share one
-// bucket, whatever bytes 1 and 3 are.
-std::string SameBucketKey(uint32_t i) {
-    std::string key = "q.q.q";
-    key[1] = char(0x21 + i % 90);
-    key[3] = char(0x21 + i / 90);
-    return key;
+zrvalue AddText(const char *text) {
+    return ZR_ItemAddCString(text, 0);
 }
 
 TEST(ItemHash, Examples) {
@@ -33,9 +26,11 @@ TEST(ItemHash, Examples) {
         const char *data;
         uint64_t length;
         uint8_t hash;
-    } rows[] = {{"abc", 3, 30}, {"0", 1, 179}, {"1", 1, 166}, {"", 0, 0}, {"abc", 4, 237}, {nullptr, 5, 0}};
+    } rows[] = {{"abc", 3, 30}, {"0", 1, 179},   {"1", 1, 166},
+                {"", 0, 0},     {"abc", 4, 237}, {nullptr, 5, 0}};
     for (const Row &row : rows)
-        EXPECT_EQ(ZR_ItemHash(row.data, row.length), row.hash) << (row.data ? row.data : "NULL") << " " << row.length;
+        EXPECT_EQ(ZR_ItemHash(row.data, row.length), row.hash)
+            << (row.data ? row.data : "NULL") << " " << row.length;
 }
 
 TEST(ItemHandles, Words) {
@@ -60,9 +55,12 @@ TEST(ItemCompare, TypeThenLengthThenUnsignedBytes) {
         uint64_t recordLength;
         int expected;
     } rows[] = {
-        {1, "b", 1, 2, "a", 1, -1},          {2, "a", 1, 1, "b", 1, 1},
-        {1, "zz", 2, 1, "aaa", 3, -1},       {1, "abc", 3, 1, "abc", 3, 0},
-        {1, "ab\x80", 3, 1, "ab\x7f", 3, 1}, {1, "a\0b", 3, 1, "a\0c", 3, -1},
+        {1, "b", 1, 2, "a", 1, -1},
+        {2, "a", 1, 1, "b", 1, 1},
+        {1, "zz", 2, 1, "aaa", 3, -1},
+        {1, "abc", 3, 1, "abc", 3, 0},
+        {1, "ab\x80", 3, 1, "ab\x7f", 3, 1},
+        {1, "a\0b", 3, 1, "a\0c", 3, -1},
         {1, "", 0, 1, "", 0, 0},
     };
     for (const Row &row : rows) {
@@ -82,8 +80,8 @@ TEST(ItemListResizeOne, CapacityBand) {
     struct Row {
         uint32_t count;
         uint32_t capacity;
-    } rows[] = {{0, 1024},    {767, 1024}, {768, 2048}, {1791, 2048}, {1792, 3072},
-                {1200, 2048}, {1279, 2048}, {700, 2048}, {255, 1024}, {5000, 6144}, {0, 1024}};
+    } rows[] = {{0, 1024},    {767, 1024}, {768, 2048}, {1791, 2048}, {1792, 3072}, {1200, 2048},
+                {1279, 2048}, {700, 2048}, {255, 1024}, {5000, 6144}, {0, 1024}};
     void *array = nullptr;
     uint32_t capacity = 0;
     for (const Row &row : rows) {
@@ -157,7 +155,7 @@ TEST_F(ItemStoreTest, StoresInARowNumberAlike) {
     zrvalue x = AddText("x");
     ZR_ItemAddUniq("buffer", 6, ZR_TYPE_MEMDATA, 0);
     uint32_t generation = ZR_ItemsGeneration();
-    ZR_ItemsInit(0);  // over the live store
+    ZR_ItemsInit(0); // over the live store
     EXPECT_EQ(ZR_ItemsGeneration(), generation + 1);
     EXPECT_EQ(RecordedCount("StubItemsFreeHook"), 1u);
     EXPECT_EQ(ZR_MemLiveCount(), freshBlocks);
@@ -324,7 +322,7 @@ void ResizeSharedUniqueAndShrink(uint32_t base) {
     EXPECT_EQ(ItemRecord(shared).refCount, 1u);
     EXPECT_EQ(Bytes(shared), "hello");
 
-    zrvalue shorter = ZR_ItemResize(AddText("hello"), 2);  // held twice again
+    zrvalue shorter = ZR_ItemResize(AddText("hello"), 2); // held twice again
     EXPECT_EQ(Bytes(shorter), "he");
     EXPECT_EQ(ItemRecord(shared).refCount, 1u);
 
@@ -412,14 +410,14 @@ void FixedCountsWrapInFourteenBits(uint32_t) {
     EXPECT_EQ(ItemRecord(item).refCount, 0u);
     EXPECT_EQ(ItemRecord(item).bits, ZR_ITEM_FIXED);
     ItemRecord(item).staticCount |= 0xC000;
-    ZR_ItemReleaseFixed(item);  // 1 -> 0: freed, refCount is 0
+    ZR_ItemReleaseFixed(item); // 1 -> 0: freed, refCount is 0
     EXPECT_FALSE(ZR_IsItemValue(item));
 
     item = ZR_ItemAdd("static", 6, ZR_TYPE_STRING, 0);
     ItemRecord(item).staticCount = 0x8000;
-    ZR_ItemReleaseFixed(item);  // 0 wraps to 0x3FFF, the top bits stay
+    ZR_ItemReleaseFixed(item); // 0 wraps to 0x3FFF, the top bits stay
     EXPECT_EQ(ItemRecord(item).staticCount, 0xBFFF);
-    ZR_ItemAddFixed("static", 6, ZR_TYPE_STRING, 0);  // 0x3FFF + 1 wraps to 0
+    ZR_ItemAddFixed("static", 6, ZR_TYPE_STRING, 0); // 0x3FFF + 1 wraps to 0
     EXPECT_EQ(ItemRecord(item).staticCount, 0x8000);
     ZR_ItemRelease(item);
     EXPECT_FALSE(ZR_IsItemValue(item));
@@ -434,8 +432,12 @@ void LiveValuesOnly(uint32_t base) {
     EXPECT_EQ(ItemRecord(item).refCount, 2u);
     ZR_ItemRelease(kinded);
     EXPECT_EQ(ItemRecord(item).refCount, 1u);
-    const zrvalue notItems[] = {0, 5, ZR_NULL_HANDLE, ZR_MakeHandle(base + 1) & 0x3FFFFFFFFFFFFFFFull,
-                                ZR_MakeHandle(base + 2), ZR_NumPack64(1.5)};
+    const zrvalue notItems[] = {0,
+                                5,
+                                ZR_NULL_HANDLE,
+                                ZR_MakeHandle(base + 1) & 0x3FFFFFFFFFFFFFFFull,
+                                ZR_MakeHandle(base + 2),
+                                ZR_NumPack64(1.5)};
     for (zrvalue value : notItems) {
         EXPECT_FALSE(ZR_IsItemValue(value)) << std::hex << value;
         EXPECT_EQ(ZR_ItemAddRef(value), value);
@@ -558,7 +560,8 @@ TEST_F(ItemStoreTest, LockZeroIsBalanced) {
     uint32_t storeSites = 0;
     for (uint32_t i = 0; i < sites; i++) {
         const zrlocksite &site = ZR_LockSites[i];
-        if (strncmp(site.name, "runtime/ZR_Item", 15) != 0 && strncmp(site.name, "runtime/ZR_GetNextFree", 22) != 0)
+        if (strncmp(site.name, "runtime/ZR_Item", 15) != 0 &&
+            strncmp(site.name, "runtime/ZR_GetNextFree", 22) != 0)
             continue;
         storeSites++;
         EXPECT_EQ(site.holdCount, 0u) << site.name;
@@ -572,7 +575,8 @@ TEST_F(ItemStoreTest, LockZeroIsBalanced) {
 // ---------------------------------------------------------------------------
 
 TEST(ItemTypeRelease, TypesThatOwnMoreThanTheirBytes) {
-    const uint32_t withRelease[] = {3, 4, 6, 7, 8, 9, 12, 13, 14, 16, 18, 21, 22, 23, 26, 27, 28, 29, 34, 36, 40};
+    const uint32_t withRelease[] = {3,  4,  6,  7,  8,  9,  12, 13, 14, 16, 18,
+                                    21, 22, 23, 26, 27, 28, 29, 34, 36, 40};
     for (uint32_t type = 0; type < 64; type++) {
         bool expected = false;
         for (uint32_t t : withRelease)
@@ -582,7 +586,8 @@ TEST(ItemTypeRelease, TypesThatOwnMoreThanTheirBytes) {
 }
 
 // A unique item of the type with data words 0..5 (word 2 and 4 given).
-zrvalue MakeRecordItem(uint32_t type, uint64_t word2 = 0, uint64_t word4 = 0, uint64_t length = 48) {
+zrvalue MakeRecordItem(uint32_t type, uint64_t word2 = 0, uint64_t word4 = 0,
+                       uint64_t length = 48) {
     uint64_t words[6] = {0x1111, 0x2222, word2, 0x3333, word4, 0x4444};
     return ZR_ItemAddUniq(words, int64_t(length), type, 0);
 }
@@ -591,14 +596,20 @@ TEST_F(ItemStoreTest, ReleaseHooksGetTheirArguments) {
     struct Row {
         uint32_t type;
         const char *hook;
-        bool givenData;  // the hook gets the item's data, else its handle
+        bool givenData; // the hook gets the item's data, else its handle
     } rows[] = {
-        {ZR_TYPE_INSTANCE, "StubFreeInstance", false}, {ZR_TYPE_IMAGE, "StubFreeImage", false},
-        {ZR_TYPE_FONT, "StubFreeFont", false},         {ZR_TYPE_LAYER, "StubFreeLayer", false},
-        {ZR_TYPE_WHEN, "StubFreeWhen", true},          {ZR_TYPE_HOTSPOT, "StubFreeHotspot", false},
-        {ZR_TYPE_INPUT, "StubFreeInput", false},       {ZR_TYPE_IMAGEFADE, "StubFreeImageFade", false},
-        {ZR_TYPE_SOUND, "StubFreeSound", false},       {ZR_TYPE_DATABASE, "StubFreeDatabase", false},
-        {ZR_TYPE_SCROLLBOX, "StubFreeScrollbox", false}, {ZR_TYPE_WEB, "StubFreeWeb", false},
+        {ZR_TYPE_INSTANCE, "StubFreeInstance", false},
+        {ZR_TYPE_IMAGE, "StubFreeImage", false},
+        {ZR_TYPE_FONT, "StubFreeFont", false},
+        {ZR_TYPE_LAYER, "StubFreeLayer", false},
+        {ZR_TYPE_WHEN, "StubFreeWhen", true},
+        {ZR_TYPE_HOTSPOT, "StubFreeHotspot", false},
+        {ZR_TYPE_INPUT, "StubFreeInput", false},
+        {ZR_TYPE_IMAGEFADE, "StubFreeImageFade", false},
+        {ZR_TYPE_SOUND, "StubFreeSound", false},
+        {ZR_TYPE_DATABASE, "StubFreeDatabase", false},
+        {ZR_TYPE_SCROLLBOX, "StubFreeScrollbox", false},
+        {ZR_TYPE_WEB, "StubFreeWeb", false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.hook);
@@ -626,7 +637,8 @@ TEST_F(ItemStoreTest, ReleaseHooksGetTheirArguments) {
 
     // Plain types call nothing.
     RecordingHooksReset();
-    for (uint32_t type : {1u, 2u, 5u, 10u, 11u, 15u, 17u, 19u, 20u, 24u, 25u, 30u, 35u, 37u, 38u, 39u})
+    for (uint32_t type :
+         {1u, 2u, 5u, 10u, 11u, 15u, 17u, 19u, 20u, 24u, 25u, 30u, 35u, 37u, 38u, 39u})
         ZR_ItemRelease(MakeRecordItem(type));
     EXPECT_TRUE(RecordedCalls().empty());
     EXPECT_EQ(ZR_Items.highWater, base);
@@ -680,4 +692,4 @@ TEST_F(ItemStoreTest, ReleasesNotAvailableAreInternalErrors) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -15,15 +15,30 @@ namespace {
 
 std::mutex recordMutex;
 std::vector<RecordedCall> calls;
+RecordingHooksCallback releaseCallback;
 
 void Record(const char *hook, uint64_t argument, int32_t code = 0, const char *text = nullptr) {
     std::lock_guard<std::mutex> guard(recordMutex);
     calls.push_back({hook, argument, code, text ? text : ""});
 }
 
-uint64_t Address(const void *p) { return uint64_t(uintptr_t(p)); }
+// A release hook: recorded, then shown to the test's callback (outside the
+// record's lock, so the callback may use the store and the record).
+void RecordRelease(const char *hook, uint64_t argument) {
+    Record(hook, argument);
+    if (RecordingHooksCallback callback = releaseCallback)
+        callback({hook, argument, 0, ""});
+}
 
-}  // namespace
+uint64_t Address(const void *p) {
+    return uint64_t(uintptr_t(p));
+}
+
+} // namespace
+
+void RecordingHooksSetCallback(RecordingHooksCallback callback) {
+    releaseCallback = callback;
+}
 
 void RecordingHooksReset() {
     std::lock_guard<std::mutex> guard(recordMutex);
@@ -60,8 +75,12 @@ void StubRuntimeErrorValue(zrinstance *instance, int32_t code, const char *text)
     Record("StubRuntimeErrorValue", Address(instance), code, text);
 }
 
-void StubScriptFreeHook(zrinstance *instance) { Record("StubScriptFreeHook", Address(instance)); }
-void StubVarsChangedHook(zrinstance *instance) { Record("StubVarsChangedHook", Address(instance)); }
+void StubScriptFreeHook(zrinstance *instance) {
+    Record("StubScriptFreeHook", Address(instance));
+}
+void StubVarsChangedHook(zrinstance *instance) {
+    Record("StubVarsChangedHook", Address(instance));
+}
 
 zrvalue StubResolveVarName(zrinstance *instance, zrvalue name) {
     (void)instance;
@@ -93,32 +112,70 @@ zrcolor *StubIndexedColor(zrcolor *result, uint32_t index) {
     return result;
 }
 
-void StubFreeInstance(zrvalue handle) { Record("StubFreeInstance", handle); }
-void StubFreeProgram(void *data) { Record("StubFreeProgram", Address(data)); }
-void StubFreeImage(zrvalue handle) { Record("StubFreeImage", handle); }
-void StubFreeFont(zrvalue handle) { Record("StubFreeFont", handle); }
-void StubFreeLayer(zrvalue handle) { Record("StubFreeLayer", handle); }
-void StubFreeWhen(void *data) { Record("StubFreeWhen", Address(data)); }
-void StubFreeHotspot(zrvalue handle) { Record("StubFreeHotspot", handle); }
-void StubFreeInput(zrvalue handle) { Record("StubFreeInput", handle); }
-void StubFreeImageFade(zrvalue handle) { Record("StubFreeImageFade", handle); }
-void StubFreeSound(zrvalue handle) { Record("StubFreeSound", handle); }
-void StubFreeDatabase(zrvalue handle) { Record("StubFreeDatabase", handle); }
-void StubFreeScrollbox(zrvalue handle) { Record("StubFreeScrollbox", handle); }
-void StubFreeWeb(zrvalue handle) { Record("StubFreeWeb", handle); }
-void StubItemsFreeHook(uint64_t zero) { Record("StubItemsFreeHook", zero); }
-void StubArrayFreeHook(void *arrayRecord) { Record("StubArrayFreeHook", Address(arrayRecord)); }
+void StubFreeInstance(zrvalue handle) {
+    RecordRelease("StubFreeInstance", handle);
+}
+void StubFreeProgram(void *data) {
+    RecordRelease("StubFreeProgram", Address(data));
+}
+void StubFreeImage(zrvalue handle) {
+    RecordRelease("StubFreeImage", handle);
+}
+void StubFreeFont(zrvalue handle) {
+    RecordRelease("StubFreeFont", handle);
+}
+void StubFreeLayer(zrvalue handle) {
+    RecordRelease("StubFreeLayer", handle);
+}
+void StubFreeWhen(void *data) {
+    RecordRelease("StubFreeWhen", Address(data));
+}
+void StubFreeHotspot(zrvalue handle) {
+    RecordRelease("StubFreeHotspot", handle);
+}
+void StubFreeInput(zrvalue handle) {
+    RecordRelease("StubFreeInput", handle);
+}
+void StubFreeImageFade(zrvalue handle) {
+    RecordRelease("StubFreeImageFade", handle);
+}
+void StubFreeSound(zrvalue handle) {
+    RecordRelease("StubFreeSound", handle);
+}
+void StubFreeDatabase(zrvalue handle) {
+    RecordRelease("StubFreeDatabase", handle);
+}
+void StubFreeScrollbox(zrvalue handle) {
+    RecordRelease("StubFreeScrollbox", handle);
+}
+void StubFreeWeb(zrvalue handle) {
+    RecordRelease("StubFreeWeb", handle);
+}
+void StubItemsFreeHook(uint64_t zero) {
+    RecordRelease("StubItemsFreeHook", zero);
+}
+void StubArrayFreeHook(void *arrayRecord) {
+    Record("StubArrayFreeHook", Address(arrayRecord));
+}
 
 void StubOwnerAttach(zrinstance *instance, void *ownerLink) {
     (void)instance;
     Record("StubOwnerAttach", Address(ownerLink));
 }
 
-void StubOwnerDetach(void *ownerLink) { Record("StubOwnerDetach", Address(ownerLink)); }
+void StubOwnerDetach(void *ownerLink) {
+    Record("StubOwnerDetach", Address(ownerLink));
+}
 
-void StubSpecialCloseA(zrinstance *instance) { Record("StubSpecialCloseA", Address(instance)); }
-void StubSpecialCloseB(zrinstance *instance) { Record("StubSpecialCloseB", Address(instance)); }
-void StubSpecialCloseC(void *underlying) { Record("StubSpecialCloseC", Address(underlying)); }
+void StubSpecialCloseA(zrinstance *instance) {
+    Record("StubSpecialCloseA", Address(instance));
+}
+void StubSpecialCloseB(zrinstance *instance) {
+    Record("StubSpecialCloseB", Address(instance));
+}
+void StubSpecialCloseC(void *underlying) {
+    Record("StubSpecialCloseC", Address(underlying));
+}
 
 int64_t StubSpecialReadAB(void *underlying, void *buffer, int64_t count) {
     (void)underlying, (void)buffer;
@@ -218,11 +275,17 @@ zrvalue StubSource6Open(zrinstance *instance, const char *name, uint8_t read, ui
     return ZR_ZeroValue();
 }
 
-void StubShutdownHook(void) { Record("StubShutdownHook", 0); }
+void StubShutdownHook(void) {
+    Record("StubShutdownHook", 0);
+}
 
-void SleepMs(uint32_t milliseconds) { Sleep(milliseconds); }
+void SleepMs(uint32_t milliseconds) {
+    Sleep(milliseconds);
+}
 
-zrvalue ZR_ZeroValue(void) { return 0; }
+zrvalue ZR_ZeroValue(void) {
+    return 0;
+}
 
 uint32_t WaitForFlag(zrinstance *instance, const uint8_t *flag) {
     if (!instance && !flag)

@@ -8,13 +8,18 @@
 #include <vector>
 
 struct RecordedCall {
-    std::string hook;    // the hook's name
-    uint64_t argument;   // its handle, pointer or count argument (0 when it has none)
-    int32_t code;        // StubRuntimeError, StubRuntimeErrorValue: the code
-    std::string text;    // StubRuntimeErrorValue, file-name hooks: the text
+    std::string hook;  // the hook's name
+    uint64_t argument; // its handle, pointer or count argument (0 when it has none)
+    int32_t code;      // StubRuntimeError, StubRuntimeErrorValue: the code
+    std::string text;  // StubRuntimeErrorValue, file-name hooks: the text
 };
 
-// Forgets every call recorded so far.
+// Called after each recorded call of a release hook (the StubFree* hooks and
+// StubItemsFreeHook), on the caller's thread; NULL removes it.
+typedef void (*RecordingHooksCallback)(const RecordedCall &call);
+void RecordingHooksSetCallback(RecordingHooksCallback callback);
+
+// Forgets every call recorded so far (the callback stays).
 void RecordingHooksReset();
 // The calls since the last reset, in order.
 std::vector<RecordedCall> RecordedCalls();

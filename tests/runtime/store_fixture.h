@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/testing.h"
 #include "recording_hooks.h"
 #include "runtime/zrruntime.h"
@@ -21,17 +23,31 @@ class ItemStoreTest : public ::testing::Test {
 
     void TearDown() override {
         PlatformFailHeapAllocations(0, 0);
+        RecordingHooksSetCallback(nullptr);
         ZR_ItemsFree();
         EXPECT_EQ(ZR_MemLiveCount(), heapBlocks) << "the store left heap blocks behind";
     }
 
     uint64_t heapBlocks = 0;
-    uint32_t base = 0;  // highWater of the fresh store
+    uint32_t base = 0; // highWater of the fresh store
 };
 
-inline uint32_t NumberOf(zrvalue handle) { return uint32_t(handle >> 32) & ZR_ITEM_NUMBER_MAX; }
+inline uint32_t NumberOf(zrvalue handle) {
+    return uint32_t(handle >> 32) & ZR_ITEM_NUMBER_MAX;
+}
+
+// Length-5 keys whose first, middle and last bytes are fixed share one
+// bucket, whatever bytes 1 and 3 are (8,100 of them).
+inline std::string SameBucketKey(uint32_t i) {
+    std::string key = "q.q.q";
+    key[1] = char(0x21 + i % 90);
+    key[3] = char(0x21 + i / 90);
+    return key;
+}
 
 // The record a handle names (live or not).
-inline zritem &ItemRecord(zrvalue handle) { return ZR_Items.table[NumberOf(handle)]; }
+inline zritem &ItemRecord(zrvalue handle) {
+    return ZR_Items.table[NumberOf(handle)];
+}
 
 #endif

@@ -54,7 +54,8 @@ TEST(WaitForFlag, AlreadySetEndsAtOnce) {
         zrinstance instance{};
         instance.waitField = row.waitField;
         uint8_t flag = row.flag;
-        EXPECT_EQ(WaitForFlag(&instance, &flag), row.expected) << row.waitField << " " << int(row.flag);
+        EXPECT_EQ(WaitForFlag(&instance, &flag), row.expected)
+            << row.waitField << " " << int(row.flag);
     }
     uint8_t flag = 5;
     EXPECT_EQ(WaitForFlag(nullptr, &flag), 5u);
@@ -64,6 +65,8 @@ TEST(WaitForFlag, AlreadySetEndsAtOnce) {
 }
 
 // Nothing to wait for: the wait ends at once instead of never.
-TEST(WaitForFlag, NothingToWaitForAnswersZero) { EXPECT_EQ(WaitForFlag(nullptr, nullptr), 0u); }
+TEST(WaitForFlag, NothingToWaitForAnswersZero) {
+    EXPECT_EQ(WaitForFlag(nullptr, nullptr), 0u);
+}
 
-}  // namespace
+} // namespace
