@@ -3,7 +3,7 @@
 // would give two items owning the same ones.
 #include "platform/win32.h"
 #include "runtime/zrruntime.h"
-#include "runtime/zrvalues_internal.h"
+#include "runtime/zrstore_internal.h"
 
 namespace {
 
@@ -13,10 +13,9 @@ zrvalue *MapCase(zrinstance *instance, zrvalue *slot, LPSTR (*map)(LPSTR)) {
     ZR_SlotMakeUnique(slot);
     // Interned bytes must never change in place: without a unique copy (no
     // memory) the text stays as it is.
-    if (!ZR_SlotIsString(slot))
-        return slot;
-    const zritem &record = ZR_Items.table[ZR_HandleNumber(*slot)];
-    if (!(record.flags & ZR_ITEM_UNIQUE) || record.bucketPos != 0)
+    const zritem *record = ZR_LiveRecord(*slot);
+    if (!record || record->type != ZR_TYPE_STRING || !(record->flags & ZR_ITEM_UNIQUE) ||
+        record->bucketPos != 0)
         return slot;
     map(ZR_SlotData(slot));
     ZR_SlotIntern(slot);

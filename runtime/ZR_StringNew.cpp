@@ -7,12 +7,8 @@
 zrvalue ZR_ItemNewZero(uint64_t size, uint32_t type) {
     if (size > ZR_MEM_MAX_SIZE)
         return ZR_NULL_HANDLE;
-    void *zero = ZR_MemAlloc(size);
-    if (!zero)
-        return ZR_NULL_HANDLE;
-    zrvalue handle = ZR_ItemAddUniq(zero, static_cast<int64_t>(size), type, 0);
-    ZR_MemFree(zero);
-    return handle;
+    // Without data the store zero-fills the new item.
+    return ZR_ItemAddUniq(nullptr, static_cast<int64_t>(size), type, 0);
 }
 
 zrvalue ZR_StringNew(uint64_t n) { return ZR_ItemNewZero(n, ZR_TYPE_STRING); }

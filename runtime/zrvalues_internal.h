@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/zrruntime.h"
+#include "runtime/zrstore_internal.h"
 
 // Truncation toward zero; INT64_MIN outside the i64 range and for NaN.
 int64_t ZR_TruncateToInt64(double x);
@@ -15,10 +16,6 @@ uint64_t ZR_ItemFirstWord(zrvalue handle);
 uint32_t ZR_ItemColorNumber(zrvalue handle);
 // A new unique item of size zero bytes (+1); the null handle without memory.
 zrvalue ZR_ItemNewZero(uint64_t size, uint32_t type);
-// Item number of a handle or reference (bits 55..32), kind bits ignored.
-inline uint32_t ZR_HandleNumber(zrvalue value) {
-    return static_cast<uint32_t>(value >> 32) & 0xFFFFFFu;
-}
 // A handle of item number 0, whatever its kind bits.
 inline bool ZR_IsNullHandleKind(zrvalue value) {
     return (value >> 62) == 1 && ZR_HandleNumber(value) == 0;
