@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/win32.h"
+#include "runtime/zrarray_internal.h"
 #include "runtime/zrruntime.h"
 #include "runtime/zrstore_internal.h"
 
@@ -42,9 +43,11 @@ void ReleaseItem(zrvalue handle, uint32_t type, char *data, uint64_t length) {
         StubOwnerDetach(DataWordAddress(data, length, 1));
         break;
     case ZR_TYPE_ARRAY:
-        ReleaseNotAvailable("ARRAY");
+        ZR_ArrayFree(handle);
+        break;
     case ZR_TYPE_ARRAYINDEX:
-        ReleaseNotAvailable("ARRAYINDEX");
+        ZR_ArrayIndexFree(handle);
+        break;
     case ZR_TYPE_IMAGE:
         StubFreeImage(handle);
         break;

@@ -52,8 +52,8 @@ void ZR_ItemsInit(uint8_t makeConstants) {
     ZR_RegisterCommandNames();
     ZR_Unlock(1, __FILE__, line);
 
-    // The named colours are registered here, after the lock is released,
-    // once the colour table exists (ZR_ColorsRegister).
+    // The colours make items of their own, which take the lock themselves.
+    ZR_ColorsRegister();
 }
 
 void ZR_ItemsFree(void) {

@@ -168,14 +168,25 @@ void CheckStore(const StoreModel &model, bool tableResized, int step) {
 }
 
 TEST_F(ItemStoreTest, RandomOperationsAgainstAModel) {
+    // The named colours hold each other through their dictionary, which the
+    // model does not follow: they go first, leaving their root names and
+    // free numbers between the rest.
+    ZR_SlotRelease(&ZR_ColorDictionary);
+    for (uint32_t k = 1; k <= base; k++)
+        if (ZR_Items.table[k].type == ZR_TYPE_COLOR)
+            ZR_ItemRelease(ZR_MakeHandle(k));
+
     StoreModel model;
-    // The fresh store: the command names, root.
-    model.highWater = base;
-    for (uint32_t k = 1; k <= base; k++) {
+    // The store as it is now: root names and free numbers.
+    model.highWater = ZR_Items.highWater;
+    for (uint32_t k = 1; k <= model.highWater; k++) {
         const zritem &record = ZR_Items.table[k];
+        if (!record.data)
+            continue;
+        ASSERT_TRUE(record.bits & ZR_ITEM_ROOT) << k;
         model.live[k] = {std::string(record.data, record.length),
                          record.type,
-                         0,
+                         int32_t(record.refCount),
                          0,
                          true,
                          false,
@@ -183,6 +194,8 @@ TEST_F(ItemStoreTest, RandomOperationsAgainstAModel) {
                          record.data};
         model.interned[{record.type, model.live[k].bytes}] = k;
     }
+    for (uint32_t n = ZR_Items.freeHead; n; n = uint32_t(ZR_Items.table[n].length))
+        model.freeStack.insert(model.freeStack.begin(), n);
 
     // Short keys over a small alphabet (with a zero byte), so that equal
     // keys come back often; a few command names among them.

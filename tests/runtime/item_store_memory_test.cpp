@@ -130,7 +130,7 @@ TEST_F(ItemStoreTest, FailedTableGrowthKeepsTheTable) {
     EXPECT_EQ(ZR_Items.table, table);
     EXPECT_STREQ(ZR_Items.table[1].data, "_call");
     EXPECT_EQ(ZR_ItemFindRef(RootKeys()[0].data(), int64_t(RootKeys()[0].size()), ZR_TYPE_STRING),
-              ZR_MakeHandle(1491));
+              ZR_MakeHandle(base + 1));
 
     // The next resize tries again.
     AddRoot(RootKeys()[next++]);

@@ -98,9 +98,10 @@ TEST(ItemListResizeOne, CapacityBand) {
     ZR_MemFree(array);
 }
 
-// Every store starts with the runtime command names, root, in command order.
+// Every store starts with the runtime command names, root, in command order
+// (the named colours that follow them have a test of their own).
 TEST_F(ItemStoreTest, FreshStoreNumbering) {
-    ASSERT_EQ(base, uint32_t(ZR_RUNTIME_COMMAND_COUNT));
+    ASSERT_EQ(base, 1571u);
     for (uint32_t n = 1; n <= ZR_RUNTIME_COMMAND_COUNT; n++) {
         const zritem &record = ZR_Items.table[n];
         ASSERT_EQ(record.data, RuntimeCommandTable[n]) << n;
@@ -113,7 +114,7 @@ TEST_F(ItemStoreTest, FreshStoreNumbering) {
     EXPECT_STREQ(ZR_Items.table[13].data, "_tail");
     EXPECT_STREQ(ZR_Items.table[14].data, "abs");
     EXPECT_STREQ(ZR_Items.table[1490].data, "xor");
-    EXPECT_EQ(ZR_Items.liveCount, 1490u);
+    EXPECT_EQ(ZR_Items.liveCount, base);
     EXPECT_EQ(ZR_Items.freeHead, 0u);
     EXPECT_EQ(ZR_Items.itemCapacity, 2048u);
     for (int b = 0; b < ZR_ITEM_BUCKETS; b++)
@@ -125,7 +126,7 @@ TEST_F(ItemStoreTest, FreshStoreNumbering) {
 
 TEST_F(ItemStoreTest, ConstantsComeFirstWhenAsked) {
     ZR_ItemsInit(1);
-    EXPECT_EQ(ZR_Items.highWater, 1492u);
+    EXPECT_EQ(ZR_Items.highWater, base + 2);
     EXPECT_STREQ(ZR_Items.table[1].data, "0");
     EXPECT_STREQ(ZR_Items.table[2].data, "1");
     for (uint32_t n = 1; n <= ZR_RUNTIME_COMMAND_COUNT; n++)
@@ -143,9 +144,9 @@ TEST_F(ItemStoreTest, ConstantsComeFirstWhenAsked) {
     EXPECT_EQ(ZR_Items.table[1].refCount, 0u);
     EXPECT_EQ(ZR_Items.table[2].refCount, 0u);
     EXPECT_EQ(ZR_Items.liveCount, live);
-    EXPECT_EQ(ZR_Items.highWater, 1492u);
+    EXPECT_EQ(ZR_Items.highWater, base + 2);
     // Other texts are interned as usual.
-    EXPECT_EQ(ZR_ItemAdd("01", 2, ZR_TYPE_STRING, 0), ZR_MakeHandle(1493));
+    EXPECT_EQ(ZR_ItemAdd("01", 2, ZR_TYPE_STRING, 0), ZR_MakeHandle(base + 3));
 }
 
 // Two stores in a row number alike; each make raises the generation and a
@@ -672,15 +673,12 @@ TEST_F(ItemStoreTest, BuffersFreeTheirDataItemOutright) {
 }
 
 // Releases that belong to parts not built yet end the process with a clear
-// internal error instead of leaking. (The ARRAY and ARRAYINDEX rows go when
-// those releases exist.)
+// internal error instead of leaking.
 TEST_F(ItemStoreTest, ReleasesNotAvailableAreInternalErrors) {
     struct Row {
         uint32_t type;
         const char *message;
     } rows[] = {
-        {ZR_TYPE_ARRAY, "Internal error: release of ARRAY items is not available"},
-        {ZR_TYPE_ARRAYINDEX, "Internal error: release of ARRAYINDEX items is not available"},
         {ZR_TYPE_DLL, "Internal error: release of DLL items is not available"},
         {ZR_TYPE_DLLFUNC, "Internal error: release of DLLFUNC items is not available"},
         {ZR_TYPE_FILE, "Internal error: release of FILE items is not available"},

@@ -1,0 +1,44 @@
+// ARRAYINDEX items: a stored base[key]{key}... reference.
+#include "runtime/zrarray_internal.h"
+#include "runtime/zrruntime.h"
+
+namespace {
+
+uint32_t StepsInUse(const zrarrayindex *record) {
+    return record->stepCount < ZR_ARRAYINDEX_STEPS ? record->stepCount : ZR_ARRAYINDEX_STEPS;
+}
+
+} // namespace
+
+zrvalue ZR_ArrayIndexNew(zrvalue base) {
+    zrvalue handle = ZR_ItemAddUniq(nullptr, sizeof(zrarrayindex), ZR_TYPE_ARRAYINDEX, 0);
+    zrarrayindex *record = ZR_ArrayIndexData(handle);
+    if (!record)
+        return ZR_NULL_HANDLE;
+    record->handle = handle;
+    record->base = ZR_ItemAddRef(base);
+    return handle;
+}
+
+zrvalue ZR_ArrayIndexCopy(const zrarrayindex *source) {
+    if (!source)
+        return ZR_NULL_HANDLE;
+    zrvalue handle = ZR_ItemAddUniq(source, sizeof(zrarrayindex), ZR_TYPE_ARRAYINDEX, 0);
+    zrarrayindex *record = ZR_ArrayIndexData(handle);
+    if (!record)
+        return ZR_NULL_HANDLE;
+    record->handle = handle;
+    ZR_ItemAddRef(record->base);
+    for (uint32_t i = 0; i < StepsInUse(record); i++)
+        ZR_ItemAddRef(record->steps[i].key);
+    return handle;
+}
+
+void ZR_ArrayIndexFree(zrvalue handle) {
+    zrarrayindex *record = ZR_ArrayIndexData(handle);
+    if (!record)
+        return;
+    ZR_SlotRelease(&record->base);
+    for (uint32_t i = 0; i < StepsInUse(record); i++)
+        ZR_SlotRelease(&record->steps[i].key);
+}
