@@ -5,13 +5,15 @@
 
 namespace {
 
-inline uint32_t WordClass(zrcodeword code) { return code >> 30; }
+inline uint32_t WordClass(zrcodeword code) {
+    return code >> 30;
+}
 
 inline int64_t IntegerWord(zrcodeword code) {
     return static_cast<int32_t>(code);
 }
 
-}  // namespace
+} // namespace
 
 zrvalue ZR_CodeToValue(zrinstance *, zrcodeword code) {
     switch (WordClass(code)) {

@@ -37,7 +37,7 @@ zrvalue NarrowedText(zrvalue handle) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 zrvalue ZR_ItemToString(zrinstance *instance, zrvalue handle) {
     if (ZR_IsNullHandleKind(handle))

@@ -1,7 +1,9 @@
 // MEASURE items: the player makes them; the library reads their record.
 #include "runtime/zrruntime.h"
 
-bool ZR_IsMeasure(zrvalue value) { return ZR_GetItemType(value) == ZR_TYPE_MEASURE; }
+bool ZR_IsMeasure(zrvalue value) {
+    return ZR_GetItemType(value) == ZR_TYPE_MEASURE;
+}
 
 // An item too short for the record has none.
 zrmeasure *ZR_MeasureData(zrvalue value) {

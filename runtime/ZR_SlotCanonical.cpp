@@ -5,8 +5,8 @@
 void ZR_SlotCanonical(zrinstance *instance, zrvalue *slot) {
     if (!ZR_SlotIsItem(slot))
         return;
-    zrcodeword word = ZR_CodeFromText(instance, ZR_SlotData(slot),
-                                      static_cast<int64_t>(ZR_SlotLength(slot)));
+    zrcodeword word =
+        ZR_CodeFromText(instance, ZR_SlotData(slot), static_cast<int64_t>(ZR_SlotLength(slot)));
     // Out of memory: the slot keeps what it has rather than losing it.
     if (word == ZR_NULL_CODE)
         return;

@@ -22,7 +22,7 @@ zrvalue *MapCase(zrinstance *instance, zrvalue *slot, LPSTR (*map)(LPSTR)) {
     return slot;
 }
 
-}  // namespace
+} // namespace
 
 zrvalue *ZR_SlotLowerCase(zrinstance *instance, zrvalue *slot) {
     return MapCase(instance, slot, CharLowerA);

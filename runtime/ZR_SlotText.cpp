@@ -10,7 +10,9 @@ char *ZR_SlotText(zrinstance *instance, zrvalue *slot) {
     return ZR_SlotData(slot);
 }
 
-char *ZR_SlotTextNoInstance(zrvalue *slot) { return ZR_SlotText(nullptr, slot); }
+char *ZR_SlotTextNoInstance(zrvalue *slot) {
+    return ZR_SlotText(nullptr, slot);
+}
 
 uint64_t ZR_SlotTextLength(zrinstance *instance, zrvalue *slot) {
     if (!ZR_SlotText(instance, slot))

@@ -11,7 +11,9 @@ zrvalue ZR_ItemNewZero(uint64_t size, uint32_t type) {
     return ZR_ItemAddUniq(nullptr, static_cast<int64_t>(size), type, 0);
 }
 
-zrvalue ZR_StringNew(uint64_t n) { return ZR_ItemNewZero(n, ZR_TYPE_STRING); }
+zrvalue ZR_StringNew(uint64_t n) {
+    return ZR_ItemNewZero(n, ZR_TYPE_STRING);
+}
 
 zrvalue ZR_BStringNew(const uint16_t *source, uint64_t n) {
     // 2n + 6 may not wrap: anything near that is far beyond the heap's limit.

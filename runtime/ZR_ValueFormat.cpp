@@ -17,7 +17,9 @@ struct zrtextout {
     int64_t length;
 };
 
-int64_t Room(const zrtextout &out) { return out.size - 1 - out.length; }
+int64_t Room(const zrtextout &out) {
+    return out.size - 1 - out.length;
+}
 
 void Put(zrtextout &out, const char *text, int64_t n) {
     int64_t room = Room(out);
@@ -30,7 +32,9 @@ void Put(zrtextout &out, const char *text, int64_t n) {
     out.buffer[out.length] = 0;
 }
 
-void PutChar(zrtextout &out, char c) { Put(out, &c, 1); }
+void PutChar(zrtextout &out, char c) {
+    Put(out, &c, 1);
+}
 
 void Format(zrinstance *instance, zrtextout &out, zrvalue value, int depth);
 
@@ -50,8 +54,8 @@ void PutInteger(zrtextout &out, int64_t number) {
 
 void PutArrayIndex(zrinstance *instance, zrtextout &out, const zrarrayindex *record, int depth) {
     PutValue(instance, out, record->base, depth + 1);
-    uint32_t steps = record->stepCount < ZR_ARRAYINDEX_STEPS ? record->stepCount
-                                                             : ZR_ARRAYINDEX_STEPS;
+    uint32_t steps =
+        record->stepCount < ZR_ARRAYINDEX_STEPS ? record->stepCount : ZR_ARRAYINDEX_STEPS;
     for (uint32_t i = 0; i < steps && Room(out) > 0; i++) {
         bool attribute = record->steps[i].isAttribute != 0;
         PutChar(out, attribute ? '{' : '[');
@@ -63,8 +67,8 @@ void PutArrayIndex(zrinstance *instance, zrtextout &out, const zrarrayindex *rec
 void PutArray(zrinstance *instance, zrtextout &out, const zrarray *record, int depth) {
     if (ZR_IsString(record->label)) {
         zrvalue label = record->label;
-        Put(out, ZR_ItemData(label), static_cast<int64_t>(strnlen(ZR_ItemData(label),
-                                                                  ZR_ItemLength(label))));
+        Put(out, ZR_ItemData(label),
+            static_cast<int64_t>(strnlen(ZR_ItemData(label), ZR_ItemLength(label))));
         PutChar(out, ':');
     }
     PutChar(out, '(');
@@ -143,7 +147,7 @@ void Format(zrinstance *instance, zrtextout &out, zrvalue value, int depth) {
         PutSlotText(instance, out, value);
 }
 
-}  // namespace
+} // namespace
 
 int64_t ZR_ValueFormat(zrinstance *instance, char *buffer, zrvalue value, int64_t size) {
     if (!buffer || size < 1)

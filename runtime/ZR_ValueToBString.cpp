@@ -17,9 +17,13 @@ zrvalue ZR_ValueToBString(zrinstance *instance, zrvalue value) {
     return wide;
 }
 
-bool ZR_IsBString(zrvalue value) { return ZR_GetItemType(value) == ZR_TYPE_BSTRING; }
+bool ZR_IsBString(zrvalue value) {
+    return ZR_GetItemType(value) == ZR_TYPE_BSTRING;
+}
 
-bool ZR_SlotIsBString(const zrvalue *slot) { return slot && ZR_IsBString(*slot); }
+bool ZR_SlotIsBString(const zrvalue *slot) {
+    return slot && ZR_IsBString(*slot);
+}
 
 namespace {
 
@@ -35,7 +39,7 @@ zrbstring *SlotBString(zrinstance *instance, zrvalue *slot) {
     return reinterpret_cast<zrbstring *>(ZR_SlotData(slot));
 }
 
-}  // namespace
+} // namespace
 
 uint64_t ZR_SlotBStringLength(zrinstance *instance, zrvalue *slot) {
     zrbstring *record = SlotBString(instance, slot);

@@ -32,7 +32,7 @@ const zrtruthwords &TruthWords() {
     return truthWords;
 }
 
-}  // namespace
+} // namespace
 
 int64_t ZR_ValueToBool(zrvalue value) {
     const zrtruthwords &words = TruthWords();

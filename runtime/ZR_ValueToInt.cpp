@@ -60,7 +60,9 @@ int32_t ZR_ValueToInt32(zrinstance *instance, zrvalue value) {
     return static_cast<int32_t>(static_cast<uint32_t>(ZR_ValueToInt(instance, value)));
 }
 
-int32_t ZR_ValueToInt32NoInstance(zrvalue value) { return ZR_ValueToInt32(nullptr, value); }
+int32_t ZR_ValueToInt32NoInstance(zrvalue value) {
+    return ZR_ValueToInt32(nullptr, value);
+}
 
 uint32_t ZR_ItemColorNumber(zrvalue handle) {
     const zrcolor *record = ZR_ColorData(handle);

@@ -173,7 +173,7 @@ TEST(ValueTruncation, OutsideTheRangeIsTheMinimum) {
         {1e300, INT64_MIN},
         {-1e300, INT64_MIN},
         {NAN, INT64_MIN},
-        {9223372036854774784.0, 9223372036854774784ll},  // the largest double below 2^63
+        {9223372036854774784.0, 9223372036854774784ll}, // the largest double below 2^63
     };
     for (const Row &row : rows)
         EXPECT_EQ(ZR_TruncateToInt64(row.x), row.expected) << row.x;
@@ -195,7 +195,7 @@ TEST_F(Values, NumbersOfPlainValues) {
         {ZR_NumPack64(-1e19), INT64_MIN, 0, -1e19},
         {ZR_NumPack64(4294967297.5), 4294967297ll, 1, 4294967297.5},
         {ZR_NULL_HANDLE, 0, 0, 0.0},
-        {ZR_MakeHandle(4000), 0, 0, 0.0},  // no such item
+        {ZR_MakeHandle(4000), 0, 0, 0.0}, // no such item
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.value);
@@ -213,14 +213,10 @@ TEST_F(Values, NumbersOfStrings) {
         int64_t integer;
         double real;
     } rows[] = {
-        {"123abc", 123, 123.0},
-        {"#ff", 255, 0.0},
-        {"0x10", 16, 16.0},
-        {"2.5", 2, 2.5},
-        {"  -12.5", -12, -12.5},
-        {"4294967301", 4294967301ll, 4294967301.0},
-        {"abc", 0, 0.0},
-        {"", 0, 0.0},
+        {"123abc", 123, 123.0},  {"#ff", 255, 0.0},
+        {"0x10", 16, 16.0},      {"2.5", 2, 2.5},
+        {"  -12.5", -12, -12.5}, {"4294967301", 4294967301ll, 4294967301.0},
+        {"abc", 0, 0.0},         {"", 0, 0.0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.text);
@@ -319,7 +315,7 @@ TEST_F(Values, CodeFromTextWithoutMemory) {
 
 void CheckTruthRows() {
     struct Row {
-        const char *text;  // NULL: use value
+        const char *text; // NULL: use value
         zrvalue value;
         int64_t expected;
     } rows[] = {
@@ -354,16 +350,15 @@ void CheckTruthRows() {
 // store's handles, even where its own items now carry their numbers.
 TEST(ValueTruth, TwoStoresInARow) {
     ZR_ItemsInit(0);
-    EXPECT_EQ(ZR_ValueToBool(ZR_MakeInt(1)), 1);  // interns the four words first
+    EXPECT_EQ(ZR_ValueToBool(ZR_MakeInt(1)), 1); // interns the four words first
     zrvalue firstOn = ZR_ItemAddCString("on", 0);
-    EXPECT_TRUE(ItemRecord(firstOn).bits &
-                ZR_ITEM_ROOT);
+    EXPECT_TRUE(ItemRecord(firstOn).bits & ZR_ITEM_ROOT);
     CheckTruthRows();
     ZR_ItemsFree();
 
     ZR_ItemsInit(0);
     zrvalue other = ZR_ItemAddCString("other", 0);
-    ASSERT_EQ(other, firstOn);  // the old "on" number is now "other"
+    ASSERT_EQ(other, firstOn); // the old "on" number is now "other"
     EXPECT_EQ(ZR_ValueToBool(other), -1);
     CheckTruthRows();
     ZR_ItemRelease(other);
@@ -375,7 +370,7 @@ TEST_F(Values, NumericAndFloatLike) {
     zrvalue membuf = ZR_ItemAddUniq(words, sizeof words, ZR_TYPE_MEMBUF, 0);
     zrvalue array = ZR_ArrayNew();
     struct Row {
-        const char *text;  // NULL: use value
+        const char *text; // NULL: use value
         zrvalue value;
         bool numeric, floatLike;
     } rows[] = {
@@ -471,7 +466,7 @@ TEST_F(Values, CanonicalSlots) {
 TEST_F(Values, SlotToNumber) {
     struct Row {
         const char *text;
-        zrvalue number;  // the null handle: the STRING stays
+        zrvalue number; // the null handle: the STRING stays
     } rows[] = {
         {"2.5", ZR_NumPack64(2.5)},
         {"-7", ZR_MakeInt(-7)},
@@ -502,7 +497,7 @@ TEST_F(Values, SlotToNumber) {
 
 TEST_F(Values, CaseOfTexts) {
     struct Row {
-        const char *text;  // NULL: use value
+        const char *text; // NULL: use value
         zrvalue value;
         const char *lower, *upper;
     } rows[] = {
@@ -517,8 +512,8 @@ TEST_F(Values, CaseOfTexts) {
         for (bool upper : {false, true}) {
             zrvalue original = row.text ? Str(row.text) : row.value;
             zrvalue slot = row.text ? ZR_ItemAddRef(original) : original;
-            zrvalue *result = upper ? ZR_SlotUpperCase(nullptr, &slot)
-                                    : ZR_SlotLowerCase(nullptr, &slot);
+            zrvalue *result =
+                upper ? ZR_SlotUpperCase(nullptr, &slot) : ZR_SlotLowerCase(nullptr, &slot);
             EXPECT_EQ(result, &slot);
             const char *expected = upper ? row.upper : row.lower;
             EXPECT_EQ(Text(slot), expected);
@@ -573,4 +568,4 @@ TEST_F(Values, CaseOfEmptySlots) {
     EXPECT_EQ(ZR_SlotLowerCase(nullptr, nullptr), nullptr);
 }
 
-}  // namespace
+} // namespace

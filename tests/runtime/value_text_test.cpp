@@ -15,8 +15,8 @@ class ValueText : public ValueStoreTest {
     // The whole text of a value, through a buffer far larger than it.
     static std::string Format(zrvalue value, zrinstance *instance = nullptr) {
         std::vector<char> buffer(8192, '\x7F');
-        int64_t n = ZR_ValueFormat(instance, buffer.data(), value,
-                                   static_cast<int64_t>(buffer.size()));
+        int64_t n =
+            ZR_ValueFormat(instance, buffer.data(), value, static_cast<int64_t>(buffer.size()));
         EXPECT_EQ(buffer[static_cast<size_t>(n)], 0);
         EXPECT_EQ(strlen(buffer.data()), static_cast<size_t>(n));
         return std::string(buffer.data(), static_cast<size_t>(n));
@@ -149,10 +149,10 @@ TEST_F(ValueText, ItemStrings) {
         zrvalue handle;
         std::string text;
     } rows[] = {
-        {array, AddressText(array)},  // only the value text prints an ARRAY's parts
+        {array, AddressText(array)}, // only the value text prints an ARRAY's parts
         {label, AddressText(label)},
         {colour, "11141120"},
-        {ZR_MakeHandle(4000), "0"},  // no such item
+        {ZR_MakeHandle(4000), "0"}, // no such item
     };
     for (const Row &row : rows) {
         zrvalue text = ZR_ItemToString(nullptr, row.handle);
@@ -175,7 +175,7 @@ TEST_F(ValueText, FormatRows) {
     zrvalue nested = ArrayOf({ZR_MakeInt(-2), ArrayOf({Str("x"), ZR_MakeInt(3)}), ArrayOf({})});
     zrvalue unlabelled = ArrayOf({ZR_NumPack64(0.5)});
     zrvalue numberLabel = ArrayOf({ZR_MakeInt(4)});
-    ZR_ArrayData(numberLabel)->label = ZR_MakeInt(9);  // only a STRING label prints
+    ZR_ArrayData(numberLabel)->label = ZR_MakeInt(9); // only a STRING label prints
     zrvalue text = Str("plain text");
     zrvalue empty = Str("");
     zrvalue withZero = ZR_ItemAdd("ab\0cd", 5, ZR_TYPE_STRING, 0);
@@ -213,8 +213,8 @@ TEST_F(ValueText, FormatRows) {
     // Nothing the text borrowed is left behind.
     EXPECT_EQ(Refs(text), 1);
     EXPECT_EQ(Refs(labelled), 1);
-    for (zrvalue v : {labelled, nested, unlabelled, numberLabel, text, empty, withZero, colour,
-                      label})
+    for (zrvalue v :
+         {labelled, nested, unlabelled, numberLabel, text, empty, withZero, colour, label})
         ZR_ItemRelease(v);
 }
 
@@ -238,7 +238,7 @@ TEST_F(ValueText, FormatSizesBelowOne) {
 TEST_F(ValueText, FormatCutsArePrefixes) {
     zrvalue inner = ArrayOf({Str("deep"), ZR_NumPack64(0.25)}, "in");
     zrvalue index = ZR_ArrayIndexNew(Str("base"));
-    ZR_ItemRelease(ZR_ArrayIndexData(index)->base);  // the record keeps its own
+    ZR_ItemRelease(ZR_ArrayIndexData(index)->base); // the record keeps its own
     zrarrayindex *record = ZR_ArrayIndexData(index);
     record->steps[0] = {ZR_MakeInt(7), 0};
     record->steps[1] = {Str("at"), 1};
@@ -291,7 +291,7 @@ TEST_F(ValueText, FormatSelfContainingArrayTerminates) {
     EXPECT_EQ(n, 1023);
     EXPECT_EQ(std::string(buffer, 4), "((((");
     EXPECT_EQ(Refs(array), 3);
-    ZR_ItemRelease(array);  // the cycle goes with the store
+    ZR_ItemRelease(array); // the cycle goes with the store
 }
 
 TEST_F(ValueText, FormatTimerAsMilliseconds) {
@@ -307,7 +307,7 @@ TEST_F(ValueText, FormatTimerAsMilliseconds) {
     ZR_TimerInit(&timer, 5000);
     ZR_TimerPause(&timer);
     zrvalue handle = ZR_ItemAddUniq(&timer, sizeof timer, ZR_TYPE_TIMER, 0);
-    clock.counter += 3000000000ll;  // a paused timer does not move
+    clock.counter += 3000000000ll; // a paused timer does not move
     EXPECT_EQ(Format(handle), "5000");
     EXPECT_EQ(ZR_ValueToInt(nullptr, handle), 5000);
     EXPECT_EQ(ZR_ItemToDouble(nullptr, handle), 5000.0);
@@ -506,4 +506,4 @@ TEST_F(ValueText, SlotBStrings) {
     EXPECT_FALSE(ZR_SlotIsBString(nullptr));
 }
 
-}  // namespace
+} // namespace
