@@ -18,8 +18,10 @@ std::atomic<bool> g_failArmed{false};
 std::mutex g_failMutex;
 unsigned long g_failSkip;
 unsigned long g_failCount;
+std::atomic<unsigned long> g_heapCalls{0};
 
 bool TakeFailure() {
+    g_heapCalls.fetch_add(1, std::memory_order_relaxed);
     if (!g_failArmed.load(std::memory_order_relaxed))
         return false;
     std::lock_guard<std::mutex> guard(g_failMutex);
@@ -82,6 +84,10 @@ void Unlink(zrheap *heap, zrheapblock *block) {
 }
 
 } // namespace
+
+unsigned long PlatformHeapCallCount(void) {
+    return g_heapCalls.load(std::memory_order_relaxed);
+}
 
 void PlatformFailHeapAllocations(unsigned long skip, unsigned long count) {
     std::lock_guard<std::mutex> guard(g_failMutex);

@@ -41,4 +41,8 @@ void PlatformSetFakeClock(const PlatformFakeClock *clock);
 // (0, 0) turns the switch off.
 void PlatformFailHeapAllocations(unsigned long skip, unsigned long count);
 
+// HeapAlloc and HeapReAlloc calls so far, so that a test can aim the switch
+// at the call after a known stretch of work.
+unsigned long PlatformHeapCallCount(void);
+
 #endif

@@ -195,16 +195,20 @@ TEST(CompileFileStore, OneStorePerFile)
 }
 
 // Memory that runs out after the store is made unwinds through CompileFile
-// to CompilerMain; the store goes on the way. (Making a store first keeps
-// the heap's own bookkeeping from growing inside CompileFile, so making the
-// store takes exactly its table, 256 bucket arrays and one table growth.)
+// to CompilerMain; the store goes on the way. The switch is aimed at the
+// first allocation after the store: a store made once before, so the heap's
+// own bookkeeping does not grow, and a second one counts the calls a store
+// takes.
 TEST(CompileFileStore, FreedWhenMemoryRunsOut)
 {
     std::string base = ScratchSource("store-oom");
     EXPECT_EXIT(
         {
             ZR_ItemsInit(0);
-            PlatformFailHeapAllocations(1 + ZR_ITEM_BUCKETS + 1, ULONG_MAX);
+            unsigned long before = PlatformHeapCallCount();
+            ZR_ItemsInit(0);
+            unsigned long storeCalls = PlatformHeapCallCount() - before;
+            PlatformFailHeapAllocations(storeCalls, ULONG_MAX);
             try {
                 CompileFile((base + ".zrs").c_str(), (base + ".zrc").c_str(),
                             (base + ".log").c_str());

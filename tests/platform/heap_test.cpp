@@ -132,6 +132,7 @@ TEST(PlatformHeap, FailureSwitchCountsAllocAndReAlloc) {
     ASSERT_NE(nullptr, p);
     memcpy(p, "abcdefg", 8);
 
+    unsigned long calls = PlatformHeapCallCount();
     PlatformFailHeapAllocations(2, 3);
     void *first = HeapAlloc(heap, 0, 16);
     p = static_cast<char *>(HeapReAlloc(heap, 0, p, 32));
@@ -144,6 +145,7 @@ TEST(PlatformHeap, FailureSwitchCountsAllocAndReAlloc) {
     EXPECT_EQ(nullptr, HeapAlloc(heap, HEAP_ZERO_MEMORY, 1));
     void *after = HeapAlloc(heap, 0, 16);
     EXPECT_NE(nullptr, after);
+    EXPECT_EQ(calls + 6, PlatformHeapCallCount());
 
     PlatformFailHeapAllocations(0, 100);
     EXPECT_EQ(nullptr, HeapAlloc(heap, 0, 16));

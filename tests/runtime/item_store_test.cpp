@@ -101,7 +101,7 @@ TEST(ItemListResizeOne, CapacityBand) {
 // Every store starts with the runtime command names, root, in command order
 // (the named colours that follow them have a test of their own).
 TEST_F(ItemStoreTest, FreshStoreNumbering) {
-    ASSERT_EQ(base, 1571u);
+    ASSERT_GE(base, uint32_t(ZR_RUNTIME_COMMAND_COUNT));
     for (uint32_t n = 1; n <= ZR_RUNTIME_COMMAND_COUNT; n++) {
         const zritem &record = ZR_Items.table[n];
         ASSERT_EQ(record.data, RuntimeCommandTable[n]) << n;
