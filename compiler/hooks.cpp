@@ -1,6 +1,7 @@
 // The player hooks the runtime library calls. The compiler has no player
 // around it: no instance and no player object ever exists, so every hook
-// takes its neutral path. The two process-ending calls are the program's.
+// takes its neutral path. Sleeping, waiting and ending the process are in
+// hooks_shared.cpp.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -230,43 +231,3 @@ zrvalue StubSource6Open(zrinstance *instance, const char *name, uint8_t read, ui
 }
 
 void StubShutdownHook(void) {}
-
-void SleepMs(uint32_t milliseconds) {
-    Sleep(milliseconds);
-}
-
-zrvalue ZR_ZeroValue(void) {
-    return 0;
-}
-
-// The flag and the wait field are written by other threads: acquire loads,
-// so whatever the writer stored before setting them is visible here.
-uint32_t WaitForFlag(zrinstance *instance, const uint8_t *flag) {
-    if (!instance && !flag)
-        return 0;
-    for (;;) {
-        if (flag) {
-            uint8_t value = __atomic_load_n(flag, __ATOMIC_ACQUIRE);
-            if (value)
-                return value;
-        }
-        if (instance) {
-            uint32_t value = __atomic_load_n(&instance->waitField, __ATOMIC_ACQUIRE);
-            if (value)
-                return value;
-        }
-        SleepMs(0);
-    }
-}
-
-void ZR_RuntimeOutOfMemory(void) {
-    fflush(stdout);
-    fputs("Out of memory\n", stderr);
-    exit(3);
-}
-
-void ZR_RuntimeInternalError(const char *what) {
-    fflush(stdout);
-    fprintf(stderr, "Internal error: %s\n", what ? what : "");
-    exit(3);
-}

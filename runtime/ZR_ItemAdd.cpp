@@ -22,6 +22,17 @@ uint32_t InsertCopy(uint32_t n, const void *data, const zritem *key, int64_t fou
     return n;
 }
 
+// Under lock 0: the equal item's number, or a new item's holding a copy of
+// the bytes; 0 when memory ran out.
+uint32_t FindOrInsertCopy(const void *data, int64_t length, uint32_t type) {
+    zritem key;
+    int64_t found = ZR_ItemFind(data, length, type, &key);
+    if (found > 0)
+        return uint32_t(found);
+    uint32_t n = ZR_GetNextFree(1);
+    return n ? InsertCopy(n, data, &key, found) : 0;
+}
+
 } // namespace
 
 zrvalue ZR_ItemAdd(const void *data, int64_t length, uint32_t type, uint8_t locked) {
@@ -41,16 +52,7 @@ zrvalue ZR_ItemAdd(const void *data, int64_t length, uint32_t type, uint8_t lock
 
     const uint32_t line = __LINE__;
     uint8_t wasLocked = ZR_StoreLock(locked, __FILE__, line);
-    zritem key;
-    int64_t found = ZR_ItemFind(data, length, type, &key);
-    uint32_t n;
-    if (found > 0) {
-        n = uint32_t(found);
-    } else {
-        n = ZR_GetNextFree(1);
-        if (n)
-            n = InsertCopy(n, data, &key, found);
-    }
+    uint32_t n = FindOrInsertCopy(data, length, type);
     if (n)
         ZR_Items.table[n].refCount++;
     ZR_StoreUnlock(wasLocked, __FILE__, line);
@@ -65,16 +67,7 @@ zrvalue ZR_ItemAddFixed(const void *data, int64_t length, uint32_t type, uint8_t
 
     const uint32_t line = __LINE__;
     uint8_t wasLocked = ZR_StoreLock(locked, __FILE__, line);
-    zritem key;
-    int64_t found = ZR_ItemFind(data, length, type, &key);
-    uint32_t n;
-    if (found > 0) {
-        n = uint32_t(found);
-    } else {
-        n = ZR_GetNextFree(1);
-        if (n)
-            n = InsertCopy(n, data, &key, found);
-    }
+    uint32_t n = FindOrInsertCopy(data, length, type);
     if (n) {
         zritem *record = &ZR_Items.table[n];
         if (!(record->bits & ZR_ITEM_ROOT))

@@ -1,6 +1,6 @@
 // The player hooks of the runtime tests: the compiler's neutral behaviour,
-// recorded. SleepMs, ZR_ZeroValue and WaitForFlag are not recorded (they
-// run on several threads at once in the tests).
+// recorded. Sleeping, waiting, the zero value and the process-ending calls
+// are the program's own (compiler/hooks_shared.cpp), not recorded.
 #include "recording_hooks.h"
 
 #include <cstdio>
@@ -277,43 +277,4 @@ zrvalue StubSource6Open(zrinstance *instance, const char *name, uint8_t read, ui
 
 void StubShutdownHook(void) {
     Record("StubShutdownHook", 0);
-}
-
-void SleepMs(uint32_t milliseconds) {
-    Sleep(milliseconds);
-}
-
-zrvalue ZR_ZeroValue(void) {
-    return 0;
-}
-
-uint32_t WaitForFlag(zrinstance *instance, const uint8_t *flag) {
-    if (!instance && !flag)
-        return 0;
-    for (;;) {
-        if (flag) {
-            uint8_t value = __atomic_load_n(flag, __ATOMIC_ACQUIRE);
-            if (value)
-                return value;
-        }
-        if (instance) {
-            uint32_t value = __atomic_load_n(&instance->waitField, __ATOMIC_ACQUIRE);
-            if (value)
-                return value;
-        }
-        SleepMs(0);
-    }
-}
-
-// Like the program's: tests check them with death tests.
-void ZR_RuntimeOutOfMemory(void) {
-    fflush(stdout);
-    fputs("Out of memory\n", stderr);
-    exit(3);
-}
-
-void ZR_RuntimeInternalError(const char *what) {
-    fflush(stdout);
-    fprintf(stderr, "Internal error: %s\n", what ? what : "");
-    exit(3);
 }
