@@ -1,0 +1,109 @@
+// The state the statement compilers share over a run: the IF, loop, WHEN,
+// function and brace-block stacks, the pending block kind, the id counters,
+// the WITH depth, the declaration slot counter and the assignment handler.
+// ResetCompilerState resets what belongs to one file; the rest carries over.
+#ifndef ZR_COMPILER_COMPILESTATE_H
+#define ZR_COMPILER_COMPILESTATE_H
+
+#include <cstdint>
+#include <string>
+
+#include "compiler/token.h"
+
+// Records 1..998 are usable: a push that reaches depth 999 is refused.
+#define ZR_STACK_RECORDS 1000
+
+struct zrifrecord {
+    uint32_t id;
+    uint8_t elseSeen;
+    uint8_t elseIfLink;
+    uint32_t withDepth;
+};
+
+struct zrloopoperand {
+    uint32_t present = 0;
+    zrtoken token;
+    uint8_t isNumber = 0;
+    uint8_t isFloat = 0;
+    int32_t intValue = 0;
+    double value = 0;
+};
+
+struct zrlooprecord {
+    uint32_t id = 0;
+    uint32_t withDepth = 0;
+    uint8_t isWhile = 0;
+    uint8_t generatedIndex = 0;
+    uint8_t noParams = 0;
+    uint8_t threePart = 0;
+    uint8_t negStep = 0;
+    uint8_t continueUsed = 0;
+    uint8_t endUsed = 0;
+    zrloopoperand var, count, from, in, inarray, inarrayindex, inarrayindex0, inarrayattrib,
+        inarrayattrib0, step, to, init, cond, next;
+    // Loop-private variable names, empty until made ("_li12" ...).
+    std::string loopCountName, lciName, loopInName, liName, loopStepName, loopSignName,
+        loopToName;
+};
+
+struct zrnestrecord {
+    uint32_t id;
+    uint32_t withDepth;
+};
+
+// kind: 0 plain, 1 if, 2 else, 3 function, 4 loop, 5 when, 6 while, 7 with.
+struct zrblockrecord {
+    uint32_t kind;
+    uint32_t startLine;
+    uint32_t endLine;
+};
+
+// "=" reductions and the SET, LOCAL and GLOBAL statements.
+typedef int32_t (*zrassignhandler)(char **output, zrtoken *args, int32_t count);
+
+struct zrcompilestate {
+    zrifrecord ifStack[ZR_STACK_RECORDS];
+    int32_t ifDepth;
+    uint32_t ifId;
+    zrlooprecord loopStack[ZR_STACK_RECORDS];
+    int32_t loopDepth;
+    uint32_t loopId;  // shared by WHILE and BEGINLOOP/FOR
+    zrnestrecord whenStack[ZR_STACK_RECORDS];
+    int32_t whenDepth;
+    uint32_t whenId;
+    zrnestrecord functionStack[ZR_STACK_RECORDS];
+    int32_t functionDepth;
+    uint32_t functionId;
+    zrblockrecord blockStack[ZR_STACK_RECORDS];
+    int32_t blockDepth;
+    uint32_t pendingBlockKind;
+    uint32_t untilId;
+    uint32_t inputId;
+    uint32_t imageFadeId;
+    uint32_t foreverCount;
+    uint32_t waitId;
+    int32_t withDepth;
+    uint32_t declareSlot;
+    zrassignhandler assignHandler;
+};
+
+extern zrcompilestate g_State;
+
+// Per file, after ZR_ItemsInit: the name-table caches, the declaration slot
+// counter (1), the FOREVER counter and wait id, the IF, loop and WHEN stacks
+// with their depths and ids, the open-tail count.
+void ResetCompilerState(void);
+// Everything, as at the start of a run (tests and the fuzz target).
+void ResetCompilerRun(void);
+
+// depth + 1, or the fatal message (no detail) when that reaches 999.
+int32_t PushStackDepth(int32_t *depth, const char *message);
+
+void OpenBlock(void);
+void CloseBlock(char **output, uint8_t elseFollows);
+
+// "loop" (any case) becomes the innermost loop's index-variable name;
+// fatal "Use of @LOOP with no loop" when no loop has one. Other names stay.
+std::string ResolveLoopName(const std::string &name);
+
+#endif
