@@ -3,6 +3,9 @@
 #define ZR_COMPILER_LEXER_H
 
 #include <cstdint>
+#include <string>
+
+#include "compiler/commands.h"
 
 // 1 = "atvar" (the default), 0 = "noatvar"; carries over from file to file.
 extern uint8_t g_AtVarFlag;
@@ -16,5 +19,9 @@ bool IsBareVariableMode(void);
 bool SkipBlanksAndComments(char **text, bool advance, bool lookahead);
 
 bool IsAssignOperator(const char *text);
+
+// The command number of a word, lower-cased (and possibly rewritten) in
+// place; 0 when it is no command or longer than 32 characters.
+zrcommand LookupKeyword(std::string &word, uint8_t atStatementStart);
 
 #endif
