@@ -3,7 +3,10 @@
 // statement keywords. The numbers are fixed: never reorder.
 #include "compiler/commands.h"
 
+#include <cstring>
+
 #include "runtime/zrcommandnames.h"
+#include "runtime/zrruntime.h"
 
 const char *CommandTable[ZR_COMMAND_SLOTS] = {
     nullptr,
@@ -17,3 +20,106 @@ const char *CommandTable[ZR_COMMAND_SLOTS] = {
     "with",
 };
 
+
+const zrmethodalias MethodAliasTable[ZR_METHOD_ALIASES] = {
+    {"length", "ele_size"},
+    {"charat", "strcharat0"},
+    {"charcodeat", "strcharcodeat0"},
+    {"concat", "strcat"},
+    {"fromcharcode", "strchr"},
+    {"indexof", "strindexof0"},
+    {"lastindexof", "strlastindexof0"},
+    {"localecompare", "strwildcompare"},
+    {"match", "strregexsearch"},
+    {"replace", "strreplace"},
+    {"search", "strregexsearch"},
+    {"slice", "strslice"},
+    {"split", "strsplitarray"},
+    {"substr", "strsubstr"},
+    {"substring", "strsubstring"},
+    {"tolocalelowercase", "strlower"},
+    {"tolocaleuppercase", "strupper"},
+    {"tolowercase", "strlower"},
+    {"tostring", "str"},
+    {"touppercase", "strupper"},
+    {"trim", "strtrim"},
+    {"valueof", "str"},
+    {"math_max", "max"},
+    {"math_abs", "abs"},
+    {"math_acos", "acos"},
+    {"math_asin", "asin"},
+    {"math_atan", "atan"},
+    {"math_ceil", "ceil"},
+    {"math_cos", "cos"},
+    {"math_exp", "exp"},
+    {"math_floor", "floor"},
+    {"math_log", "log"},
+    {"math_max", "max"},
+    {"math_min", "min"},
+    {"math_pow", "pow"},
+    {"math_random", "random"},
+    {"math_round", "round"},
+    {"math_sin", "sin"},
+    {"math_sqrt", "sqrt"},
+    {"math_tan", "tan"},
+};
+
+zrcommand LookupCommand(const char *name)
+{
+    if (!name)
+        return 0;
+    if (ZR_StrICmp(name, "object") == 0)
+        name = "array";
+    if (strncmp(name, "method_", 7) == 0) {
+        const char *method = name + 7;
+        for (const zrmethodalias &alias : MethodAliasTable)
+            if (strcmp(method, alias.method) == 0)
+                return LookupCommand(alias.command);
+    }
+    if (strcmp(name, "ele_length") == 0)
+        name = "ele_size";
+    else if (strcmp(name, "parseint") == 0)
+        name = "int";
+    else if (strcmp(name, "parsefloat") == 0)
+        name = "float";
+    // The table is not in byte order: only its dictionary finds names.
+    zrcommand number = (zrcommand)ZR_NameTableLookup(CommandNameTable(), ZR_COMMAND_SLOTS, name);
+    switch (number) {
+    case CMD_DLLLOAD32:
+        return CMD_DLLLOAD;
+    case CMD_DLLSETUP32:
+        return CMD_DLLSETUP;
+    case CMD_MSGBOX:
+        return CMD_MESSAGEBOX;
+    default:
+        return number;
+    }
+}
+
+int32_t FindNameSorted(const char *name, const char *const *table, int32_t n)
+{
+    if (!name || !table)
+        return 0;
+    int32_t low = 0, high = n - 1;
+    while (low <= high) {
+        int32_t middle = low + (high - low) / 2;
+        const char *entry = table[middle] ? table[middle] : "";
+        int order = strcmp(name, entry);
+        if (order == 0)
+            return middle;
+        if (order < 0)
+            high = middle - 1;
+        else
+            low = middle + 1;
+    }
+    return 0;
+}
+
+void StrLower(char *text)
+{
+    if (!text)
+        return;
+    for (char *p = text; *p; p++)
+        if (*p >= 'A' && *p <= 'Z')
+            *p = (char)(*p - 'A' + 'a');
+}

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "compiler/token.h"
+#include "runtime/zrruntime.h"
 
 // Records 1..998 are usable: a push that reaches depth 999 is refused.
 #define ZR_STACK_RECORDS 1000
@@ -96,11 +97,26 @@ void ResetCompilerState(void);
 // Everything, as at the start of a run (tests and the fuzz target).
 void ResetCompilerRun(void);
 
+// Name tables other than CommandTable whose slot-0 lookup cache lives in the
+// item store (the unit words, the SCRIPTOPTIONS names, the WHEN events):
+// their owners register them once, before or at their first lookup, and
+// ResetCompilerState drops their caches with CommandTable's. Registering a
+// table again does nothing.
+void RegisterPerFileNameTable(zrnametable table);
+
 // depth + 1, or the fatal message (no detail) when that reaches 999.
 int32_t PushStackDepth(int32_t *depth, const char *message);
 
+// OpenBlock opens a brace block of the pending kind ("blocks nested too
+// deep" with 1,000 open); CloseBlock closes the innermost one and writes its
+// end code for its kind.
 void OpenBlock(void);
 void CloseBlock(char **output, uint8_t elseFollows);
+
+// The end code of a block of one kind; elseFollows tells an IF block that an
+// ELSE continues it.
+typedef void (*zrblockcloser)(char **output, uint8_t elseFollows);
+#define ZR_BLOCK_KINDS 8
 
 // "loop" (any case) becomes the innermost loop's index-variable name;
 // fatal "Use of @LOOP with no loop" when no loop has one. Other names stay.

@@ -9,10 +9,12 @@
 
 #include "compiler/args.h"
 #include "compiler/commands.h"
+#include "compiler/compilestate.h"
 #include "compiler/dynarray.h"
 #include "compiler/modular.h"
 #include "compiler/source.h"
 #include "compiler/statement.h"
+#include "compiler/testing.h"
 #include "compiler/writer.h"
 #include "platform/crt.h"
 #include "platform/win32.h"
@@ -39,6 +41,10 @@ zrstmtrecord *StatementRecordAt(int32_t index)
 }
 
 int32_t StatementRecordCount(void) { return s_RecordCount; }
+
+zrstmtrecord *NewestStatementRecord(void) { return StatementRecordAt(s_RecordCount - 1); }
+
+int32_t CurrentLineCounter(void) { return g_LineCounter; }
 
 static void AppendStatementRecord(const char *text, uint32_t line)
 {
@@ -148,20 +154,52 @@ static bool WriteListing(const char *path, const char *listing)
     return ok;
 }
 
+std::string FatalConsoleText(const char *message, const std::string &detailCopy,
+                             int32_t statementLine)
+{
+    std::string text = "\n\nERROR ";
+    if (statementLine > 0) {
+        char head[32];
+        snprintf(head, sizeof head, "at Line %d\n", statementLine);
+        text += head;
+    }
+    text += message ? message : "";
+    if (!detailCopy.empty()) {
+        text += ": ";
+        text += detailCopy;
+    }
+    text += "\n";
+    return text;
+}
+
+static bool s_FatalCapture;
+
+void SetFatalCapture(bool on) { s_FatalCapture = on; }
+
+void ResetDriverRun(void)
+{
+    for (int32_t i = 0; i < s_RecordCount; i++)
+        ZR_MemFree(s_Records[i].text);
+    s_RecordCount = 0;
+    g_LineCounter = 0;
+    g_StatementLine = 0;
+    if (g_Listing) {
+        ZR_MemFree(g_Listing);
+        g_Listing = nullptr;
+    }
+    s_LogPath = nullptr;
+    memset(UsedCommands, 0, sizeof UsedCommands);
+    NoLineRecords = false;
+}
+
 void ReportFatal(const char *message, const char *detail)
 {
     std::string copy = FatalDetailCopy(detail);
-    if (g_StatementLine > 0) {
-        if (!copy.empty())
-            printf("\n\nERROR at Line %d\n%s: %s\n", g_StatementLine, message, copy.c_str());
-        else
-            printf("\n\nERROR at Line %d\n%s\n", g_StatementLine, message);
-    } else {
-        if (!copy.empty())
-            printf("\n\nERROR %s: %s\n", message, copy.c_str());
-        else
-            printf("\n\nERROR %s\n", message);
-    }
+    std::string console = FatalConsoleText(message, copy, g_StatementLine);
+    if (s_FatalCapture)
+        throw zrfatalerror{message ? message : "", detail ? detail : "", detail != nullptr,
+                           console};
+    fputs(console.c_str(), stdout);
     fflush(stdout);
 
     std::string box = FatalBoxText(message, g_StatementLine, s_Records, s_RecordCount);

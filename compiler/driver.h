@@ -25,6 +25,9 @@ extern char *g_Listing;                  // listing buffer of the current file, 
 
 zrstmtrecord *StatementRecordAt(int32_t index);
 int32_t StatementRecordCount(void);
+// The record of the statement read last, or null before the first.
+zrstmtrecord *NewestStatementRecord(void);
+int32_t CurrentLineCounter(void);
 
 int CompilerMain(int argc, char **argv);
 void CompileAll(int argc, char **argv, uint8_t modular);
@@ -43,6 +46,9 @@ void ExpandTabs(std::string &destination, const char *text);
 
 // Pure pieces of the report, kept apart so they can be tested.
 std::string FatalDetailCopy(const char *detail);
+// The console lines of the report, given the detail copy.
+std::string FatalConsoleText(const char *message, const std::string &detailCopy,
+                             int32_t statementLine);
 std::string FatalBoxText(const char *message, int32_t statementLine,
                          const zrstmtrecord *records, int32_t count);
 // The path a _line record names, before quoting.

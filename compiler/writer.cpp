@@ -3,12 +3,16 @@
 // compile ("Output Overflow", naming the buffer) rather than vanishing.
 #include "compiler/writer.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "compiler/commands.h"
 #include "compiler/driver.h"
+#include "compiler/lexer.h"
 #include "compiler/modular.h"
 #include "platform/crt.h"
+#include "runtime/zrruntime.h"
 
 static zroutput s_Output = {nullptr, nullptr, "listing"};
 static int32_t s_OpenTails = 0;
@@ -124,20 +128,133 @@ void PutIntWord(char **cursor, int32_t value)
     PutSpace(cursor);
 }
 
-int32_t OpenTailCount(void) { return s_OpenTails; }
-
-void EmitCommandIdx(char **cursor, int32_t number)
+void PutNumberedWord(char **cursor, const char *text, int32_t number)
 {
-    if (number <= 0 || number >= ZR_COMMAND_SLOTS)
-        return;
-    MarkCommandUsed(number);
-    PutWord(cursor, CommandTable[number]);
+    PutStr(cursor, text);
+    PutIntWord(cursor, number);
 }
 
-void ResetCompilerState(void)
+void PutFloat(char **cursor, double value)
 {
-    // Only the open-tail count exists so far; the statement compilers add
-    // their stacks and counters here.
-    CommandTable[0] = nullptr;
-    s_OpenTails = 0;
+    // The longest "%f" text of a double (-DBL_MAX) is 317 bytes.
+    char text[400];
+    snprintf(text, sizeof text, "%f", value);
+    PutStr(cursor, text);
+}
+
+void PutFloatWord(char **cursor, double value)
+{
+    PutFloat(cursor, value);
+    PutSpace(cursor);
+}
+
+void OpenTail(char **cursor)
+{
+    PutChar(cursor, '(');
+    s_OpenTails++;
+}
+
+void OpenBlockTail(char **cursor)
+{
+    PutChar(cursor, '{');
+    s_OpenTails++;
+}
+
+int32_t OpenTailCount(void) { return s_OpenTails; }
+
+void ResetOpenTailCount(void) { s_OpenTails = 0; }
+
+void EmitCommandWord(char **cursor, const char *name, int32_t number)
+{
+    if (number == 0) {
+        if (!name)
+            return;
+        number = LookupCommand(name);
+    }
+    if (number < 0 || number >= ZR_COMMAND_SLOTS)
+        ZR_RuntimeInternalError("command number out of range");
+    MarkCommandUsed(number);
+    PutWord(cursor, number ? CommandTable[number] : name);
+}
+
+void EmitCommandIdx(char **cursor, int32_t number) { EmitCommandWord(cursor, nullptr, number); }
+
+// Ends the innermost tail with ")" or "}", which takes the place of the
+// blank before it; the look-back stays inside the current buffer.
+static void CloseTail(char **cursor, char closer)
+{
+    if (--s_OpenTails < 0) {
+        s_OpenTails = 0;
+        ReportFatal("Command without tail", nullptr);
+    }
+    if (s_Output.start && *cursor > s_Output.start && (*cursor)[-1] == ' ')
+        (*cursor)--;
+    PutChar(cursor, closer);
+    PutSpace(cursor);
+}
+
+void EmitCommandClose(char **cursor, const char *name, int32_t number)
+{
+    EmitCommandWord(cursor, name, number);
+    CloseTail(cursor, ')');
+}
+
+void EmitCommandCloseIdx(char **cursor, int32_t number) { EmitCommandClose(cursor, nullptr, number); }
+
+void CloseBlockTail(char **cursor) { CloseTail(cursor, '}'); }
+
+void EmitVariableRef(char **cursor, const char *name)
+{
+    OpenTail(cursor);
+    std::string word = "var_";
+    word += name ? name : "";
+    zrcommand command = LookupKeyword(word, 0);
+    if (command) {
+        EmitCommandCloseIdx(cursor, command);
+    } else {
+        PutWord(cursor, name);
+        EmitCommandCloseIdx(cursor, CMD_ATREF);
+    }
+}
+
+void EmitLabelDef(char **cursor, const char *prefix, int32_t number)
+{
+    PutNumberedWord(cursor, prefix, number);
+    EmitCommandIdx(cursor, CMD_LABEL);
+}
+
+void PutTokenText(char **cursor, const zrtoken &token)
+{
+    const char *text = token.Text();
+    if (token.kind == TOKEN_WORD && text) {
+        // A lone brace as a word would read as _pop or _tail in the code.
+        if ((text[0] == '{' || text[0] == '}') && text[1] == 0)
+            ReportFatal("Misplaced brace", text);
+        if (IsBareVariableMode()) {
+            if (ZR_StrICmp(text, "true") == 0) {
+                PutStr(cursor, "1");
+            } else if (ZR_StrICmp(text, "false") == 0) {
+                PutStr(cursor, "0");
+            } else {
+                EmitVariableRef(cursor, text);
+                (*cursor)--;
+                **cursor = 0;
+            }
+            return;
+        }
+    }
+    PutStr(cursor, text);
+}
+
+void PutTokenWord(char **cursor, const zrtoken &token)
+{
+    PutTokenText(cursor, token);
+    PutSpace(cursor);
+}
+
+// Stands in for the lexer's keyword lookup in a link that lacks it, so the
+// gap is named instead of failing the link; the lexer's definition wins.
+__attribute__((weak)) zrcommand LookupKeyword(std::string &, uint8_t)
+{
+    ZR_RuntimeInternalError("keyword lookup (LookupKeyword) is not linked");
 }

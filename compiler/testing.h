@@ -1,0 +1,29 @@
+// Test seams of the compiler: never used by the program itself.
+#ifndef ZR_COMPILER_TESTING_H
+#define ZR_COMPILER_TESTING_H
+
+#include <string>
+
+// What a captured fatal report carries: its message, its detail as passed
+// (hasDetail false for none) and the console text it would have printed.
+struct zrfatalerror {
+    std::string message;
+    std::string detail;
+    bool hasDetail;
+    std::string console;
+};
+
+// On: ReportFatal composes its console text and throws zrfatalerror instead
+// of printing, writing the .log, showing the box and ending the process.
+// The state it interrupted is left as it was; ResetCompilerRun clears it.
+void SetFatalCapture(bool on);
+
+// The state of a new run: the compile state (both columns), the atvar flag,
+// the open-tail count, the output target, and the driver's statement
+// records, line counters and used-command flags.
+void ResetCompilerRun(void);
+
+// The driver's part of ResetCompilerRun.
+void ResetDriverRun(void);
+
+#endif
