@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/compilestate.h"
 #include "compiler/lexer.h"
 #include "compiler/source.h"
 #include "compiler/compilestate.h"

@@ -1,0 +1,487 @@
+// The expression compiler. Each level (a statement argument, a bracket, an
+// index or a call argument) owns an operator stack, an item stack and a text
+// buffer that is the writer's output while the level runs. A reduction writes
+// one bracketed call at the start of the empty buffer, turns the text into a
+// new item and rewinds, so the buffer only ever holds one reduction.
+#include "compiler/expression.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compiler/commands.h"
+#include "compiler/compilestate.h"
+#include "compiler/driver.h"
+#include "compiler/lexer.h"
+#include "compiler/writer.h"
+#include "platform/crt.h"
+#include "runtime/zrhooks.h"
+#include "runtime/zrruntime.h"
+
+// Operator codes beyond the lexer's named ones.
+enum {
+    OP_REFERENCE = 43,  // prefix '&'
+    OP_PRE_INCREMENT = 53,
+    OP_POST_DECREMENT = 56,  // 53..56: the "++"/"--" forms
+    OP_INC = 58,
+    OP_DEC = 59,
+};
+
+static int32_t s_Depth = 0;
+
+int32_t ExpressionDepth(void) { return s_Depth; }
+
+int32_t OperatorOperandMode(int32_t code)
+{
+    if (code == OP_MEMBER_ELE || code == OP_REFERENCE || code == OP_MEMBER_READ ||
+        (code >= OP_PRE_INCREMENT && code <= OP_POST_DECREMENT))
+        return 1;
+    if (code == OP_INC || code == OP_DEC)
+        return -1;
+    return 0;
+}
+
+void TrimRight(char *text)
+{
+    if (!text)
+        return;
+    size_t n = strlen(text);
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t'))
+        n--;
+    text[n] = 0;
+}
+
+namespace {
+
+// The working state of one CompileExpression call. Its destructor gives the
+// buffer back and restores the caller's output on every way out, a fatal
+// error included.
+struct zrexprlevel {
+    std::vector<int32_t> ops;
+    std::vector<int32_t> counts;
+    std::vector<zrtoken> items;
+    char *buffer = nullptr;
+    size_t capacity = 0;
+    char *out = nullptr;
+    zroutput saved;
+    uint8_t *assignFlag = nullptr;
+
+    zrexprlevel()
+    {
+        saved = CurrentOutputTarget();
+        s_Depth++;
+        SetOutputTarget({nullptr, nullptr, "expression"});
+    }
+    ~zrexprlevel()
+    {
+        ZR_MemFree(buffer);
+        SetOutputTarget(saved);
+        s_Depth--;
+    }
+    zrexprlevel(const zrexprlevel &) = delete;
+    zrexprlevel &operator=(const zrexprlevel &) = delete;
+};
+
+}  // namespace
+
+// Makes sure the empty buffer holds what writing the top n items can take:
+// each item's text plus its brackets, a variable read's words or a command
+// name that replaces it, and a closing command. Past the text limit the
+// writer's own fit test stops the compile.
+static void ReserveText(zrexprlevel &level, size_t n)
+{
+    size_t needed = 256;
+    for (size_t i = level.items.size() - n; i < level.items.size(); i++)
+        needed += level.items[i].text.size() + 48;
+    if (needed > ZR_EXPRESSION_TEXT)
+        needed = ZR_EXPRESSION_TEXT;
+    if (level.capacity < needed) {
+        size_t grown = level.capacity * 2;
+        if (grown < needed)
+            grown = needed;
+        if (grown > ZR_EXPRESSION_TEXT)
+            grown = ZR_EXPRESSION_TEXT;
+        ZR_MemFree(level.buffer);
+        level.buffer = nullptr;
+        level.capacity = 0;
+        level.buffer = (char *)ZR_MemAlloc(grown);
+        if (!level.buffer)
+            FatalOutOfMemory();
+        level.capacity = grown;
+        SetOutputTarget({level.buffer, level.buffer + grown, "expression"});
+    }
+    level.out = level.buffer;
+    level.buffer[0] = 0;
+}
+
+static void PushOperator(zrexprlevel &level, int32_t code, int32_t count)
+{
+    if (level.ops.size() + 1 >= ZR_EXPRESSION_STACK)
+        ReportFatal("Operator Overflow", nullptr);
+    level.ops.push_back(code);
+    level.counts.push_back(count);
+}
+
+static void PushItem(zrexprlevel &level, zrtoken &&item, const char *overflowMessage)
+{
+    if (level.items.size() + 1 >= ZR_EXPRESSION_STACK)
+        ReportFatal(overflowMessage, nullptr);
+    level.items.push_back(std::move(item));
+}
+
+// A kind-1 brace is what the lexer makes of a lone "{" or "}"; written as a
+// word it would read as a block marker.
+static void CheckNoBrace(const zrtoken &item)
+{
+    if (item.kind == TOKEN_WORD && item.hasText && (item.text == "{" || item.text == "}"))
+        ReportFatal("Misplaced brace", item.text.c_str());
+}
+
+static void PutPlainWord(char **output, zrtoken &item)
+{
+    CheckNoBrace(item);
+    PutWord(output, item.text.c_str());
+}
+
+// Writes one operand, plain or as a token; items without text (empty
+// arguments) write nothing.
+static void PutOperand(char **output, zrtoken &item, bool plain)
+{
+    if (item.hasText) {
+        if (plain)
+            PutPlainWord(output, item);
+        else
+            PutTokenWord(output, item);
+    }
+    FreeToken(&item);
+}
+
+// Writes the kept operand and the command that closes the call; gives the
+// kind of the result.
+static uint32_t EmitOperatorCommand(char **output, int32_t code, int32_t count, zrtoken *kept)
+{
+    (void)count;
+    const char *command = nullptr;
+    zrcommand number = 0;
+    uint32_t kind = TOKEN_COMPILED;
+    int32_t mode = OperatorOperandMode(code);
+
+    if (code == OP_MEMBER_ELE) {
+        std::string member = kept && kept->hasText ? kept->text : std::string();
+        number = LookupEleCommand(member);
+        if (!number)
+            ReportFatal("invalid -> operator", nullptr);
+        FreeToken(kept);
+    } else if (code == OP_AT && (count == 1 || count == -1)) {
+        std::string name = kept && kept->hasText ? kept->text : std::string();
+        number = LookupVarCommand(name);
+        if (number) {
+            FreeToken(kept);
+        } else {
+            command = "at";
+            if (kept && kept->hasText)
+                kept->text = name;  // "loop" read as the loop's index variable
+        }
+    } else {
+        command = OperatorCommandName(code);
+        if (command && ZR_StrICmp(command, "arrayref") == 0)
+            kind = TOKEN_WORD;
+    }
+
+    if (kept && kept->hasText) {
+        if (command && !*command) {
+            // A call: the name closes it, as a command or as written.
+            EmitCommandClose(output, kept->text.c_str(), 0);
+            FreeToken(kept);
+            return kind;
+        }
+        PutOperand(output, *kept, kind == TOKEN_WORD || mode != 0);
+    }
+    if (number)
+        EmitCommandClose(output, nullptr, number);
+    else if (command && *command)
+        EmitCommandClose(output, command, 0);
+    return kind;
+}
+
+// Reduces one operator with its count: its operands are the top |count|
+// items, replaced by one item holding the call's text.
+static void ReduceOne(zrexprlevel &level, int32_t code, int32_t count, bool atEnd)
+{
+    size_t n = (size_t)(count < 0 ? -(int64_t)count : count);
+    if (level.items.size() < n) {
+        const char *name = atEnd ? OperatorCommandName(code) : nullptr;
+        ReportFatal("Underflow of items", name && *name ? name : nullptr);
+    }
+    ReserveText(level, n);
+    char *begin = level.out;
+    zrtoken *args = level.items.data() + (level.items.size() - n);
+    uint32_t kind;
+
+    if (code == OP_ASSIGN) {
+        if (!g_State.assignHandler)
+            ZR_RuntimeInternalError("no assignment handler");
+        g_State.assignHandler(&level.out, args, (int32_t)n);
+        *level.assignFlag = 1;
+        kind = TOKEN_COMPILED;
+    } else {
+        *level.assignFlag = 0;
+        OpenTail(&level.out);
+        bool plain = OperatorOperandMode(code) == 1;
+        zrtoken *kept = nullptr;
+        if (n > 0) {
+            if (count >= 0) {
+                for (size_t i = 0; i + 1 < n; i++)
+                    PutOperand(&level.out, args[i], plain);
+                kept = &args[n - 1];
+            } else if (code == OP_CALL || code == OP_LABEL_INDEX) {
+                for (size_t i = n - 1; i-- > 0;)
+                    PutOperand(&level.out, args[i], plain);
+                kept = &args[n - 1];
+            } else {
+                for (size_t i = n - 1; i > 0; i--)
+                    PutOperand(&level.out, args[i], plain);
+                kept = &args[0];
+            }
+        }
+        kind = EmitOperatorCommand(&level.out, code, count, kept);
+    }
+
+    *level.out = 0;
+    TrimRight(begin);
+    zrtoken result = MakeToken(begin, kind);
+    level.items.resize(level.items.size() - n);
+    level.items.push_back(std::move(result));
+    level.out = begin;
+    *begin = 0;
+}
+
+// While the newest operator does not bind tighter than the one below it,
+// the one below is reduced and the newest moves down into its place.
+static void ReduceOperators(zrexprlevel &level)
+{
+    while (level.ops.size() >= 2) {
+        size_t top = level.ops.size() - 1;
+        if (OperatorBindsTighter(level.ops[top], level.ops[top - 1]))
+            break;
+        ReduceOne(level, level.ops[top - 1], level.counts[top - 1], false);
+        level.ops[top - 1] = level.ops[top];
+        level.counts[top - 1] = level.counts[top];
+        level.ops.pop_back();
+        level.counts.pop_back();
+    }
+}
+
+static bool IsSignEnd(char c)
+{
+    return c == 0 || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0x1a;
+}
+
+// Index or attribute keys: "[" a "]" ["[" b "]" ...], each compiled as a
+// bracketed expression. Gives the number of items the operator takes (base
+// and keys).
+static int32_t CompileKeys(zrexprlevel &level, char **cursor, char close, const char *missing)
+{
+    int32_t count = 1;
+    while (**cursor) {
+        uint8_t flag = 0;
+        zrtoken key = CompileExpression(cursor, 1, &flag);
+        if (!key.hasText)
+            break;
+        if (**cursor != close)
+            ReportFatal(missing, nullptr);
+        (*cursor)++;
+        PushItem(level, std::move(key), "Item Overflow possible missing closing parentheses");
+        count++;
+        if (**cursor != (close == ']' ? '[' : '{'))
+            break;
+        (*cursor)++;
+    }
+    return count;
+}
+
+// A call or labelled array: the newest item is the name; a method call
+// below becomes a call of "method_" + name with the object as its first
+// argument (or, for Math, without it).
+static void CompileCall(zrexprlevel &level, char **cursor)
+{
+    zrtoken name;
+    if (!level.items.empty()) {
+        name = std::move(level.items.back());
+        level.items.pop_back();
+    }
+    int32_t count = 1;
+    size_t top = level.ops.size() - 1;
+    if (top >= 1 && level.ops[top - 1] == OP_METHOD_CALL) {
+        std::string method = name.text;
+        zrtoken *object = level.items.empty() ? nullptr : &level.items.back();
+        if (object && object->hasText && ZR_StrICmp(object->text.c_str(), "math") == 0) {
+            name.text = "method_math_" + method;
+            FreeToken(object);
+            level.items.pop_back();
+        } else {
+            name.text = "method_" + method;
+            if (object)
+                object->kind = TOKEN_COMPILED;
+            count++;
+        }
+        name.hasText = true;
+        level.ops.pop_back();
+        level.counts.pop_back();
+        top--;
+        level.ops[top] = OP_CALL;
+    }
+    while (**cursor) {
+        uint8_t flag = 0;
+        zrtoken argument = CompileExpression(cursor, 1, &flag);
+        char c = **cursor;
+        if (c == ',' || c == ')')
+            (*cursor)++;
+        if (!argument.hasText && c != ',')
+            break;
+        PushItem(level, std::move(argument), "Item Overflow possible missing closing parentheses");
+        count++;
+        if (c == ')' || c == 0)
+            break;
+    }
+    name.kind = TOKEN_CALL;
+    PushItem(level, std::move(name), "Item Overflow");
+    level.counts[top] = -count;
+}
+
+zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag)
+{
+    if (s_Depth >= ZR_EXPRESSION_NESTING)
+        ReportFatal("Expression nested too deep", nullptr);
+    uint8_t ownFlag = 0;
+    if (!assignFlag)
+        assignFlag = &ownFlag;
+    zrexprlevel level;
+    level.assignFlag = assignFlag;
+    *assignFlag = 0;
+    if (nested)
+        SkipBlanksAndComments(cursor, true, false);
+
+    bool reduce = true;  // a prefix operator goes straight on to its operand
+    while (**cursor) {
+        // Operand.
+        if (reduce)
+            ReduceOperators(level);
+        reduce = true;
+        SkipBlanksAndComments(cursor, nested, true);
+        while (_strnicmp(*cursor, "new ", 4) == 0) {
+            *cursor += 4;
+            SkipBlanksAndComments(cursor, nested, true);
+        }
+        uint8_t control = 0;
+        zrtoken operand = GetToken(cursor, &control);
+        if (!operand.hasText) {
+            int32_t prefix = ScanPrefixOperator(cursor);
+            if (!prefix)
+                break;
+            if (prefix != OP_PAREN) {
+                PushOperator(level, prefix, OperatorOperandCount(prefix));
+                reduce = false;
+                continue;
+            }
+            uint8_t flag = 0;
+            operand = CompileExpression(cursor, 1, &flag);
+            if (**cursor == ')')
+                (*cursor)++;
+            if (!operand.hasText)
+                break;
+        }
+        PushItem(level, std::move(operand), "Item Overflow");
+        size_t nops = level.ops.size();
+        if (nops >= 2 && level.ops[nops - 2] == OP_INDEX && level.ops[nops - 1] == OP_MEMBER_READ) {
+            // x[1].y: y is one more literal key of the index.
+            level.items.back().kind = TOKEN_COMPILED;
+            int32_t &indexCount = level.counts[nops - 2];
+            indexCount += indexCount < 0 ? -1 : 1;
+            level.ops.pop_back();
+            level.counts.pop_back();
+        }
+
+        // Postfix and binary operators.
+        bool more = false;
+        for (;;) {
+            bool skipped = SkipBlanksAndComments(cursor, nested, true) || control;
+            while (!skipped) {
+                int32_t unit = ScanUnitSuffix(cursor);
+                if (!unit)
+                    break;
+                PushOperator(level, unit, 1);
+                skipped = SkipBlanksAndComments(cursor, nested, true) || control;
+            }
+            char *p = *cursor;
+            if ((p[0] == '+' || p[0] == '-') && p[1] == ']')
+                break;
+            if (skipped && (p[0] == '+' || p[0] == '-') && !IsSignEnd(p[1]))
+                break;
+            if (control)
+                break;
+            int32_t code = ScanBinaryOperator(cursor);
+            if (!code)
+                break;
+            if (code == OP_CLOSE_PAREN || code == OP_CLOSE_INDEX || code == OP_CLOSE_ATTRIBUTE) {
+                (*cursor)--;
+                break;
+            }
+            PushOperator(level, code, OperatorOperandCount(code));
+            SkipBlanksAndComments(cursor, true, false);
+            if (code == OP_INDEX || code == OP_ATTRIBUTE) {
+                // What waits below (a call, a member read, an earlier index)
+                // is its base, so it is complete before the keys are read.
+                ReduceOperators(level);
+                int32_t count = code == OP_INDEX
+                                    ? CompileKeys(level, cursor, ']', "Missing close brace on array")
+                                    : CompileKeys(level, cursor, '}',
+                                                  "Missing close curly brace on array");
+                level.counts.back() = -count;
+                continue;
+            }
+            if (code == OP_CALL || code == OP_LABEL_INDEX) {
+                CompileCall(level, cursor);
+                continue;
+            }
+            SkipBlanksAndComments(cursor, nested, true);
+            more = **cursor != 0;
+            break;
+        }
+        if (!more)
+            break;
+    }
+
+    // End: reduce what is stacked, newest first.
+    while (!level.ops.empty()) {
+        int32_t code = level.ops.back();
+        int32_t count = level.counts.back();
+        level.ops.pop_back();
+        level.counts.pop_back();
+        ReduceOne(level, code, count, true);
+    }
+    if (nested)
+        SkipBlanksAndComments(cursor, true, false);
+    if (level.items.size() == 1)
+        return std::move(level.items[0]);
+    if (level.items.empty())
+        return MakeEmptyToken();
+    ReserveText(level, level.items.size());
+    for (size_t i = level.items.size(); i-- > 0;)
+        PutOperand(&level.out, level.items[i], false);
+    *level.out = 0;
+    TrimRight(level.buffer);
+    return level.buffer[0] ? MakeCompiledToken(level.buffer) : MakeEmptyToken();
+}
+
+void EmitExpressionText(char **output, const char *text)
+{
+    // The lexer blanks comments in place, so it works on a copy.
+    std::string copy = text ? text : "";
+    char *cursor = &copy[0];
+    uint8_t flag = 0;
+    zrtoken result = CompileExpression(&cursor, 1, &flag);
+    PutTokenText(output, result);
+    FreeToken(&result);
+}

@@ -1,0 +1,39 @@
+// The expression compiler: one infix expression of the script language to
+// postfix listing text, by an operator stack and an item stack per level.
+#ifndef ZR_COMPILER_EXPRESSION_H
+#define ZR_COMPILER_EXPRESSION_H
+
+#include <cstdint>
+
+#include "compiler/token.h"
+
+// At most this many CompileExpression calls are active at once; brackets and
+// argument lists each open one more.
+#define ZR_EXPRESSION_NESTING 256
+// The operator and item stacks refuse their 2,048th entry.
+#define ZR_EXPRESSION_STACK 2048
+// An expression's text buffer, with room for the terminating zero.
+#define ZR_EXPRESSION_TEXT 65534
+
+// Compiles one expression at *cursor and moves the cursor past it. nested 0:
+// a statement argument, where a blank ends the expression unless an
+// assignment operator follows; nested 1: blanks are skipped. *assignFlag is 1
+// when the last reduction was an assignment. Gives the empty token when
+// nothing was read.
+zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag);
+
+// Compiles text as one bracketed-level expression and writes its result at
+// *output, with no blank after it.
+void EmitExpressionText(char **output, const char *text);
+
+// 1: every operand is written as a plain name; -1: the target is a plain
+// name, the rest are written as tokens; 0: all are written as tokens.
+int32_t OperatorOperandMode(int32_t code);
+
+// Drops trailing blanks and TABs in place.
+void TrimRight(char *text);
+
+// Active CompileExpression calls (tests).
+int32_t ExpressionDepth(void);
+
+#endif

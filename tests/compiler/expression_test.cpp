@@ -1,0 +1,408 @@
+// The expression compiler: infix expressions to postfix listing text.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "compiler/compilestate.h"
+#include "compiler/expression.h"
+#include "compiler/lexer.h"
+#include "compiler/source.h"
+#include "compiler/testing.h"
+#include "compiler/writer.h"
+#include "runtime/zrruntime.h"
+
+namespace {
+
+// Writes what the SET statement writes for a target and one value:
+// (<value> target set). Stands in until the statement compiler is linked.
+int32_t WriteSet(char **output, zrtoken *args, int32_t count)
+{
+    OpenTail(output);
+    for (int32_t i = count - 1; i >= 1; i--) {
+        if (args[i].hasText)
+            PutTokenWord(output, args[i]);
+        FreeToken(&args[i]);
+    }
+    PutWord(output, args[0].text.c_str());
+    FreeToken(&args[0]);
+    EmitCommandClose(output, "set", 0);
+    return 0;
+}
+
+// What a compile ended in: the result, or the fatal error it stopped with.
+struct Outcome {
+    bool fatal = false;
+    std::string message;
+    std::string detail;
+    std::vector<zrtoken> results;
+    std::string remainder;
+};
+
+class Expression : public ::testing::Test {
+protected:
+    char statement[64] = {};
+    zroutput previous;
+
+    void SetUp() override
+    {
+        ZR_ItemsInit(0);
+        ResetCompilerRun();
+        ResetCompilerState();
+        SetFatalCapture(true);
+        g_State.assignHandler = WriteSet;
+        SetCurrentSourceName("C:\\w\\test.zrs");
+        g_AtVarFlag = 1;
+        // The caller's output, which every way out of an expression restores.
+        previous = SetOutputTarget({statement, statement + sizeof statement, "statement"});
+    }
+    void TearDown() override
+    {
+        SetOutputTarget(previous);
+        g_AtVarFlag = 1;
+        SetFatalCapture(false);
+        ResetCompilerRun();
+        ZR_ItemsFree();
+    }
+
+    // One expression from the start of text, as a statement argument.
+    Outcome CompileOne(const std::string &text, bool bare)
+    {
+        g_AtVarFlag = bare ? 0 : 1;
+        std::string buffer = text;
+        char *cursor = &buffer[0];
+        Outcome outcome;
+        CaptureFatal(outcome, [&] {
+            uint8_t flag = 0;
+            outcome.results.push_back(CompileExpression(&cursor, 0, &flag));
+        });
+        outcome.remainder = cursor;
+        return outcome;
+    }
+
+    // Arguments one after another, as the statement compiler reads them.
+    Outcome CompileArguments(const std::string &text, bool bare)
+    {
+        g_AtVarFlag = bare ? 0 : 1;
+        std::string buffer = text;
+        char *cursor = &buffer[0];
+        Outcome outcome;
+        CaptureFatal(outcome, [&] {
+            SkipBlanksAndComments(&cursor, true, false);
+            while (*cursor) {
+                uint8_t flag = 0;
+                zrtoken argument = CompileExpression(&cursor, 0, &flag);
+                if (!argument.hasText)
+                    break;
+                outcome.results.push_back(std::move(argument));
+                SkipBlanksAndComments(&cursor, true, false);
+            }
+        });
+        outcome.remainder = cursor;
+        return outcome;
+    }
+
+    template <typename F>
+    static void CaptureFatal(Outcome &outcome, F body)
+    {
+        try {
+            body();
+        } catch (const zrfatalerror &fatal) {
+            outcome.fatal = true;
+            outcome.message = fatal.message;
+            outcome.detail = fatal.detail;
+        }
+    }
+};
+
+// Parentheses outside string literals pair up.
+bool Balanced(const std::string &text)
+{
+    int depth = 0;
+    char quote = 0;
+    for (size_t i = 0; i < text.size(); i++) {
+        char c = text[i];
+        if (quote) {
+            if (c == '\\' && i + 1 < text.size())
+                i++;
+            else if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '(') {
+            depth++;
+        } else if (c == ')' && --depth < 0) {
+            return false;
+        }
+    }
+    return depth == 0 && !quote;
+}
+
+struct GoldenRow {
+    const char *input;
+    bool bare;
+    const char *text;
+    uint32_t kind;  // 0: any
+    const char *remainder;
+};
+
+const GoldenRow kGolden[] = {
+    {"a-b", false, "(b a subtract)", TOKEN_COMPILED, ""},
+    {"(a - b)", false, "(b a subtract)", TOKEN_COMPILED, ""},
+    {"a+b", false, "(b a add)", TOKEN_COMPILED, ""},
+    {"a+b", true, "((b atref) (a atref) addcat)", TOKEN_COMPILED, ""},
+    {"-a", false, "(a negate)", TOKEN_COMPILED, ""},
+    {"5cm", false, "(5 tocentimeters)", TOKEN_COMPILED, ""},
+    {"&x", false, "(x varreference)", TOKEN_COMPILED, ""},
+    {"x++", false, "(x postincrement)", TOKEN_COMPILED, ""},
+    {"x++", true, "(x postincrement)", TOKEN_COMPILED, ""},
+    {"p->sizex", false, "(p ele_sizex)", TOKEN_COMPILED, ""},
+    {"p.length", true, "(p ele_size)", TOKEN_COMPILED, ""},
+    {"@x", false, "(x at)", TOKEN_COMPILED, ""},
+    {"@mouseup", false, "(var_mouseup)", TOKEN_COMPILED, ""},
+    {"@x", true, "((x atref) at)", TOKEN_COMPILED, ""},
+    {"a[i][j]", false, "(j i a arrayref)", TOKEN_WORD, ""},
+    {"a{k}", false, "(k a arrayaref)", TOKEN_COMPILED, ""},
+    {"a{k}", true, "((k atref) (a atref) arrayaref)", TOKEN_COMPILED, ""},
+    {"a.b", true, "(b a arrayref)", TOKEN_WORD, ""},
+    {"f(x, y)", false, "(y x f)", TOKEN_COMPILED, ""},
+    {"f(a,,b)", false, "(b a f)", TOKEN_COMPILED, ""},
+    {"f()", false, "(f)", TOKEN_COMPILED, ""},
+    {"s.charAt(1)", true, "(1 s strcharat0)", TOKEN_COMPILED, ""},
+    {"Math.floor(x)", true, "((x atref) floor)", TOKEN_COMPILED, ""},
+    {"s.charAt(1)", false, "(1 s.charat)", TOKEN_COMPILED, ""},
+    {"name:(a, b)", false, "(b a name arraylabel)", TOKEN_COMPILED, ""},
+    {"x += 2", false, "(2 x inc)", TOKEN_COMPILED, ""},
+    {"x -= 2", false, "(2 x dec)", TOKEN_COMPILED, ""},
+    {"x += y", true, "((y atref) x inc)", TOKEN_COMPILED, ""},
+    {"x = 5", false, "(5 x set)", TOKEN_COMPILED, ""},
+    {"x == 5", false, "(5 x equal)", TOKEN_COMPILED, ""},
+    {"a+b*c", false, "((c b multiply) a add)", TOKEN_COMPILED, ""},
+    {"a*b+c", false, "(c (b a multiply) add)", TOKEN_COMPILED, ""},
+    {"a-b-c", false, "(c (b a subtract) subtract)", TOKEN_COMPILED, ""},
+    {"a!=1", false, "(1 a notequal)", TOKEN_COMPILED, ""},
+    {"(a != 1)", false, "(1 a notequal)", TOKEN_COMPILED, ""},
+    {"x > 5", false, "x", TOKEN_WORD, " > 5"},
+    {"- 5", false, "-", TOKEN_WORD, " 5"},
+    {"x[1].y", false, "(y 1 x arrayref)", TOKEN_WORD, ""},
+    {"x[1].y", true, "(y 1 x arrayref)", TOKEN_WORD, ""},
+    {"x[1].y.z", true, "(z y 1 x arrayref)", TOKEN_WORD, ""},
+    {"x.y.z", true, "(z (y x arrayref) arrayref)", TOKEN_WORD, ""},
+    {"x = new Foo(1)", false, "((1 foo) x set)", TOKEN_COMPILED, ""},
+    {"x", false, "x", TOKEN_WORD, ""},
+    {"5", false, "5", TOKEN_NUMBER, ""},
+    {"\"s\"", false, "\"s\"", TOKEN_STRING, ""},
+    {"(x)", false, "x", TOKEN_WORD, ""},
+    {"a = b = c", false, "(c (b a set) set)", TOKEN_COMPILED, ""},
+    {"f(true)", true, "(1 f)", TOKEN_COMPILED, ""},
+    {"2*-3", false, "(-3 2 multiply)", TOKEN_COMPILED, ""},
+    {"a$b", false, "(b a strcat)", TOKEN_COMPILED, ""},
+    {"a<>b", false, "(b a notequal)", TOKEN_COMPILED, ""},
+    // An index after a call, a labelled array, a member read or an earlier
+    // index group indexes the whole of it.
+    {"a.b[1]", true, "(1 (b a arrayref) arrayref)", TOKEN_WORD, ""},
+    {"f(x)[1]", false, "(1 (x f) arrayref)", TOKEN_WORD, ""},
+    {"f(x)[1]", true, "(1 ((x atref) f) arrayref)", TOKEN_WORD, ""},
+    {"name:(a,b)[1]", false, "(1 (b a name arraylabel) arrayref)", TOKEN_WORD, ""},
+    {"name:(a,b)[1]", true, "(1 ((b atref) (a atref) name arraylabel) arrayref)", TOKEN_WORD, ""},
+    {"x.y[1].z", true, "(z 1 (y x arrayref) arrayref)", TOKEN_WORD, ""},
+    {"x[1].y[2]", false, "(2 (y 1 x arrayref) arrayref)", TOKEN_WORD, ""},
+    {"-x[1]", false, "((1 x arrayref) negate)", TOKEN_COMPILED, ""},
+    {"-x[1]", true, "(((1 x arrayref) atref) negate)", TOKEN_COMPILED, ""},
+    {"a+b[1]", false, "((1 b arrayref) a add)", TOKEN_COMPILED, ""},
+    {"a+b[1]", true, "(((1 b arrayref) atref) (a atref) addcat)", TOKEN_COMPILED, ""},
+    // Ends of an expression.
+    {"if(x)", false, "if", TOKEN_WORD, "(x)"},
+    {"a -b", false, "a", TOKEN_WORD, " -b"},
+    {"x]", false, "x", TOKEN_WORD, "]"},
+    {"a+]", false, "a", TOKEN_WORD, "+]"},
+};
+
+TEST_F(Expression, GoldenTable)
+{
+    for (const GoldenRow &row : kGolden) {
+        SCOPED_TRACE(std::string(row.bare ? "bare " : "") + row.input);
+        int32_t tails = OpenTailCount();
+        Outcome outcome = CompileOne(row.input, row.bare);
+        ASSERT_FALSE(outcome.fatal) << outcome.message << ": " << outcome.detail;
+        ASSERT_EQ(outcome.results.size(), 1u);
+        const zrtoken &result = outcome.results[0];
+        ASSERT_TRUE(result.hasText);
+        EXPECT_EQ(result.text, row.text);
+        if (row.kind) {
+            EXPECT_EQ(result.kind, row.kind);
+        }
+        EXPECT_EQ(outcome.remainder, row.remainder);
+        EXPECT_TRUE(Balanced(result.text));
+        EXPECT_EQ(OpenTailCount(), tails);
+        EXPECT_EQ(ExpressionDepth(), 0);
+        EXPECT_EQ(CurrentOutputTarget().start, statement);
+    }
+}
+
+TEST_F(Expression, AssignmentFlagFollowsTheLastReduction)
+{
+    struct Row {
+        const char *input;
+        uint8_t flag;
+    } rows[] = {{"x = 5", 1}, {"a = b = c", 1}, {"x == 5", 0}, {"x += 2", 0}, {"x", 0}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.input);
+        std::string buffer = row.input;
+        char *cursor = &buffer[0];
+        uint8_t flag = 7;
+        zrtoken result = CompileExpression(&cursor, 0, &flag);
+        EXPECT_EQ(flag, row.flag);
+    }
+}
+
+TEST_F(Expression, NothingToReadGivesTheEmptyToken)
+{
+    for (const char *input : {"", " x", ")", ">5"}) {
+        SCOPED_TRACE(input);
+        std::string buffer = input;
+        char *cursor = &buffer[0];
+        uint8_t flag = 0;
+        zrtoken result = CompileExpression(&cursor, 0, &flag);
+        EXPECT_FALSE(result.hasText);
+        EXPECT_EQ(result.kind, (uint32_t)TOKEN_STRING);
+        EXPECT_EQ(cursor, &buffer[0]);
+    }
+}
+
+TEST_F(Expression, LoopIndexRead)
+{
+    g_State.loopDepth = 1;
+    g_State.loopStack[1].liName = "_li1";
+    Outcome outcome = CompileOne("@loop", false);
+    ASSERT_FALSE(outcome.fatal) << outcome.message;
+    EXPECT_EQ(outcome.results[0].text, "(_li1 at)");
+}
+
+TEST_F(Expression, NestedTextWithoutTrailingBlank)
+{
+    char out[64] = {};
+    SetOutputTarget({out, out + sizeof out, "statement"});
+    char *cursor = out;
+    EmitExpressionText(&cursor, " a + b ; note");
+    EXPECT_STREQ(out, "(b a add)");
+    EXPECT_EQ(CurrentOutputTarget().start, out);
+    EmitExpressionText(&cursor, "");
+    EXPECT_STREQ(out, "(b a add)");
+}
+
+TEST_F(Expression, TrimAndOperandModes)
+{
+    char text[] = "(a b) \t \t";
+    TrimRight(text);
+    EXPECT_STREQ(text, "(a b)");
+    struct Row {
+        int32_t code;
+        int32_t mode;
+    } rows[] = {{3, 1},  {43, 1},  {52, 1}, {53, 1}, {54, 1}, {55, 1}, {56, 1},
+                {58, -1}, {59, -1}, {1, 0},  {4, 0},  {23, 0}, {24, 0}, {28, 0}};
+    for (const Row &row : rows)
+        EXPECT_EQ(OperatorOperandMode(row.code), row.mode) << row.code;
+}
+
+struct FatalRow {
+    std::string input;
+    const char *message;
+    const char *detail;
+};
+
+std::string Repeat(const char *piece, int n)
+{
+    std::string text;
+    for (int i = 0; i < n; i++)
+        text += piece;
+    return text;
+}
+
+TEST_F(Expression, FatalTable)
+{
+    const FatalRow rows[] = {
+        {"a != 1", "Underflow of items", "lognot"},
+        {"x =", "Underflow of items", "set"},
+        {Repeat("!", 2048) + "x", "Operator Overflow", ""},
+        {"f(" + Repeat("1,", 2047) + "1)", "Item Overflow possible missing closing parentheses", ""},
+        {"f(" + Repeat("1,", 2046) + "1)", "Item Overflow", ""},
+        {"x = a[1", "Missing close brace on array", ""},
+        {"x = a[1 2]", "Missing close brace on array", ""},
+        {"x = a{1", "Missing close curly brace on array", ""},
+        {"x = p->nosuch", "invalid -> operator", ""},
+        {"x = @loop", "Use of @LOOP with no loop", ""},
+        {Repeat("(", 256) + "x", "Expression nested too deep", ""},
+    };
+    for (const FatalRow &row : rows) {
+        SCOPED_TRACE(row.input.substr(0, 40));
+        Outcome outcome = CompileArguments(row.input, false);
+        ASSERT_TRUE(outcome.fatal);
+        EXPECT_EQ(outcome.message, row.message);
+        EXPECT_EQ(outcome.detail, row.detail);
+        EXPECT_EQ(ExpressionDepth(), 0);
+        EXPECT_EQ(CurrentOutputTarget().start, statement);
+        ResetCompilerState();
+    }
+}
+
+TEST_F(Expression, LimitsOneBelowTheFatalCompile)
+{
+    struct Row {
+        std::string input;
+        size_t length;
+    } rows[] = {
+        {Repeat("!", 2047) + "x", 2047 * 9 + 1},  // "(" and " lognot)" per operator
+        {"f(" + Repeat("1,", 2045) + "1)", 1 + 2046 * 2 + 2},
+        {Repeat("(", 255) + "x" + Repeat(")", 255), 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.input.substr(0, 40));
+        Outcome outcome = CompileArguments(row.input, false);
+        ASSERT_FALSE(outcome.fatal) << outcome.message;
+        ASSERT_EQ(outcome.results.size(), 1u);
+        EXPECT_EQ(outcome.results[0].text.size(), row.length);
+        EXPECT_TRUE(Balanced(outcome.results[0].text));
+    }
+}
+
+// Random operator and operand runs end either in a fatal error or in a
+// balanced text, with the writer's open-tail count where it started.
+TEST_F(Expression, RandomTextsEndBalancedOrFatal)
+{
+    const char *pieces[] = {"a",  "b",  "1",  "2.5", "x.y", "(",    ")",  "[",  "]",   "{",
+                            "}",  "+",  "-",  "*",   "/",   "=",    "==", "!",  "@",   "&",
+                            "->", "sizex", ",", ":(", "f(", "++", " ",  " ",  "cm", "$",
+                            "<>", "s.charAt(", "Math.floor(", "new ", ".",  "'s'", "+=", "%",
+                            "\"q\"", "length", "loop"};
+    const size_t n = sizeof pieces / sizeof pieces[0];
+    std::mt19937 random(20261216);
+    int fatals = 0, compiled = 0;
+    for (int i = 0; i < 4000; i++) {
+        std::string text;
+        int length = 1 + (int)(random() % 12);
+        for (int j = 0; j < length; j++)
+            text += pieces[random() % n];
+        bool bare = random() % 2;
+        SCOPED_TRACE(std::string(bare ? "bare " : "") + text);
+        int32_t tails = OpenTailCount();
+        Outcome outcome = CompileArguments(text, bare);
+        EXPECT_EQ(ExpressionDepth(), 0);
+        EXPECT_EQ(CurrentOutputTarget().start, statement);
+        if (outcome.fatal) {
+            fatals++;
+            ResetCompilerState();
+            continue;
+        }
+        compiled++;
+        for (const zrtoken &result : outcome.results)
+            EXPECT_TRUE(Balanced(result.text)) << result.text;
+        EXPECT_EQ(OpenTailCount(), tails);
+    }
+    // Both ends are reached, so the property says something about each.
+    EXPECT_GT(fatals, 100);
+    EXPECT_GT(compiled, 100);
+}
+
+}  // namespace
