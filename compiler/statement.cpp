@@ -103,7 +103,8 @@ bool ElseFollows(const char *text, bool anyCase)
 
 // ---------------------------------------------------------------- argument routines
 
-// A lone brace read as a word would reach the listing as a block bracket.
+// A lone brace read as a word would reach the listing as a block bracket
+// (PutTokenText checks the tokens written as values).
 static void CheckNotBrace(const zrtoken &token)
 {
     if (token.kind == TOKEN_WORD && token.hasText && (token.text == "{" || token.text == "}"))
@@ -120,7 +121,7 @@ void EmitArgsReverse(char **output, zrtoken *args, int32_t count)
 {
     for (int32_t i = count - 1; i >= 0; i--) {
         if (args[i].hasText)
-            PutTokenWord(output, &args[i]);
+            PutTokenWord(output, args[i]);
         FreeToken(&args[i]);
     }
 }
@@ -139,7 +140,7 @@ void EmitArgsAlternate(char **output, zrtoken *args, int32_t count)
     for (int32_t i = count - 1; i >= 0; i--) {
         if (args[i].hasText) {
             if (i % 2)
-                PutTokenWord(output, &args[i]);
+                PutTokenWord(output, args[i]);
             else
                 PutArgWord(output, &args[i]);
         }
@@ -346,6 +347,7 @@ int32_t CompileDeclare(char **output, zrtoken *args, int32_t count)
 int32_t CompileScriptOptions(char **output, zrtoken *args, int32_t count)
 {
     (void)output;
+    RegisterPerFileNameTable(ScriptOptionsTable);
     for (int32_t i = 0; i < count; i++) {
         int64_t slot = ZR_NameTableLookup(ScriptOptionsTable, 3, TextOf(args[i]));
         if (slot == 1)

@@ -185,8 +185,9 @@ TEST_F(Statement, GoldenSequences)
             std::string code = Compile(step.first);
             EXPECT_EQ(code, step.second) << row.name << ": " << step.first;
             EXPECT_EQ(OpenTailCount(), 0) << row.name << ": " << step.first;
-            if (!row.raw)
+            if (!row.raw) {
                 EXPECT_TRUE(Balanced(code)) << row.name << ": " << code;
+            }
         }
     }
 }
@@ -326,11 +327,18 @@ void ExpectFatal(const FatalRow &row)
     size_t last = row.statements.size() - 1;
     for (size_t i = 0; i < last; i++)
         Compile(row.statements[i]);
-    zrfatalcapture fatal;
-    bool raised = CaptureFatal([&] { Compile(row.statements[last]); }, &fatal);
-    ASSERT_TRUE(raised) << row.statements[last];
-    EXPECT_EQ(fatal.message, row.message) << row.statements[last];
-    EXPECT_EQ(fatal.detail, row.detail ? row.detail : "") << row.statements[last];
+    SetFatalCapture(true);
+    bool raised = false;
+    try {
+        Compile(row.statements[last]);
+    } catch (const zrfatalerror &fatal) {
+        raised = true;
+        EXPECT_EQ(fatal.message, row.message) << row.statements[last];
+        EXPECT_EQ(fatal.hasDetail, row.detail != nullptr) << row.statements[last];
+        EXPECT_EQ(fatal.detail, row.detail ? row.detail : "") << row.statements[last];
+    }
+    SetFatalCapture(false);
+    EXPECT_TRUE(raised) << row.statements[last];
 }
 
 TEST_F(Statement, FatalTable)
