@@ -39,7 +39,9 @@ bool EndsWith(const std::string &text, const std::string &end)
 
 std::string Quoted(const std::string &name) { return "\"C:\\\\w\\\\" + name + "\""; }
 
-// The mixed-statement script, byte for byte.
+// The mixed-statement script, byte for byte. The TABs before a comment
+// count 8 bytes each from the line's start, so the 39 bytes of line 2 take
+// seven.
 TEST(StatementRun, DemoLog)
 {
     ResetWorkFolder();
@@ -53,7 +55,7 @@ TEST(StatementRun, DemoLog)
     EXPECT_EQ(Visible(log),
               Visible("; demo.zrc\r\n" + path + "     1 _line (b a text)" +
                       std::string(6, '\t') + "; text a b\r\n" + path + "     2 _line (5 x set)" +
-                      std::string(6, '\t') + "; x = 5\r\n" + path +
+                      std::string(7, '\t') + "; x = 5\r\n" + path +
                       "     3 _line start _label (a text)" + std::string(5, '\t') +
                       "; start: text A\r\n"));
 }
