@@ -10,7 +10,7 @@ std::string GenerateSource(size_t bytes)
         "(1\r\n  2 add)\r\n",
         "('single \\' quoted' consolewrite) // another comment\r\n",
         "\t(x atref)\r\n",
-        "total = a + b * 3 - f(x, 2)\r\n",
+        "total = a+b*3-f(x, 2)\r\n",
         "text \"count\" count, p->sizex\r\n",
         "set x 5 y (x + 1)*2\r\n",
         "myproc 1, \"two\", a[i][j]\r\n",
