@@ -36,6 +36,7 @@ struct Outcome {
     bool fatal = false;
     std::string message;
     std::string detail;
+    bool hasDetail = false;
     std::vector<zrtoken> results;
     std::string remainder;
 };
@@ -112,6 +113,7 @@ protected:
             outcome.fatal = true;
             outcome.message = fatal.message;
             outcome.detail = fatal.detail;
+            outcome.hasDetail = fatal.hasDetail;
         }
     }
 };
@@ -334,6 +336,9 @@ TEST_F(Expression, FatalTable)
         {"x = p->nosuch", "invalid -> operator", ""},
         {"x = @loop", "Use of @LOOP with no loop", ""},
         {Repeat("(", 256) + "x", "Expression nested too deep", ""},
+        // One call's text over the expression buffer.
+        {"f('" + Repeat("a", 40000) + "', '" + Repeat("b", 30000) + "')", "Output Overflow",
+         "expression"},
     };
     for (const FatalRow &row : rows) {
         SCOPED_TRACE(row.input.substr(0, 40));
@@ -341,6 +346,7 @@ TEST_F(Expression, FatalTable)
         ASSERT_TRUE(outcome.fatal);
         EXPECT_EQ(outcome.message, row.message);
         EXPECT_EQ(outcome.detail, row.detail);
+        EXPECT_EQ(outcome.hasDetail, row.detail[0] != 0);
         EXPECT_EQ(ExpressionDepth(), 0);
         EXPECT_EQ(CurrentOutputTarget().start, statement);
         ResetCompilerState();
@@ -356,6 +362,7 @@ TEST_F(Expression, LimitsOneBelowTheFatalCompile)
         {Repeat("!", 2047) + "x", 2047 * 9 + 1},  // "(" and " lognot)" per operator
         {"f(" + Repeat("1,", 2045) + "1)", 1 + 2046 * 2 + 2},
         {Repeat("(", 255) + "x" + Repeat(")", 255), 1},
+        {"f('" + Repeat("a", 30000) + "', '" + Repeat("b", 30000) + "')", 60000 + 9},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.input.substr(0, 40));
