@@ -46,7 +46,7 @@ zrstmtrecord *NewestStatementRecord(void) { return StatementRecordAt(s_RecordCou
 
 int32_t CurrentLineCounter(void) { return g_LineCounter; }
 
-static void AppendStatementRecord(const char *text, uint32_t line)
+void AppendStatementRecord(const char *text, uint32_t line)
 {
     if (s_RecordCount == s_RecordCapacity) {
         int32_t capacity = s_RecordCapacity ? s_RecordCapacity * 2 : 256;

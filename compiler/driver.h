@@ -25,6 +25,9 @@ extern char *g_Listing;                  // listing buffer of the current file, 
 
 zrstmtrecord *StatementRecordAt(int32_t index);
 int32_t StatementRecordCount(void);
+// Adds the record of a statement just read (a copy of its text, the line
+// counter after it).
+void AppendStatementRecord(const char *text, uint32_t line);
 // The record of the statement read last, or null before the first.
 zrstmtrecord *NewestStatementRecord(void);
 int32_t CurrentLineCounter(void);
