@@ -10,8 +10,6 @@
 #include "compiler/source.h"
 #include "runtime/zrruntime.h"
 
-zrcommand LookupCommand(const char *name);
-
 uint8_t g_AtVarFlag = 1;
 
 static bool IsLower(char c) { return c >= 'a' && c <= 'z'; }

@@ -2,6 +2,7 @@
 // command, the three scanners, and the unit words.
 #include <cstring>
 
+#include "compiler/compilestate.h"
 #include "compiler/lexer.h"
 #include "runtime/zrruntime.h"
 
@@ -136,6 +137,13 @@ int32_t ScanUnitSuffix(char **cursor)
         length++;
     if (IsUpper(p[length]) || length > ZR_UNIT_WORD_MAX)
         return 0;
+    // The dictionary in slot 0 belongs to the current store: the per-file
+    // reset drops it once the table is registered.
+    static bool registered;
+    if (!registered) {
+        RegisterPerFileNameTable(const_cast<zrnametable>(UnitWordTable));
+        registered = true;
+    }
     char word[ZR_UNIT_WORD_MAX + 1];
     memcpy(word, p, length);
     word[length] = '\0';

@@ -9,7 +9,7 @@
 #include "compiler/compilestate.h"
 #include "compiler/lexer.h"
 #include "compiler/source.h"
-#include "compiler/writer.h"
+#include "compiler/compilestate.h"
 #include "runtime/zrruntime.h"
 
 namespace {
@@ -23,7 +23,6 @@ struct LexerTest : ::testing::Test {
     {
         ZR_ItemsInit(0);
         ResetCompilerState();
-        UnitWordTable[0] = nullptr;
         SetMode(NORMAL);
     }
     void TearDown() override
@@ -212,17 +211,18 @@ TEST_F(LexerTest, ScannerTable)
     EXPECT_EQ(ScanUnitSuffix(nullptr), 0);
 }
 
-// The unit dictionary lives in the store: a second store still finds the
-// words.
+// The unit dictionary lives in the store: the per-file reset drops it and
+// a second store still finds the words.
 TEST_F(LexerTest, UnitWordsInANewStore)
 {
     char first[] = "cm";
     char *cursor = first;
     EXPECT_EQ(ScanUnitSuffix(&cursor), 39);
+    EXPECT_NE(UnitWordTable[0], nullptr);
     ZR_ItemsFree();
     ZR_ItemsInit(0);
     ResetCompilerState();
-    UnitWordTable[0] = nullptr;
+    EXPECT_EQ(UnitWordTable[0], nullptr);
     char second[] = "pixelsy";
     cursor = second;
     EXPECT_EQ(ScanUnitSuffix(&cursor), 46);
