@@ -10,6 +10,12 @@ std::string GenerateSource(size_t bytes)
         "(1\r\n  2 add)\r\n",
         "('single \\' quoted' consolewrite) // another comment\r\n",
         "\t(x atref)\r\n",
+        "total = a+b*3-f(x, 2)\r\n",
+        "text \"count\" count, p->sizex\r\n",
+        "set x 5 y (x + 1)*2\r\n",
+        "myproc 1, \"two\", a[i][j]\r\n",
+        "inc counter 2\r\n",
+        "local v = @name // a comment\r\n",
     };
     const size_t count = sizeof shapes / sizeof shapes[0];
     std::string source;

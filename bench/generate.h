@@ -7,7 +7,8 @@
 
 // About `bytes` bytes of statements the compiler accepts today: listing
 // lines with strings, escapes, "[]" pairs, lines continued inside
-// parentheses, comments and blank lines.
+// parentheses, comments and blank lines; assignments, calls and
+// expressions.
 std::string GenerateSource(size_t bytes);
 
 #endif

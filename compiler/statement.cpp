@@ -1,22 +1,603 @@
-// The statement compiler, as far as the language goes so far: raw listing
-// lines and the two source directives. Any other statement is refused, never
-// compiled into silently empty code.
+// The statement compiler. CompileStatement reads a statement's label, its
+// leading braces, a raw listing line or the statement word and the function
+// header, and compiles every argument as an expression; CompileStatementWords
+// dispatches on the word's command number to the statement compilers below,
+// the keyword handlers, or the generic call form.
 #include "compiler/statement.h"
 
-#include <cctype>
 #include <cstring>
 
+#include "compiler/commands.h"
+#include "compiler/compilestate.h"
 #include "compiler/driver.h"
+#include "compiler/expression.h"
 #include "compiler/lexer.h"
 #include "compiler/writer.h"
 #include "platform/crt.h"
 #include "runtime/zrruntime.h"
 
 #define STATEMENT_OUTPUT_SIZE 65533
+// Arguments past this many stop the compile.
+#define STATEMENT_MAX_ARGS 2046
 
-// One output buffer for the whole run, with a zero byte before it; only the
-// bytes a statement wrote are cleared again, so a statement costs what it
-// writes, not the buffer's size.
+enum : zrcommand {
+    SC_DEC = 138,
+    SC_DECLARE = 139,
+    SC_DELETE = 140,
+    SC_FREE = 402,
+    SC_GLOBAL = 406,
+    SC_INC = 500,
+    SC_LOCAL = 580,
+    SC_SCRIPTOPTIONS = 721,
+    SC_WHENRETURN = 1358,
+    SC_WINDOWUPDATE = 1397,
+    SC_END = 1501,
+    SC_ENDIF = 1502,
+    SC_ENDLOOP = 1503,
+    SC_ENDWHEN = 1504,
+    SC_ENDWHILE = 1505,
+    SC_ENDWITH = 1506,
+    SC_FOR = 1507,
+    SC_FUNCTION = 1509,
+    SC_NEXT = 1522,
+    SC_OPTION = 1523,
+    SC_RETURN = 1524,
+    SC_WAITMESSAGE = 1530,
+    SC_RETURNPSEUDO = 12,
+};
+
+char *ScriptOptionsTable[3] = {nullptr, (char *)"atvar", (char *)"noatvar"};
+
+zrkeywordhandler KeywordHandlers[ZR_LAST_KEYWORD - ZR_FIRST_KEYWORD + 1];
+
+static bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+static bool IsWordChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+
+static void LowerAscii(char *p, char *end)
+{
+    for (; p < end; p++)
+        if (*p >= 'A' && *p <= 'Z')
+            *p = (char)(*p - 'A' + 'a');
+}
+
+static void Skip(char **text) { SkipBlanksAndComments(text, true, false); }
+
+static const char *TextOf(const zrtoken &token) { return token.hasText ? token.text.c_str() : ""; }
+
+// ---------------------------------------------------------------- ELSE test
+
+bool IsElseWord(const char *text, bool anyCase)
+{
+    if (!text)
+        return false;
+    size_t n = 0;
+    if (anyCase ? _strnicmp(text, "elseif", 6) == 0 : strncmp(text, "elseif", 6) == 0)
+        n = 6;
+    else if (anyCase ? _strnicmp(text, "else", 4) == 0 : strncmp(text, "else", 4) == 0)
+        n = 4;
+    else
+        return false;
+    return !IsWordChar(text[n]);
+}
+
+bool ElseFollows(const char *text, bool anyCase)
+{
+    if (!text)
+        return false;
+    // The skip rules of SkipBlanksAndComments, without blanking anything: the
+    // text after the statement is still the splitter's to read.
+    const char *p = text;
+    for (;;) {
+        if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
+            p++;
+        } else if (*p == ';' || (p[0] == '/' && p[1] == '/')) {
+            while (*p && *p != '\r' && *p != '\n')
+                p++;
+        } else {
+            break;
+        }
+    }
+    return IsElseWord(p, anyCase);
+}
+
+// ---------------------------------------------------------------- argument routines
+
+// A lone brace read as a word would reach the listing as a block bracket
+// (PutTokenText checks the tokens written as values).
+static void CheckNotBrace(const zrtoken &token)
+{
+    if (token.kind == TOKEN_WORD && token.hasText && (token.text == "{" || token.text == "}"))
+        ReportFatal("Misplaced brace", token.text.c_str());
+}
+
+static void PutArgWord(char **output, zrtoken *token)
+{
+    CheckNotBrace(*token);
+    PutWord(output, token->Text());
+}
+
+void EmitArgsReverse(char **output, zrtoken *args, int32_t count)
+{
+    for (int32_t i = count - 1; i >= 0; i--) {
+        if (args[i].hasText)
+            PutTokenWord(output, args[i]);
+        FreeToken(&args[i]);
+    }
+}
+
+void EmitArgsReverseWords(char **output, zrtoken *args, int32_t count)
+{
+    for (int32_t i = count - 1; i >= 0; i--) {
+        if (args[i].hasText)
+            PutArgWord(output, &args[i]);
+        FreeToken(&args[i]);
+    }
+}
+
+void EmitArgsAlternate(char **output, zrtoken *args, int32_t count)
+{
+    for (int32_t i = count - 1; i >= 0; i--) {
+        if (args[i].hasText) {
+            if (i % 2)
+                PutTokenWord(output, args[i]);
+            else
+                PutArgWord(output, &args[i]);
+        }
+        FreeToken(&args[i]);
+    }
+}
+
+void RemoveFirstArg(zrtoken *args, int32_t *count)
+{
+    if (*count <= 0)
+        return;
+    FreeToken(&args[0]);
+    for (int32_t i = 1; i < *count; i++)
+        args[i - 1] = std::move(args[i]);
+    (*count)--;
+    args[*count] = MakeEmptyToken();
+}
+
+void TakeTrailingBrace(zrtoken *args, int32_t *count, uint32_t blockKind)
+{
+    g_State.pendingBlockKind = blockKind;
+    if (*count > 0 && args[*count - 1].hasText && args[*count - 1].text == "{") {
+        (*count)--;
+        FreeToken(&args[*count]);
+        args[*count] = MakeEmptyToken();
+        OpenBlock();
+    }
+}
+
+void ConvertOnOffWords(zrtoken *token)
+{
+    if (!token || token->kind == TOKEN_FREED || !token->hasText)
+        return;
+    static const struct {
+        const char *word;
+        const char *number;
+    } words[] = {{"true", "1"}, {"false", "0"}, {"on", "1"},
+                 {"off", "0"},  {"step", "-1"}, {"both", "-1"}};
+    for (const auto &w : words)
+        if (ZR_StrICmp(token->text.c_str(), w.word) == 0) {
+            *token = MakeNumberToken(w.number);
+            return;
+        }
+}
+
+void ElseIfToIf(std::string &word, std::vector<zrtoken> &args, int32_t *count)
+{
+    if (ZR_StrICmp(word.c_str(), "elseif") == 0) {
+        word = "else";
+        if ((int32_t)args.size() < *count + 2)
+            args.resize((size_t)*count + 2);
+        for (int32_t i = *count; i > 0; i--)
+            args[i] = std::move(args[i - 1]);
+        args[0] = MakeCompiledToken("if");
+        (*count)++;
+        args[*count] = MakeEmptyToken();
+    } else if (ZR_StrICmp(word.c_str(), "var") == 0) {
+        word = "local";
+    }
+}
+
+// The commands that leave no value on the stack, as ranges of numbers.
+static const struct {
+    int16_t first, last;
+} s_NoResult[] = {
+    {20, 20},     {80, 80},     {95, 95},     {101, 101},   {104, 104},   {117, 118},
+    {138, 139},   {162, 162},   {174, 175},   {178, 178},   {187, 187},   {199, 199},
+    {207, 207},   {210, 210},   {212, 212},   {314, 315},   {384, 384},   {393, 393},
+    {396, 396},   {402, 402},   {406, 406},   {418, 419},   {423, 424},   {435, 435},
+    {441, 442},   {444, 446},   {450, 451},   {457, 457},   {465, 468},   {474, 474},
+    {476, 476},   {496, 496},   {500, 500},   {525, 525},   {535, 535},   {537, 537},
+    {539, 540},   {546, 546},   {552, 552},   {558, 560},   {564, 564},   {569, 570},
+    {580, 580},   {597, 597},   {607, 607},   {632, 633},   {635, 636},   {638, 640},
+    {642, 642},   {670, 670},   {717, 717},   {719, 722},   {724, 724},   {733, 733},
+    {742, 742},   {891, 891},   {903, 903},   {917, 919},   {1321, 1322}, {1338, 1338},
+    {1356, 1358}, {1360, 1365}, {1368, 1369}, {1379, 1379}, {1382, 1382}, {1388, 1388},
+    {1394, 1396}, {1398, 1399}, {1401, 1401}, {1403, 1407}, {1409, 1410}, {1415, 1416},
+    {1420, 1427}, {1430, 1439}, {1441, 1449}, {1454, 1459}, {1461, 1484}, {1506, 1506},
+    {1510, 1511}, {1513, 1513}, {1515, 1515}, {1518, 1518}, {1524, 1525}, {1534, 1534},
+};
+
+bool CommandHasResult(int32_t command)
+{
+    // Ranges are sorted: binary search for the last range starting at or
+    // before the number.
+    int32_t lo = 0, hi = (int32_t)(sizeof s_NoResult / sizeof s_NoResult[0]) - 1, found = -1;
+    while (lo <= hi) {
+        int32_t mid = (lo + hi) / 2;
+        if (s_NoResult[mid].first <= command) {
+            found = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return !(found >= 0 && command <= s_NoResult[found].last);
+}
+
+// ---------------------------------------------------------------- assignments
+
+// The assignments share their writing: "(", names and values, the command.
+static void EmitAssignment(char **output, zrtoken *args, int32_t count, const char *command,
+                           zrcommand number, const char *chainEnd)
+{
+    bool chain = true;
+    size_t endLength = strlen(chainEnd);
+    for (int32_t i = 0; i < count && chain; i++) {
+        const std::string &t = args[i].text;
+        chain = args[i].hasText && t.size() > endLength && t[0] == '(' &&
+                t.compare(t.size() - endLength, endLength, chainEnd) == 0;
+    }
+    if (chain) {
+        EmitArgsAlternate(output, args, count);
+        return;
+    }
+    OpenTail(output);
+    EmitArgsAlternate(output, args, count);
+    EmitCommandClose(output, command, number);
+}
+
+// A target (<object> ele_<name>): the text between the outer brackets, when
+// the word before the ")" is an element command.
+static bool ElementTarget(const std::string &text, std::string *command)
+{
+    size_t n = text.size();
+    if (n < 2 || text[0] != '(' || text[n - 1] != ')')
+        return false;
+    size_t start = n - 1;
+    while (start > 0 && IsWordChar(text[start - 1]))
+        start--;
+    if (text.compare(start, 4, "ele_") != 0)
+        return false;
+    *command = text.substr(1, n - 2);
+    return true;
+}
+
+int32_t CompileSet(char **output, zrtoken *args, int32_t count)
+{
+    g_State.assignHandler = CompileSet;
+    std::string command = "set";
+    zrcommand number = CMD_SET;
+    if (count == 1 || count == 2 || (count > 0 && ZR_StrICmp(TextOf(args[0]), "variables") == 0)) {
+        std::string name = ResolveLoopName(TextOf(args[0]));
+        args[0] = MakeCompiledToken(name.c_str());
+        std::string var = "var_" + name;
+        if (ZR_StrICmp(var.c_str(), "var_windowupdate") == 0)
+            var = "windowupdate";
+        std::string element;
+        zrcommand found = LookupKeyword(var, 0);
+        if (found) {
+            command = var;
+            number = found;
+            RemoveFirstArg(args, &count);
+            if (count == 0)
+                args[count++] = MakeNumberToken("1");
+            if (count == 1)
+                ConvertOnOffWords(&args[0]);
+        } else if (ElementTarget(name, &element)) {
+            command = element;
+            number = 0;
+            RemoveFirstArg(args, &count);
+            if (count == 0)
+                args[count++] = MakeCompiledToken("(nulltoken at)");
+        }
+    }
+    EmitAssignment(output, args, count, command.c_str(), number, " set)");
+    return 0;
+}
+
+int32_t CompileLocal(char **output, zrtoken *args, int32_t count)
+{
+    g_State.assignHandler = CompileLocal;
+    EmitAssignment(output, args, count, "local", SC_LOCAL, " local)");
+    return 0;
+}
+
+int32_t CompileGlobal(char **output, zrtoken *args, int32_t count)
+{
+    g_State.assignHandler = CompileGlobal;
+    EmitAssignment(output, args, count, "global", SC_GLOBAL, " global)");
+    return 0;
+}
+
+static void SelectAssignHandler(zrcommand number)
+{
+    g_State.assignHandler = number == SC_GLOBAL  ? CompileGlobal
+                            : number == SC_LOCAL ? CompileLocal
+                                                  : CompileSet;
+}
+
+// ---------------------------------------------------------------- other statements
+
+int32_t CompileDeclare(char **output, zrtoken *args, int32_t count)
+{
+    TakeTrailingBrace(args, &count, 3);
+    OpenTail(output);
+    EmitArgsReverseWords(output, args, count);
+    PutIntWord(output, (int32_t)g_State.declareSlot);
+    EmitCommandClose(output, nullptr, SC_DECLARE);
+    g_State.declareSlot += (uint32_t)count;
+    return 0;
+}
+
+int32_t CompileScriptOptions(char **output, zrtoken *args, int32_t count)
+{
+    (void)output;
+    RegisterPerFileNameTable(ScriptOptionsTable);
+    for (int32_t i = 0; i < count; i++) {
+        int64_t slot = ZR_NameTableLookup(ScriptOptionsTable, 3, TextOf(args[i]));
+        if (slot == 1)
+            g_AtVarFlag = 1;
+        else if (slot == 2)
+            g_AtVarFlag = 0;
+        else
+            ReportFatal("Unknown SCRIPTOPTION", TextOf(args[i]));
+        FreeToken(&args[i]);
+    }
+    return 0;
+}
+
+int32_t CompileReturn(char **output, zrtoken *args, int32_t count)
+{
+    if (g_State.withDepth != 0)
+        ReportFatal("with statement crosses a return", nullptr);
+    EmitArgsReverse(output, args, count);
+    EmitCommandIdx(output, SC_RETURNPSEUDO);
+    return 0;
+}
+
+int32_t CompileDelete(char **output, zrtoken *args, int32_t count)
+{
+    OpenTail(output);
+    EmitArgsReverseWords(output, args, count);
+    EmitCommandClose(output, nullptr, SC_FREE);
+    return 0;
+}
+
+int32_t CompileWindowUpdate(char **output, zrtoken *args, int32_t count)
+{
+    if (count > 0)
+        ConvertOnOffWords(&args[0]);
+    OpenTail(output);
+    EmitArgsReverse(output, args, count);
+    EmitCommandClose(output, nullptr, SC_WINDOWUPDATE);
+    return 0;
+}
+
+int32_t CompileInc(char **output, zrtoken *args, int32_t count)
+{
+    OpenTail(output);
+    EmitArgsAlternate(output, args, count);
+    EmitCommandClose(output, nullptr, SC_INC);
+    return 0;
+}
+
+int32_t CompileDec(char **output, zrtoken *args, int32_t count)
+{
+    OpenTail(output);
+    EmitArgsAlternate(output, args, count);
+    EmitCommandClose(output, nullptr, SC_DEC);
+    return 0;
+}
+
+// ---------------------------------------------------------------- dispatch
+
+static void FreeArgs(zrtoken *args, int32_t count)
+{
+    for (int32_t i = 0; i < count; i++)
+        FreeToken(&args[i]);
+}
+
+// A call of the command or label the word names; the value a command leaves
+// is dropped by a block around the call.
+static void CompileGenericForm(const std::string &word, zrcommand number, char **output,
+                               zrtoken *args, int32_t count)
+{
+    if (!word.empty() && word[0] == '_') {
+        // A pseudo-command takes its arguments without a call around it; the
+        // "(" left open ends the compile as a tail without command.
+        OpenTail(output);
+        EmitArgsReverse(output, args, count);
+        EmitCommandWord(output, word.c_str(), number);
+        return;
+    }
+    bool result = CommandHasResult(number);
+    if (result)
+        OpenBlockTail(output);
+    OpenTail(output);
+    EmitArgsReverse(output, args, count);
+    EmitCommandClose(output, word.c_str(), number);
+    if (result)
+        CloseBlockTail(output);
+}
+
+// The END words take no arguments (END only "if"); the message for each.
+static const char *EndCheckMessage(zrcommand number, zrtoken *args, int32_t count)
+{
+    switch (number) {
+    case SC_END:
+        if (count == 1 && ZR_StrICmp(TextOf(args[0]), "if") == 0)
+            return nullptr;
+        return "end only valid with end if";
+    case SC_ENDIF:
+        return count ? "endif supports no parameters" : nullptr;
+    case SC_ENDLOOP:
+    case SC_NEXT:
+        return count ? "endloop supports no parameters" : nullptr;
+    case SC_ENDWHEN:
+        return count ? "No parameters valid for ENDWHEN" : nullptr;
+    case SC_ENDWHILE:
+        return count ? "endwhile supports no parameters" : nullptr;
+    case SC_ENDWITH:
+        return count ? "No parameters valid for ENDWITH" : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+// Keywords that are calls like any other word when they reach the
+// dispatcher ("function" and "gosub" only through a rewritten word).
+static bool IsGenericKeyword(zrcommand number)
+{
+    switch (number) {
+    case 1498:  // dllload32
+    case 1499:  // dllsetup32
+    case SC_FUNCTION:
+    case 1510:  // gosub
+    case 1519:  // layerwait
+    case 1521:  // msgbox
+    case 1526:  // soundwait
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The keyword statements (the braces and assignments aside).
+static void DispatchKeyword(const std::string &word, zrcommand number, char **output,
+                            zrtoken *a, int32_t count, uint8_t *flags)
+{
+    switch (number) {
+    case SC_OPTION:
+        // No module table exists without the modular build, so OPTION has
+        // nothing to record.
+    case SC_WAITMESSAGE:
+        FreeArgs(a, count);
+        return;
+    case SC_RETURN:
+        CompileReturn(output, a, count);
+        return;
+    default:
+        break;
+    }
+    if (IsGenericKeyword(number)) {
+        CompileGenericForm(word, number, output, a, count);
+        return;
+    }
+    if (const char *message = EndCheckMessage(number, a, count))
+        ReportFatal(message, nullptr);
+    zrkeywordhandler handler = KeywordHandlers[number - ZR_FIRST_KEYWORD];
+    if (!handler)
+        ReportFatal("Statement not supported yet", CommandTable[number]);
+    handler(output, a, count, flags);
+}
+
+void CompileStatementWords(std::string &word, char **output, std::vector<zrtoken> &args,
+                           int32_t count, std::vector<uint8_t> &flags, const char *following)
+{
+    if ((int32_t)args.size() < count + 1)
+        args.resize((size_t)count + 1);
+    if ((int32_t)flags.size() < count + 1)
+        flags.resize((size_t)count + 1, 0);
+    args[count] = MakeEmptyToken();
+    if (ZR_StrICmp(word.c_str(), "gosub") == 0) {
+        if (count == 0)
+            ReportFatal("gosub without label", nullptr);
+        word = TextOf(args[0]);
+        RemoveFirstArg(args.data(), &count);
+    }
+    for (;;) {
+        ElseIfToIf(word, args, &count);
+        zrcommand number = LookupKeyword(word, 1);
+        SelectAssignHandler(number);
+        zrtoken *a = args.data();
+        switch (number) {
+        case CMD_DOT:
+            if (count > 0) {
+                bool block = !flags[0];
+                if (block)
+                    OpenBlockTail(output);
+                EmitArgsReverse(output, a, count);
+                if (block)
+                    CloseBlockTail(output);
+            }
+            return;
+        case CMD_OPENBRACE:
+        case CMD_CLOSEBRACE:
+            if (number == CMD_OPENBRACE) {
+                OpenBlock();
+            } else {
+                // Only a statement with nothing left after the "}" looks at
+                // the source that follows.
+                bool elseFollows = count > 0 ? IsElseWord(TextOf(a[0]), true)
+                                             : ElseFollows(following, false);
+                CloseBlock(output, elseFollows ? 1 : 0);
+            }
+            if (count == 0)
+                return;
+            word = TextOf(a[0]);
+            RemoveFirstArg(a, &count);
+            continue;
+        case SC_DEC:
+            CompileDec(output, a, count);
+            return;
+        case SC_DECLARE:
+            CompileDeclare(output, a, count);
+            return;
+        case SC_DELETE:
+            CompileDelete(output, a, count);
+            return;
+        case SC_GLOBAL:
+        case SC_LOCAL:
+        case CMD_SET:
+            g_State.assignHandler(output, a, count);
+            return;
+        case SC_INC:
+            CompileInc(output, a, count);
+            return;
+        case CMD_SCRIPTMERGE:
+        case CMD_SCRIPTREPLACE:
+            // The source reader applied them.
+            FreeArgs(a, count);
+            return;
+        case SC_SCRIPTOPTIONS:
+            CompileScriptOptions(output, a, count);
+            return;
+        case SC_WHENRETURN:
+            if (g_State.withDepth != 0)
+                ReportFatal("with statement crosses a return", nullptr);
+            CompileGenericForm(word, number, output, a, count);
+            return;
+        case SC_WINDOWUPDATE:
+            CompileWindowUpdate(output, a, count);
+            return;
+        default:
+            if (number >= ZR_FIRST_KEYWORD && number <= ZR_LAST_KEYWORD)
+                DispatchKeyword(word, number, output, a, count, flags.data());
+            else
+                CompileGenericForm(word, number, output, a, count);
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- one statement
+
+// One output buffer for the whole run, with a zero byte before it.
 static char *s_Buffer;
 
 static char *StatementOutput(void)
@@ -25,56 +606,159 @@ static char *StatementOutput(void)
         s_Buffer = (char *)ZR_MemAlloc(STATEMENT_OUTPUT_SIZE + 2);
         if (!s_Buffer)
             FatalOutOfMemory();
+        s_Buffer[0] = 0;
     }
     return s_Buffer + 1;
 }
 
-static bool IsWordChar(char c) { return isalnum((unsigned char)c) || c == '_'; }
-
-// The directive words reach the compiler as statements; they write nothing.
-static bool IsDirectiveStatement(char *text)
+// The statement word: a run of letters, digits and "_" from the first
+// character, followed by a blank or the end (or "(" after if, for, while),
+// and not by an assignment operator.
+static bool TakeStatementWord(char **text, std::string *word)
 {
-    char *end = text;
+    char *start = *text;
+    if (!IsLetter(*start) && *start != '_' && *start != '.')
+        return false;
+    char *end = start + 1;
     while (IsWordChar(*end))
         end++;
-    if (!ZR_IsBlankChar((unsigned char)*end))
+    if (!ZR_IsBlankChar((unsigned char)*end) &&
+        !(*end == '(' && IsControlWord(start, (size_t)(end - start))))
         return false;
     char *after = end;
-    SkipBlanksAndComments(&after, true, false);
+    Skip(&after);
     if (IsAssignOperator(after))
         return false;
-    size_t n = (size_t)(end - text);
-    return (n == 11 && _strnicmp(text, "scriptmerge", 11) == 0) ||
-           (n == 13 && _strnicmp(text, "scriptreplace", 13) == 0);
+    word->assign(start, (size_t)(end - start));
+    *text = end;
+    return true;
 }
 
-static bool StartsStatementWord(char c)
+// The function header: the jump over the body, the name's label, and the
+// parameter list left as DECLARE's arguments.
+static void CompileFunctionHeader(char **text, std::string *word, char **output)
 {
-    return isalpha((unsigned char)c) || c == '_' || c == '.' || c == '+' || c == '-' ||
-           c == '{' || c == '}';
+    int32_t depth = PushStackDepth(&g_State.functionDepth, "functions nested too deep");
+    g_State.functionId++;
+    g_State.functionStack[depth].id = g_State.functionId;
+    g_State.functionStack[depth].withDepth = (uint32_t)g_State.withDepth;
+    PutNumberedWord(output, "_endfunction", (int32_t)g_State.functionId);
+    EmitCommandIdx(output, CMD_GOTO);
+    g_State.pendingBlockKind = 3;
+    *word = "declare";
+    Skip(text);
+    char *start = *text;
+    if (!IsLetter(*start) && *start != '_')
+        ReportFatal("function without function name", nullptr);
+    char *end = start;
+    while (IsWordChar(*end))
+        end++;
+    LowerAscii(start, end);
+    PutWord(output, std::string(start, (size_t)(end - start)).c_str());
+    EmitCommandIdx(output, CMD_LABEL);
+    g_State.declareSlot = 1;
+    *text = end;
+}
+
+static int32_t CompileArguments(char *text, std::vector<zrtoken> &args, std::vector<uint8_t> &flags)
+{
+    char *argumentText = text;
+    int32_t count = 0;
+    for (;;) {
+        if (!*text)
+            break;
+        Skip(&text);
+        if (!*text)
+            break;
+        if (*text == ',') {
+            text++;
+            Skip(&text);
+            if (!*text)
+                break;
+        }
+        uint8_t flag = 0;
+        zrtoken token = CompileExpression(&text, 0, &flag);
+        if (*text == ')')
+            text++;
+        Skip(&text);
+        if (!token.hasText || token.text.empty()) {
+            if (*text != ',')
+                break;
+            token = MakeCompiledToken("_null");
+        }
+        args.push_back(std::move(token));
+        flags.push_back(flag);
+        count++;
+        if (count > STATEMENT_MAX_ARGS)
+            ReportFatal("Command Items Overflow", argumentText);
+    }
+    return count;
 }
 
 char *CompileStatement(char *statement, const char *following)
 {
-    (void)following;
     char *start = StatementOutput();
     zroutput previous = SetOutputTarget({start, start + STATEMENT_OUTPUT_SIZE, "statement"});
     char *cursor = start;
+    *cursor = 0;
 
     char *text = statement;
-    SkipBlanksAndComments(&text, true, false);
-    if (*text) {
-        if (!StartsStatementWord(*text))
-            PutStr(&cursor, text);  // a raw listing line
-        else if (!IsDirectiveStatement(text))
-            ReportFatal("Unsupported Statement", statement);
+    Skip(&text);
+    bool compile = true;
+
+    // A label: name ":" not followed by "(" (which makes a labelled array).
+    if (IsLetter(*text) || *text == '_') {
+        char *end = text;
+        while (IsWordChar(*end))
+            end++;
+        if (end[0] == ':' && end[1] != '(') {
+            LowerAscii(text, end);
+            PutWord(&cursor, std::string(text, (size_t)(end - text)).c_str());
+            EmitCommandIdx(&cursor, CMD_LABEL);
+            g_State.declareSlot = 1;
+            text = end + 1;
+            Skip(&text);
+        }
+    }
+    while (*text == '{') {
+        text++;
+        Skip(&text);
+        OpenBlock();
+    }
+    while (*text == '}') {
+        text++;
+        Skip(&text);
+        bool elseFollows = *text ? IsElseWord(text, true) : ElseFollows(following, true);
+        CloseBlock(&cursor, elseFollows ? 1 : 0);
     }
 
-    char *written = cursor;
+    std::string word = ".";
+    std::vector<zrtoken> args;
+    std::vector<uint8_t> flags;
+    int32_t count = 0;
+    if (!*text) {
+        compile = false;
+    } else if (!IsLetter(*text) && *text != '_' && *text != '.' && *text != '+' && *text != '-') {
+        PutStr(&cursor, text);  // a raw listing line
+        compile = false;
+    } else {
+        if (TakeStatementWord(&text, &word))
+            Skip(&text);
+        zrcommand number = LookupKeyword(word, 1);
+        SelectAssignHandler(number);
+        if (number == SC_FOR)
+            ReportFatal("Statement not supported yet", "for");
+        if (number == SC_FUNCTION)
+            CompileFunctionHeader(&text, &word, &cursor);
+        args.reserve(8);
+        count = CompileArguments(text, args, flags);
+    }
+    if (compile)
+        CompileStatementWords(word, &cursor, args, count, flags, following);
+
     while (cursor > start && (cursor[-1] == ' ' || cursor[-1] == '\t'))
         cursor--;
     char *code = ZR_MemStrNDup(start, (uint64_t)(cursor - start));
-    memset(start, 0, (size_t)(written - start) + 1);
     SetOutputTarget(previous);
     if (!code)
         FatalOutOfMemory();

@@ -1,4 +1,4 @@
-// The listing writer, the command table and the interim statement compiler.
+// The listing writer and the command table.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +9,6 @@
 #include "compiler/commands.h"
 #include "compiler/lexer.h"
 #include "compiler/modular.h"
-#include "compiler/statement.h"
 #include "compiler/writer.h"
 #include "runtime/zrcommandnames.h"
 #include "runtime/zrruntime.h"
@@ -328,47 +327,6 @@ TEST(CommandTableTest, SlotsAndNumbers)
         EXPECT_STREQ(CommandTable[row.number], row.name) << row.number;
     for (int i = 1; i <= ZR_RUNTIME_COMMAND_COUNT; i++)
         EXPECT_STREQ(CommandTable[i], RuntimeCommandTable[i]) << i;
-}
-
-TEST(StatementInterim, RawLinesAndDirectives)
-{
-    struct Row {
-        const char *statement;
-        const char *code;
-    } rows[] = {
-        {"(1 2 add)", "(1 2 add)"},
-        {"  (1 2 add)  \t", "(1 2 add)"},
-        {"12 x", "12 x"},
-        {"\"text\" print", "\"text\" print"},
-        {"@x", "@x"},
-        {"", ""},
-        {"   ", ""},
-        {"scriptmerge part", ""},
-        {"SCRIPTREPLACE 'a' 'b'", ""},
-        {"scriptreplace", ""},
-    };
-    for (const Row &row : rows) {
-        std::string text = row.statement;
-        char *code = CompileStatement(&text[0], "");
-        EXPECT_STREQ(code, row.code) << row.statement;
-        ZR_MemFree(code);
-    }
-}
-
-TEST(StatementInterim, OtherStatementsRefused)
-{
-    const char *refused[] = {"foo", "x = 5", "scriptmerge = 1", "scriptmerger x", "{", "-x",
-                             "scriptmerge(1)"};
-    for (const char *statement : refused) {
-        EXPECT_EXIT(
-            {
-                dup2(2, 1);
-                std::string text = statement;
-                CompileStatement(&text[0], "");
-            },
-            ::testing::ExitedWithCode(1), "Unsupported Statement")
-            << statement;
-    }
 }
 
 }  // namespace

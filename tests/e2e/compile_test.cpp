@@ -61,7 +61,7 @@ std::vector<Case> Cases()
     std::string nineThenFoo;
     for (int i = 0; i < 9; i++)
         nineThenFoo += "(1)\r\n";
-    nineThenFoo += "foo\r\n\r\n\r\n";
+    nineThenFoo += "scriptoptions foo\r\n\r\n\r\n";
 
     return {
         {"Spine",
@@ -112,19 +112,19 @@ std::vector<Case> Cases()
          "demo.log",
          "<absent>",
          BoxFrame("demo.qms", "ZRCOMP Error Failure Opening\r\n")},
-        {"UnsupportedStatement",
+        {"WordStatement",
          {{"demo.zrs", "(1)\r\nfoo\r\n"}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\r\n\nERROR at Line 2\nUnsupported Statement: foo\n",
-         1,
+         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\n",
+         0,
          "demo.log",
-         "; demo.zrc\r\n" + ListingLine(DEMO, 1, "(1)", "(1)"),
-         BoxFrame("foo", "ZRCOMP Error at Line 2 Unsupported Statement\r\n\r\n" + Blanks(17) +
-                             "(1)\r\n" + Blanks(17) + "foo")},
+         "; demo.zrc\r\n" + ListingLine(DEMO, 1, "(1)", "(1)") +
+             ListingLine(DEMO, 2, "{(foo)}", "foo"),
+         ""},
         {"ErrorLineIsFirstLineOfStatement",
          {{"demo.zrs", nineThenFoo}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\r\n\nERROR at Line 10\nUnsupported Statement: foo\n",
+         "\nReading \"demo.zrs\"\nLine 1\r\n\nERROR at Line 10\nUnknown SCRIPTOPTION: foo\n",
          1,
          nullptr,
          "",

@@ -1,0 +1,403 @@
+// The statement compiler: sequences of statements through CompileStatement
+// with the run's shared state, the ELSE test, the no-value commands and the
+// fatal cases through the fatal capture.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/commands.h"
+#include "compiler/compilestate.h"
+#include "compiler/lexer.h"
+#include "compiler/statement.h"
+#include "compiler/testing.h"
+#include "compiler/writer.h"
+#include "runtime/zrruntime.h"
+
+namespace {
+
+class Statement : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ZR_ItemsInit(0);
+        ResetCompilerRun();
+        ResetCompilerState();
+    }
+    void TearDown() override { ZR_ItemsFree(); }
+};
+
+std::string Compile(const std::string &statement, const char *following = "")
+{
+    std::string text = statement;
+    char *code = CompileStatement(&text[0], following);
+    std::string result = code;
+    ZR_MemFree(code);
+    return result;
+}
+
+// Brackets and braces outside string literals pair up and never close
+// more than is open.
+bool Balanced(const std::string &code)
+{
+    std::vector<char> open;
+    char quote = 0;
+    for (size_t i = 0; i < code.size(); i++) {
+        char c = code[i];
+        if (quote) {
+            if (c == '\\')
+                i++;
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '(' || c == '{') {
+            open.push_back(c);
+        } else if (c == ')' || c == '}') {
+            if (open.empty() || open.back() != (c == ')' ? '(' : '{'))
+                return false;
+            open.pop_back();
+        }
+    }
+    return open.empty() && !quote;
+}
+
+struct GoldenRow {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> steps;  // statement, code
+    bool raw;  // raw listing lines stand as written (no balance check)
+};
+
+std::vector<GoldenRow> GoldenRows()
+{
+    return {
+        {"GenericForm",
+         {{"text a b", "(b a text)"},
+          {"messagebox a b", "{(b a messagebox)}"},
+          {"msgbox a b", "{(b a messagebox)}"},
+          {"myproc 1 2", "{(2 1 myproc)}"},
+          {"exit", "(exit)"},
+          {"x", "{(x)}"},
+          {"foo", "{(foo)}"},
+          {"whenreturn", "(whenreturn)"},
+          {"layerwait", "{(layerwait)}"},
+          {".x y", "{(y .x)}"},
+          {"text \"{\"", "(\"{\" text)"}},
+         false},
+        {"Assignments",
+         {{"x = 5", "(5 x set)"},
+          {"set x 5 y 6", "(6 y 5 x set)"},
+          {"debug = on", "(1 var_debug)"},
+          {"windowupdate = off", "(0 windowupdate)"},
+          {"p->sizex = 5", "(5 p ele_sizex)"},
+          {"set a=1 b=2", "(2 b set) (1 a set)"},
+          {"local x = 5", "(5 x local)"},
+          {"local a b", "(b a local)"},
+          {"global g = 2", "(2 g global)"},
+          {"colorback = 5", "(5 var_colorback)"},
+          {"set x", "(x set)"},
+          {"set p->sizex", "((nulltoken at) p ele_sizex)"},
+          {"inc x = 1", "((1 x set) inc)"},
+          {"var x = 1", "(1 x local)"},
+          {"set", ""},
+          {"local", ""}},
+         false},
+        // Element names with digits are element targets too.
+        {"ElementTargetsWithDigits",
+         {{"p->x1 = 5", "(5 p ele_x1)"}, {"p->dim2 = 5", "(5 p ele_dim2)"}},
+         false},
+        {"Declarations",
+         {{"declare a b", "(b a 1 declare)"},
+          {"declare c", "(c 3 declare)"},
+          {"start:", "start _label"},
+          {"declare d", "(d 1 declare)"}},
+         false},
+        {"FunctionBlock",
+         {{"function area(w, h) {", "_endfunction1 _goto area _label (h w 1 declare)"},
+          {"}", "_return _endfunction1 _label"},
+          {"function Second", "_endfunction2 _goto second _label (1 declare)"},
+          {"{", ""},
+          {"return 1", "1 _return"},
+          {"}", "_return _endfunction2 _label"}},
+         false},
+        {"ScriptOptions",
+         {{"scriptoptions noatvar", ""},
+          {"x = y", "((y atref) x set)"},
+          {"scriptoptions atvar", ""},
+          {"x = y", "(y x set)"}},
+         false},
+        {"OtherStatements",
+         {{"return x", "x _return"},
+          {"delete a b", "(b a free)"},
+          {"windowupdate off", "(0 windowupdate)"},
+          {"inc x", "(x inc)"},
+          {"inc x 5", "(5 x inc)"},
+          {"dec x", "(x dec)"},
+          {"waitmessage", ""},
+          {"scriptmerge x", ""},
+          {"scriptreplace a b", ""},
+          {"option x", ""}},
+         false},
+        {"Labels",
+         {{"x:(1,2)", "{(2 1 x arraylabel)}"}, {"a: text b", "a _label (b text)"}},
+         false},
+        {"Arguments",
+         {{"text x > 5", "(x text)"},
+          {"text x>5", "((5 x greaterthan) text)"},
+          {"text (x > 5)", "((5 x greaterthan) text)"},
+          {"text x =< 5", "((5 x equallessthan) text)"},
+          {"f 1, , 3", "{(3 _null 1 f)}"},
+          {"f(x)", "{(x f)}"},
+          {"gosub sub1 a", "{(a sub1)}"},
+          {"sub1 a", "{(a sub1)}"}},
+         false},
+        {"ExpressionStatements",
+         {{"x == 5", "{(5 x equal)}"},
+          {"-x", "{(x negate)}"},
+          {"f(1) g(2)", "{(2 g) (1 f)}"},
+          {". x", "{x}"}},
+         false},
+        {"RawLines",
+         {{"5 _goto", "5 _goto"},
+          {"(1 x set)", "(1 x set)"},
+          {"= 5", "= 5"},
+          {"  (1 2 add)  \t", "(1 2 add)"},
+          {"\"text\" print", "\"text\" print"},
+          {"@x", "@x"},
+          {"", ""},
+          {"   ", ""},
+          {"SCRIPTREPLACE 'a' 'b'", ""},
+          {"scriptreplace", ""}},
+         true},
+    };
+}
+
+TEST_F(Statement, GoldenSequences)
+{
+    for (const GoldenRow &row : GoldenRows()) {
+        ZR_ItemsFree();
+        ZR_ItemsInit(0);
+        ResetCompilerRun();
+        ResetCompilerState();
+        for (const auto &step : row.steps) {
+            std::string code = Compile(step.first);
+            EXPECT_EQ(code, step.second) << row.name << ": " << step.first;
+            EXPECT_EQ(OpenTailCount(), 0) << row.name << ": " << step.first;
+            if (!row.raw) {
+                EXPECT_TRUE(Balanced(code)) << row.name << ": " << code;
+            }
+        }
+    }
+}
+
+// Labels and function names are lower-cased in the statement text itself.
+TEST_F(Statement, NamesLowerCasedInPlace)
+{
+    std::string text = "START: text A";
+    char *code = CompileStatement(&text[0], "");
+    EXPECT_STREQ(code, "start _label (a text)");
+    EXPECT_EQ(text, "start: text A");
+    ZR_MemFree(code);
+}
+
+// A pseudo-command word keeps its "(" open for the driver to refuse.
+TEST_F(Statement, PseudoCommandWordLeavesTailOpen)
+{
+    EXPECT_EQ(Compile("_goto lbl"), "(lbl _goto");
+    EXPECT_EQ(OpenTailCount(), 1);
+}
+
+TEST_F(Statement, HandlerSelectedByWord)
+{
+    Compile("local a");
+    EXPECT_EQ(g_State.assignHandler, &CompileLocal);
+    Compile("global a");
+    EXPECT_EQ(g_State.assignHandler, &CompileGlobal);
+    Compile("text a");
+    EXPECT_EQ(g_State.assignHandler, &CompileSet);
+}
+
+TEST(StatementElse, Predicate)
+{
+    struct Row {
+        const char *text;
+        bool anyCase;
+        bool expected;
+    } rows[] = {
+        {"else", true, true},       {"ELSE {", true, true},       {"elseif x", true, true},
+        {"else;c", true, true},     {"elseCount = 0", true, false}, {"elsewhere", true, false},
+        {"else_1", true, false},    {"else2", true, false},        {"ELSE", false, false},
+        {"else {", false, true},    {"elseif(x)", false, true},    {"", true, false},
+        {"els", true, false},       {"x else", true, false},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(IsElseWord(row.text, row.anyCase), row.expected) << row.text;
+}
+
+// The source after a statement is read past its blanks and comments, never
+// changed.
+TEST(StatementElse, LookaheadOnlyReads)
+{
+    const std::string following = "  ; note\r\n // more\r\n\telse {\r\n";
+    std::string copy = following;
+    EXPECT_TRUE(ElseFollows(copy.c_str(), false));
+    EXPECT_EQ(copy, following);
+    EXPECT_FALSE(ElseFollows("; else\r\nx = 1", false));
+    EXPECT_FALSE(ElseFollows("elseCount = 0", false));
+    EXPECT_FALSE(ElseFollows(nullptr, true));
+}
+
+TEST(StatementCommands, NoResultNumbers)
+{
+    int falses = 0;
+    for (int32_t n = 0; n <= ZR_COMMAND_SLOTS; n++)
+        if (!CommandHasResult(n))
+            falses++;
+    EXPECT_EQ(falses, 182);
+    for (int32_t n : {20, 138, 139, 733, 1361, 1484, 1506, 1510, 1511, 1534})
+        EXPECT_FALSE(CommandHasResult(n)) << n;
+    for (int32_t n : {0, 1, 19, 21, 1360 - 1, 1485, 1507, 1512, 1535, -1, 100000})
+        EXPECT_TRUE(CommandHasResult(n)) << n;
+}
+
+TEST(StatementArgs, Routines)
+{
+    std::vector<zrtoken> args = {MakeToken("a", TOKEN_WORD), MakeToken("b", TOKEN_WORD),
+                                 MakeToken("{", TOKEN_WORD), MakeEmptyToken()};
+    int32_t count = 3;
+    RemoveFirstArg(args.data(), &count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(args[0].text, "b");
+    EXPECT_EQ(args[1].text, "{");
+    EXPECT_FALSE(args[2].hasText);
+
+    zrtoken on = MakeToken("On", TOKEN_WORD), step = MakeToken("STEP", TOKEN_WORD),
+            other = MakeToken("onx", TOKEN_WORD), freed = MakeToken("off", TOKEN_WORD);
+    FreeToken(&freed);
+    ConvertOnOffWords(&on);
+    ConvertOnOffWords(&step);
+    ConvertOnOffWords(&other);
+    ConvertOnOffWords(&freed);
+    EXPECT_EQ(on.text, "1");
+    EXPECT_EQ(on.kind, (uint32_t)TOKEN_NUMBER);
+    EXPECT_EQ(step.text, "-1");
+    EXPECT_EQ(other.text, "onx");
+    EXPECT_EQ(freed.kind, (uint32_t)TOKEN_FREED);
+
+    std::string word = "ElseIf";
+    std::vector<zrtoken> elseArgs = {MakeToken("x", TOKEN_WORD), MakeEmptyToken()};
+    int32_t elseCount = 1;
+    ElseIfToIf(word, elseArgs, &elseCount);
+    EXPECT_EQ(word, "else");
+    ASSERT_EQ(elseCount, 2);
+    EXPECT_EQ(elseArgs[0].text, "if");
+    EXPECT_EQ(elseArgs[0].kind, (uint32_t)TOKEN_COMPILED);
+    EXPECT_EQ(elseArgs[1].text, "x");
+    EXPECT_FALSE(elseArgs[2].hasText);
+    word = "VAR";
+    ElseIfToIf(word, elseArgs, &elseCount);
+    EXPECT_EQ(word, "local");
+}
+
+TEST_F(Statement, TrailingBraceSetsKindAndOpens)
+{
+    std::vector<zrtoken> args = {MakeToken("a", TOKEN_WORD), MakeToken("{", TOKEN_WORD),
+                                 MakeEmptyToken()};
+    int32_t count = 2;
+    TakeTrailingBrace(args.data(), &count, 3);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(g_State.blockDepth, 1);
+    // Without a brace only the pending kind is set, and it waits for a "{".
+    count = 1;
+    TakeTrailingBrace(args.data(), &count, 3);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(g_State.pendingBlockKind, 3u);
+}
+
+struct FatalRow {
+    std::vector<std::string> statements;  // the last one fails
+    const char *message;
+    const char *detail;  // null: none
+};
+
+void ExpectFatal(const FatalRow &row)
+{
+    size_t last = row.statements.size() - 1;
+    for (size_t i = 0; i < last; i++)
+        Compile(row.statements[i]);
+    SetFatalCapture(true);
+    bool raised = false;
+    try {
+        Compile(row.statements[last]);
+    } catch (const zrfatalerror &fatal) {
+        raised = true;
+        EXPECT_EQ(fatal.message, row.message) << row.statements[last];
+        EXPECT_EQ(fatal.hasDetail, row.detail != nullptr) << row.statements[last];
+        EXPECT_EQ(fatal.detail, row.detail ? row.detail : "") << row.statements[last];
+    }
+    SetFatalCapture(false);
+    EXPECT_TRUE(raised) << row.statements[last];
+}
+
+TEST_F(Statement, FatalTable)
+{
+    std::string items = "text";
+    for (int i = 0; i < 2047; i++)
+        items += " 1";
+    std::string itemsDetail = items.substr(5);
+    std::vector<std::string> nestedFunctions;
+    for (int i = 0; i < 999; i++)
+        nestedFunctions.push_back("function f" + std::to_string(i) + " {");
+    const FatalRow rows[] = {
+        {{items}, "Command Items Overflow", itemsDetail.c_str()},
+        {{"function 1x"}, "function without function name", nullptr},
+        {{"end while"}, "end only valid with end if", nullptr},
+        {{"end"}, "end only valid with end if", nullptr},
+        {{"endif x"}, "endif supports no parameters", nullptr},
+        {{"endwhile x"}, "endwhile supports no parameters", nullptr},
+        {{"endwhen x"}, "No parameters valid for ENDWHEN", nullptr},
+        {{"endwith x"}, "No parameters valid for ENDWITH", nullptr},
+        {{"endloop x"}, "endloop without beginloop", nullptr},
+        {{"next"}, "endloop without beginloop", nullptr},
+        {{"scriptoptions foo"}, "Unknown SCRIPTOPTION", "foo"},
+        {{"loop = 5"}, "Use of @LOOP with no loop", nullptr},
+        {{"set loop 5"}, "Use of @LOOP with no loop", nullptr},
+        {{"gosub"}, "gosub without label", nullptr},
+        {{"for i = 1 to 3"}, "Statement not supported yet", "for"},
+        {{"end if"}, "Statement not supported yet", "end"},
+        {{"elseif x"}, "Statement not supported yet", "else"},
+        {{"{ text a }"}, "Misplaced brace", "}"},
+        {{"x {"}, "Misplaced brace", "{"},
+        {{"function f(x) { return x }"}, "Misplaced brace", "}"},
+        {{"delete a {"}, "Misplaced brace", "{"},
+        {{"inc } 1"}, "Misplaced brace", "}"},
+        {nestedFunctions, "functions nested too deep", nullptr},
+    };
+    for (const FatalRow &row : rows) {
+        ZR_ItemsFree();
+        ZR_ItemsInit(0);
+        ResetCompilerRun();
+        ResetCompilerState();
+        ExpectFatal(row);
+    }
+}
+
+// WITH cannot be written yet; its depth is set directly.
+TEST_F(Statement, ReturnInsideWith)
+{
+    g_State.withDepth = 1;
+    ExpectFatal({{"return x"}, "with statement crosses a return", nullptr});
+    ExpectFatal({{"whenreturn"}, "with statement crosses a return", nullptr});
+}
+
+// The 998th nested function header still compiles.
+TEST_F(Statement, FunctionsNestUpToTheBound)
+{
+    for (int i = 1; i <= 998; i++)
+        EXPECT_FALSE(Compile("function f" + std::to_string(i)).empty());
+    EXPECT_EQ(g_State.functionDepth, 998);
+}
+
+}  // namespace

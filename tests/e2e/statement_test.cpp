@@ -1,0 +1,241 @@
+// End-to-end: statements through the real program, with the exact .log,
+// stdout, the box on stderr and the exit code.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+const std::string CRLF = "\r\n";
+
+std::string Blanks(int n) { return std::string((size_t)n, ' '); }
+
+std::string ListingLine(const std::string &quotedPath, int line, const std::string &code,
+                        const std::string &source)
+{
+    std::string text;
+    if (!code.empty()) {
+        text = quotedPath + " ";
+        for (int limit : {10, 100, 1000, 10000})
+            if (line < limit)
+                text += " ";
+        text += std::to_string(line) + " _line " + code;
+    }
+    int width = (int)text.size();
+    while (width < 80) {
+        text += "\t";
+        width += 8;
+    }
+    return text + "\t; " + source + CRLF;
+}
+
+bool EndsWith(const std::string &text, const std::string &end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string Quoted(const std::string &name) { return "\"C:\\\\w\\\\" + name + "\""; }
+
+// The mixed-statement script, byte for byte. The TABs before a comment
+// count 8 bytes each from the line's start, so the 39 bytes of line 2 take
+// seven.
+TEST(StatementRun, DemoLog)
+{
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "text a b\r\nx = 5\r\nSTART: text A\r\n");
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\n"));
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    const std::string path = R"("C:\\w\\demo.zrs")";
+    EXPECT_EQ(Visible(log),
+              Visible("; demo.zrc\r\n" + path + "     1 _line (b a text)" +
+                      std::string(6, '\t') + "; text a b\r\n" + path + "     2 _line (5 x set)" +
+                      std::string(7, '\t') + "; x = 5\r\n" + path +
+                      "     3 _line start _label (a text)" + std::string(5, '\t') +
+                      "; start: text A\r\n"));
+}
+
+struct FatalCase {
+    const char *name;
+    std::string source;  // demo.zrs
+    int line;
+    std::string text;  // message[: detail]
+};
+
+void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
+
+std::vector<FatalCase> FatalCases()
+{
+    std::string items = "text";
+    for (int i = 0; i < 2047; i++)
+        items += " 1";
+    std::string nested;
+    for (int i = 0; i < 1001; i++)
+        nested += "{\r\n";
+    return {
+        {"ItemsOverflow", items + "\r\n", 1, "Command Items Overflow: " + items.substr(5)},
+        {"FunctionWithoutName", "function 1x\r\n", 1, "function without function name"},
+        {"EndWhile", "end while\r\n", 1, "end only valid with end if"},
+        {"EndAlone", "end\r\n", 1, "end only valid with end if"},
+        {"EndifArgs", "endif x\r\n", 1, "endif supports no parameters"},
+        {"EndwhileArgs", "endwhile x\r\n", 1, "endwhile supports no parameters"},
+        {"EndwhenArgs", "endwhen x\r\n", 1, "No parameters valid for ENDWHEN"},
+        {"EndwithArgs", "endwith x\r\n", 1, "No parameters valid for ENDWITH"},
+        {"EndloopArgs", "endloop x\r\n", 1, "endloop without beginloop"},
+        {"Next", "next\r\n", 1, "endloop without beginloop"},
+        {"UnknownOption", "scriptoptions foo\r\n", 1, "Unknown SCRIPTOPTION: foo"},
+        {"LoopAssigned", "loop = 5\r\n", 1, "Use of @LOOP with no loop"},
+        {"LoopSet", "set loop 5\r\n", 1, "Use of @LOOP with no loop"},
+        {"PseudoWord", "_goto lbl\r\n", 1, "Tail without command"},
+        {"GosubAlone", "gosub\r\n", 1, "gosub without label"},
+        {"BracesAsArguments", "{ text a }\r\n", 1, "Misplaced brace: }"},
+        {"TrailingBraceOfCall", "x {\r\n", 1, "Misplaced brace: {"},
+        {"InlineFunctionBody", "function f(x) { return x }\r\n", 1, "Misplaced brace: }"},
+        {"CloseFirst", "}\r\n", 1,
+         "Close brace without matching open brace: Brace Start Line:0"},
+        {"BlocksTooDeep", nested, 1001, "blocks nested too deep"},
+    };
+}
+
+class StatementFatal : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(StatementFatal, Run)
+{
+    const FatalCase &c = GetParam();
+    ResetWorkFolder();
+    WriteFile("demo.zrs", c.source);
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 1);
+    std::string end = "\n\nERROR at Line " + std::to_string(c.line) + "\n" + c.text + "\n";
+    EXPECT_TRUE(EndsWith(r.out, end)) << Visible(r.out.substr(0, 300));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StatementFatal, ::testing::ValuesIn(FatalCases()),
+                         [](const ::testing::TestParamInfo<FatalCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// The statements whose compilers come later stop the compile at the point
+// where they would be called; the listing holds what came before.
+struct UnwiredCase {
+    const char *statement;
+    const char *keyword;
+};
+
+class StatementUnwired : public ::testing::TestWithParam<UnwiredCase> {};
+
+TEST_P(StatementUnwired, Run)
+{
+    const UnwiredCase &c = GetParam();
+    ResetWorkFolder();
+    WriteFile("demo.zrs", std::string("text a\r\n") + c.statement + "\r\n");
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\nLine 1\r\n\nERROR at Line 2\n"
+                                      "Statement not supported yet: " +
+                                      std::string(c.keyword) + "\n"));
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_EQ(Visible(log), Visible("; demo.zrc\r\n" +
+                                    ListingLine(Quoted("demo.zrs"), 1, "(a text)", "text a")));
+}
+
+const UnwiredCase UNWIRED[] = {
+    {"beginloop 3", "beginloop"}, {"break", "break"},
+    {"continue", "continue"},     {"delay 5", "delay"},
+    {"else", "else"},             {"elseif x", "else"},
+    {"forever", "forever"},       {"goto lbl", "goto"},
+    {"if x", "if"},               {"imagefade a", "imagefade"},
+    {"imagefadeat a", "imagefadeat"}, {"imagefadexy a", "imagefadexy"},
+    {"input x", "input"},         {"inputline x", "inputline"},
+    {"layer x", "layer"},         {"mouseflush", "mouseflush"},
+    {"sound x", "sound"},         {"until x", "until"},
+    {"wait 1", "wait"},           {"waitkey", "waitkey"},
+    {"waitmouse", "waitmouse"},   {"when x", "when"},
+    {"while x", "while"},         {"with x", "with"},
+    {"end if", "end"},            {"endif", "endif"},
+    {"endwhen", "endwhen"},       {"endwhile", "endwhile"},
+    {"endwith", "endwith"},       {"for i = 1 to 3", "for"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keywords, StatementUnwired, ::testing::ValuesIn(UNWIRED),
+                         [](const ::testing::TestParamInfo<UnwiredCase> &info) {
+                             std::string name;
+                             for (const char *p = info.param.statement; *p; p++)
+                                 name += (*p == ' ' || *p == '=') ? '_' : *p;
+                             return name;
+                         });
+
+// A function block closed, then one "}" too many: the report names the
+// start line of the last outermost block and the box marks both braces.
+TEST(StatementBlocks, CloseWithoutOpen)
+{
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "function f {\r\n}\r\n}\r\n");
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(EndsWith(r.out, "\n\nERROR at Line 3\nClose brace without matching open brace: "
+                                "Brace Start Line:2\n"))
+        << Visible(r.out);
+    EXPECT_EQ(Visible(r.err),
+              Visible(BoxFrame("Brace Start Line:2",
+                               "ZRCOMP Error at Line 3 Close brace without matching open brace"
+                               "\r\n\r\nOPEN  1  function f {\r\nCLOSE 1  }\r\n" +
+                                   Blanks(17) + "}")));
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    const std::string demo = Quoted("demo.zrs");
+    EXPECT_EQ(Visible(log),
+              Visible("; demo.zrc\r\n" +
+                      ListingLine(demo, 1, "_endfunction1 _goto f _label (1 declare)",
+                                  "function f {") +
+                      ListingLine(demo, 2, "_return _endfunction1 _label", "}")));
+}
+
+// Per-file state starts again with the second file; the function and block
+// stacks, the atvar flag and the function ids carry over.
+TEST(StatementBlocks, TwoFiles)
+{
+    ResetWorkFolder();
+    WriteFile("a.zrs", "declare a b\r\nfunction f(x) {\r\nscriptoptions noatvar\r\n");
+    WriteFile("b.zrs", "declare c\r\n}\r\ny = z\r\nfunction g {\r\n}\r\n");
+    RunResult r = RunCompiler({"a", "b"});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::string log;
+    ASSERT_TRUE(ReadFile("a.log", &log));
+    const std::string a = Quoted("a.zrs"), b = Quoted("b.zrs");
+    EXPECT_EQ(Visible(log),
+              Visible("; a.zrc\r\n" + ListingLine(a, 1, "(b a 1 declare)", "declare a b") +
+                      ListingLine(a, 2, "_endfunction1 _goto f _label (x 1 declare)",
+                                  "function f(x) {") +
+                      ListingLine(a, 3, "", "scriptoptions noatvar")));
+    ASSERT_TRUE(ReadFile("b.log", &log));
+    EXPECT_EQ(Visible(log),
+              Visible("; b.zrc\r\n" + ListingLine(b, 1, "(c 1 declare)", "declare c") +
+                      ListingLine(b, 2, "_return _endfunction1 _label", "}") +
+                      ListingLine(b, 3, "((z atref) y set)", "y = z") +
+                      ListingLine(b, 4, "_endfunction2 _goto g _label (1 declare)",
+                                  "function g {") +
+                      ListingLine(b, 5, "_return _endfunction2 _label", "}")));
+}
+
+// 1,000 open blocks fit.
+TEST(StatementBlocks, ThousandBlocksFit)
+{
+    ResetWorkFolder();
+    std::string source;
+    for (int i = 0; i < 1000; i++)
+        source += "{\r\n";
+    for (int i = 0; i < 1000; i++)
+        source += "}\r\n";
+    WriteFile("demo.zrs", source);
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 0) << Visible(r.out.substr(0, 300));
+}
+
+}  // namespace
