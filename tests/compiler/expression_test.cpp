@@ -9,27 +9,12 @@
 #include "compiler/expression.h"
 #include "compiler/lexer.h"
 #include "compiler/source.h"
+#include "compiler/statement.h"
 #include "compiler/testing.h"
 #include "compiler/writer.h"
 #include "runtime/zrruntime.h"
 
 namespace {
-
-// Writes what the SET statement writes for a target and one value:
-// (<value> target set). Stands in until the statement compiler is linked.
-int32_t WriteSet(char **output, zrtoken *args, int32_t count)
-{
-    OpenTail(output);
-    for (int32_t i = count - 1; i >= 1; i--) {
-        if (args[i].hasText)
-            PutTokenWord(output, args[i]);
-        FreeToken(&args[i]);
-    }
-    PutWord(output, args[0].text.c_str());
-    FreeToken(&args[0]);
-    EmitCommandClose(output, "set", 0);
-    return 0;
-}
 
 // What a compile ended in: the result, or the fatal error it stopped with.
 struct Outcome {
@@ -52,7 +37,7 @@ protected:
         ResetCompilerRun();
         ResetCompilerState();
         SetFatalCapture(true);
-        g_State.assignHandler = WriteSet;
+        g_State.assignHandler = CompileSet;
         SetCurrentSourceName("C:\\w\\test.zrs");
         g_AtVarFlag = 1;
         // The caller's output, which every way out of an expression restores.
