@@ -47,7 +47,8 @@ TEST_F(VariableRefTest, Table)
         {"mouseup", "(var_mouseup) "},
         {"MouseUp", "(var_mouseup) "},  // the table's name is written
         {"X", "(X atref) "},            // the name as given
-        {"windowupdate", "(var_windowupdate) "},
+        {"WindowUpdateCount", "(var_windowupdatecount) "},
+        {"windowupdate", "(windowupdate atref) "},
         {"_private9", "(_private9 atref) "},
     };
     for (const Row &row : rows) {
