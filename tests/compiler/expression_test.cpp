@@ -204,6 +204,12 @@ const GoldenRow kGolden[] = {
     {"a -b", false, "a", TOKEN_WORD, " -b"},
     {"x]", false, "x", TOKEN_WORD, "]"},
     {"a+]", false, "a", TOKEN_WORD, "+]"},
+    {"x)", false, "x", TOKEN_WORD, ")"},
+    {"f(1) g(2)", false, "(1 f)", TOKEN_COMPILED, " g(2)"},
+    {"x =< 5", false, "(5 x equallessthan)", TOKEN_COMPILED, ""},
+    {"s.length()", true, "(s ele_size)", TOKEN_COMPILED, ""},
+    {"x+=2", false, "(2 x inc)", TOKEN_COMPILED, ""},
+    {"(a ; note\n + b)", false, "(b a add)", TOKEN_COMPILED, ""},
 };
 
 TEST_F(Expression, GoldenTable)
@@ -321,6 +327,8 @@ TEST_F(Expression, FatalTable)
         {"x = p->nosuch", "invalid -> operator", ""},
         {"x = @loop", "Use of @LOOP with no loop", ""},
         {Repeat("(", 256) + "x", "Expression nested too deep", ""},
+        {"&{ ", "Misplaced brace", "{"},
+        {"a+} ", "Misplaced brace", "}"},
         // One call's text over the expression buffer.
         {"f('" + Repeat("a", 40000) + "', '" + Repeat("b", 30000) + "')", "Output Overflow",
          "expression"},
