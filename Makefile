@@ -6,7 +6,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build demo test bench asan clean
+.PHONY: setup configure build demo test bench asan fuzz clean
 
 setup:
 	@missing=""; for p in $(PACKAGES); do \
@@ -16,6 +16,14 @@ setup:
 	  echo "Installing:$$missing"; \
 	  SUDO=""; [ "$$(id -u)" -ne 0 ] && SUDO=sudo; \
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	fi
+	@# libFuzzer ships in the compiler-runtime package of clang's major version,
+	@# which clang only recommends.
+	@rt="libclang-rt-$$(clang -dumpversion | cut -d. -f1)-dev"; \
+	if ! dpkg-query -W -f='$${Status}' $$rt 2>/dev/null | grep -q "install ok installed"; then \
+	  echo "Installing: $$rt"; \
+	  SUDO=""; [ "$$(id -u)" -ne 0 ] && SUDO=sudo; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$rt; \
 	fi
 
 configure: setup
@@ -37,5 +45,20 @@ bench: build
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DZR_SANITIZE=ON -DZR_BENCH=OFF $(CMAKE_FLAGS)"
 
+# The libFuzzer targets of fuzz/, built with clang, each run for
+# FUZZ_SECONDS from its seed corpus; a crash fails.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZR_FUZZ=ON -DZR_TESTS=OFF -DZR_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build-fuzz -j $(JOBS)
+	@for target in build-fuzz/fuzz/fuzz_*; do \
+	  name=$${target##*/fuzz_}; \
+	  work=build-fuzz/corpus-$$name; mkdir -p $$work; \
+	  echo "Fuzzing $$name for $(FUZZ_SECONDS) s"; \
+	  $$target -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -detect_leaks=0 \
+	    -artifact_prefix=build-fuzz/ $$work fuzz/corpus/$$name >build-fuzz/fuzz-$$name.txt 2>&1 \
+	    || { tail -n 60 build-fuzz/fuzz-$$name.txt; exit 1; }; \
+	done
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

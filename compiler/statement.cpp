@@ -104,10 +104,11 @@ bool ElseFollows(const char *text, bool anyCase)
 // ---------------------------------------------------------------- argument routines
 
 // A lone brace read as a word would reach the listing as a block bracket
-// (PutTokenText checks the tokens written as values).
+// (PutTokenText checks the tokens written as values). An assignment target
+// has become compiled text by the time it is written, so any kind counts.
 static void CheckNotBrace(const zrtoken &token)
 {
-    if (token.kind == TOKEN_WORD && token.hasText && (token.text == "{" || token.text == "}"))
+    if (token.hasText && (token.text == "{" || token.text == "}"))
         ReportFatal("Misplaced brace", token.text.c_str());
 }
 

@@ -373,6 +373,7 @@ TEST_F(Statement, FatalTable)
         {{"function f(x) { return x }"}, "Misplaced brace", "}"},
         {{"delete a {"}, "Misplaced brace", "{"},
         {{"inc } 1"}, "Misplaced brace", "}"},
+        {{"set a} =05"}, "Misplaced brace", "}"},
         {nestedFunctions, "functions nested too deep", nullptr},
     };
     for (const FatalRow &row : rows) {
