@@ -70,7 +70,7 @@ enum {
     OP_LABEL_INDEX = 35,  // ":("
     OP_ATTRIBUTE = 50,    // '{' after an operand
     OP_CLOSE_ATTRIBUTE = 51,
-    OP_MEMBER_READ = 52,  // ".name" in bare mode
+    OP_MEMBER_READ = 52,  // ".name"
     OP_METHOD_CALL = 57,  // ".name("
     OP_CODES = 60,
 };
