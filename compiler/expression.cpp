@@ -161,7 +161,6 @@ static void PutOperand(char **output, zrtoken &item, bool plain)
 // kind of the result.
 static uint32_t EmitOperatorCommand(char **output, int32_t code, int32_t count, zrtoken *kept)
 {
-    (void)count;
     const char *command = nullptr;
     zrcommand number = 0;
     uint32_t kind = TOKEN_COMPILED;

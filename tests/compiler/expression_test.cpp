@@ -9,33 +9,19 @@
 #include "compiler/expression.h"
 #include "compiler/lexer.h"
 #include "compiler/source.h"
+#include "compiler/statement.h"
 #include "compiler/testing.h"
 #include "compiler/writer.h"
 #include "runtime/zrruntime.h"
 
 namespace {
 
-// Writes what the SET statement writes for a target and one value:
-// (<value> target set). Stands in until the statement compiler is linked.
-int32_t WriteSet(char **output, zrtoken *args, int32_t count)
-{
-    OpenTail(output);
-    for (int32_t i = count - 1; i >= 1; i--) {
-        if (args[i].hasText)
-            PutTokenWord(output, args[i]);
-        FreeToken(&args[i]);
-    }
-    PutWord(output, args[0].text.c_str());
-    FreeToken(&args[0]);
-    EmitCommandClose(output, "set", 0);
-    return 0;
-}
-
 // What a compile ended in: the result, or the fatal error it stopped with.
 struct Outcome {
     bool fatal = false;
     std::string message;
     std::string detail;
+    bool hasDetail = false;
     std::vector<zrtoken> results;
     std::string remainder;
 };
@@ -51,7 +37,7 @@ protected:
         ResetCompilerRun();
         ResetCompilerState();
         SetFatalCapture(true);
-        g_State.assignHandler = WriteSet;
+        g_State.assignHandler = CompileSet;
         SetCurrentSourceName("C:\\w\\test.zrs");
         g_AtVarFlag = 1;
         // The caller's output, which every way out of an expression restores.
@@ -112,6 +98,7 @@ protected:
             outcome.fatal = true;
             outcome.message = fatal.message;
             outcome.detail = fatal.detail;
+            outcome.hasDetail = fatal.hasDetail;
         }
     }
 };
@@ -217,6 +204,12 @@ const GoldenRow kGolden[] = {
     {"a -b", false, "a", TOKEN_WORD, " -b"},
     {"x]", false, "x", TOKEN_WORD, "]"},
     {"a+]", false, "a", TOKEN_WORD, "+]"},
+    {"x)", false, "x", TOKEN_WORD, ")"},
+    {"f(1) g(2)", false, "(1 f)", TOKEN_COMPILED, " g(2)"},
+    {"x =< 5", false, "(5 x equallessthan)", TOKEN_COMPILED, ""},
+    {"s.length()", true, "(s ele_size)", TOKEN_COMPILED, ""},
+    {"x+=2", false, "(2 x inc)", TOKEN_COMPILED, ""},
+    {"(a ; note\n + b)", false, "(b a add)", TOKEN_COMPILED, ""},
 };
 
 TEST_F(Expression, GoldenTable)
@@ -334,6 +327,11 @@ TEST_F(Expression, FatalTable)
         {"x = p->nosuch", "invalid -> operator", ""},
         {"x = @loop", "Use of @LOOP with no loop", ""},
         {Repeat("(", 256) + "x", "Expression nested too deep", ""},
+        {"&{ ", "Misplaced brace", "{"},
+        {"a+} ", "Misplaced brace", "}"},
+        // One call's text over the expression buffer.
+        {"f('" + Repeat("a", 40000) + "', '" + Repeat("b", 30000) + "')", "Output Overflow",
+         "expression"},
     };
     for (const FatalRow &row : rows) {
         SCOPED_TRACE(row.input.substr(0, 40));
@@ -341,6 +339,7 @@ TEST_F(Expression, FatalTable)
         ASSERT_TRUE(outcome.fatal);
         EXPECT_EQ(outcome.message, row.message);
         EXPECT_EQ(outcome.detail, row.detail);
+        EXPECT_EQ(outcome.hasDetail, row.detail[0] != 0);
         EXPECT_EQ(ExpressionDepth(), 0);
         EXPECT_EQ(CurrentOutputTarget().start, statement);
         ResetCompilerState();
@@ -356,6 +355,7 @@ TEST_F(Expression, LimitsOneBelowTheFatalCompile)
         {Repeat("!", 2047) + "x", 2047 * 9 + 1},  // "(" and " lognot)" per operator
         {"f(" + Repeat("1,", 2045) + "1)", 1 + 2046 * 2 + 2},
         {Repeat("(", 255) + "x" + Repeat(")", 255), 1},
+        {"f('" + Repeat("a", 30000) + "', '" + Repeat("b", 30000) + "')", 60000 + 9},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.input.substr(0, 40));

@@ -1,0 +1,81 @@
+// Expressions the compiler refuses, through the real program: the report on
+// standard output and exit code 1.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+struct ExpressionFatalCase {
+    const char *name;
+    std::string statement;  // line 1 of demo.zrs
+    std::string text;       // message[: detail]
+};
+
+void PrintTo(const ExpressionFatalCase &c, std::ostream *os) { *os << c.name; }
+
+std::string Repeat(const std::string &piece, int n)
+{
+    std::string text;
+    for (int i = 0; i < n; i++)
+        text += piece;
+    return text;
+}
+
+std::vector<ExpressionFatalCase> ExpressionFatalCases()
+{
+    return {
+        {"PrefixWithoutOperand", "text a != 1", "Underflow of items: lognot"},
+        {"AssignmentWithoutValue", "x =", "Underflow of items: set"},
+        {"OperatorOverflow", "text " + Repeat("!", 2048) + "x", "Operator Overflow"},
+        {"ArgumentOverflow", "text f(" + Repeat("1,", 2047) + "1)",
+         "Item Overflow possible missing closing parentheses"},
+        {"NameOverflow", "text f(" + Repeat("1,", 2046) + "1)", "Item Overflow"},
+        {"IndexUnclosed", "x = a[1", "Missing close brace on array"},
+        {"IndexTwoValues", "x = a[1 2]", "Missing close brace on array"},
+        {"AttributeUnclosed", "x = a{1", "Missing close curly brace on array"},
+        {"NoSuchMember", "x = p->nosuch", "invalid -> operator"},
+        {"LoopOutsideLoop", "x = @loop", "Use of @LOOP with no loop"},
+        {"NestedTooDeep", "text " + Repeat("(", 256) + "x", "Expression nested too deep"},
+    };
+}
+
+class ExpressionFatal : public ::testing::TestWithParam<ExpressionFatalCase> {};
+
+TEST_P(ExpressionFatal, Run)
+{
+    const ExpressionFatalCase &c = GetParam();
+    ResetWorkFolder();
+    WriteFile("demo.zrs", c.statement + "\r\n");
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 1);
+    std::string end = "\n\nERROR at Line 1\n" + c.text + "\n";
+    ASSERT_GE(r.out.size(), end.size()) << Visible(r.out);
+    EXPECT_EQ(Visible(r.out.substr(r.out.size() - end.size())), Visible(end));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExpressionFatal, ::testing::ValuesIn(ExpressionFatalCases()),
+                         [](const ::testing::TestParamInfo<ExpressionFatalCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// The limits one step below: the compile succeeds.
+TEST(ExpressionLimits, OneBelowEachBoundCompiles)
+{
+    const std::string statements[] = {
+        "text " + Repeat("!", 2047) + "x",
+        "text f(" + Repeat("1,", 2045) + "1)",
+        "text " + Repeat("(", 255) + "x" + Repeat(")", 255),
+    };
+    for (const std::string &statement : statements) {
+        ResetWorkFolder();
+        WriteFile("demo.zrs", statement + "\r\n");
+        RunResult r = RunCompiler({"demo"});
+        EXPECT_EQ(r.exitCode, 0) << statement.substr(0, 40) << "\n" << Visible(r.out);
+    }
+}
+
+}  // namespace
