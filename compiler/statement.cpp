@@ -101,6 +101,13 @@ bool ElseFollows(const char *text, bool anyCase)
     return IsElseWord(p, anyCase);
 }
 
+bool ElseFollowsBrace(const char *rest, const char *following)
+{
+    if (rest && *rest)
+        return IsElseWord(rest, true);
+    return ElseFollows(following, true);
+}
+
 // ---------------------------------------------------------------- argument routines
 
 // A lone brace read as a word would reach the listing as a block bracket
@@ -729,8 +736,7 @@ char *CompileStatement(char *statement, const char *following)
     while (*text == '}') {
         text++;
         Skip(&text);
-        bool elseFollows = *text ? IsElseWord(text, true) : ElseFollows(following, true);
-        CloseBlock(&cursor, elseFollows ? 1 : 0);
+        CloseBlock(&cursor, ElseFollowsBrace(text, following) ? 1 : 0);
     }
 
     std::string word = ".";

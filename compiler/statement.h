@@ -60,6 +60,10 @@ bool IsElseWord(const char *text, bool anyCase);
 // The same after the blanks and comments at the start of text, which is
 // only read.
 bool ElseFollows(const char *text, bool anyCase);
+// After a "}" that starts a statement: the rest of the statement (blanks and
+// comments skipped) decides; only an empty rest looks at the following
+// source text.
+bool ElseFollowsBrace(const char *rest, const char *following);
 
 // The SCRIPTOPTIONS names; slot 0 holds the lookup cache of the current
 // item store and is dropped with the other caches at every file start.

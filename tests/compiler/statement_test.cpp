@@ -140,6 +140,12 @@ std::vector<GoldenRow> GoldenRows()
           {"scriptreplace a b", ""},
           {"option x", ""}},
          false},
+        // A brace that becomes the statement word opens or closes a block,
+        // and the arguments after it form a new statement.
+        {"BraceWordsFromArguments",
+         {{"gosub { text a", "(a text)"}, {"gosub } text b", "(b text)"}, {"gosub {", ""},
+          {"}", ""}},
+         false},
         {"Labels",
          {{"x:(1,2)", "{(2 1 x arraylabel)}"}, {"a: text b", "a _label (b text)"}},
          false},
@@ -247,6 +253,26 @@ TEST(StatementElse, LookaheadOnlyReads)
     EXPECT_FALSE(ElseFollows("; else\r\nx = 1", false));
     EXPECT_FALSE(ElseFollows("elseCount = 0", false));
     EXPECT_FALSE(ElseFollows(nullptr, true));
+}
+
+// Text left after a "}" is what counts; the following source only when
+// nothing is left.
+TEST(StatementElse, AfterCloseBrace)
+{
+    struct Row {
+        const char *rest;
+        const char *following;
+        bool expected;
+    } rows[] = {
+        {"", "\r\nelse\r\n", true},   {"", "\r\nElse\r\n", true},
+        {"}", "\r\nelse\r\n", false}, {"x = 1", "\r\nelse\r\n", false},
+        {"else {", "", true},            {"ELSEIF x", nullptr, true},
+        {"elseCount = 0", "", false},    {"", "\r\nelseCount = 0\r\n", false},
+        {"", nullptr, false},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(ElseFollowsBrace(row.rest, row.following), row.expected)
+            << row.rest << " / " << (row.following ? row.following : "(none)");
 }
 
 TEST(StatementCommands, NoResultNumbers)
