@@ -20,6 +20,7 @@
 // Arguments past this many stop the compile.
 #define STATEMENT_MAX_ARGS 2046
 
+// Command numbers the dispatcher acts on.
 enum : zrcommand {
     SC_DEC = 138,
     SC_DECLARE = 139,
@@ -43,7 +44,6 @@ enum : zrcommand {
     SC_OPTION = 1523,
     SC_RETURN = 1524,
     SC_WAITMESSAGE = 1530,
-    SC_RETURNPSEUDO = 12,
 };
 
 char *ScriptOptionsTable[3] = {nullptr, (char *)"atvar", (char *)"noatvar"};
@@ -374,7 +374,7 @@ int32_t CompileReturn(char **output, zrtoken *args, int32_t count)
     if (g_State.withDepth != 0)
         ReportFatal("with statement crosses a return", nullptr);
     EmitArgsReverse(output, args, count);
-    EmitCommandIdx(output, SC_RETURNPSEUDO);
+    EmitCommandIdx(output, CMD_RETURN);
     return 0;
 }
 
@@ -472,12 +472,12 @@ static const char *EndCheckMessage(zrcommand number, zrtoken *args, int32_t coun
 static bool IsGenericKeyword(zrcommand number)
 {
     switch (number) {
-    case 1498:  // dllload32
-    case 1499:  // dllsetup32
+    case CMD_DLLLOAD32:
+    case CMD_DLLSETUP32:
     case SC_FUNCTION:
     case 1510:  // gosub
     case 1519:  // layerwait
-    case 1521:  // msgbox
+    case CMD_MSGBOX:
     case 1526:  // soundwait
         return true;
     default:
