@@ -5,12 +5,14 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "compiler/driver.h"
 #include "compiler/dynarray.h"
+#include "compiler/testing.h"
 #include "platform/testing.h"
 #include "runtime/zrruntime.h"
 
@@ -51,6 +53,59 @@ std::vector<zrstmtrecord> Records(int n)
     for (int i = 0; i < n; i++)
         records[(size_t)i].text = &texts[(size_t)i][0];
     return records;
+}
+
+TEST(FatalConsole, Forms)
+{
+    struct Row {
+        const char *message;
+        const char *copy;
+        int32_t line;
+        const char *text;
+    } rows[] = {
+        {"Statement not supported yet", "if", 3, "\n\nERROR at Line 3\nStatement not supported yet: if\n"},
+        {"Tail without command", "", 12, "\n\nERROR at Line 12\nTail without command\n"},
+        {"Failure Opening", "C:\\a.zrs", 0, "\n\nERROR Failure Opening: C:\\a.zrs\n"},
+        {"Output Overflow", "", -1, "\n\nERROR Output Overflow\n"},
+        {"50%", "%s %d", 1, "\n\nERROR at Line 1\n50%: %s %d\n"},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(FatalConsoleText(row.message, row.copy, row.line), row.text) << row.message;
+}
+
+// A pattern that matches the text literally.
+std::string LiteralPattern(const std::string &text)
+{
+    std::string pattern;
+    for (char c : text) {
+        if (strchr("\\^$.|?*+()[]{}", c))
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+// Captured or real, the report shows the same console text.
+TEST(FatalConsole, CaptureMatchesTheRealReport)
+{
+    std::string captured;
+    SetFatalCapture(true);
+    try {
+        ReportFatal("Misplaced brace", "}\nsecond\nthird");
+    } catch (const zrfatalerror &error) {
+        captured = error.console;
+        EXPECT_EQ(error.message, "Misplaced brace");
+        EXPECT_EQ(error.detail, "}\nsecond\nthird");
+        EXPECT_TRUE(error.hasDetail);
+    }
+    SetFatalCapture(false);
+    ASSERT_FALSE(captured.empty());
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            ReportFatal("Misplaced brace", "}\nsecond\nthird");
+        },
+        ::testing::ExitedWithCode(1), LiteralPattern(captured));
 }
 
 TEST(FatalBox, HeadAndRecords)
