@@ -251,10 +251,3 @@ void PutTokenWord(char **cursor, const zrtoken &token)
     PutTokenText(cursor, token);
     PutSpace(cursor);
 }
-
-// Stands in for the lexer's keyword lookup in a link that lacks it, so the
-// gap is named instead of failing the link; the lexer's definition wins.
-__attribute__((weak)) zrcommand LookupKeyword(std::string &, uint8_t)
-{
-    ZR_RuntimeInternalError("keyword lookup (LookupKeyword) is not linked");
-}

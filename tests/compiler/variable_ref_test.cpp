@@ -1,9 +1,6 @@
 // Variable references: (var_<name>) for the system variables, found through
 // the lexer's keyword lookup, else (<name> atref); and words written as
 // variables in bare-variable mode.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "compiler/lexer.h"
@@ -11,31 +8,7 @@
 
 namespace {
 
-// Whether the lexer's keyword lookup is linked in, asked in a child process:
-// without it the stand-in ends the process (exit code 3).
-bool KeywordLookupLinked()
-{
-    pid_t child = fork();
-    if (child == 0) {
-        freopen("/dev/null", "w", stderr);
-        std::string word = "var_x";
-        LookupKeyword(word, 0);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-class VariableRefTest : public CompilerTest {
-protected:
-    void SetUp() override
-    {
-        CompilerTest::SetUp();
-        if (!KeywordLookupLinked())
-            GTEST_SKIP() << "the lexer's keyword lookup is not linked in";
-    }
-};
+class VariableRefTest : public CompilerTest {};
 
 TEST_F(VariableRefTest, Table)
 {
