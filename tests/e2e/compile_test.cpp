@@ -11,31 +11,9 @@
 
 namespace {
 
-const std::string CRLF = "\r\n";
 
 std::string Tabs(int n) { return std::string((size_t)n, '\t'); }
 std::string Blanks(int n) { return std::string((size_t)n, ' '); }
-
-// One listing line: the _line record (when there is code), the code, the
-// TABs up to column 80 and the source comment.
-std::string ListingLine(const std::string &quotedPath, int line, const std::string &code,
-                        const std::string &source)
-{
-    std::string text;
-    if (!code.empty()) {
-        text = quotedPath + " ";
-        for (int limit : {10, 100, 1000, 10000})
-            if (line < limit)
-                text += " ";
-        text += std::to_string(line) + " _line " + code;
-    }
-    int width = (int)text.size();
-    while (width < 80) {
-        text += "\t";
-        width += 8;
-    }
-    return text + "\t; " + source + CRLF;
-}
 
 const std::string DEMO = R"("C:\\w\\demo.zrs")";
 const std::string PART = R"("C:\\w\\part.zrs")";

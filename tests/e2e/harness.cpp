@@ -123,3 +123,29 @@ std::string Visible(const std::string &bytes)
     }
     return shown;
 }
+
+const std::string CRLF = "\r\n";
+
+std::string ListingLine(const std::string &quotedPath, int line, const std::string &code,
+                        const std::string &source)
+{
+    std::string text;
+    if (!code.empty()) {
+        text = quotedPath + " ";
+        for (int limit : {10, 100, 1000, 10000})
+            if (line < limit)
+                text += " ";
+        text += std::to_string(line) + " _line " + code;
+    }
+    int width = (int)text.size();
+    while (width < 80) {
+        text += "\t";
+        width += 8;
+    }
+    return text + "\t; " + source + CRLF;
+}
+
+bool EndsWith(const std::string &text, const std::string &end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}

@@ -33,4 +33,13 @@ std::string BoxFrame(const std::string &caption, const std::string &text);
 // Shows control bytes, so failures are readable.
 std::string Visible(const std::string &bytes);
 
+extern const std::string CRLF;
+
+// One listing line: the _line record (when there is code), the code, the
+// TABs up to column 80 and the source comment.
+std::string ListingLine(const std::string &quotedPath, int line, const std::string &code,
+                        const std::string &source);
+
+bool EndsWith(const std::string &text, const std::string &end);
+
 #endif
