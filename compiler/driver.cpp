@@ -16,6 +16,7 @@
 #include "compiler/statement.h"
 #include "compiler/testing.h"
 #include "compiler/writer.h"
+#include "compiler/zrc.h"
 #include "platform/crt.h"
 #include "platform/win32.h"
 #include "runtime/zrruntime.h"
@@ -317,6 +318,30 @@ static std::string SourceDirectory(const char *sourcePath)
     return end ? std::string(sourcePath, (size_t)(end - sourcePath) + 1) : std::string();
 }
 
+// Reads a file whole into a heap block; false when it cannot be opened or
+// read.
+static bool ReadWhole(const char *path, char **bytes, uint64_t *size)
+{
+    FILE *file = PlatformFopen(path, "rb");
+    if (!file)
+        return false;
+    bool ok = fseek(file, 0, SEEK_END) == 0;
+    long length = ok ? ftell(file) : -1;
+    ok = length >= 0 && fseek(file, 0, SEEK_SET) == 0;
+    char *block = ok ? (char *)ZR_MemAlloc((uint64_t)length + 1) : nullptr;
+    if (ok && !block)
+        FatalOutOfMemory();
+    ok = ok && fread(block, 1, (size_t)length, file) == (size_t)length;
+    fclose(file);
+    if (!ok) {
+        ZR_MemFree(block);
+        return false;
+    }
+    *bytes = block;
+    *size = (uint64_t)length;
+    return true;
+}
+
 // Frees the file's item store when memory that cannot be had unwinds
 // through CompileFile (the fatal report ends the process instead).
 struct zrfilestoreguard {
@@ -394,13 +419,29 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
     if (!WriteListing(logPath, g_Listing))
         ReportFatal("Failure Writing", logPath);
 
-    // The compiled script is not written yet: the listing is all this
-    // compiler produces so far. Once the .log is out, a later error must not
-    // write it again.
-    ZR_MemFree(g_Listing);
+    // Once the .log is out a later error must not write it again, and the
+    // compiled-script writer cuts the listing into words in place.
+    char *listing = g_Listing;
     g_Listing = nullptr;
+    printf("Writing \"%s\"\n", zrcPath);
+    fflush(stdout);
+    WriteZrc(listing, zrcPath);
+    ZR_MemFree(listing);
     storeGuard.armed = false;
     ZR_ItemsFree();
+
+    char *image = nullptr;
+    uint64_t imageSize = 0;
+    if (!ReadWhole(zrcPath, &image, &imageSize))
+        ReportFatal("Failure Writing", zrcPath);
+    printf("Compressing \"%s\"\n", zrcPath);
+    fflush(stdout);
+    bool compressed = GzipFile(zrcPath, image, imageSize);
+    ZR_MemFree(image);
+    if (!compressed)
+        ReportFatal("Failure Writing", zrcPath);
+    printf("Done\n");
+    fflush(stdout);
 }
 
 // The argument with its extension replaced by (or, without one, followed by)

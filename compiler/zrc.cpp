@@ -1,0 +1,296 @@
+// Code words and the compiled-script image: the listing is cut into words in
+// place, each word is encoded and merged with the two before it, and the
+// referenced items are renumbered from 1 in the image.
+#include "compiler/zrc.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "compiler/driver.h"
+#include "platform/crt.h"
+
+// The .zrc being written, named by the fatal reports of the encoder.
+static const char *s_ZrcPath;
+
+int ZrcPseudoOpcode(uint32_t item)
+{
+    // _call _goto _idlegoto _idleif _idleifless _idleifnot _if _ifnot _label
+    // _line _pop _return _tail
+    static const uint8_t opcodes[13] = {3, 7, 14, 15, 46, 16, 8, 9, 1, 2, 4, 10, 5};
+    return item >= 1 && item <= 13 ? opcodes[item - 1] : -1;
+}
+
+int ZrcOperatorOpcode(uint32_t command)
+{
+    static const struct {
+        uint16_t command;
+        uint8_t opcode;
+    } operators[] = {
+        {657, 17}, {63, 18},  {31, 19},  {733, 20}, {580, 21}, {406, 22}, {766, 23},
+        {655, 24}, {589, 25}, {647, 26}, {682, 27}, {16, 28},  {879, 29}, {646, 30},
+        {161, 31}, {631, 32}, {311, 33}, {656, 34}, {574, 35}, {413, 36}, {313, 37},
+        {312, 38}, {18, 39},  {658, 40}, {1490, 41}, {588, 42}, {590, 43}, {737, 44},
+        {738, 45}, {17, 47},  {922, 52}, {923, 53}, {926, 54}, {927, 55}, {928, 56},
+        {929, 57}, {930, 58}, {931, 59}, {932, 60}, {934, 61}, {935, 62}, {936, 63},
+    };
+    for (const auto &entry : operators)
+        if (entry.command == command)
+            return entry.opcode;
+    return -1;
+}
+
+bool IsItemRefCode(zrcodeword word)
+{
+    return ZrcClass(word) == 1 && !(word & ZRC_INLINE) && (word & ZRC_OPERAND_MASK) != 0;
+}
+
+bool IsBracketChar(int c)
+{
+    return c == '(' || c == ')' || c == '{' || c == '}';
+}
+
+bool WriteU32(FILE *file, uint32_t value)
+{
+    unsigned char bytes[4] = {(unsigned char)value, (unsigned char)(value >> 8),
+                              (unsigned char)(value >> 16), (unsigned char)(value >> 24)};
+    return fwrite(bytes, 1, 4, file) == 4;
+}
+
+static bool IsPlain(zrcodeword w) { return (w & ZRC_OPERAND_MASK) == 0; }
+
+static bool IsOp(zrcodeword w, uint32_t opcode)
+{
+    return ZrcClass(w) == 1 && ZrcOpcode(w) == opcode;
+}
+
+// The inline operand of an integer or number word (bits 22..0 without the
+// _tail bit), or false when the value does not fit or is not exact.
+static bool InlineOperand(zrcodeword p, uint32_t *operand)
+{
+    int64_t v;
+    uint32_t thousandths = 0;
+    if (ZrcClass(p) == 2) {
+        double value = ZR_NumUnpack32(p);
+        double scaled = value * 1000.0;
+        if (!(scaled > -1048577.0 && scaled < 1048576.0))
+            return false;
+        v = (int64_t)scaled;  // cut toward zero
+        if ((double)v / 1000.0 != value)
+            return false;
+        thousandths = ZRC_INLINE_THOUSANDTHS;
+    } else {
+        v = (int32_t)p;
+    }
+    if (v < -1048576 || v > 1048575)
+        return false;
+    *operand = ((uint32_t)v & ZRC_INLINE_VALUE) | thousandths;
+    return true;
+}
+
+static void StoreWord(zrcodeword *buffer, uint32_t *count, zrcodeword word)
+{
+    if (*count >= ZRC_WORD_CAPACITY)
+        ReportFatal("Code Words Overflow", s_ZrcPath);
+    buffer[(*count)++] = word;
+}
+
+void EncodeWord(const char *word, zrcodeword *buffer, uint32_t *count, uint8_t quoted)
+{
+    if (!word || (!*word && !quoted))
+        return;
+    zrcodeword w;
+    if (quoted) {
+        w = ZR_StringCode(word, 0);
+    } else {
+        if (word[1] == 0 && (word[0] == '(' || word[0] == '{'))
+            word = "_tail";
+        else if (word[1] == 0 && word[0] == ')')
+            word = "_call";
+        else if (word[1] == 0 && word[0] == '}')
+            word = "_pop";
+        w = ZR_CodeFromText(nullptr, word, (int64_t)strlen(word));
+    }
+    // Interning hands back the null word for a text only when the store
+    // could not grow.
+    if (w == ZR_NULL_CODE)
+        FatalOutOfMemory();
+    if (ZrcClass(w) == 1 && (w & ZRC_INLINE))
+        ZR_RuntimeInternalError("item number beyond the 23 bits of a code word");
+    if (!quoted && ZrcClass(w) == 1) {
+        int opcode = ZrcPseudoOpcode(w & ZRC_OPERAND_MASK);
+        if (opcode >= 0)
+            w = ZrcOpWord((uint32_t)opcode, 0);
+    }
+
+    while (*count > 0 && ZrcClass(w) == 1) {
+        zrcodeword p = buffer[*count - 1];
+        zrcodeword q = *count > 1 ? buffer[*count - 2] : ZR_NULL_CODE;
+        bool plain = IsPlain(w);
+        if (plain && IsOp(w, ZRC_OP_TAIL) && IsOp(p, ZRC_OP_TAIL)) {
+            w = ZrcOpWord(ZRC_OP_TAIL2, p);
+            (*count)--;
+        } else if (plain && IsOp(w, ZRC_OP_TAIL2) && IsOp(p, ZRC_OP_LINE)) {
+            w = ZrcOpWord(ZRC_OP_LINE_TAIL2, p);
+            (*count)--;
+        } else if (plain && IsOp(w, ZRC_OP_TAIL) && IsOp(p, ZRC_OP_LINE)) {
+            w = ZrcOpWord(ZRC_OP_LINE_TAIL, p);
+            (*count)--;
+        } else if (plain && IsOp(p, ZRC_OP_REF)) {
+            w |= p & ZRC_OPERAND_MASK;
+            (*count)--;
+        } else if (uint32_t operand; plain && ZrcClass(p) != 1 && InlineOperand(p, &operand)) {
+            operand |= ZRC_INLINE;
+            (*count)--;
+            if (*count > 0 && q == ZrcOpWord(ZRC_OP_TAIL, 0)) {
+                operand |= ZRC_INLINE_TAIL;
+                (*count)--;
+            }
+            w |= operand;
+        } else if (IsOp(w, ZRC_OP_CALL) && !(w & ZRC_INLINE) &&
+                   ZrcOperatorOpcode(w & ZRC_OPERAND_MASK) >= 0) {
+            w = ZrcOpWord((uint32_t)ZrcOperatorOpcode(w & ZRC_OPERAND_MASK), 0);
+        } else {
+            break;
+        }
+    }
+    StoreWord(buffer, count, w);
+}
+
+// Passes the words of the listing to the encoder, writing each back in place
+// with a zero byte after it.
+static void CutWords(char *text, zrcodeword *buffer, uint32_t *count)
+{
+    static const char *const brackets[4] = {"(", ")", "{", "}"};
+    char *pending = nullptr;
+    size_t i = 0;
+    for (;;) {
+        unsigned char c = (unsigned char)text[i];
+        if (c == 0)
+            break;
+        if (c == '"' || c == '\'') {
+            text[i] = 0;
+            EncodeWord(pending, buffer, count, 0);
+            pending = nullptr;
+            size_t w = i + 1, r = i + 1;
+            bool closed = false;
+            for (;;) {
+                unsigned char d = (unsigned char)text[r];
+                if (d == 0)
+                    break;
+                if (d == c) {
+                    closed = true;
+                    break;
+                }
+                if (d == '\\') {
+                    unsigned char e = (unsigned char)text[r + 1];
+                    if (e == 0) {
+                        r++;
+                        break;
+                    }
+                    text[w++] = e == 'b' ? 8 : e == 'n' ? 10 : e == 'r' ? 13 : e == 't' ? 9 : (char)e;
+                    r += 2;
+                    continue;
+                }
+                text[w++] = (char)d;
+                r++;
+            }
+            text[w] = 0;
+            EncodeWord(text + i + 1, buffer, count, 1);
+            if (!closed)
+                return;
+            i = r + 1;
+            continue;
+        }
+        bool comment = c == ';' || (c == '/' && text[i + 1] == '/');
+        if (comment || c <= 32 || c > 127 || IsBracketChar(c)) {
+            text[i] = 0;
+            EncodeWord(pending, buffer, count, 0);
+            pending = nullptr;
+            if (comment) {
+                text[i] = ' ';
+                while (text[i] != 0 && text[i] != '\r' && text[i] != '\n')
+                    text[i++] = ' ';
+                continue;
+            }
+            if (IsBracketChar(c))
+                EncodeWord(brackets[c == '(' ? 0 : c == ')' ? 1 : c == '{' ? 2 : 3], buffer, count, 0);
+            i++;
+            continue;
+        }
+        if (!pending)
+            pending = text + i;
+        i++;
+    }
+    EncodeWord(pending, buffer, count, 0);
+}
+
+static bool WriteImage(FILE *file, const zrcodeword *words, uint32_t count, const uint32_t *newNumber,
+                       uint32_t itemCount)
+{
+    bool ok = fwrite("ZRSCRIPT", 1, 8, file) == 8;
+    ok = ok && WriteU32(file, 8) && WriteU32(file, count) && WriteU32(file, itemCount);
+    uint64_t size = 20;
+    for (uint32_t n = 0; ok && n < count; n++) {
+        zrcodeword w = words[n];
+        if (IsItemRefCode(w))
+            w = (w & ~ZRC_OPERAND_MASK) | newNumber[w & ZRC_OPERAND_MASK];
+        ok = WriteU32(file, w);
+    }
+    size += 4ull * count;
+    const zritem *table = ZR_Items.table;
+    for (uint32_t n = 1; ok && n <= ZR_Items.highWater; n++) {
+        if (!newNumber[n])
+            continue;
+        unsigned char bytes[2] = {(unsigned char)table[n].length, (unsigned char)(table[n].length >> 8)};
+        ok = fwrite(bytes, 1, 2, file) == 2;
+        size += 2;
+    }
+    for (uint32_t n = 1; ok && n <= ZR_Items.highWater; n++) {
+        if (!newNumber[n] || table[n].length == 0)
+            continue;
+        ok = fwrite(table[n].data, 1, table[n].length, file) == table[n].length;
+        size += table[n].length;
+    }
+    if (size > 0xFFFFFFFFu)
+        ReportFatal("Failure Writing", s_ZrcPath);
+    return ok && fseek(file, 8, SEEK_SET) == 0 && WriteU32(file, (uint32_t)size);
+}
+
+bool WriteZrc(char *listing, const char *path)
+{
+    s_ZrcPath = path;
+    FILE *file = PlatformFopen(path, "wb");
+    if (!file)
+        ReportFatal("Failure Writing", path);
+    zrcodeword *words = (zrcodeword *)ZR_MemAlloc(ZRC_WORD_CAPACITY * sizeof(zrcodeword));
+    if (!words)
+        FatalOutOfMemory();
+    uint32_t count = 0;
+    CutWords(listing, words, &count);
+    StoreWord(words, &count, ZR_NULL_CODE);
+
+    uint32_t high = ZR_Items.highWater;
+    uint32_t *newNumber = (uint32_t *)ZR_MemAlloc(((size_t)high + 1) * sizeof(uint32_t));
+    if (!newNumber)
+        FatalOutOfMemory();
+    memset(newNumber, 0, ((size_t)high + 1) * sizeof(uint32_t));
+    for (uint32_t n = 0; n < count; n++)
+        if (IsItemRefCode(words[n]))
+            newNumber[words[n] & ZRC_OPERAND_MASK] = 1;
+    uint32_t itemCount = 0;
+    for (uint32_t n = 1; n <= high; n++) {
+        if (!newNumber[n])
+            continue;
+        if (ZR_Items.table[n].length > 0xFFFF)
+            ReportFatal("String Too Long", path);
+        newNumber[n] = ++itemCount;
+    }
+
+    bool ok = WriteImage(file, words, count, newNumber, itemCount);
+    ZR_MemFree(newNumber);
+    ZR_MemFree(words);
+    ok = fclose(file) == 0 && ok;
+    if (!ok)
+        ReportFatal("Failure Writing", path);
+    return true;
+}
