@@ -1,0 +1,254 @@
+// The compiled-script image: word encoding and merging, item renumbering,
+// byte layout, and the writer's refusals.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "compiler/driver.h"
+#include "compiler/zrc.h"
+#include "tests/compiler/compiler_fixture.h"
+
+namespace {
+
+struct zrcdecoded {
+    uint32_t size, n, k;
+    std::vector<uint32_t> words;  // the closing null word included
+    std::vector<std::string> items;  // items[0] unused
+};
+
+std::string ReadBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+uint32_t U32At(const std::string &s, size_t at)
+{
+    const unsigned char *p = (const unsigned char *)s.data() + at;
+    return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+bool Decode(const std::string &image, zrcdecoded *out)
+{
+    if (image.size() < 20 || image.compare(0, 8, "ZRSCRIPT") != 0)
+        return false;
+    out->size = U32At(image, 8);
+    out->n = U32At(image, 12);
+    out->k = U32At(image, 16);
+    size_t at = 20 + 4 * (size_t)out->n + 2 * (size_t)out->k;
+    if (at > image.size())
+        return false;
+    for (uint32_t i = 0; i < out->n; i++)
+        out->words.push_back(U32At(image, 20 + 4 * (size_t)i));
+    out->items.assign(1, "");
+    for (uint32_t i = 0; i < out->k; i++) {
+        size_t lengthAt = 20 + 4 * (size_t)out->n + 2 * (size_t)i;
+        size_t length = (unsigned char)image[lengthAt] | (unsigned char)image[lengthAt + 1] << 8;
+        if (at + length > image.size())
+            return false;
+        out->items.push_back(image.substr(at, length));
+        at += length;
+    }
+    return at == image.size() && out->size == image.size();
+}
+
+// A word as the tables write it: an item reference as its text, an opcode
+// carrying an item as "HEX|text", anything else in hexadecimal.
+std::string Shown(const zrcdecoded &d, uint32_t w)
+{
+    char hex[16];
+    bool carries = (w >> 30) == 1 && !(w & 0x800000) && (w & 0xFFFFFF) != 0;
+    if (!carries) {
+        snprintf(hex, sizeof hex, "%08X", w);
+        return hex;
+    }
+    uint32_t item = w & 0xFFFFFF;
+    std::string text = item < d.items.size() ? d.items[item] : "?";
+    if (((w >> 24) & 0x3F) == 0)
+        return text;
+    snprintf(hex, sizeof hex, "%08X|", w & 0xFF000000);
+    return hex + text;
+}
+
+class ZrcTest : public CompilerTest {
+protected:
+    void SetUp() override
+    {
+        CompilerTest::SetUp();
+        mkdir(ZR_TEST_SCRATCH, 0755);
+        host_ = std::string(ZR_TEST_SCRATCH) + "/unit.zrc";
+        unlink(host_.c_str());
+    }
+
+    // The program's name of the scratch file: drive C: is the host root.
+    std::string WinPath() const
+    {
+        std::string path = "C:" + host_;
+        for (char &c : path)
+            if (c == '/')
+                c = '\\';
+        return path;
+    }
+
+    // Writes the listing's image and decodes it.
+    zrcdecoded Compile(const std::string &listing)
+    {
+        std::vector<char> text(listing.begin(), listing.end());
+        text.push_back(0);
+        EXPECT_TRUE(WriteZrc(text.data(), WinPath().c_str()));
+        image_ = ReadBytes(host_);
+        zrcdecoded d{};
+        EXPECT_TRUE(Decode(image_, &d)) << "malformed image";
+        return d;
+    }
+
+    // The words before the closing null word, as the tables write them.
+    std::vector<std::string> Words(const std::string &listing)
+    {
+        zrcdecoded d = Compile(listing);
+        std::vector<std::string> shown;
+        EXPECT_FALSE(d.words.empty());
+        EXPECT_EQ(d.words.back(), 0x40000000u);
+        for (size_t i = 0; i + 1 < d.words.size(); i++)
+            shown.push_back(Shown(d, d.words[i]));
+        return shown;
+    }
+
+    std::string host_;
+    std::string image_;
+};
+
+TEST_F(ZrcTest, EncodesAndMergesWords)
+{
+    struct Row {
+        const char *listing;
+        std::vector<std::string> words;
+    } rows[] = {
+        {"(a b add)", {"45000000", "a", "5C000000|b"}},
+        {"(1 2 add)", {"45000000", "00000001", "5C800002"}},
+        {"(2 negate)", {"5AC00002"}},
+        {"x _goto", {"47000000|x"}},
+        {R"("C:\\s\\demo.zrs"     7 _line (1 2 add))",
+         {"C:\\s\\demo.zrs", "4C800007", "00000001", "5C800002"}},
+        {"(x 1.5 add)", {"45000000", "x", "5CA005DC"}},
+        {"(x 1.0625 add)", {"45000000", "x", "8F880000", "5C000000"}},
+        {"(x 1048575 add)", {"45000000", "x", "5C8FFFFF"}},
+        {"(x 1048576 add)", {"45000000", "x", "00100000", "5C000000"}},
+        {"(83886080 2 add)", {"45000000", "05000000", "5C800002"}},
+        {"(x -5 add)", {"45000000", "x", "5C9FFFFB"}},
+        {"(5 x set)", {"45000000", "00000005", "54000000|x"}},
+        {"((i atref) 10 lessthan) _endloop5 _if",
+         {"4B000000", "i", "43000000|atref", "6380000A", "48000000|_endloop5"}},
+        {"(x 1.5 tomeasure)", {"45000000", "x", "A00005DC", "43000000|tomeasure"}},
+        {"{x}", {"45000000", "44000000|x"}},
+        {"\"\"", {""}},
+        {"(\"\")", {"45000000", "43000000|"}},
+        {R"("a\nb" "\x" "a\\b" "q\"q")", {"a\nb", "x", "a\\b", "q\"q"}},
+        {"\"\\b\\r\\t\"", {"\b\r\t"}},
+        {"'it''s'", {"it", "s"}},
+        {"ab\"c\"d", {"ab", "c", "d"}},
+        {"a//b c", {"a"}},
+        {"\"a;b\"", {"a;b"}},
+        {"a ; b\r\nc", {"a", "c"}},
+        {"a\xC3\xA9z", {"a", "z"}},
+        {"\"_tail\"", {"_tail"}},
+        {"\"open", {"open"}},
+        {"", {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.listing);
+        ZR_ItemsFree();
+        ZR_ItemsInit(0);
+        EXPECT_EQ(Words(row.listing), row.words);
+    }
+}
+
+TEST_F(ZrcTest, EmptySourceImage)
+{
+    Compile("; demo.zrc\r\n");
+    const unsigned char expected[] = {0x5A, 0x52, 0x53, 0x43, 0x52, 0x49, 0x50, 0x54, 0x18, 0x00, 0x00, 0x00,
+                                      0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40};
+    EXPECT_EQ(image_, std::string((const char *)expected, sizeof expected));
+}
+
+TEST_F(ZrcTest, OneStatementImage)
+{
+    Compile("; demo.zrc\r\n\"C:\\\\s\\\\demo.zrs\"     1 _line (1 2 add)\t\t\t\t\t\t\t; (1 2 add)\r\n");
+    const unsigned char expected[] = {
+        0x5A, 0x52, 0x53, 0x43, 0x52, 0x49, 0x50, 0x54, 0x37, 0x00, 0x00, 0x00, 0x05, 0x00,
+        0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x40, 0x01, 0x00, 0x80, 0x4C,
+        0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x80, 0x5C, 0x00, 0x00, 0x00, 0x40, 0x0D, 0x00,
+        0x43, 0x3A, 0x5C, 0x73, 0x5C, 0x64, 0x65, 0x6D, 0x6F, 0x2E, 0x7A, 0x72, 0x73};
+    EXPECT_EQ(image_, std::string((const char *)expected, sizeof expected));
+}
+
+TEST_F(ZrcTest, ItemsShareAndFollowItemOrder)
+{
+    zrcdecoded d = Compile("(\"x\" x abs)");
+    EXPECT_EQ(d.words, (std::vector<uint32_t>{0x45000000, 0x40000002, 0x40000002, 0x43000001, 0x40000000}));
+    EXPECT_EQ(d.items, (std::vector<std::string>{"", "abs", "x"}));
+}
+
+TEST_F(ZrcTest, MissingFolderIsFailureWriting)
+{
+    host_ = std::string(ZR_TEST_SCRATCH) + "/no-such-folder/unit.zrc";
+    std::string path = WinPath();
+    char listing[] = "(1)";
+    zrfatalerror error = Fatal([&] { WriteZrc(listing, path.c_str()); });
+    EXPECT_EQ(error.message, "Failure Writing");
+    EXPECT_EQ(error.detail, path);
+}
+
+TEST_F(ZrcTest, WordBufferHoldsAMillionWords)
+{
+    std::string listing;
+    for (uint32_t i = 0; i + 1 < ZRC_WORD_CAPACITY; i++)
+        listing += "1 ";
+    zrcdecoded d = Compile(listing);
+    EXPECT_EQ(d.n, ZRC_WORD_CAPACITY);
+    EXPECT_EQ(d.k, 0u);
+
+    listing += "1";
+    std::string path = WinPath();
+    EXPECT_EXIT(
+        {
+            SetFatalCapture(false);
+            dup2(2, 1);
+            std::vector<char> text(listing.begin(), listing.end());
+            text.push_back(0);
+            WriteZrc(text.data(), path.c_str());
+            exit(0);
+        },
+        ::testing::ExitedWithCode(1), "Code Words Overflow");
+}
+
+TEST(ZrcWords, OpcodeTables)
+{
+    const uint8_t pseudo[13] = {3, 7, 14, 15, 46, 16, 8, 9, 1, 2, 4, 10, 5};
+    for (uint32_t item = 1; item <= 13; item++)
+        EXPECT_EQ(ZrcPseudoOpcode(item), pseudo[item - 1]) << item;
+    EXPECT_EQ(ZrcPseudoOpcode(0), -1);
+    EXPECT_EQ(ZrcPseudoOpcode(14), -1);
+
+    struct Row {
+        uint32_t command;
+        int opcode;
+    } rows[] = {{657, 17}, {63, 18},  {733, 20},  {16, 28},  {1490, 41}, {738, 45}, {17, 47},
+                {922, 52}, {926, 54}, {933, -1},  {924, -1}, {925, -1},  {936, 63}, {65, -1}};
+    for (const Row &row : rows)
+        EXPECT_EQ(ZrcOperatorOpcode(row.command), row.opcode) << row.command;
+
+    EXPECT_TRUE(IsItemRefCode(0x40000001));
+    EXPECT_TRUE(IsItemRefCode(0x5C000005));
+    EXPECT_FALSE(IsItemRefCode(0x40000000));
+    EXPECT_FALSE(IsItemRefCode(0x5C800002));
+    EXPECT_FALSE(IsItemRefCode(0x05000001));
+    EXPECT_FALSE(IsItemRefCode(0x80000001));
+}
+
+}  // namespace
