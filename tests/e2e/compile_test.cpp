@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ std::vector<Case> Cases()
         {"Spine",
          {{"demo.zrs", "(1 2 add)\r\n"}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\n",
+         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + DEMO + "     1 _line (1 2 add)" + Tabs(7) + "; (1 2 add)\r\n",
@@ -53,7 +54,7 @@ std::vector<Case> Cases()
         {"EmptySource",
          {{"demo.zrs", ""}},
          {"demo"},
-         "\nReading \"demo.zrs\"\n\nWriting \"demo.log\"\n",
+         "\nReading \"demo.zrs\"\n\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n",
@@ -61,7 +62,7 @@ std::vector<Case> Cases()
         {"QmsWhenNoZrs",
          {{"demo.qms", "(1)\r\n"}},
          {"demo"},
-         "\nReading \"demo.qms\"\nLine 1\r\nWriting \"demo.log\"\n",
+         "\nReading \"demo.qms\"\nLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + ListingLine(R"("C:\\w\\demo.qms")", 1, "(1)", "(1)"),
@@ -69,7 +70,7 @@ std::vector<Case> Cases()
         {"ExtensionKept",
          {{"demo.txt", "(1)\r\n"}},
          {"demo.txt"},
-         "\nReading \"demo.txt\"\nLine 1\r\nWriting \"demo.log\"\n",
+         "\nReading \"demo.txt\"\nLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + ListingLine(R"("C:\\w\\demo.txt")", 1, "(1)", "(1)"),
@@ -77,7 +78,7 @@ std::vector<Case> Cases()
         {"SubFolderNotMadeAbsolute",
          {{"sub/demo.zrs", "(1)\r\n"}},
          {"sub/demo"},
-         "\nReading \"sub\\demo.zrs\"\nLine 1\r\nWriting \"sub\\demo.log\"\n",
+         "\nReading \"sub\\demo.zrs\"\nLine 1\r\nWriting \"sub\\demo.log\"\nWriting \"sub\\demo.zrc\"\nCompressing \"sub\\demo.zrc\"\nDone\n",
          0,
          "sub/demo.log",
          "; sub\\demo.zrc\r\n" + ListingLine(R"("sub\\demo.zrs")", 1, "(1)", "(1)"),
@@ -93,7 +94,7 @@ std::vector<Case> Cases()
         {"WordStatement",
          {{"demo.zrs", "(1)\r\nfoo\r\n"}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\n",
+         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + ListingLine(DEMO, 1, "(1)", "(1)") +
@@ -110,7 +111,7 @@ std::vector<Case> Cases()
         {"Progress",
          {{"demo.zrs", lines120}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\rLine 51\rLine 101\r\nWriting \"demo.log\"\n",
+         "\nReading \"demo.zrs\"\nLine 1\rLine 51\rLine 101\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          nullptr,
          "",
@@ -118,7 +119,7 @@ std::vector<Case> Cases()
         {"CrOnlyLineEnds",
          {{"demo.zrs", "(1)\r(2)\r"}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\n",
+         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + ListingLine(DEMO, 1, "(1)", "(1)") + ListingLine(DEMO, 1, "(2)", "(2)"),
@@ -126,7 +127,7 @@ std::vector<Case> Cases()
         {"ZeroBytesBecomeBlanks",
          {{"demo.zrs", std::string("(1)\0(2)\r\n", 9)}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\n",
+         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + DEMO + "     1 _line (1) (2)" + Tabs(7) + "; (1) (2)\r\n",
@@ -134,7 +135,7 @@ std::vector<Case> Cases()
         {"Merge",
          {{"demo.zrs", "scriptmerge part\r\n(1)\r\n"}, {"part.zrs", "(2)\r\n"}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\n",
+         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + Tabs(11) + "; scriptmerge part\r\n" + DEMO + "     2 _line (1)" +
@@ -143,7 +144,7 @@ std::vector<Case> Cases()
         {"MergeFallsBackToQms",
          {{"demo.zrs", "scriptmerge 'part.zrc'\r\n"}, {"part.qms", "(2)\r\n"}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\n",
+         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + ListingLine("", 0, "", "scriptmerge 'part.zrc'") +
@@ -169,7 +170,7 @@ std::vector<Case> Cases()
          {{"demo.zrs", "(foo)\r\nscriptreplace '(f)(o+)' '<$1>'\r\n(foo)\r\nscriptmerge part\r\n"},
           {"part.zrs", "(FOO boo)\r\n"}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\n",
+         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + ListingLine(DEMO, 1, "(foo)", "(foo)") +
@@ -180,7 +181,7 @@ std::vector<Case> Cases()
         {"SlashedDirective",
          {{"demo.zrs", "//scriptreplace 'b' 'c'\r\n// only a comment\r\n(ab)\r\n"}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\n",
+         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + ListingLine("", 0, "", "scriptreplace 'b' 'c'") +
@@ -229,8 +230,8 @@ std::vector<Case> Cases()
         {"ResponseFileNamesTwoScripts",
          {{"list.rsp", "a.zrs ; the first\r\nB.ZRS\r\n"}, {"a.zrs", "(1)\r\n"}, {"b.zrs", "(2)\r\n"}},
          {"@list.rsp"},
-         "\nReading \"a.zrs\"\nLine 1\r\nWriting \"a.log\"\n"
-         "\nReading \"b.zrs\"\nLine 1\r\nWriting \"b.log\"\n",
+         "\nReading \"a.zrs\"\nLine 1\r\nWriting \"a.log\"\nWriting \"a.zrc\"\nCompressing \"a.zrc\"\nDone\n"
+         "\nReading \"b.zrs\"\nLine 1\r\nWriting \"b.log\"\nWriting \"b.zrc\"\nCompressing \"b.zrc\"\nDone\n",
          0,
          "b.log",
          "; b.zrc\r\n" + ListingLine(R"("C:\\w\\b.zrs")", 1, "(2)", "(2)"),
@@ -238,8 +239,8 @@ std::vector<Case> Cases()
         {"WildcardAndExclusion",
          {{"A.ZRS", "(1)\r\n"}, {"b.Zrs", "(2)\r\n"}, {"c.zrs", "(3)\r\n"}},
          {"*.zrs", "!C*"},
-         "\nReading \"a.zrs\"\nLine 1\r\nWriting \"a.log\"\n"
-         "\nReading \"b.Zrs\"\nLine 1\r\nWriting \"b.log\"\n",
+         "\nReading \"a.zrs\"\nLine 1\r\nWriting \"a.log\"\nWriting \"a.zrc\"\nCompressing \"a.zrc\"\nDone\n"
+         "\nReading \"b.Zrs\"\nLine 1\r\nWriting \"b.log\"\nWriting \"b.zrc\"\nCompressing \"b.zrc\"\nDone\n",
          0,
          "c.log",
          "<absent>",
@@ -247,8 +248,8 @@ std::vector<Case> Cases()
         {"ExclusionNeverRemovesProgram",
          {{"a.zrs", "(1)\r\n"}, {"b.zrs", "(2)\r\n"}, {"c.zrs", "(3)\r\n"}},
          {"a.zrs", "!*", "b.zrs", "c.zrs"},
-         "\nReading \"b.zrs\"\nLine 1\r\nWriting \"b.log\"\n"
-         "\nReading \"c.zrs\"\nLine 1\r\nWriting \"c.log\"\n",
+         "\nReading \"b.zrs\"\nLine 1\r\nWriting \"b.log\"\nWriting \"b.zrc\"\nCompressing \"b.zrc\"\nDone\n"
+         "\nReading \"c.zrs\"\nLine 1\r\nWriting \"c.log\"\nWriting \"c.zrc\"\nCompressing \"c.zrc\"\nDone\n",
          0,
          "a.log",
          "<absent>",
@@ -256,7 +257,7 @@ std::vector<Case> Cases()
         {"SecondFileMissingLeavesFirstLog",
          {{"a.zrs", "(1)\r\n"}},
          {"a", "b"},
-         "\nReading \"a.zrs\"\nLine 1\r\nWriting \"a.log\"\n"
+         "\nReading \"a.zrs\"\nLine 1\r\nWriting \"a.log\"\nWriting \"a.zrc\"\nCompressing \"a.zrc\"\nDone\n"
          "\nReading \"b.qms\"\n\n\nERROR Failure Opening: b.qms\n",
          1,
          "a.log",
@@ -287,6 +288,10 @@ TEST_P(Compile, Run)
         } else {
             ASSERT_TRUE(present) << c.logName;
             EXPECT_EQ(Visible(log), Visible(c.log));
+            if (c.exitCode == 0 && EndsWith(c.logName, ".log")) {
+                std::string zrc = std::string(c.logName, strlen(c.logName) - 4) + ".zrc";
+                EXPECT_EQ(CheckCompiledScript(zrc, log), "");
+            }
         }
     }
 }

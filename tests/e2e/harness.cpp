@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -148,4 +149,112 @@ std::string ListingLine(const std::string &quotedPath, int line, const std::stri
 bool EndsWith(const std::string &text, const std::string &end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+RunResult RunTool(const std::string &command)
+{
+    RunResult result{-1, "", ""};
+    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.out.append(buffer, got);
+    int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// The item text as zrcdump prints it, with its \xHH escapes undone.
+static std::string DumpText(const std::string &shown)
+{
+    std::string text;
+    for (size_t i = 0; i < shown.size(); i++) {
+        if (shown[i] == '\\' && i + 3 < shown.size() && shown[i + 1] == 'x' &&
+            isxdigit((unsigned char)shown[i + 2]) && isxdigit((unsigned char)shown[i + 3])) {
+            text += (char)std::stoi(shown.substr(i + 2, 2), nullptr, 16);
+            i += 3;
+        } else {
+            text += shown[i];
+        }
+    }
+    return text;
+}
+
+// The (path, line) of every _line record that opens a listing line.
+static std::vector<std::pair<std::string, long>> ListingLineRecords(const std::string &log)
+{
+    std::vector<std::pair<std::string, long>> records;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string path;
+        size_t i = 0;
+        if (!line.empty() && line[0] == '"') {
+            for (i = 1; i < line.size() && line[i] != '"'; i++) {
+                if (line[i] == '\\' && i + 1 < line.size())
+                    i++;
+                path += line[i];
+            }
+            i++;
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != ';')
+                path += line[i++];
+        }
+        size_t digits = line.find_first_not_of(' ', i);
+        if (path.empty() || digits == std::string::npos || digits == i)
+            continue;
+        size_t end = line.find_first_not_of("0123456789", digits);
+        if (end == digits || line.compare(end, 7, " _line ") != 0)
+            continue;
+        records.push_back({path, std::stol(line.substr(digits, end - digits))});
+    }
+    return records;
+}
+
+std::string CheckCompiledScript(const std::string &zrcRelative, const std::string &log)
+{
+    std::string host = WorkFolder() + "/" + zrcRelative;
+    RunResult gzipTest = RunTool("gzip -t '" + host + "'");
+    if (gzipTest.exitCode != 0)
+        return "gzip -t: " + gzipTest.out;
+    RunResult dump = RunTool(std::string(ZR_ZRCDUMP) + " '" + host + "'");
+    if (dump.exitCode != 0)
+        return "zrcdump: " + dump.out;
+
+    std::vector<std::string> lines;
+    std::istringstream in(dump.out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::map<long, std::string> items;
+    std::vector<std::pair<std::string, long>> records;
+    for (size_t i = 1; i < lines.size(); i++) {
+        const std::string &line = lines[i];
+        if (line[0] == '#') {
+            size_t space = line.find(' ');
+            items[std::stol(line.substr(1, space - 1))] = DumpText(line.substr(space + 2, line.size() - space - 3));
+            continue;
+        }
+        size_t space = line.find(' ');
+        std::string name = line.substr(0, space);
+        if (name != "line" && name != "line+tail" && name != "line+tail+tail")
+            continue;
+        if (lines[i - 1].compare(0, 5, "ref #") != 0)
+            return "no path before: " + line;
+        records.push_back({lines[i - 1].substr(5), std::stol(line.substr(space + 1))});
+    }
+    for (auto &record : records)
+        record.first = items[std::stol(record.first)];
+    std::vector<std::pair<std::string, long>> expected = ListingLineRecords(log);
+    if (records != expected) {
+        std::string text = "line records differ: listing";
+        for (auto &e : expected)
+            text += " " + e.first + ":" + std::to_string(e.second);
+        text += " / compiled";
+        for (auto &e : records)
+            text += " " + e.first + ":" + std::to_string(e.second);
+        return text;
+    }
+    return "";
 }

@@ -40,6 +40,14 @@ extern const std::string CRLF;
 std::string ListingLine(const std::string &quotedPath, int line, const std::string &code,
                         const std::string &source);
 
+// Runs a shell command; stdout and stderr together in out.
+RunResult RunTool(const std::string &command);
+
+// Checks the compiled script (relative to C:\w) with gzip -t and zrcdump,
+// and its _line words against the _line records of the listing. Empty when
+// they agree, else what differs.
+std::string CheckCompiledScript(const std::string &zrcRelative, const std::string &log);
+
 bool EndsWith(const std::string &text, const std::string &end);
 
 #endif

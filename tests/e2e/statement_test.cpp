@@ -23,7 +23,7 @@ TEST(StatementRun, DemoLog)
     WriteFile("demo.zrs", "text a b\r\nx = 5\r\nSTART: text A\r\n");
     RunResult r = RunCompiler({"demo"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\n"));
+    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n"));
     std::string log;
     ASSERT_TRUE(ReadFile("demo.log", &log));
     const std::string path = R"("C:\\w\\demo.zrs")";
@@ -33,6 +33,7 @@ TEST(StatementRun, DemoLog)
                       std::string(7, '\t') + "; x = 5\r\n" + path +
                       "     3 _line start _label (a text)" + std::string(5, '\t') +
                       "; start: text A\r\n"));
+    EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
 }
 
 struct FatalCase {

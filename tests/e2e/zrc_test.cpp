@@ -1,0 +1,95 @@
+// End-to-end: the gzipped compiled script the program writes after the
+// listing, read back by outside tools.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "harness.h"
+
+namespace {
+
+std::string Bytes(std::initializer_list<unsigned char> bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The image python3's gzip module reads out of a host file.
+std::string PythonGunzip(const std::string &host)
+{
+    RunResult r = RunTool("python3 -c \"import gzip,sys; sys.stdout.write(gzip.open(sys.argv[1]).read().hex())\" '" +
+                          host + "'");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    std::string bytes;
+    for (size_t i = 0; i + 1 < r.out.size(); i += 2)
+        bytes += (char)std::stoi(r.out.substr(i, 2), nullptr, 16);
+    return bytes;
+}
+
+TEST(CompiledScript, EmptySource)
+{
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "");
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\n\nWriting \"demo.log\"\nWriting \"demo.zrc\"\n"
+                                      "Compressing \"demo.zrc\"\nDone\n"));
+    EXPECT_EQ(r.err, "");
+    std::string gz;
+    ASSERT_TRUE(ReadFile("demo.zrc", &gz));
+    // The trailer: CRC-32 and length of the 24-byte image.
+    ASSERT_GE(gz.size(), 18u);
+    EXPECT_EQ(gz.substr(gz.size() - 8), Bytes({0x02, 0xAF, 0x97, 0x94, 0x18, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(PythonGunzip(WorkFolder() + "/demo.zrc"),
+              Bytes({0x5A, 0x52, 0x53, 0x43, 0x52, 0x49, 0x50, 0x54, 0x18, 0x00, 0x00, 0x00,
+                     0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40}));
+    RunResult dump = RunTool(std::string(ZR_ZRCDUMP) + " '" + WorkFolder() + "/demo.zrc'");
+    EXPECT_EQ(dump.exitCode, 0);
+    EXPECT_EQ(dump.out, "words 1 items 0\nnull\n");
+}
+
+// Run in C:\s so that the _line path is exactly C:\s\demo.zrs.
+TEST(CompiledScript, OneStatementInFolderS)
+{
+    ResetWorkFolder();
+    std::string folder = WorkFolder() + "/../s";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/demo.zrs", std::ios::binary) << "(1 2 add)\r\n";
+    RunResult r = RunCompiler({"demo"}, "s");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\n"
+                                      "Writing \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n"));
+    std::string image = PythonGunzip(folder + "/demo.zrc");
+    EXPECT_EQ(image, Bytes({0x5A, 0x52, 0x53, 0x43, 0x52, 0x49, 0x50, 0x54, 0x37, 0x00, 0x00, 0x00, 0x05, 0x00,
+                            0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x40, 0x01, 0x00, 0x80, 0x4C,
+                            0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x80, 0x5C, 0x00, 0x00, 0x00, 0x40, 0x0D, 0x00,
+                            0x43, 0x3A, 0x5C, 0x73, 0x5C, 0x64, 0x65, 0x6D, 0x6F, 0x2E, 0x7A, 0x72, 0x73}));
+    RunResult dump = RunTool(std::string(ZR_ZRCDUMP) + " '" + folder + "/demo.zrc'");
+    EXPECT_EQ(dump.exitCode, 0);
+    EXPECT_EQ(dump.out, "words 5 items 1\nref #1\nline+tail 1\nint 1\nadd 2\nnull\n#1 \"C:\\s\\demo.zrs\"\n");
+    EXPECT_EQ(RunTool("gzip -t '" + folder + "/demo.zrc'").exitCode, 0);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(CompiledScript, ReadOnlyZrcIsFailureWriting)
+{
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "");
+    WriteFile("demo.zrc", "old");
+    chmod((WorkFolder() + "/demo.zrc").c_str(), 0444);
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\n\nWriting \"demo.log\"\nWriting \"demo.zrc\"\n"
+                                      "\n\nERROR Failure Writing: demo.zrc\n"));
+    EXPECT_EQ(Visible(r.err), Visible(BoxFrame("demo.zrc", "ZRCOMP Error Failure Writing\r\n")));
+    std::string log, zrc;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_EQ(log, "; demo.zrc\r\n");
+    ASSERT_TRUE(ReadFile("demo.zrc", &zrc));
+    EXPECT_EQ(zrc, "old");
+}
+
+}  // namespace
