@@ -63,6 +63,9 @@ static_assert(sizeof(WORD) == 2 && sizeof(HANDLE) == sizeof(void *), "Win32 widt
 #define ERROR_DIR_NOT_EMPTY 145
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_FILENAME_EXCED_RANGE 206
+#define ERROR_MOD_NOT_FOUND 126
+#define ERROR_RESOURCE_DATA_NOT_FOUND 1812
+#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813
 
 // CreateFileA
 #define GENERIC_READ 0x80000000u
@@ -193,6 +196,26 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // Fonts: the program loads none, so removing a memory font only reports
 // success.
 BOOL RemoveFontMemResourceEx(HANDLE fontHandle);
+
+// Modules and resources. The running program carries no resources and no
+// module can be loaded as data: LoadLibraryExA fails with 126 and
+// FindResourceA with 1813. A null module is the running program.
+typedef void *HMODULE;
+typedef void *HRSRC;
+typedef void *HGLOBAL;
+#define LOAD_LIBRARY_AS_DATAFILE 0x2u
+#define MAKEINTRESOURCEA(n) ((LPCSTR)(uintptr_t)(WORD)(n))
+#define IS_INTRESOURCE(p) (((uintptr_t)(p) >> 16) == 0)
+HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags);
+BOOL FreeLibrary(HMODULE module);
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
+DWORD SizeofResource(HMODULE module, HRSRC resource);
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+LPVOID LockResource(HGLOBAL data);
+
+// Formats as vsnprintf does, with output capped at 1024 bytes (zero byte
+// included) as Win32's wsprintfA is; returns the characters stored.
+int wsprintfA(LPSTR out, LPCSTR format, ...);
 
 // Windows-1252 case mapping, in place.
 LPSTR CharLowerA(LPSTR text);
