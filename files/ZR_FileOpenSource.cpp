@@ -5,6 +5,7 @@
 
 #include "files/zropen_internal.h"
 #include "platform/win32.h"
+#include "runtime/zrencode.h"
 #include "runtime/zrhooks.h"
 #include "runtime/zrruntime.h"
 

@@ -20,10 +20,6 @@ struct zrresourcename {
 // Splits the text after "resource:"; false when it is longer than 1023 bytes.
 bool ZR_ResourceSplit(const char *text, zrresourcename *out);
 
-// The text encoders' prefix reader: the name after an "INS:" prefix, with
-// its number stored in *instanceValue.
-const char *ZR_StripInstancePrefix(uint64_t *instanceValue, const char *name);
-
 // Strips an "INS:" prefix; a registered instance of that number replaces
 // *inst, an unknown number leaves it.
 const char *ZR_OpenStripInstance(zrinstance **inst, const char *name);
