@@ -1,0 +1,140 @@
+// The file layer: FILE items and their I/O, opening files by name, and the
+// stream glue under the gzip writer.
+#ifndef ZR_FILES_ZRFILE_H
+#define ZR_FILES_ZRFILE_H
+
+#include <cstdint>
+
+#include <zlib.h>
+
+#include "runtime/zrruntime.h"
+
+struct RsaPublicKey;
+
+// ---------------------------------------------------------------------------
+// FILE items and I/O
+// ---------------------------------------------------------------------------
+
+// The data of a FILE item (type 16).
+struct zrfile {
+    zrvalue self;        // the FILE item holding this record
+    zrvalue underlying;  // what is read and written; 0 once closed
+    int64_t base;        // offset of byte 0 within the underlying
+    int64_t pos;         // current position, relative to base
+    uint8_t sizeKnown;   // 1: size holds the length
+    int64_t size;        // length relative to base
+    uint8_t closed;
+    uint8_t readable;
+    uint8_t writable;
+    uint8_t inMemory;    // a memory item positioned by this record alone
+    uint8_t sourceA;
+    uint8_t sourceB;
+    uint8_t sourceC;
+    uint64_t owner[2];   // owner link; word 0 is the owning instance or null
+    zrvalue gzName;      // name from a gzip header, else the null handle
+    zrvalue name;        // the file's name, else the null handle
+    uint8_t extra[16];   // the creator's block, not read here
+};
+
+// System error code of the last failed ZR_FileOsOpen.
+extern uint32_t g_lastFileError;
+
+// A new FILE over underlying (0 for underlying 0; the underlying itself when
+// no item can be made). extra is null or a 16-byte block.
+zrvalue ZR_FileItemCreate(zrinstance *inst, const char *name, zrvalue underlying, const void *extra,
+                          uint8_t readable, uint8_t writable, uint8_t sourceA, uint8_t sourceB,
+                          uint8_t sourceC);
+// The OS handle as a 64-bit value, or all bits set.
+uint64_t ZR_FileOsOpen(const char *name, uint8_t read, uint8_t write);
+
+bool ZR_FileClose(zrvalue value);
+bool ZR_FileItemClose(zrfile *record);
+
+// file is a FILE handle or an OS handle value. Origins: 0 start, 1 current,
+// 2 end.
+int64_t ZR_FileRead(zrvalue file, void *buf, int64_t n);
+int64_t ZR_FileWrite(zrvalue file, const void *data, int64_t n);
+int64_t ZR_FileSeek(zrvalue file, int64_t offset, int32_t origin);
+int64_t ZR_FileTell(zrvalue file);
+bool ZR_FileTruncate(zrvalue file);
+int64_t ZR_FileFill(zrvalue file, uint8_t byte, int64_t n);
+int64_t ZR_FileSeekExtend(zrvalue file, int64_t offset, int32_t origin);
+// value may also be a STRING or BSTRING handle naming a file.
+int64_t ZR_FileGetSize(zrvalue value);
+
+bool ZR_HandleIsEmpty(zrvalue v);
+zrfile *ZR_FileItemGet(zrvalue v);
+char *ZR_FileDataGet(zrvalue v);
+uint64_t ZR_HandleToOs(zrvalue v);
+bool ZR_IsFileItem(zrvalue v);
+bool ZR_IsFileDataItem(zrvalue v);
+bool ZR_IsMemBufItem(zrvalue v);
+// The MEMBUF's data; its first word is the address of the memory it stands for.
+void *ZR_MemBufGet(zrvalue v);
+bool ZR_IsTextItem(zrvalue v);
+uint16_t *ZR_TextItemWide(zrvalue *slot);
+zrvalue ZR_ItemResizeSlot(zrvalue *slot, uint64_t n);
+// n writable bytes held by the slot's item, or null for a null slot.
+char *ZR_ItemBufferSize(zrinstance *inst, zrvalue *slot, uint64_t n);
+
+// ---------------------------------------------------------------------------
+// Opening files by name
+// ---------------------------------------------------------------------------
+
+// Codes ZR_FileOpenChecked stores in the caller's error word.
+enum zrfileerror : uint32_t {
+    ZR_FILE_ERROR_OPEN = 9,
+    ZR_FILE_ERROR_KIND = 10,
+    ZR_FILE_ERROR_UNSIGNED = 11,
+    ZR_FILE_ERROR_SIGNATURE = 12,
+    ZR_FILE_ERROR_INFLATE = 13,
+};
+
+// Names the kind of file in refusal messages; null refuses the file.
+typedef const char *(*zrfilekindfn)(zrvalue file);
+
+// The decompressing reader.
+struct zrinflate {
+    uint8_t input[16384];
+    uint8_t active;  // 0: plain reads
+    zrvalue file;
+    z_stream stream;
+};
+
+// The module whose resources an empty module part reads; never set here.
+extern void *g_moduleHandle;
+
+zrvalue ZR_FileOpenSource(zrinstance *inst, const char *name);
+zrvalue ZR_FileOpenChecked(zrinstance *inst, const char *name, const RsaPublicKey *key,
+                           zrfilekindfn kind, uint32_t *errOut);
+zrvalue ZR_FileOpenRead(zrinstance *inst, const char *name);
+zrvalue ZR_FileOpenWrite(zrinstance *inst, const char *name);
+zrvalue ZR_FileOpenUpdate(zrinstance *inst, const char *name);
+void ZR_FileLoadToMemory(zrfile *record);
+const char *ZR_FileKindData(zrvalue file);
+bool ZR_PathIsDisk(const char *name);
+bool ZR_PathIsResource(const char *name);
+bool ZR_InflateOpen(zrinflate *reader, zrvalue file, uint8_t active, uint8_t zlibWrapped);
+int64_t ZR_InflateRead(zrinflate *reader, void *out, int64_t n);
+void ZR_InflateClose(zrinflate *reader);
+
+// ---------------------------------------------------------------------------
+// Stream glue under the gzip writer
+// ---------------------------------------------------------------------------
+
+// What the gzip code holds in place of a standard stream: the value the
+// file layer's open returned.
+struct zrgzfile {
+    zrvalue value;
+};
+
+zrgzfile *ZR_GzFileOpen(const char *path, const char *mode);
+size_t ZR_GzFileRead(void *buffer, size_t size, size_t count, zrgzfile *box);
+size_t ZR_GzFileWrite(const void *buffer, size_t size, size_t count, zrgzfile *box);
+int ZR_GzFilePutByte(int c, zrgzfile *box);
+int ZR_GzFileSeek(zrgzfile *box, int32_t offset, int origin);
+int64_t ZR_GzFileTell(zrgzfile *box);
+int ZR_GzFileError(zrgzfile *box);
+int ZR_GzFileClose(zrgzfile *box);
+
+#endif
