@@ -22,26 +22,27 @@ zrgzfile *ZR_GzFileOpen(const char *path, const char *mode) {
     return box;
 }
 
-// size times count in 64 bits; false on overflow.
-static bool ByteCount(uint64_t size, uint64_t count, uint64_t *bytes) {
-    return !__builtin_mul_overflow(size, count, bytes);
+// size times count in 64 bits; false when it overflows or exceeds what the
+// file layer's signed counts hold.
+static bool ByteCount(size_t size, size_t count, uint64_t *bytes) {
+    return !__builtin_mul_overflow(uint64_t(size), uint64_t(count), bytes) && *bytes <= uint64_t(INT64_MAX);
 }
 
-uint64_t ZR_GzFileRead(void *buf, uint64_t size, uint64_t count, zrgzfile *box) {
+size_t ZR_GzFileRead(void *buf, size_t size, size_t count, zrgzfile *box) {
     uint64_t bytes;
     if (!box || !buf || size == 0 || !ByteCount(size, count, &bytes) || bytes == 0)
         return 0;
-    int64_t got = ZR_FileRead(box->value, buf, bytes);
+    int64_t got = ZR_FileRead(box->value, buf, int64_t(bytes));
     // Whole items only: a short read still hands back what it completed,
     // so a short file is not taken for an empty one.
-    return got > 0 ? uint64_t(got) / size : 0;
+    return got > 0 ? size_t(uint64_t(got) / size) : 0;
 }
 
-uint64_t ZR_GzFileWrite(const void *buf, uint64_t size, uint64_t count, zrgzfile *box) {
+size_t ZR_GzFileWrite(const void *buf, size_t size, size_t count, zrgzfile *box) {
     uint64_t bytes;
     if (!box || !buf || size == 0 || !ByteCount(size, count, &bytes) || bytes == 0)
         return 0;
-    int64_t put = ZR_FileWrite(box->value, buf, bytes);
+    int64_t put = ZR_FileWrite(box->value, buf, int64_t(bytes));
     return put >= 0 && uint64_t(put) == bytes ? count : 0;
 }
 

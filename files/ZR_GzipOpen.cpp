@@ -25,7 +25,7 @@ void WriterFree(zrgzwriter *w) {
 
 // Hands every byte deflate produced to the glue and resets the window.
 bool FlushOutput(zrgzwriter *w) {
-    uint64_t have = ZR_GZIP_BUFFER_SIZE - w->stream.avail_out;
+    size_t have = ZR_GZIP_BUFFER_SIZE - w->stream.avail_out;
     if (have && ZR_GzFileWrite(w->out, 1, have, w->box) != have)
         return false;
     w->stream.next_out = w->out;
