@@ -230,4 +230,10 @@ zrvalue StubSource6Open(zrinstance *instance, const char *name, uint8_t read, ui
     return ZR_ZeroValue();
 }
 
+// The compiler registers no instances.
+zrinstance *StubInstanceFromId(uint64_t id) {
+    (void)id;
+    return nullptr;
+}
+
 void StubShutdownHook(void) {}

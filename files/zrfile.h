@@ -110,7 +110,8 @@ zrvalue ZR_FileOpenChecked(zrinstance *inst, const char *name, const RsaPublicKe
 zrvalue ZR_FileOpenRead(zrinstance *inst, const char *name);
 zrvalue ZR_FileOpenWrite(zrinstance *inst, const char *name);
 zrvalue ZR_FileOpenUpdate(zrinstance *inst, const char *name);
-void ZR_FileLoadToMemory(zrfile *record);
+// False when memory ran out; the FILE is then unchanged.
+bool ZR_FileLoadToMemory(zrfile *record);
 const char *ZR_FileKindData(zrvalue file);
 bool ZR_PathIsDisk(const char *name);
 bool ZR_PathIsResource(const char *name);

@@ -23,6 +23,10 @@ extern const zrcasetables kPlatformCase;
 // A copy of text folded through the lower table.
 std::string PlatformFoldLower(const std::string &text);
 
+// Zero-terminated UTF-16 text in Windows-1252; false when a unit has no byte
+// in the code page.
+bool PlatformNarrow1252(const WCHAR *text, std::string *out);
+
 // ---- Paths ---------------------------------------------------------------
 
 // A program path translated to the host: the drive's host folder and the

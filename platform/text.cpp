@@ -144,3 +144,25 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, L
     }
     return static_cast<int>(count);
 }
+
+bool PlatformNarrow1252(const WCHAR *text, std::string *out) {
+    out->clear();
+    for (; *text; ++text) {
+        WCHAR unit = *text;
+        int byte = -1;
+        if (unit < 0x80 || (unit >= 0xA0 && unit < 0x100)) {
+            byte = unit;
+        } else {
+            for (int i = 0; i < 32; ++i) {
+                if (kWindows1252High[i] == unit) {
+                    byte = 0x80 + i;
+                    break;
+                }
+            }
+        }
+        if (byte < 0)
+            return false;
+        out->push_back(static_cast<char>(byte));
+    }
+    return true;
+}

@@ -57,12 +57,16 @@ static_assert(sizeof(WORD) == 2 && sizeof(HANDLE) == sizeof(void *), "Win32 widt
 #define ERROR_BAD_NETPATH 53
 #define ERROR_FILE_EXISTS 80
 #define ERROR_INVALID_PARAMETER 87
+#define ERROR_NEGATIVE_SEEK 131
 #define ERROR_DISK_FULL 112
 #define ERROR_INSUFFICIENT_BUFFER 122
 #define ERROR_INVALID_NAME 123
 #define ERROR_DIR_NOT_EMPTY 145
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_FILENAME_EXCED_RANGE 206
+#define ERROR_MOD_NOT_FOUND 126
+#define ERROR_RESOURCE_DATA_NOT_FOUND 1812
+#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813
 
 // CreateFileA
 #define GENERIC_READ 0x80000000u
@@ -80,6 +84,13 @@ static_assert(sizeof(WORD) == 2 && sizeof(HANDLE) == sizeof(void *), "Win32 widt
 #define FILE_ATTRIBUTE_DIRECTORY 0x10u
 #define FILE_ATTRIBUTE_ARCHIVE 0x20u
 #define FILE_ATTRIBUTE_NORMAL 0x80u
+
+// SetFilePointer, GetFileSize
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#define INVALID_SET_FILE_POINTER ((DWORD)0xFFFFFFFF)
+#define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
 
 // Heap
 #define HEAP_ZERO_MEMORY 0x8u
@@ -134,6 +145,19 @@ struct WIN32_FIND_DATAA {
 };
 typedef WIN32_FIND_DATAA *LPWIN32_FIND_DATAA;
 
+enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0, GetFileExMaxInfoLevel = 1 };
+
+struct WIN32_FILE_ATTRIBUTE_DATA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+};
+typedef WIN32_FILE_ATTRIBUTE_DATA *LPWIN32_FILE_ATTRIBUTE_DATA;
+typedef const WCHAR *LPCWSTR;
+
 // A critical section: a recursive mutex; a Leave by a thread that does not
 // own it does nothing.
 struct CRITICAL_SECTION {
@@ -154,6 +178,24 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
                LPOVERLAPPED overlapped);
 BOOL CloseHandle(HANDLE handle);
 DWORD GetFileAttributesA(LPCSTR name);
+// The distance is (*distanceHigh << 32) | distanceLow, or distanceLow sign-
+// extended when distanceHigh is NULL. Returns the new position's low word
+// (its high word in *distanceHigh), or INVALID_SET_FILE_POINTER with the last
+// error set: 131 for a target before the start (*distanceHigh unchanged), 87
+// for an unknown method.
+DWORD SetFilePointer(HANDLE file, LONG distanceLow, LONG *distanceHigh, DWORD method);
+BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPosition,
+                      DWORD method);
+// The file ends at its current position (which may lengthen it).
+BOOL SetEndOfFile(HANDLE file);
+// The low word of the length (the high word in *sizeHigh when given), or
+// INVALID_FILE_SIZE with the last error set.
+DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
+BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
+// Only GetFileExInfoStandard. A folder reports size 0. The W form takes the
+// name's Windows-1252 form; a unit the code page lacks makes the name invalid.
+BOOL GetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info);
+BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info);
 
 // Directory listing.
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
@@ -193,6 +235,26 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // Fonts: the program loads none, so removing a memory font only reports
 // success.
 BOOL RemoveFontMemResourceEx(HANDLE fontHandle);
+
+// Modules and resources. The running program carries no resources and no
+// module can be loaded as data: LoadLibraryExA fails with 126 and
+// FindResourceA with 1813. A null module is the running program.
+typedef void *HMODULE;
+typedef void *HRSRC;
+typedef void *HGLOBAL;
+#define LOAD_LIBRARY_AS_DATAFILE 0x2u
+#define MAKEINTRESOURCEA(n) ((LPCSTR)(uintptr_t)(WORD)(n))
+#define IS_INTRESOURCE(p) (((uintptr_t)(p) >> 16) == 0)
+HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags);
+BOOL FreeLibrary(HMODULE module);
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
+DWORD SizeofResource(HMODULE module, HRSRC resource);
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+LPVOID LockResource(HGLOBAL data);
+
+// Formats as vsnprintf does, with output capped at 1024 bytes (zero byte
+// included) as Win32's wsprintfA is; returns the characters stored.
+int wsprintfA(LPSTR out, LPCSTR format, ...);
 
 // Windows-1252 case mapping, in place.
 LPSTR CharLowerA(LPSTR text);

@@ -61,6 +61,9 @@ zrvalue StubSource3Open(zrinstance *instance, const char *name, uint8_t read, ui
                         uint32_t port);
 zrvalue StubSource4Open(zrinstance *instance, const char *name, uint8_t read, uint8_t write);
 zrvalue StubSource6Open(zrinstance *instance, const char *name, uint8_t read, uint8_t write);
+// The instance the player registered under a number taken from an "INS:"
+// name prefix, or null; a number is never used as an address.
+zrinstance *StubInstanceFromId(uint64_t id);
 
 void StubShutdownHook(void);
 void SleepMs(uint32_t milliseconds);

@@ -29,6 +29,8 @@ struct zrinstance {
     uint64_t roundPlaces;     // decimals the rounded packer rounds to; 0 none
     uint64_t utc;             // non-zero: dates and times in UTC
     uint32_t waitField;       // non-zero ends WaitForFlag
+    uint64_t gunzip;          // non-zero: gzip files opened for reading are decompressed
+    char directory[2048];     // prefix tried for bare file names; zero-terminated
 };
 
 // ---------------------------------------------------------------------------

@@ -98,6 +98,7 @@ int64_t ZR_NameTableFindLower(const zrnametable table, int64_t n, const char *na
 #include "runtime/zrmap.h"
 #include "runtime/zrarray.h"
 #include "runtime/zrclock.h"
+#include "runtime/zrencode.h"
 #include "runtime/zrhooks.h"
 
 #endif

@@ -275,6 +275,11 @@ zrvalue StubSource6Open(zrinstance *instance, const char *name, uint8_t read, ui
     return ZR_ZeroValue();
 }
 
+zrinstance *StubInstanceFromId(uint64_t id) {
+    Record("StubInstanceFromId", id);
+    return nullptr;
+}
+
 void StubShutdownHook(void) {
     Record("StubShutdownHook", 0);
 }

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "files/zrfile.h"
+#include "open_fixture.h"
+#include "runtime/zrruntime.h"
+
+namespace {
+
+// Runs a shell command in the current directory and returns its output.
+std::string Capture(const std::string &command) {
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << command;
+        return out;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    return out;
+}
+
+struct Opened {
+    zrvalue file;
+    uint32_t code;
+};
+
+Opened OpenChecked(const char *name) {
+    Opened result = {0, 0};
+    result.file = ZR_FileOpenChecked(nullptr, name, nullptr, ZR_FileKindData, &result.code);
+    return result;
+}
+
+TEST_F(OpenTest, GzipToolOutputOpensDecompressed) {
+    WriteHost("cwd/hello.txt", "hello\n");
+    Shell("gzip -c hello.txt > named.gz && gzip -n -c hello.txt > plain.gz && "
+          "gzip -c < /dev/null > empty.gz");
+
+    Opened named = OpenChecked("named.gz");
+    zrfile *record = ZR_FileItemGet(named.file);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(named.code, 0u);
+    EXPECT_EQ(record->size, 6);
+    EXPECT_EQ(record->pos, 0);
+    EXPECT_EQ(record->inMemory, 1);
+    EXPECT_EQ(ItemText(record->gzName), "hello.txt");
+    EXPECT_EQ(ReadAllFrom(named.file), "hello\n");
+    ZR_ItemRelease(named.file);
+
+    Opened plain = OpenChecked("plain.gz");
+    ASSERT_NE((record = ZR_FileItemGet(plain.file)), nullptr);
+    EXPECT_TRUE(ZR_HandleIsEmpty(record->gzName));
+    EXPECT_EQ(ReadAllFrom(plain.file), "hello\n");
+    ZR_ItemRelease(plain.file);
+
+    EXPECT_EQ(ReadHost("cwd/empty.gz").size(), 20u);
+    Opened empty = OpenChecked("empty.gz");
+    ASSERT_NE((record = ZR_FileItemGet(empty.file)), nullptr);
+    EXPECT_EQ(record->size, 0);
+    EXPECT_EQ(record->underlying, 0u);
+    EXPECT_EQ(ReadAllFrom(empty.file), "");
+    ZR_ItemRelease(empty.file);
+}
+
+TEST_F(OpenTest, PythonGzipHeadersAndMembers) {
+    // Comment and extra field, which the gzip tool does not write, and two
+    // members of which only the first is read.
+    Shell("python3 -c \""
+          "import gzip, io, struct\n"
+          "body = b'comment and extra\\\\n'\n"
+          "raw = gzip.compress(body, mtime=0)\n"
+          "extra = b'AB' + struct.pack('<H', 3) + b'xyz'\n"
+          "hdr = raw[:3] + bytes([4 | 8 | 16]) + raw[4:10] + struct.pack('<H', len(extra)) + extra"
+          " + b'name.txt\\\\0' + b'a comment\\\\0'\n"
+          "open('fields.gz', 'wb').write(hdr + raw[10:])\n"
+          "open('two.gz', 'wb').write(gzip.compress(b'first', mtime=0) + gzip.compress(b'second', mtime=0))\n"
+          "\"");
+    ASSERT_EQ(Capture("gzip -dc fields.gz"), "comment and extra\n");
+    Opened fields = OpenChecked("fields.gz");
+    ASSERT_NE(ZR_FileItemGet(fields.file), nullptr);
+    EXPECT_EQ(ReadAllFrom(fields.file), "comment and extra\n");
+    EXPECT_EQ(ItemText(ZR_FileItemGet(fields.file)->gzName), "name.txt");
+    ZR_ItemRelease(fields.file);
+
+    Opened two = OpenChecked("two.gz");
+    ASSERT_NE(ZR_FileItemGet(two.file), nullptr);
+    EXPECT_EQ(ReadAllFrom(two.file), "first");
+    ZR_ItemRelease(two.file);
+}
+
+TEST_F(OpenTest, LargeOutputsMatchTheGzipTool) {
+    std::mt19937 random(20261216);
+    std::string exact(65536, '\0');
+    for (size_t i = 0; i < exact.size(); i++)
+        exact[i] = char("abcdefgh"[random() % 8]);
+    std::string noisy(70000, '\0');
+    for (char &c : noisy)
+        c = char(random());
+    WriteHost("cwd/exact.bin", exact);
+    WriteHost("cwd/noisy.bin", noisy);
+    Shell("gzip -k exact.bin && gzip -k noisy.bin");
+    const char *names[] = {"exact.bin.gz", "noisy.bin.gz"};
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        Opened opened = OpenChecked(name);
+        ASSERT_NE(ZR_FileItemGet(opened.file), nullptr);
+        std::string expected = Capture(std::string("gzip -dc ") + name);
+        EXPECT_EQ(ZR_FileItemGet(opened.file)->size, int64_t(expected.size()));
+        EXPECT_TRUE(ReadAllFrom(opened.file) == expected);
+        ZR_ItemRelease(opened.file);
+    }
+}
+
+struct HeaderCase {
+    const char *label;
+    std::string bytes;
+    bool decoded;     // the FILE holds the content; else the bytes as stored
+    const char *gzName;
+};
+
+TEST_F(OpenTest, HandBuiltHeaders) {
+    const std::string content = "the content\n";
+    GzipParts extra8192;
+    extra8192.flags = 4;
+    extra8192.extra = std::string(8192, 'e');
+    GzipParts extra8193 = extra8192;
+    extra8193.extra += "e";
+    GzipParts comment;
+    comment.flags = 16;
+    comment.comment = "remark";
+    GzipParts hcrc;
+    hcrc.flags = 2 | 8;
+    hcrc.name = "n";
+    GzipParts longName;
+    longName.flags = 8;
+    longName.name = std::string(2000, 'L');
+    GzipParts method7;
+    method7.method = 7;
+    GzipParts reserved;
+    reserved.flags = 0x20;
+    GzipParts emptyName;
+    emptyName.flags = 8;
+    GzipParts unendedName;
+    unendedName.flags = 8;
+    std::string unended = MakeGzip(content, unendedName).substr(0, 10) + "no end";
+    const HeaderCase cases[] = {
+        {"extra field of 8192 bytes", MakeGzip(content, extra8192), true, ""},
+        {"extra field of 8193 bytes", MakeGzip(content, extra8193), false, ""},
+        {"comment", MakeGzip(content, comment), true, ""},
+        {"header CRC", MakeGzip(content, hcrc), true, "n"},
+        {"name of 2000 bytes keeps 1023", MakeGzip(content, longName), true, nullptr},
+        {"empty name", MakeGzip(content, emptyName), true, ""},
+        {"method 7", MakeGzip(content, method7), false, ""},
+        {"reserved flag", MakeGzip(content, reserved), false, ""},
+        {"five bytes", std::string("\x1F\x8B\x08\x00\x00", 5), false, ""},
+        {"name without its zero byte", unended, false, ""},
+        {"not gzip", "plain text that is long enough", false, ""},
+    };
+    for (const HeaderCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteHost("cwd/case.gz", c.bytes);
+        Opened opened = OpenChecked("case.gz");
+        zrfile *record = ZR_FileItemGet(opened.file);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(opened.code, 0u);
+        EXPECT_EQ(record->pos, 0);
+        EXPECT_EQ(record->inMemory, c.decoded ? 1 : 0);
+        EXPECT_TRUE(ReadAllFrom(opened.file) == (c.decoded ? content : c.bytes));
+        std::string expectedName = c.gzName ? c.gzName : std::string(1023, 'L');
+        EXPECT_EQ(ItemText(record->gzName), expectedName);
+        if (expectedName.empty()) {
+            EXPECT_TRUE(ZR_HandleIsEmpty(record->gzName));
+        }
+        ZR_ItemRelease(opened.file);
+    }
+}
+
+TEST_F(OpenTest, DamagedStreamsAreRefused) {
+    std::string content;
+    for (int i = 0; i < 5000; i++)
+        content += std::to_string(i * 31 % 977) + ",";
+    std::string good = MakeGzip(content, GzipParts());
+    std::string flippedCrc = good;
+    flippedCrc[flippedCrc.size() - 8] ^= 0x01;
+    std::string flippedSize = good;
+    flippedSize[flippedSize.size() - 1] ^= 0x40;
+    std::string flippedBody = good;
+    flippedBody[20] ^= 0xFF;
+    const struct {
+        const char *label;
+        std::string bytes;
+    } cases[] = {
+        {"trailer cut off", good.substr(0, good.size() - 8)},
+        {"trailer cut short", good.substr(0, good.size() - 3)},
+        {"CRC byte flipped", flippedCrc},
+        {"size byte flipped", flippedSize},
+        {"deflate body cut", good.substr(0, good.size() / 2)},
+        {"deflate body damaged", flippedBody},
+        {"header only", good.substr(0, 10)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteHost("cwd/bad.gz", c.bytes);
+        Opened opened = OpenChecked("bad.gz");
+        EXPECT_EQ(opened.file, 0u);
+        EXPECT_EQ(opened.code, 9u);
+    }
+    WriteHost("cwd/good.gz", good);
+    Opened opened = OpenChecked("good.gz");
+    ASSERT_NE(ZR_FileItemGet(opened.file), nullptr);
+    EXPECT_TRUE(ReadAllFrom(opened.file) == content);
+    ZR_ItemRelease(opened.file);
+}
+
+TEST_F(OpenTest, GunzipSwitchOfTheInstance) {
+    WriteHost("cwd/hello.txt", "hello\n");
+    Shell("gzip -n hello.txt");
+    std::string stored = ReadHost("cwd/hello.txt.gz");
+    zrinstance inst = {};
+    uint32_t code = 0;
+    zrvalue file = ZR_FileOpenChecked(&inst, "hello.txt.gz", nullptr, ZR_FileKindData, &code);
+    ASSERT_NE(ZR_FileItemGet(file), nullptr);
+    EXPECT_TRUE(ReadAllFrom(file) == stored);
+    ZR_ItemRelease(file);
+    inst.gunzip = 1;
+    file = ZR_FileOpenChecked(&inst, "hello.txt.gz", nullptr, ZR_FileKindData, &code);
+    ASSERT_NE(ZR_FileItemGet(file), nullptr);
+    EXPECT_EQ(ReadAllFrom(file), "hello\n");
+    ZR_ItemRelease(file);
+}
+
+TEST(InflateReader, InactiveReadsPlainAndZlibWrapped) {
+    ZR_ItemsInit(1);
+    const std::string text(100000, 'z');
+    uLongf packedLength = compressBound(uLong(text.size()));
+    std::string packed(packedLength, '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef *>(&packed[0]), &packedLength,
+                       reinterpret_cast<const Bytef *>(text.data()), uLong(text.size())),
+              Z_OK);
+    packed.resize(packedLength);
+    zrvalue data = ZR_ItemAddUniq(packed.data(), int64_t(packed.size()), ZR_TYPE_FILEDATA, 0);
+    zrvalue file = ZR_FileItemCreate(nullptr, nullptr, data, nullptr, 1, 0, 0, 0, 0);
+    ZR_ItemRelease(data);
+    zrfile *record = ZR_FileItemGet(file);
+    ASSERT_NE(record, nullptr);
+    record->inMemory = 1;
+    record->sizeKnown = 1;
+    record->size = int64_t(packed.size());
+
+    zrinflate reader;
+    ASSERT_FALSE(ZR_InflateOpen(&reader, file, 1, 1));
+    std::string out(text.size() + 10, '\0');
+    EXPECT_EQ(ZR_InflateRead(&reader, &out[0], 60000), 60000);
+    EXPECT_EQ(ZR_InflateRead(&reader, &out[60000], 50000), 40000);
+    EXPECT_EQ(ZR_InflateRead(&reader, nullptr, 5), 0);
+    ZR_InflateClose(&reader);
+    out.resize(text.size());
+    EXPECT_TRUE(out == text);
+
+    ZR_FileSeek(file, 0, 0);
+    ASSERT_FALSE(ZR_InflateOpen(&reader, file, 0, 0));
+    char head[4];
+    EXPECT_EQ(ZR_InflateRead(&reader, head, 4), 4);
+    EXPECT_EQ(std::string(head, 2), packed.substr(0, 2));
+    ZR_InflateClose(&reader);
+    ZR_ItemRelease(file);
+    ZR_ItemsFree();
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "crypto/zrsig.h"
+#include "files/zrfile.h"
+#include "open_fixture.h"
+#include "platform/testing.h"
+#include "platform/win32.h"
+#include "runtime/zrruntime.h"
+#include "tests/runtime/recording_hooks.h"
+
+namespace {
+
+const std::string kBegin = "# Begin Morvenlith Signature\r\n";
+const std::string kEnd = "# End Morvenlith Signature\r\n";
+
+struct ReadCase {
+    const char *label;
+    std::vector<std::pair<std::string, std::string>> files; // host path below C:, bytes
+    const char *name;
+    const char *content; // null: the open gives 0
+    const char *fileName; // the FILE's name field
+};
+
+TEST_F(OpenTest, ReadNameFormsAndSearchOrder) {
+    const ReadCase cases[] = {
+        {"file URL with an escaped blank", {{"dir/my file.txt", "url"}},
+         "file:///C:/dir/my%20file.txt", "url", "C:\\dir\\my file.txt"},
+        {"file URL in other letter case, lower-case escape", {{"dir/a+b.txt", "plus"}},
+         "FILE:///C:/dir/a%2bb.txt", "plus", "C:\\dir\\a+b.txt"},
+        {"escaped zero byte", {{"a.txt", "a"}}, "file:///C:/a.txt%00.png", nullptr, nullptr},
+        {"percent without two digits stays", {{"dir/5%x", "pct"}}, "file:///C:/dir/5%x", "pct",
+         "C:\\dir\\5%x"},
+        {"current directory first", {{"cwd/data.bin", "here"}, {"Orvasto/data.bin", "there"}},
+         "data.bin", "here", "data.bin"},
+        {"bare name under C:\\Orvasto\\", {{"Orvasto/data.bin", "there"}}, "data.bin", "there",
+         "data.bin"},
+        {"disk: prefix searches too", {{"Orvasto/data.bin", "there"}}, "DISK:data.bin", "there",
+         "data.bin"},
+        {"a backslash stops the search", {{"Orvasto/sub/data.bin", "there"}}, "sub\\data.bin",
+         nullptr, nullptr},
+        {"a slash does not", {{"Orvasto/sub/data.bin", "there"}}, "sub/data.bin", "there",
+         "sub/data.bin"},
+        {"absolute path", {{"x/y.txt", "abs"}}, "C:\\x\\y.txt", "abs", "C:\\x\\y.txt"},
+        {"instance prefix with no registered instance", {{"cwd/f.dat", "ins"}}, "ins:0x10:f.dat",
+         "ins", "f.dat"},
+        {"missing everywhere", {}, "nothing.bin", nullptr, nullptr},
+        {"unknown drive", {}, "Q:\\x.bin", nullptr, nullptr},
+        {"dot-dot steps resolve inside the drive", {{"x/y.txt", "dots"}}, "..\\x\\y.txt", "dots",
+         "..\\x\\y.txt"},
+    };
+    for (const ReadCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        TearDown();
+        SetUp();
+        for (const auto &f : c.files)
+            WriteHost(f.first, f.second);
+        zrvalue file = ZR_FileOpenSource(nullptr, c.name);
+        if (!c.content) {
+            EXPECT_EQ(file, 0u);
+            continue;
+        }
+        zrfile *record = ZR_FileItemGet(file);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(ReadAllFrom(file), c.content);
+        EXPECT_EQ(ItemText(record->name), c.fileName);
+        EXPECT_EQ(record->sizeKnown, 1);
+        EXPECT_EQ(record->size, int64_t(strlen(c.content)));
+        ZR_ItemRelease(file);
+    }
+}
+
+TEST_F(OpenTest, InstancePrefixAsksForTheRegisteredInstance) {
+    RecordingHooksReset();
+    ASSERT_NE(ZR_FileOpenWrite(nullptr, "ins:0x10:out.bin"), 0u);
+    EXPECT_TRUE(HostExists("cwd/out.bin"));
+    std::vector<RecordedCall> calls = RecordedCalls();
+    size_t asked = 0;
+    for (const RecordedCall &call : calls)
+        if (call.hook == "StubInstanceFromId") {
+            asked++;
+            EXPECT_EQ(call.argument, 16u);
+        }
+    EXPECT_EQ(asked, 1u);
+}
+
+TEST_F(OpenTest, InstanceDirectoryIsTheLastTry) {
+    WriteHost("inst/data.bin", "inst");
+    zrinstance inst = {};
+    strcpy(inst.directory, "C:\\inst\\");
+    inst.gunzip = 1;
+    zrvalue file = ZR_FileOpenSource(&inst, "data.bin");
+    ASSERT_NE(ZR_FileItemGet(file), nullptr);
+    EXPECT_EQ(ReadAllFrom(file), "inst");
+    EXPECT_EQ(ItemText(ZR_FileItemGet(file)->name), "data.bin");
+    ZR_ItemRelease(file);
+    EXPECT_EQ(ZR_FileOpenSource(&inst, "sub\\data.bin"), 0u);
+}
+
+TEST_F(OpenTest, WriteOpens) {
+    zrvalue file = ZR_FileOpenWrite(nullptr, "disk:out.bin");
+    zrfile *record = ZR_FileItemGet(file);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->readable, 0);
+    EXPECT_EQ(record->writable, 1);
+    EXPECT_EQ(ZR_FileWrite(file, "abc", 3), 3);
+    ZR_ItemRelease(file);
+    EXPECT_EQ(ReadHost("cwd/out.bin"), "abc");
+
+    // A write open truncates and does not search.
+    ASSERT_NE((file = ZR_FileOpenWrite(nullptr, "out.bin")), 0u);
+    ZR_ItemRelease(file);
+    EXPECT_EQ(ReadHost("cwd/out.bin"), "");
+    EXPECT_EQ(ZR_FileOpenWrite(nullptr, "C:\\missing\\out.bin"), 0u);
+    EXPECT_EQ(ZR_FileOpenWrite(nullptr, nullptr), 0u);
+    EXPECT_EQ(ZR_FileOpenWrite(nullptr, "file:///C:/u.bin"), 0u);
+    EXPECT_FALSE(HostExists("u.bin"));
+}
+
+TEST_F(OpenTest, UpdateOpenNeedsAnExistingFile) {
+    EXPECT_EQ(ZR_FileOpenUpdate(nullptr, "absent.bin"), 0u);
+    EXPECT_FALSE(HostExists("cwd/absent.bin"));
+    WriteHost("cwd/u.bin", "hello");
+    zrvalue file = ZR_FileOpenUpdate(nullptr, "DISK:u.bin");
+    zrfile *record = ZR_FileItemGet(file);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->readable, 1);
+    EXPECT_EQ(record->writable, 1);
+    EXPECT_EQ(record->size, 5);
+    EXPECT_EQ(ZR_FileWrite(file, "J", 1), 1);
+    ZR_ItemRelease(file);
+    EXPECT_EQ(ReadHost("cwd/u.bin"), "Jello");
+}
+
+TEST_F(OpenTest, CheckedOpenLowerCasesTheName) {
+    WriteHost("cwd/Data.BIN", "mixed");
+    uint32_t code = 0;
+    zrvalue file = ZR_FileOpenChecked(nullptr, "Data.BIN", nullptr, ZR_FileKindData, &code);
+    ASSERT_NE(ZR_FileItemGet(file), nullptr);
+    EXPECT_EQ(ItemText(ZR_FileItemGet(file)->name), "data.bin");
+    EXPECT_EQ(ReadAllFrom(file), "mixed");
+    EXPECT_EQ(code, 0u);
+    ZR_ItemRelease(file);
+}
+
+TEST_F(OpenTest, LongNamesAreRefusedNotCut) {
+    uint32_t code = 0;
+    std::string name(1024, 'a');
+    EXPECT_EQ(ZR_FileOpenChecked(nullptr, name.c_str(), nullptr, ZR_FileKindData, &code), 0u);
+    EXPECT_EQ(code, 9u);
+    // A name that a cut at 1023 bytes would turn into an existing one.
+    WriteHost("cwd/short.bin", "s");
+    std::string padded = "short.bin" + std::string(1100, ' ');
+    EXPECT_EQ(ZR_FileOpenSource(nullptr, padded.c_str()), 0u);
+    EXPECT_EQ(ZR_FileOpenWrite(nullptr, name.c_str()), 0u);
+}
+
+TEST_F(OpenTest, ResourceNamesFailWithoutTouchingTheDisk) {
+    struct ResourceCase {
+        const char *name;
+        DWORD lastError;
+    };
+    const ResourceCase cases[] = {
+        {"resource:", 1813},
+        {"RESOURCE:::BITMAP", 1813},
+        {"resource:lib.dll:LOGO:PNG", 126},
+        {"resource:C:\\dir\\lib.dll:LOGO:ICON", 126},
+    };
+    WriteHost("cwd/lib.dll", "MZ");
+    for (const ResourceCase &c : cases) {
+        uint32_t code = 0;
+        SetLastError(0);
+        EXPECT_EQ(ZR_FileOpenChecked(nullptr, c.name, nullptr, ZR_FileKindData, &code), 0u) << c.name;
+        EXPECT_EQ(code, 9u) << c.name;
+        EXPECT_EQ(GetLastError(), c.lastError) << c.name;
+    }
+    EXPECT_TRUE(ZR_PathIsResource("Resource:x"));
+    EXPECT_FALSE(ZR_PathIsResource("resourc"));
+    EXPECT_TRUE(ZR_PathIsDisk("DiSk:x"));
+    EXPECT_FALSE(ZR_PathIsDisk("dis"));
+    EXPECT_FALSE(ZR_PathIsDisk(nullptr));
+}
+
+// ---- Signed opens ------------------------------------------------------------
+
+std::vector<std::pair<std::string, std::string>> g_boxes;
+
+void CaptureBox(const char *text, const char *caption) {
+    g_boxes.push_back({text, caption});
+}
+
+const char *RefuseKind(zrvalue file) {
+    (void)file;
+    return nullptr;
+}
+
+std::string Block(size_t length) {
+    // Begin marker, filler, End marker: exactly length bytes.
+    return kBegin + std::string(length - kBegin.size() - kEnd.size(), 'Q') + kEnd;
+}
+
+struct SignedCase {
+    const char *label;
+    std::string bytes;
+    uint32_t code;
+};
+
+TEST_F(OpenTest, SignedOpensAreRefused) {
+    RsaPublicKey key = {};
+    key.bits = 2048;
+    const SignedCase cases[] = {
+        {"empty file", "", 11},
+        {"unsigned data", "plain data", 11},
+        {"block of 8192 bytes reaches verification", "data" + Block(8192), 12},
+        {"block of 8193 bytes is unsigned", "data" + Block(8193), 11},
+        {"smallest block", "data" + Block(58), 12},
+    };
+    for (const SignedCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteHost("cwd/signed.bin", c.bytes);
+        uint32_t code = 0;
+        EXPECT_EQ(ZR_FileOpenChecked(nullptr, "signed.bin", &key, ZR_FileKindData, &code), 0u);
+        EXPECT_EQ(code, c.code);
+    }
+    // The refused FILEs were released: the file can be replaced.
+    WriteHost("cwd/signed.bin", "again");
+}
+
+TEST_F(OpenTest, SignedOpenMessages) {
+    RsaPublicKey key = {};
+    key.bits = 1024;
+    g_boxes.clear();
+    PlatformSetMessageBoxWriter(CaptureBox);
+    WriteHost("cwd/Data.BIN", "unsigned");
+    EXPECT_EQ(ZR_FileOpenChecked(nullptr, "Data.BIN", &key, ZR_FileKindData, nullptr), 0u);
+    WriteHost("cwd/Data.BIN", "x" + Block(8192));
+    EXPECT_EQ(ZR_FileOpenChecked(nullptr, "INS:0:Data.BIN", &key, ZR_FileKindData, nullptr), 0u);
+    ASSERT_EQ(g_boxes.size(), 2u);
+    EXPECT_EQ(g_boxes[0].first, "Unsigned DATA file not allowed\r\nData.BIN");
+    EXPECT_EQ(g_boxes[0].second, "IEMorvenlith Error");
+    EXPECT_EQ(g_boxes[1].first, "Corrupt or invalid DATA file signature\r\nData.BIN");
+    EXPECT_EQ(g_boxes[1].second, "IEMorvenlith Error");
+
+    // A refusing kind callback: code 10 and no box.
+    g_boxes.clear();
+    uint32_t code = 0;
+    EXPECT_EQ(ZR_FileOpenChecked(nullptr, "data.bin", &key, RefuseKind, &code), 0u);
+    EXPECT_EQ(code, 10u);
+    EXPECT_EQ(ZR_FileOpenChecked(nullptr, "data.bin", &key, RefuseKind, nullptr), 0u);
+    EXPECT_TRUE(g_boxes.empty());
+
+    // A missing file is code 9, with or without a key.
+    EXPECT_EQ(ZR_FileOpenChecked(nullptr, "absent", &key, ZR_FileKindData, &code), 0u);
+    EXPECT_EQ(code, 9u);
+}
+
+TEST_F(OpenTest, NoKeyOrKeyOfZeroBitsIsAPlainOpen) {
+    WriteHost("cwd/data.bin", "plain");
+    RsaPublicKey none = {};
+    const RsaPublicKey *keys[] = {nullptr, &none};
+    for (const RsaPublicKey *key : keys) {
+        uint32_t code = 77;
+        zrvalue file = ZR_FileOpenChecked(nullptr, "data.bin", key, RefuseKind, &code);
+        ASSERT_NE(ZR_FileItemGet(file), nullptr);
+        EXPECT_EQ(ReadAllFrom(file), "plain");
+        EXPECT_EQ(code, 77u);
+        ZR_ItemRelease(file);
+    }
+    zrvalue file = ZR_FileOpenRead(nullptr, "DATA.bin");
+    ASSERT_NE(ZR_FileItemGet(file), nullptr);
+    EXPECT_EQ(ReadAllFrom(file), "plain");
+    ZR_ItemRelease(file);
+    EXPECT_STREQ(ZR_FileKindData(0), "DATA");
+}
+
+TEST_F(OpenTest, LoadToMemoryTakesTheRestOfTheFile) {
+    std::string bytes;
+    for (int i = 0; i < 40000; i++)
+        bytes.push_back(char(i * 7));
+    WriteHost("cwd/big.bin", bytes);
+    zrvalue file = ZR_FileOpenSource(nullptr, "big.bin");
+    zrfile *record = ZR_FileItemGet(file);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(ZR_FileSeek(file, 100, 0), 100);
+    ASSERT_TRUE(ZR_FileLoadToMemory(record));
+    EXPECT_EQ(record->inMemory, 1);
+    EXPECT_EQ(record->pos, 0);
+    EXPECT_EQ(record->size, 39900);
+    EXPECT_EQ(ZR_GetItemType(record->underlying), uint32_t(ZR_TYPE_FILEDATA));
+    EXPECT_EQ(ReadAllFrom(file), bytes.substr(100));
+    ZR_ItemRelease(file);
+}
+
+} // namespace
