@@ -1,0 +1,105 @@
+#include "gzip_fixture.h"
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/testing.h"
+#include "runtime/zrruntime.h"
+
+namespace {
+
+int RemoveEntry(const char *path, const struct stat *, int, struct FTW *) {
+    chmod(path, 0700);
+    return remove(path);
+}
+
+void RemoveTree(const std::string &path) {
+    nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+}  // namespace
+
+void GzipFolderTest::SetUp() {
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    mkdir(ZR_TEST_SCRATCH, 0777);
+    std::string raw = std::string(ZR_TEST_SCRATCH) + "/" + name;
+    RemoveTree(raw);
+    ASSERT_EQ(0, mkdir(raw.c_str(), 0777));
+    char *real = realpath(raw.c_str(), nullptr);
+    ASSERT_NE(nullptr, real);
+    croot_ = real;
+    free(real);
+    char *cwd = getcwd(nullptr, 0);
+    ASSERT_NE(nullptr, cwd);
+    savedCwd_ = cwd;
+    free(cwd);
+    PlatformSetDriveRoot('C', croot_.c_str());
+    ASSERT_EQ(0, chdir(croot_.c_str()));
+    ZR_ItemsInit(1);
+}
+
+void GzipFolderTest::TearDown() {
+    ZR_ItemsFree();
+    if (!savedCwd_.empty()) {
+        EXPECT_EQ(0, chdir(savedCwd_.c_str()));
+    }
+    PlatformResetDriveMap();
+    if (!croot_.empty())
+        RemoveTree(croot_);
+}
+
+std::string ReadHostFile(const std::string &path, bool *ok) {
+    std::ifstream in(path, std::ios::binary);
+    if (ok)
+        *ok = bool(in);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteHostFile(const std::string &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    ASSERT_TRUE(bool(out)) << path;
+}
+
+bool HostExists(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool GunzipWhole(const std::string &gz, std::string *out) {
+    z_stream s = {};
+    if (inflateInit2(&s, 31) != Z_OK)
+        return false;
+    out->clear();
+    s.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(gz.data()));
+    s.avail_in = uInt(gz.size());
+    char buf[65536];
+    int rc;
+    do {
+        s.next_out = reinterpret_cast<Bytef *>(buf);
+        s.avail_out = sizeof buf;
+        rc = inflate(&s, Z_NO_FLUSH);
+        out->append(buf, sizeof buf - s.avail_out);
+    } while (rc == Z_OK);
+    bool whole = rc == Z_STREAM_END && s.avail_in == 0;
+    inflateEnd(&s);
+    return whole;
+}
+
+int RunShell(const std::string &command) {
+    int status = system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
