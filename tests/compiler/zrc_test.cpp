@@ -81,7 +81,9 @@ protected:
     {
         CompilerTest::SetUp();
         mkdir(ZR_TEST_SCRATCH, 0755);
-        host_ = std::string(ZR_TEST_SCRATCH) + "/unit.zrc";
+        // ctest runs the tests side by side: one file per test.
+        host_ = std::string(ZR_TEST_SCRATCH) + "/" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".zrc";
         unlink(host_.c_str());
     }
 
