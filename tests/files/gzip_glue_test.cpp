@@ -8,6 +8,7 @@
 
 #include "files/zrfile.h"
 #include "gzip_fixture.h"
+#include "platform/testing.h"
 #include "platform/win32.h"
 #include "runtime/zrruntime.h"
 
@@ -149,4 +150,24 @@ TEST_F(GzipGlue, FailedOpenGivesNull) {
     EXPECT_EQ(nullptr, ZR_GzFileOpen(Win("no\\such.bin").c_str(), "wb"));
     EXPECT_EQ(nullptr, ZR_GzFileOpen(nullptr, "wb"));
     EXPECT_EQ(nullptr, ZR_GzFileOpen(Win("x").c_str(), nullptr));
+}
+
+TEST_F(GzipGlue, BoxThatCannotBeAllocatedReleasesTheFile) {
+    // Count the heap calls of a whole open (after one to warm the store up),
+    // then fail only the last one: the box, taken once the file is open.
+    unsigned long calls = 0;
+    for (int round = 0; round < 2; round++) {
+        unsigned long before = PlatformHeapCallCount();
+        zrgzfile *box = ZR_GzFileOpen(Win("m.bin").c_str(), "wb");
+        calls = PlatformHeapCallCount() - before;
+        ASSERT_NE(nullptr, box);
+        ASSERT_EQ(0, ZR_GzFileClose(box));
+    }
+    ASSERT_GE(calls, 1u);
+    uint32_t live = ZR_Items.liveCount;
+    PlatformFailHeapAllocations(calls - 1, 1);
+    zrgzfile *box = ZR_GzFileOpen(Win("m.bin").c_str(), "wb");
+    PlatformFailHeapAllocations(0, 0);
+    EXPECT_EQ(nullptr, box);
+    EXPECT_EQ(live, ZR_Items.liveCount);
 }
