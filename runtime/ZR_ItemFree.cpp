@@ -63,9 +63,12 @@ void ReleaseItem(zrvalue handle, uint32_t type, char *data, uint64_t length) {
         ZR_ItemFree(DataWord(data, length, 2));
         break;
     case ZR_TYPE_FILE:
-        ReleaseNotAvailable("FILE");
+        ZR_FileItemClose(reinterpret_cast<zrfile *>(data));
+        break;
     case ZR_TYPE_QM:
-        ReleaseNotAvailable("QM");
+        ZR_FileClose(DataWord(data, length, 1));
+        ZR_ItemRelease(DataWord(data, length, 0));
+        break;
     case ZR_TYPE_LAYER:
         StubFreeLayer(handle);
         break;

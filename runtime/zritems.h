@@ -26,6 +26,8 @@ typedef uint32_t zrcodeword;
 struct zrinstance {
     int64_t numberPrecision;  // low 32 bits signed: < 0 automatic, else fixed decimals
     uint64_t decimalComma;    // non-zero: ',' separates decimals
+    zrvalue specialSourceA;   // underlying of the player's open source-A file
+    zrvalue specialSourceB;   // underlying of the player's open source-B file
     uint64_t roundPlaces;     // decimals the rounded packer rounds to; 0 none
     uint64_t utc;             // non-zero: dates and times in UTC
     uint32_t waitField;       // non-zero ends WaitForFlag

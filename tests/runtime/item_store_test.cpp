@@ -2,10 +2,14 @@
 // trimming, resizing, growth, and the numbering every store starts with.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/testing.h"
+#include "platform/win32.h"
 #include "runtime/zrcommandnames.h"
 #include "runtime/zrstore_internal.h"
 #include "store_fixture.h"
@@ -672,6 +676,29 @@ TEST_F(ItemStoreTest, BuffersFreeTheirDataItemOutright) {
     EXPECT_FALSE(ZR_IsItemValue(b));
 }
 
+// A QM item holds a text in word 0 and an OS handle in word 1: its release
+// closes the handle once and gives the text back.
+TEST_F(ItemStoreTest, QmReleaseClosesWordOneAndReleasesWordZero) {
+    mkdir(ZR_TEST_SCRATCH, 0777);
+    PlatformSetDriveRoot('C', ZR_TEST_SCRATCH);
+    HANDLE h = CreateFileA("C:\\qm.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    zrvalue text = AddText("qm text");
+    ZR_ItemAddRef(text); // the QM item's reference
+    uint64_t words[2] = {text, uint64_t(uintptr_t(h))};
+    zrvalue qm = ZR_ItemAddUniq(words, sizeof words, ZR_TYPE_QM, 0);
+
+    ZR_ItemRelease(qm);
+    EXPECT_FALSE(ZR_IsItemValue(qm));
+    EXPECT_EQ(ItemRecord(text).refCount, 1u);
+    EXPECT_FALSE(CloseHandle(h));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    ZR_ItemRelease(text);
+    EXPECT_FALSE(ZR_IsItemValue(text));
+    PlatformResetDriveMap();
+}
+
 // Releases that belong to parts not built yet end the process with a clear
 // internal error instead of leaking.
 TEST_F(ItemStoreTest, ReleasesNotAvailableAreInternalErrors) {
@@ -681,8 +708,6 @@ TEST_F(ItemStoreTest, ReleasesNotAvailableAreInternalErrors) {
     } rows[] = {
         {ZR_TYPE_DLL, "Internal error: release of DLL items is not available"},
         {ZR_TYPE_DLLFUNC, "Internal error: release of DLLFUNC items is not available"},
-        {ZR_TYPE_FILE, "Internal error: release of FILE items is not available"},
-        {ZR_TYPE_QM, "Internal error: release of QM items is not available"},
     };
     for (const Row &row : rows) {
         EXPECT_EXIT(ZR_ItemRelease(MakeRecordItem(row.type)), ::testing::ExitedWithCode(3),
