@@ -26,10 +26,10 @@ TEST(ResourceSplit, Table) {
         {"C:x", "C:x", "QM", 10, ""},
         {"lib.dll:", "lib.dll", "QM", 10, ""},
         {"lib.dll::", "lib.dll", "", 10, ""},
-        {"m:n:MESSAGETABL", "m", "n", 11, ""},
-        {"m:n:MESSAGETABLE", "m", "n", 10, "MESSAGETABLE"},
-        {"m:n:VXD", "m", "n", 20, ""},
-        {"m:n:ACCELERATOR", "m", "n", 9, ""},
+        {"mod:n:MESSAGETABL", "mod", "n", 11, ""},
+        {"mod:n:MESSAGETABLE", "mod", "n", 10, "MESSAGETABLE"},
+        {"mod:n:VXD", "mod", "n", 20, ""},
+        {"mod:n:ACCELERATOR", "mod", "n", 9, ""},
         {"1:x", "1", "x", 10, ""},
     };
     for (const SplitCase &c : cases) {

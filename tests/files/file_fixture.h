@@ -1,0 +1,73 @@
+// A fresh item store per test and a scratch folder mapped as drive C:.
+#ifndef ZR_TESTS_FILES_FILE_FIXTURE_H
+#define ZR_TESTS_FILES_FILE_FIXTURE_H
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "files/zrfile.h"
+#include "platform/testing.h"
+#include "platform/win32.h"
+#include "runtime/zrruntime.h"
+#include "runtime/zrruntime_internal.h"
+#include "tests/runtime/recording_hooks.h"
+
+class FileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        heapBlocks_ = ZR_MemLiveCount();
+        ZR_ItemsInit(0);
+        RecordingHooksReset();
+        mkdir(ZR_TEST_SCRATCH, 0777);
+        PlatformSetDriveRoot('C', ZR_TEST_SCRATCH);
+    }
+
+    void TearDown() override {
+        PlatformResetDriveMap();
+        ZR_ItemsFree();
+        EXPECT_EQ(ZR_MemLiveCount(), heapBlocks_) << "heap blocks left behind";
+    }
+
+    static std::string HostPath(const char *name) {
+        return std::string(ZR_TEST_SCRATCH) + "/" + name;
+    }
+
+    static void WriteHost(const char *name, const std::string &bytes) {
+        FILE *f = fopen(HostPath(name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+
+    static std::string ReadHost(const char *name) {
+        std::string out;
+        FILE *f = fopen(HostPath(name).c_str(), "rb");
+        if (!f)
+            return out;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+            out.append(buffer, n);
+        fclose(f);
+        return out;
+    }
+
+    // A FILE over a new FILEDATA item holding bytes, set up as the openers do.
+    static zrvalue MemoryFile(const std::string &bytes, uint8_t writable) {
+        zrvalue data = ZR_ItemAddUniq(bytes.data(), int64_t(bytes.size()), ZR_TYPE_FILEDATA, 0);
+        zrvalue file = ZR_FileItemCreate(nullptr, nullptr, data, nullptr, 1, writable, 0, 0, 0);
+        ZR_ItemRelease(data);
+        zrfile *f = ZR_FileItemGet(file);
+        f->inMemory = 1;
+        f->sizeKnown = 1;
+        f->size = int64_t(bytes.size());
+        return file;
+    }
+
+    uint64_t heapBlocks_ = 0;
+};
+
+#endif
