@@ -18,8 +18,8 @@ struct Base64Values {
         }
         for (int i = 0; i < 10; ++i)
             v['0' + i] = uint8_t(52 + i);
-        v['+'] = 62;
-        v['/'] = 63;
+        v[uint8_t('+')] = 62;
+        v[uint8_t('/')] = 63;
     }
 };
 
