@@ -1,6 +1,5 @@
 #include "gzip_fixture.h"
 
-#include <ftw.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,33 +12,12 @@
 #include <sstream>
 
 #include "platform/testing.h"
+#include "tests/support/scratch.h"
 #include "runtime/zrruntime.h"
 
-namespace {
-
-int RemoveEntry(const char *path, const struct stat *, int, struct FTW *) {
-    chmod(path, 0700);
-    return remove(path);
-}
-
-void RemoveTree(const std::string &path) {
-    nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-}  // namespace
-
 void GzipFolderTest::SetUp() {
-    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    mkdir(ZR_TEST_SCRATCH, 0777);
-    std::string raw = std::string(ZR_TEST_SCRATCH) + "/" + name;
-    RemoveTree(raw);
-    ASSERT_EQ(0, mkdir(raw.c_str(), 0777));
-    char *real = realpath(raw.c_str(), nullptr);
-    ASSERT_NE(nullptr, real);
-    croot_ = real;
-    free(real);
+    croot_ = FreshTestFolder(ZR_TEST_SCRATCH);
+    ASSERT_FALSE(croot_.empty());
     char *cwd = getcwd(nullptr, 0);
     ASSERT_NE(nullptr, cwd);
     savedCwd_ = cwd;

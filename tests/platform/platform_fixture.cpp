@@ -1,7 +1,6 @@
 #include "platform_fixture.h"
 
 #include <dirent.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,31 +11,11 @@
 #include <sstream>
 
 #include "platform/testing.h"
-
-namespace {
-
-int RemoveEntry(const char *path, const struct stat *, int, struct FTW *) {
-    return remove(path);
-}
-
-void RemoveTree(const std::string &path) {
-    nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-} // namespace
+#include "tests/support/scratch.h"
 
 void PlatformFolderTest::SetUp() {
-    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    mkdir(ZR_TEST_SCRATCH, 0777);
-    std::string raw = std::string(ZR_TEST_SCRATCH) + "/" + name;
-    RemoveTree(raw);
-    ASSERT_EQ(0, mkdir(raw.c_str(), 0777));
-    char *real = realpath(raw.c_str(), nullptr);
-    ASSERT_NE(nullptr, real);
-    base_ = real;
-    free(real);
+    base_ = FreshTestFolder(ZR_TEST_SCRATCH);
+    ASSERT_FALSE(base_.empty());
     croot_ = base_ + "/c";
     work_ = croot_ + "/w";
     MakeFolder(croot_);
