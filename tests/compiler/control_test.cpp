@@ -355,3 +355,15 @@ TEST_F(SequenceTest, BlockClosers)
 }
 
 }  // namespace
+
+namespace {
+
+// The encoding check of the fixture sees a label with no name before it.
+TEST_F(SequenceTest, EncodeCheckFindsFaults)
+{
+    EXPECT_EQ(CheckEncodes("x _else1 _ifnot _else1 _label _endif1 _label"), "");
+    EXPECT_NE(CheckEncodes("(1 a text) _label"), "");
+    EXPECT_NE(CheckEncodes("_label"), "");
+}
+
+}  // namespace
