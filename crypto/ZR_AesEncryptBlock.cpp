@@ -139,6 +139,7 @@ void ZR_AesDecryptBlock(const zraes *context, const uint8_t input[16], uint8_t o
                                  rk[3]);
 }
 
+// Only whole blocks survive a round trip: a tail's lost bytes are not kept.
 void ZR_AesEncryptBuffer(const zraes *context, uint8_t *buffer, int32_t length) {
     AesBuffer(context, buffer, length, ZR_AesEncryptBlock);
 }
