@@ -2,6 +2,7 @@
 // listing, read back by outside tools.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -90,6 +91,58 @@ TEST(CompiledScript, ReadOnlyZrcIsFailureWriting)
     EXPECT_EQ(log, "; demo.zrc\r\n");
     ASSERT_TRUE(ReadFile("demo.zrc", &zrc));
     EXPECT_EQ(zrc, "old");
+}
+
+// "disk:demo" asks for files whose names hold a ':', which no Windows name
+// may (the gzip step's own handling of such a prefix is a unit test). The
+// run stops at the source, and demo.zrc and demo.log, which the prefix
+// would otherwise lead to, are never touched.
+TEST(CompiledScript, DiskPrefixedArgumentTouchesNoOtherFile)
+{
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "(1 2 add)\r\n");
+    WriteFile("demo.zrc", "old");
+    RunResult r = RunCompiler({"disk:demo"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Visible(r.out), Visible("\nReading \"disk:demo.qms\"\n\n\nERROR Failure Opening: disk:demo.qms\n"));
+    std::string zrc;
+    ASSERT_TRUE(ReadFile("demo.zrc", &zrc));
+    EXPECT_EQ(zrc, "old");
+    EXPECT_FALSE(FileIsThere("demo.log"));
+}
+
+// The image goes to a device that is full: the run ends with "Failure
+// Writing" before "Compressing", never with "Done", and the listing stays
+// as written.
+TEST(CompiledScript, FullDeviceIsFailureWriting)
+{
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "");
+    ASSERT_EQ(symlink("/dev/full", (WorkFolder() + "/demo.zrc").c_str()), 0);
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\n\nWriting \"demo.log\"\nWriting \"demo.zrc\"\n"
+                                      "\n\nERROR Failure Writing: demo.zrc\n"));
+    EXPECT_EQ(Visible(r.err), Visible(BoxFrame("demo.zrc", "ZRCOMP Error Failure Writing\r\n")));
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_EQ(log, "; demo.zrc\r\n");
+}
+
+// A statement before the failure: the report names its line, as every
+// fatal report after the statement loop does.
+TEST(CompiledScript, FullDeviceAfterAStatementNamesItsLine)
+{
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "(1 2 add)\r\n");
+    ASSERT_EQ(symlink("/dev/full", (WorkFolder() + "/demo.zrc").c_str()), 0);
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\n"
+                                      "Writing \"demo.zrc\"\n\n\nERROR at Line 1\nFailure Writing: demo.zrc\n"));
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_EQ(log, "; demo.zrc\r\n" + ListingLine("\"C:\\\\w\\\\demo.zrs\"", 1, "(1 2 add)", "(1 2 add)"));
 }
 
 }  // namespace
