@@ -261,6 +261,23 @@ TEST_F(ZrcTest, WordBufferHoldsAMillionWords)
         ::testing::ExitedWithCode(1), "Code Words Overflow");
 }
 
+// Item lengths are stored in 16 bits: a longer text would make the rest of
+// the image unreadable, so the writer refuses it. 65,535 bytes still fit.
+TEST_F(ZrcTest, TextsLongerThanSixteenBitsAreRefused)
+{
+    zrcdecoded d = Compile("\"" + std::string(65535, 'a') + "\"");
+    ASSERT_EQ(d.items.size(), 2u);
+    EXPECT_EQ(d.items[1].size(), 65535u);
+
+    std::string listing = "\"" + std::string(65536, 'b') + "\"";
+    std::vector<char> text(listing.begin(), listing.end());
+    text.push_back(0);
+    std::string path = WinPath();
+    zrfatalerror error = Fatal([&] { WriteZrc(text.data(), path.c_str()); });
+    EXPECT_EQ(error.message, "String Too Long");
+    EXPECT_EQ(error.detail, path);
+}
+
 // A full device: the image cannot be written whole, so the writer reports
 // it, for an image that fits the stream's buffer (caught at the seek or the
 // close) and for one that does not (caught at a write).
