@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -45,13 +45,22 @@ static std::string Gunzip(const std::string &gz)
     return out;
 }
 
+// Processor time of the process in milliseconds: on a busy machine wall time
+// says more about the neighbours than about the work.
+static double CpuMilliseconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
+}
+
 // zlib's level-9 deflate with gzip framing, alone, over the bytes: the best of
-// three runs, in milliseconds.
+// three runs, in milliseconds of processor time.
 static double DeflateMilliseconds(const std::string &bytes)
 {
     double best = 0;
     for (int run = 0; run < 3; run++) {
-        auto start = std::chrono::steady_clock::now();
+        double start = CpuMilliseconds();
         z_stream s{};
         deflateInit2(&s, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
         std::string out(deflateBound(&s, bytes.size()), '\0');
@@ -62,16 +71,16 @@ static double DeflateMilliseconds(const std::string &bytes)
         deflate(&s, Z_FINISH);
         deflateEnd(&s);
         benchmark::DoNotOptimize(out.data());
-        std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-        if (run == 0 || elapsed.count() < best)
-            best = elapsed.count();
+        double elapsed = CpuMilliseconds() - start;
+        if (run == 0 || elapsed < best)
+            best = elapsed;
     }
     return best;
 }
 
-// Counters: compile_ms (one whole compile), deflate_image_ms and
-// deflate_listing_ms (level-9 deflate alone on the image and on the
-// listing), and compile_ms over each of them. Two source sizes show whether
+// Counters, in processor time: compile_ms (one whole compile),
+// deflate_image_ms and deflate_listing_ms (level-9 deflate alone on the
+// image and on the listing), and compile_ms over each of them. Two source sizes show whether
 // the compile grows linearly.
 static void BM_WholeCompile(benchmark::State &state)
 {
@@ -96,10 +105,9 @@ static void BM_WholeCompile(benchmark::State &state)
     double compileMs = 0;
     int64_t compiles = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        double start = CpuMilliseconds();
         CompileFile(source.c_str(), zrc.c_str(), log.c_str());
-        std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-        compileMs += elapsed.count();
+        compileMs += CpuMilliseconds() - start;
         compiles++;
     }
     fflush(stdout);
