@@ -1,12 +1,13 @@
 // A whole compile of a script whose listing comes near the 8 MB cap: source,
-// listing, code words and the gzip step. The same run times zlib's level-9
-// deflate alone on the same image (counter deflate_ms), so the compiler's
-// own share reads as 1 - deflate_ms / the compile time.
+// listing, code words and the gzip step, at half and at full size. The same
+// run times zlib's level-9 deflate alone on the same image and on the same
+// listing, so the compiler's own share reads as a ratio.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -44,23 +45,43 @@ static std::string Gunzip(const std::string &gz)
     return out;
 }
 
-static double DeflateMilliseconds(const std::string &image)
+// Processor time of the process in milliseconds: on a busy machine wall time
+// says more about the neighbours than about the work.
+static double CpuMilliseconds()
 {
-    auto start = std::chrono::steady_clock::now();
-    z_stream s{};
-    deflateInit2(&s, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&s, image.size()), '\0');
-    s.next_in = (Bytef *)image.data();
-    s.avail_in = (uInt)image.size();
-    s.next_out = (Bytef *)&out[0];
-    s.avail_out = (uInt)out.size();
-    deflate(&s, Z_FINISH);
-    deflateEnd(&s);
-    std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    benchmark::DoNotOptimize(out.data());
-    return elapsed.count();
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
 }
 
+// zlib's level-9 deflate with gzip framing, alone, over the bytes: the best of
+// three runs, in milliseconds of processor time.
+static double DeflateMilliseconds(const std::string &bytes)
+{
+    double best = 0;
+    for (int run = 0; run < 3; run++) {
+        double start = CpuMilliseconds();
+        z_stream s{};
+        deflateInit2(&s, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+        std::string out(deflateBound(&s, bytes.size()), '\0');
+        s.next_in = (Bytef *)bytes.data();
+        s.avail_in = (uInt)bytes.size();
+        s.next_out = (Bytef *)&out[0];
+        s.avail_out = (uInt)out.size();
+        deflate(&s, Z_FINISH);
+        deflateEnd(&s);
+        benchmark::DoNotOptimize(out.data());
+        double elapsed = CpuMilliseconds() - start;
+        if (run == 0 || elapsed < best)
+            best = elapsed;
+    }
+    return best;
+}
+
+// Counters, in processor time: compile_ms (one whole compile),
+// deflate_image_ms and deflate_listing_ms (level-9 deflate alone on the
+// image and on the listing), and compile_ms over each of them. Two source sizes show whether
+// the compile grows linearly.
 static void BM_WholeCompile(benchmark::State &state)
 {
     char folder[] = "/tmp/zrbench-XXXXXX";
@@ -75,18 +96,39 @@ static void BM_WholeCompile(benchmark::State &state)
         if (c == '/')
             c = '\\';
     std::string source = win + ".zrs", zrc = win + ".zrc", log = win + ".log";
-    // The console lines of each compile go nowhere.
-    FILE *quiet = freopen("/dev/null", "w", stdout);
-    for (auto _ : state)
+    // The console lines of each compile go nowhere; the report still goes
+    // to standard output afterwards.
+    fflush(stdout);
+    int saved = dup(1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    double compileMs = 0;
+    int64_t compiles = 0;
+    for (auto _ : state) {
+        double start = CpuMilliseconds();
         CompileFile(source.c_str(), zrc.c_str(), log.c_str());
+        compileMs += CpuMilliseconds() - start;
+        compiles++;
+    }
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    close(null);
     std::string image = Gunzip(ReadHost(host + "/big.zrc"));
-    state.counters["listing_bytes"] = (double)ReadHost(host + "/big.log").size();
+    std::string listing = ReadHost(host + "/big.log");
+    double perCompile = compiles ? compileMs / (double)compiles : 0;
+    double deflateImage = DeflateMilliseconds(image);
+    double deflateListing = DeflateMilliseconds(listing);
+    state.counters["source_bytes"] = (double)state.range(0);
+    state.counters["listing_bytes"] = (double)listing.size();
     state.counters["image_bytes"] = (double)image.size();
-    state.counters["deflate_ms"] = DeflateMilliseconds(image);
-    if (quiet)
-        fflush(stdout);
+    state.counters["compile_ms"] = perCompile;
+    state.counters["deflate_image_ms"] = deflateImage;
+    state.counters["deflate_listing_ms"] = deflateListing;
+    state.counters["compile_per_deflate_image"] = deflateImage > 0 ? perCompile / deflateImage : 0;
+    state.counters["compile_per_deflate_listing"] = deflateListing > 0 ? perCompile / deflateListing : 0;
     for (const char *name : {"/big.zrs", "/big.zrc", "/big.log"})
         unlink((host + name).c_str());
     rmdir(folder);
 }
-BENCHMARK(BM_WholeCompile)->Arg(2500000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeCompile)->Arg(1075000)->Arg(2150000)->Unit(benchmark::kMillisecond)->Iterations(3);

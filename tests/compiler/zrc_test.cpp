@@ -2,13 +2,17 @@
 // byte layout, and the writer's refusals.
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "compiler/driver.h"
+#include "compiler/dynarray.h"
 #include "compiler/zrc.h"
+#include "platform/testing.h"
 #include "tests/compiler/compiler_fixture.h"
 
 namespace {
@@ -73,6 +77,34 @@ std::string Shown(const zrcdecoded &d, uint32_t w)
         return text;
     snprintf(hex, sizeof hex, "%08X|", w & 0xFF000000);
     return hex + text;
+}
+
+// The image inside one whole gzip member; false for anything else.
+bool Gunzip(const std::string &gz, std::string *out)
+{
+    z_stream s{};
+    if (inflateInit2(&s, 31) != Z_OK)
+        return false;
+    s.next_in = (Bytef *)gz.data();
+    s.avail_in = (uInt)gz.size();
+    char buffer[65536];
+    int rc;
+    out->clear();
+    do {
+        s.next_out = (Bytef *)buffer;
+        s.avail_out = sizeof buffer;
+        rc = inflate(&s, Z_NO_FLUSH);
+        out->append(buffer, sizeof buffer - s.avail_out);
+    } while (rc == Z_OK);
+    bool whole = rc == Z_STREAM_END && s.avail_in == 0;
+    inflateEnd(&s);
+    return whole;
+}
+
+bool HostExists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
 }
 
 class ZrcTest : public CompilerTest {
@@ -227,6 +259,131 @@ TEST_F(ZrcTest, WordBufferHoldsAMillionWords)
             exit(0);
         },
         ::testing::ExitedWithCode(1), "Code Words Overflow");
+}
+
+// Item lengths are stored in 16 bits: a longer text would make the rest of
+// the image unreadable, so the writer refuses it. 65,535 bytes still fit.
+TEST_F(ZrcTest, TextsLongerThanSixteenBitsAreRefused)
+{
+    zrcdecoded d = Compile("\"" + std::string(65535, 'a') + "\"");
+    ASSERT_EQ(d.items.size(), 2u);
+    EXPECT_EQ(d.items[1].size(), 65535u);
+
+    std::string listing = "\"" + std::string(65536, 'b') + "\"";
+    std::vector<char> text(listing.begin(), listing.end());
+    text.push_back(0);
+    std::string path = WinPath();
+    zrfatalerror error = Fatal([&] { WriteZrc(text.data(), path.c_str()); });
+    EXPECT_EQ(error.message, "String Too Long");
+    EXPECT_EQ(error.detail, path);
+}
+
+// A full device: the image cannot be written whole, so the writer reports
+// it, for an image that fits the stream's buffer (caught at the seek or the
+// close) and for one that does not (caught at a write).
+TEST_F(ZrcTest, FullDeviceIsFailureWriting)
+{
+    std::string large;
+    for (int i = 0; i < 20000; i++)
+        large += "(1 2 add) ";
+    for (const std::string &listing : {std::string("; demo.zrc\r\n(1 2 add)"), large}) {
+        SCOPED_TRACE(listing.size());
+        std::vector<char> text(listing.begin(), listing.end());
+        text.push_back(0);
+        zrfatalerror error = Fatal([&] { WriteZrc(text.data(), "Z:\\dev\\full"); });
+        EXPECT_EQ(error.message, "Failure Writing");
+        EXPECT_EQ(error.detail, "Z:\\dev\\full");
+        ZR_ItemsFree();
+        ZR_ItemsInit(0);
+    }
+}
+
+// A text that cannot be interned (the store cannot grow) ends the run as
+// out of memory instead of writing the null word into the middle of the
+// code. Only the first allocation after the code-word buffer fails, the
+// one interning asks for: a null word written in its place would let the
+// image be written and the call return. The unwinding is the driver's.
+TEST_F(ZrcTest, TextThatCannotBeInternedIsOutOfMemory)
+{
+    std::string path = WinPath();
+    EXPECT_EXIT(
+        {
+            SetFatalCapture(false);
+            unsigned long before = PlatformHeapCallCount();
+            ZR_MemFree(ZR_MemAlloc(ZRC_WORD_CAPACITY * sizeof(zrcodeword)));
+            unsigned long bufferCalls = PlatformHeapCallCount() - before;
+            char listing[] = "(\"a text the store has not seen\" 1 add)";
+            PlatformFailHeapAllocations(bufferCalls, 1);
+            try {
+                WriteZrc(listing, path.c_str());
+            } catch (DynamicArray<char>::exception) {
+                exit(42);
+            }
+            exit(43);
+        },
+        ::testing::ExitedWithCode(42), "");
+}
+
+// GzipFile replaces exactly the file it is named. The write open alone
+// would drop a "disk:" or an instance prefix and write the stream to a
+// second file, leaving the image uncompressed; here a prefixed name is the
+// name of the file itself, which the layer refuses (':' belongs in no file
+// name), so the step fails and nothing else is written.
+TEST_F(ZrcTest, GzipFileRewritesTheNamedFileOnly)
+{
+    std::string folder = std::string(ZR_TEST_SCRATCH) + "/gzipnames";
+    mkdir(folder.c_str(), 0755);
+    char *saved = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    struct Row {
+        const char *name;      // relative to the current directory
+        const char *stripped;  // what the write open alone would have made
+        bool written;
+    } rows[] = {
+        {"disk:a.zrc", "a.zrc", false},
+        {"DISK:disk:b.zrc", "disk:b.zrc", false},
+        {"INS:0x10:c.zrc", "c.zrc", false},
+        {"ins:0:d.zrc", "d.zrc", false},
+        {"plain.zrc", nullptr, true},
+        {"sub\\nested.zrc", nullptr, true},
+    };
+    mkdir("sub", 0755);
+    const std::string image = "ZRSCRIPT image bytes";
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string host = row.name;
+        for (char &c : host)
+            if (c == '\\')
+                c = '/';
+        if (row.written)
+            std::ofstream(host, std::ios::binary) << image;
+        if (row.stripped)
+            std::ofstream(row.stripped, std::ios::binary) << "old";
+        EXPECT_EQ(GzipFile(row.name, image.data(), image.size()), row.written);
+        if (row.stripped) {
+            EXPECT_EQ(ReadBytes(row.stripped), "old");
+            unlink(row.stripped);
+        }
+        if (row.written) {
+            std::string unzipped;
+            EXPECT_TRUE(Gunzip(ReadBytes(host), &unzipped));
+            EXPECT_EQ(unzipped, image);
+            EXPECT_EQ(system(("gzip -t '" + host + "'").c_str()), 0);
+            unlink(host.c_str());
+        } else {
+            EXPECT_FALSE(HostExists(host));
+        }
+    }
+    EXPECT_EQ(chdir(saved), 0);
+    free(saved);
+}
+
+// A gzip step that cannot write says so.
+TEST_F(ZrcTest, GzipFileOnAFullDeviceFails)
+{
+    const std::string image(100000, 'x');
+    EXPECT_FALSE(GzipFile("Z:\\dev\\full", image.data(), image.size()));
+    EXPECT_FALSE(GzipFile("C:\\no-such-folder-here\\x.zrc", image.data(), image.size()));
 }
 
 TEST(ZrcWords, OpcodeTables)

@@ -329,6 +329,7 @@ TEST(CompileErrors, StatementOutputLimit)
     std::string log;
     ASSERT_TRUE(ReadFile("demo.log", &log));
     EXPECT_NE(log.find("     2 _line " + fits + "\t; "), std::string::npos);
+    EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
 
     ResetWorkFolder();
     std::string tooLong = "(" + std::string(65531, 'x') + ")";
@@ -369,9 +370,12 @@ TEST(CompileLineRecord, DriveRootDirectory)
     EXPECT_EQ(r.exitCode, 0) << r.out;
     std::string log;
     bool present = ReadFile("../demo.log", &log);
+    std::string checked = present ? CheckCompiledScript("../demo.zrc", log) : "";
     std::remove((WorkFolder() + "/../demo.zrs").c_str());
     std::remove((WorkFolder() + "/../demo.log").c_str());
+    std::remove((WorkFolder() + "/../demo.zrc").c_str());
     ASSERT_TRUE(present);
+    EXPECT_EQ(checked, "");
     EXPECT_EQ(Visible(log), Visible("; demo.zrc\r\n" +
                                     ListingLine(R"("C:\\\\demo.zrs")", 1, "(1)", "(1)")));
 }

@@ -75,6 +75,9 @@ TEST(ExpressionLimits, OneBelowEachBoundCompiles)
         WriteFile("demo.zrs", statement + "\r\n");
         RunResult r = RunCompiler({"demo"});
         EXPECT_EQ(r.exitCode, 0) << statement.substr(0, 40) << "\n" << Visible(r.out);
+        std::string log;
+        ASSERT_TRUE(ReadFile("demo.log", &log));
+        EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
     }
 }
 

@@ -202,6 +202,9 @@ TEST(StatementBlocks, TwoFiles)
                       ListingLine(b, 4, "_endfunction2 _goto g _label (1 declare)",
                                   "function g {") +
                       ListingLine(b, 5, "_return _endfunction2 _label", "}")));
+    EXPECT_EQ(CheckCompiledScript("b.zrc", log), "");
+    ASSERT_TRUE(ReadFile("a.log", &log));
+    EXPECT_EQ(CheckCompiledScript("a.zrc", log), "");
 }
 
 // 1,000 open blocks fit.
@@ -216,6 +219,9 @@ TEST(StatementBlocks, ThousandBlocksFit)
     WriteFile("demo.zrs", source);
     RunResult r = RunCompiler({"demo"});
     EXPECT_EQ(r.exitCode, 0) << Visible(r.out.substr(0, 300));
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
 }
 
 }  // namespace

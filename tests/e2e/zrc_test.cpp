@@ -2,10 +2,12 @@
 // listing, read back by outside tools.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -90,6 +92,133 @@ TEST(CompiledScript, ReadOnlyZrcIsFailureWriting)
     EXPECT_EQ(log, "; demo.zrc\r\n");
     ASSERT_TRUE(ReadFile("demo.zrc", &zrc));
     EXPECT_EQ(zrc, "old");
+}
+
+// "disk:demo" asks for files whose names hold a ':', which no Windows name
+// may (the gzip step's own handling of such a prefix is a unit test). The
+// run stops at the source, and demo.zrc and demo.log, which the prefix
+// would otherwise lead to, are never touched.
+TEST(CompiledScript, DiskPrefixedArgumentTouchesNoOtherFile)
+{
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "(1 2 add)\r\n");
+    WriteFile("demo.zrc", "old");
+    RunResult r = RunCompiler({"disk:demo"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Visible(r.out), Visible("\nReading \"disk:demo.qms\"\n\n\nERROR Failure Opening: disk:demo.qms\n"));
+    std::string zrc;
+    ASSERT_TRUE(ReadFile("demo.zrc", &zrc));
+    EXPECT_EQ(zrc, "old");
+    EXPECT_FALSE(FileIsThere("demo.log"));
+}
+
+// The image goes to a device that is full: the run ends with "Failure
+// Writing" before "Compressing", never with "Done", and the listing stays
+// as written.
+TEST(CompiledScript, FullDeviceIsFailureWriting)
+{
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "");
+    ASSERT_EQ(symlink("/dev/full", (WorkFolder() + "/demo.zrc").c_str()), 0);
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\n\nWriting \"demo.log\"\nWriting \"demo.zrc\"\n"
+                                      "\n\nERROR Failure Writing: demo.zrc\n"));
+    EXPECT_EQ(Visible(r.err), Visible(BoxFrame("demo.zrc", "ZRCOMP Error Failure Writing\r\n")));
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_EQ(log, "; demo.zrc\r\n");
+}
+
+// A statement before the failure: the report names its line, as every
+// fatal report after the statement loop does.
+TEST(CompiledScript, FullDeviceAfterAStatementNamesItsLine)
+{
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "(1 2 add)\r\n");
+    ASSERT_EQ(symlink("/dev/full", (WorkFolder() + "/demo.zrc").c_str()), 0);
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\n"
+                                      "Writing \"demo.zrc\"\n\n\nERROR at Line 1\nFailure Writing: demo.zrc\n"));
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_EQ(log, "; demo.zrc\r\n" + ListingLine("\"C:\\\\w\\\\demo.zrs\"", 1, "(1 2 add)", "(1 2 add)"));
+}
+
+// The decoder the tests lean on refuses every image that breaks the layout
+// or its invariants. Images are gzipped by the gzip tool.
+TEST(CompiledScriptDecoder, RefusesBrokenImages)
+{
+    auto image = [](const char *magic, int sizeDelta, std::vector<uint32_t> words,
+                    std::vector<std::string> items) {
+        std::string body;
+        auto u32 = [&body](uint32_t v) {
+            for (int i = 0; i < 4; i++)
+                body += (char)(v >> (8 * i));
+        };
+        size_t size = 20 + 4 * words.size() + 2 * items.size();
+        for (const std::string &item : items)
+            size += item.size();
+        body = magic;
+        u32((uint32_t)(size + sizeDelta));
+        u32((uint32_t)words.size());
+        u32((uint32_t)items.size());
+        for (uint32_t w : words)
+            u32(w);
+        for (const std::string &item : items) {
+            body += (char)item.size();
+            body += (char)(item.size() >> 8);
+        }
+        for (const std::string &item : items)
+            body += item;
+        return body;
+    };
+    struct Row {
+        const char *label;
+        std::string image;
+        const char *gzipTail;  // appended to the gzip file; "cut" drops its last byte
+        const char *message;   // null: accepted
+    } rows[] = {
+        {"valid", image("ZRSCRIPT", 0, {0x40000001, 0x40000000}, {"a"}), "", nullptr},
+        {"magic", image("ZRSCRIPX", 0, {0x40000000}, {}), "", "no ZRSCRIPT header"},
+        {"size field", image("ZRSCRIPT", 1, {0x40000000}, {}), "", "size field differs"},
+        {"no closing null", image("ZRSCRIPT", 0, {0x40000001}, {"a"}), "",
+         "the last word is not the null word"},
+        {"null inside", image("ZRSCRIPT", 0, {0x40000000, 0x40000000}, {}), "",
+         "null word before the end"},
+        {"reference beyond k", image("ZRSCRIPT", 0, {0x40000002, 0x40000000}, {"a"}), "",
+         "item reference out of range"},
+        {"unreferenced item", image("ZRSCRIPT", 0, {0x40000000}, {"a"}), "", "item never referenced"},
+        {"same text twice", image("ZRSCRIPT", 0, {0x40000001, 0x40000002, 0x40000000}, {"a", "a"}),
+         "", "two items with the same text"},
+        {"bytes after the member", image("ZRSCRIPT", 0, {0x40000000}, {}), "x",
+         "bytes after the gzip member"},
+        {"member cut short", image("ZRSCRIPT", 0, {0x40000000}, {}), "cut",
+         "corrupt or truncated gzip stream"},
+    };
+    ResetWorkFolder();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        WriteFile("image.bin", row.image);
+        std::string host = WorkFolder() + "/image.zrc";
+        ASSERT_EQ(RunTool("gzip -n -c '" + WorkFolder() + "/image.bin' > '" + host + "'").exitCode, 0);
+        std::string gz;
+        ASSERT_TRUE(ReadFile("image.zrc", &gz));
+        if (std::string(row.gzipTail) == "cut")
+            gz.pop_back();
+        else
+            gz += row.gzipTail;
+        WriteFile("image.zrc", gz);
+        RunResult r = RunTool(std::string(ZR_ZRCDUMP) + " '" + host + "'");
+        if (!row.message) {
+            EXPECT_EQ(r.exitCode, 0) << r.out;
+            EXPECT_EQ(r.out, "words 2 items 1\nref #1\nnull\n#1 \"a\"\n");
+        } else {
+            EXPECT_NE(r.exitCode, 0);
+            EXPECT_NE(r.out.find(row.message), std::string::npos) << r.out;
+        }
+    }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ namespace {
 std::mutex recordMutex;
 std::vector<RecordedCall> calls;
 RecordingHooksCallback releaseCallback;
+int64_t specialResult;
+zrvalue source4Result;
 
 void Record(const char *hook, uint64_t argument, int32_t code = 0, const char *text = nullptr) {
     std::lock_guard<std::mutex> guard(recordMutex);
@@ -43,6 +45,16 @@ void RecordingHooksSetCallback(RecordingHooksCallback callback) {
 void RecordingHooksReset() {
     std::lock_guard<std::mutex> guard(recordMutex);
     calls.clear();
+    specialResult = 0;
+    source4Result = 0;
+}
+
+void RecordingHooksSetSpecialResult(int64_t result) {
+    specialResult = result;
+}
+
+void RecordingHooksSetSource4Result(uint64_t value) {
+    source4Result = value;
 }
 
 std::vector<RecordedCall> RecordedCalls() {
@@ -180,38 +192,38 @@ void StubSpecialCloseC(void *underlying) {
 int64_t StubSpecialReadAB(void *underlying, void *buffer, int64_t count) {
     (void)underlying, (void)buffer;
     Record("StubSpecialReadAB", uint64_t(count));
-    return 0;
+    return specialResult;
 }
 
 int64_t StubSpecialReadC(zrinstance *owner, void *underlying, void *buffer, int64_t count) {
     (void)owner, (void)underlying, (void)buffer;
     Record("StubSpecialReadC", uint64_t(count));
-    return 0;
+    return specialResult;
 }
 
 int64_t StubSpecialWriteAB(void *underlying, const void *data, int64_t count) {
     (void)underlying, (void)data;
     Record("StubSpecialWriteAB", uint64_t(count));
-    return 0;
+    return specialResult;
 }
 
 int64_t StubSpecialWriteC(zrinstance *owner, void *underlying, const void *data, int64_t count) {
     (void)owner, (void)underlying, (void)data;
     Record("StubSpecialWriteC", uint64_t(count));
-    return 0;
+    return specialResult;
 }
 
 int64_t StubSpecialSeekAB(void *underlying, int64_t offset, int32_t origin, int64_t absolute) {
     (void)underlying, (void)origin, (void)absolute;
     Record("StubSpecialSeekAB", uint64_t(offset));
-    return 0;
+    return specialResult;
 }
 
 int64_t StubSpecialSeekC(zrinstance *owner, void *underlying, int64_t offset, int32_t origin,
                          int64_t absolute) {
     (void)owner, (void)underlying, (void)origin, (void)absolute;
     Record("StubSpecialSeekC", uint64_t(offset));
-    return 0;
+    return specialResult;
 }
 
 void StubMembufResize(void *underlying, int64_t size) {
@@ -266,7 +278,9 @@ zrvalue StubSource3Open(zrinstance *instance, const char *name, uint8_t read, ui
 zrvalue StubSource4Open(zrinstance *instance, const char *name, uint8_t read, uint8_t write) {
     (void)instance, (void)read, (void)write;
     Record("StubSource4Open", 0, 0, name);
-    return ZR_ZeroValue();
+    zrvalue result = source4Result;
+    source4Result = 0;
+    return result ? result : ZR_ZeroValue();
 }
 
 zrvalue StubSource6Open(zrinstance *instance, const char *name, uint8_t read, uint8_t write) {

@@ -19,8 +19,17 @@ struct RecordedCall {
 typedef void (*RecordingHooksCallback)(const RecordedCall &call);
 void RecordingHooksSetCallback(RecordingHooksCallback callback);
 
-// Forgets every call recorded so far (the callback stays).
+// Forgets every call recorded so far and restores the neutral answers below
+// (the callback stays).
 void RecordingHooksReset();
+
+// What the special-source read, write and seek hooks return (0, the
+// program's answer, until set), so that tests can follow a FILE's position
+// through the player's sources.
+void RecordingHooksSetSpecialResult(int64_t result);
+// What StubSource4Open returns for the next open (then 0 again), so that a
+// test can hand an open a value the player made.
+void RecordingHooksSetSource4Result(uint64_t value);
 // The calls since the last reset, in order.
 std::vector<RecordedCall> RecordedCalls();
 // How many calls of that hook since the last reset.
