@@ -7,6 +7,7 @@
 #include "compiler/commands.h"
 #include "compiler/driver.h"
 #include "compiler/lexer.h"
+#include "compiler/loops.h"
 #include "compiler/modular.h"
 #include "compiler/testing.h"
 #include "compiler/writer.h"
@@ -121,7 +122,7 @@ static void CloseFunctionBlock(char **output, uint8_t)
 // control-flow, loop and event compilers add their closers here; until then
 // a block of theirs ends the compile naming its end word.
 static const zrblockcloser s_BlockClosers[ZR_BLOCK_KINDS] = {
-    ClosePlainBlock, nullptr, nullptr, CloseFunctionBlock, nullptr, nullptr, nullptr, nullptr,
+    ClosePlainBlock, nullptr, nullptr, CloseFunctionBlock, CloseLoopBlock, nullptr, nullptr, nullptr,
 };
 static const char *const s_BlockEndWords[ZR_BLOCK_KINDS] = {
     "", "endif", "endif", "endfunction", "endloop", "endwhen", "endwhile", "endwith",
