@@ -9,6 +9,7 @@
 
 #include "compiler/commands.h"
 #include "compiler/compilestate.h"
+#include "compiler/control.h"
 #include "compiler/driver.h"
 #include "compiler/expression.h"
 #include "compiler/lexer.h"
@@ -54,24 +55,24 @@ char *ScriptOptionsTable[3] = {nullptr, (char *)"atvar", (char *)"noatvar"};
 // whose compiler has not come yet. One slot a line.
 zrkeywordhandler KeywordHandlers[ZR_LAST_KEYWORD - ZR_FIRST_KEYWORD + 1] = {
     KeywordBeginLoop, // 1494 beginloop
-    nullptr,          // 1495 break
-    nullptr,          // 1496 continue
+    KeywordBreak,     // 1495 break
+    KeywordContinue,  // 1496 continue
     nullptr,          // 1497 delay
     nullptr,          // 1498 dllload32
     nullptr,          // 1499 dllsetup32
-    nullptr,          // 1500 else
-    nullptr,          // 1501 end
-    nullptr,          // 1502 endif
+    KeywordElse,      // 1500 else
+    KeywordEnd,       // 1501 end
+    KeywordEndIf,     // 1502 endif
     KeywordEndLoop,   // 1503 endloop
     nullptr,          // 1504 endwhen
-    nullptr,          // 1505 endwhile
+    KeywordEndWhile,  // 1505 endwhile
     nullptr,          // 1506 endwith
     KeywordBeginLoop, // 1507 for
     nullptr,          // 1508 forever
     nullptr,          // 1509 function
     nullptr,          // 1510 gosub
-    nullptr,          // 1511 goto
-    nullptr,          // 1512 if
+    KeywordGoto,      // 1511 goto
+    KeywordIf,        // 1512 if
     nullptr,          // 1513 imagefade
     nullptr,          // 1514 imagefadeat
     nullptr,          // 1515 imagefadexy
@@ -86,13 +87,13 @@ zrkeywordhandler KeywordHandlers[ZR_LAST_KEYWORD - ZR_FIRST_KEYWORD + 1] = {
     nullptr,          // 1524 return
     nullptr,          // 1525 sound
     nullptr,          // 1526 soundwait
-    nullptr,          // 1527 until
+    KeywordUntil,     // 1527 until
     nullptr,          // 1528 wait
     nullptr,          // 1529 waitkey
     nullptr,          // 1530 waitmessage
     nullptr,          // 1531 waitmouse
     nullptr,          // 1532 when
-    nullptr,          // 1533 while
+    KeywordWhile,     // 1533 while
     nullptr,          // 1534 with
 };
 
