@@ -104,6 +104,10 @@ TEST(LoopRun, EveryForm)
         {"}", "{(i postincrement)} _beginloop7 _goto _endloop7 _label"},
         {"for (;true;) {", "{} _beginloop8 _label 1 _endloop8 _ifnot"},
         {"}", "{} _beginloop8 _goto _endloop8 _label"},
+        {"for (;;) {", "{} _beginloop9 _label"},
+        {"if x break", "(x atref) _endloop9 _if"},
+        {"continue", "_continueloop9 _goto"},
+        {"}", "_continueloop9 _label {} _beginloop9 _goto _endloop9 _label"},
     };
     std::string source;
     for (const ScriptLine &line : lines)
@@ -167,6 +171,13 @@ std::vector<LoopFatalCase> LoopFatalCases()
         {"AtLoopOwnVariable", "beginloop i 1 10\r\nx = @loop\r\n", 2, "Use of @LOOP with no loop"},
         {"NextNoLoop", "next\r\n", 1, "endloop without beginloop"},
         {"BlockAfterNext", "beginloop {\r\nnext\r\n}\r\n", 3, "endloop without beginloop"},
+        {"LoopBlockOverWhile", "beginloop {\r\nwhile x\r\n}\r\n", 3,
+         "endloop without beginloop"},
+        {"AtLoopWhile", "beginloop i 1 10\r\nwhile y\r\nx = @loop\r\n", 3,
+         "Use of @LOOP with no loop"},
+        {"OpenAtFileEnd", "for (x in arr)\r\n", 1, "beginloop without endloop"},
+        {"OpenBlockAtFileEnd", "text a\r\nbeginloop 3 {\r\ntext b\r\n", 3,
+         "beginloop without endloop"},
         {"CallInHeader", bare + "for (x in f(a)) {\r\n}\r\n", 2, "invalid for header: f(a)"},
         {"DeclarationInHeader", bare + "for (var x in obj) {\r\n}\r\n", 2,
          "invalid for header: var x"},
