@@ -28,13 +28,48 @@ zrheaderpattern ForHeaderPatterns[ZR_FOR_PATTERNS] = {
 // Room for every group a header pattern can have, and more.
 #define REGEX_PAIRS 256
 
+static bool IsRegexBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The bytes every match of a header pattern holds in this order: "(", then
+// " in " (blanks of any kind, either case) or two ";", then ")", and for the
+// brace patterns a "{" after that. An unanchored search tries every "("
+// and the lazy groups run to the line's end from each, so a long line
+// without them would cost its length squared; without them nothing can
+// match anyway.
+static bool HasHeaderShape(const char *text, const zrheaderpattern &pattern)
+{
+    const char *p = strchr(text, '(');
+    if (!p)
+        return false;
+    bool threeParts = strchr(pattern.pattern, ';') != nullptr;
+    if (threeParts) {
+        for (int i = 0; i < 2 && p; i++)
+            p = strchr(p + 1, ';');
+    } else {
+        for (p++; *p; p++)
+            if (IsRegexBlank(p[0]) && (p[1] == 'i' || p[1] == 'I') &&
+                (p[2] == 'n' || p[2] == 'N') && IsRegexBlank(p[3]))
+                break;
+        if (!*p)
+            p = nullptr;
+    }
+    if (p)
+        p = strchr(p + 1, ')');
+    if (p && strchr(pattern.pattern, '{'))
+        p = strchr(p + 1, '{');
+    return p != nullptr;
+}
+
 int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, zrheaderpattern &pattern)
 {
     if (!pattern.tried) {
         pattern.tried = true;
         pattern.compiled = RegexCompile(pattern.pattern);
     }
-    if (!pattern.compiled || !text)
+    if (!pattern.compiled || !text || !HasHeaderShape(text, pattern))
         return 0;
     int64_t pairs[2 * REGEX_PAIRS];
     int n = RegexMatch(pattern.compiled, text, (int64_t)strlen(text), 0, pairs, REGEX_PAIRS);
