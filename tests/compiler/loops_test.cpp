@@ -420,6 +420,14 @@ TEST(LoopHeaders, PatternCaptures)
         {"(x\nin arr)", {{"x", "arr"}, {}, {}, {}}},
         {"(x in arr)\n{", {{"x", "arr"}, {"x", "arr", "{"}, {}, {}}},
         {"( x  in  arr )", {{"x", "arr"}, {}, {}, {}}},
+        {"(x in arr", {{}, {}, {}, {}}},
+        {"(a;b)", {{}, {}, {}, {}}},
+        {"(x inarr)", {{}, {}, {}, {}}},
+        {"(x\tIN\tarr)", {{"x", "arr"}, {}, {}, {}}},
+        {"(a;b;c", {{}, {}, {}, {}}},
+        {"(a;b;c) x {", {{}, {}, {"a", "b", "c"}, {}}},
+        {"(x in a) ) {", {{"x", "a"}, {"x", "a)", "{"}, {}, {}}},
+        {"f(1) (x in a)", {{"1) (x", "a"}, {}, {}, {}}},
     };
     for (const HeaderRow &row : rows) {
         for (int p = 0; p < ZR_FOR_PATTERNS; p++) {
