@@ -8,6 +8,7 @@
 #include "compiler/control.h"
 #include "compiler/driver.h"
 #include "compiler/lexer.h"
+#include "compiler/loops.h"
 #include "compiler/modular.h"
 #include "compiler/testing.h"
 #include "compiler/writer.h"
@@ -126,7 +127,7 @@ static const zrblockcloser s_BlockClosers[ZR_BLOCK_KINDS] = {
     CloseIfBlock,        // 1 if
     CloseElseBlock,      // 2 else
     CloseFunctionBlock,  // 3 function
-    nullptr,             // 4 loop
+    CloseLoopBlock,      // 4 loop
     nullptr,             // 5 when
     CloseWhileBlock,     // 6 while
     nullptr,             // 7 with

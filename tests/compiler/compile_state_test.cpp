@@ -309,7 +309,6 @@ TEST_F(CompileStateTest, BlockKindsNotBuiltYet)
         uint32_t kind;
         const char *word;
     } rows[] = {
-        {4, "endloop"},
         {5, "endwhen"},
         {7, "endwith"},
     };

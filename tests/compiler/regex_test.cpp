@@ -4,6 +4,7 @@
 #include <string>
 
 #include "compiler/regex.h"
+#include "runtime/zrruntime_internal.h"
 
 namespace {
 
@@ -82,4 +83,17 @@ TEST(Regex, GroupsBeyondTheHighestSetAreUnset) {
     for (int i = 4; i < 20; i++) {
         EXPECT_EQ(ov[i], -1) << i;
     }
+}
+
+// A compiled pattern lives in the private heap with every other block, so a
+// pattern kept for the whole run is released with the heap.
+TEST(Regex, CompiledPatternInPrivateHeap) {
+    uint64_t before = ZR_MemLiveCount();
+    zrregex *re = RegexCompile("\\(\\s*(.+?)\\s+in\\s+(.+?)\\s*\\)");
+    ASSERT_NE(re, nullptr);
+    EXPECT_GE(ZR_MemLiveCount(), before + 2);  // the wrapper's record and the library's code
+    int64_t pairs[6];
+    EXPECT_EQ(RegexMatch(re, "(x in arr)", 10, 0, pairs, 3), 3);
+    EXPECT_EQ(pairs[2], 1);
+    EXPECT_EQ(pairs[3], 2);
 }

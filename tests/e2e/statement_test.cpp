@@ -122,7 +122,6 @@ TEST_P(StatementUnwired, Run)
 }
 
 const UnwiredCase UNWIRED[] = {
-    {"beginloop 3", "beginloop"},
     {"delay 5", "delay"},
     {"forever", "forever"},
     {"imagefade a", "imagefade"},
@@ -140,7 +139,6 @@ const UnwiredCase UNWIRED[] = {
     {"with x", "with"},
     {"endwhen", "endwhen"},
     {"endwith", "endwith"},
-    {"for i = 1 to 3", "for"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keywords, StatementUnwired, ::testing::ValuesIn(UNWIRED),
