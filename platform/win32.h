@@ -19,7 +19,6 @@ typedef uint16_t WORD;
 typedef void *HANDLE;
 typedef void *HWND;
 typedef void *LPVOID;
-typedef void *PVOID;
 typedef const void *LPCVOID;
 typedef char CHAR;
 typedef char *LPSTR;
@@ -213,10 +212,6 @@ LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 LPVOID HeapReAlloc(HANDLE heap, DWORD flags, LPVOID mem, SIZE_T bytes);
 BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID mem);
 BOOL HeapDestroy(HANDLE heap);
-
-// Memory that must not keep secrets: the zeroing is never dropped as a dead
-// store. Returns p.
-PVOID SecureZeroMemory(PVOID p, SIZE_T n);
 
 // Critical sections and sleeping.
 void InitializeCriticalSection(LPCRITICAL_SECTION section);
