@@ -19,6 +19,7 @@ typedef uint16_t WORD;
 typedef void *HANDLE;
 typedef void *HWND;
 typedef void *LPVOID;
+typedef void *PVOID;
 typedef const void *LPCVOID;
 typedef char CHAR;
 typedef char *LPSTR;
@@ -212,6 +213,10 @@ LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes);
 LPVOID HeapReAlloc(HANDLE heap, DWORD flags, LPVOID mem, SIZE_T bytes);
 BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID mem);
 BOOL HeapDestroy(HANDLE heap);
+
+// Zeroes n bytes at p in a way the optimiser may not remove, for secrets in
+// memory that is about to die; returns p.
+PVOID SecureZeroMemory(PVOID p, SIZE_T n);
 
 // Critical sections and sleeping.
 void InitializeCriticalSection(LPCRITICAL_SECTION section);
