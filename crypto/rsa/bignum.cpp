@@ -1,0 +1,469 @@
+// Multi-precision natural numbers in fixed arrays of 32-bit words. Every
+// number lives in the caller's frame; locals that held key material are
+// wiped before returning.
+#include <cstring>
+
+#include "crypto/rsa/internal.h"
+#include "crypto/rsa/rsa.h"
+#include "platform/win32.h"
+
+namespace {
+
+typedef unsigned __int128 u128;
+
+// Room for the shifted dividend: a product and the word shifted out of it.
+const uint32_t kShiftedWords = BIG_PRODUCT_WORDS + 1;
+// Montgomery numbers: 64-bit limbs, the top one of an odd word count half
+// empty.
+const uint32_t kLimbs = (BIG_WORDS + 1) / 2;
+
+void Copy(uint32_t *a, const uint32_t *b, uint32_t n) {
+    if (a != b && n != 0)
+        memmove(a, b, n * sizeof(uint32_t));
+}
+
+}  // namespace
+
+void BigDecode(uint32_t *a, uint32_t n, const uint8_t *bytes, uint64_t length) {
+    uint64_t j = length;
+    for (uint32_t i = 0; i < n; i++) {
+        uint32_t w = 0;
+        for (uint32_t s = 0; s < 32 && j > 0; s += 8)
+            w |= (uint32_t)bytes[--j] << s;
+        a[i] = w;
+    }
+}
+
+void BigEncode(uint8_t *bytes, uint64_t length, const uint32_t *a, uint32_t n) {
+    uint64_t j = length;
+    for (uint32_t i = 0; i < n && j > 0; i++) {
+        uint32_t w = a[i];
+        for (uint32_t s = 0; s < 32 && j > 0; s += 8)
+            bytes[--j] = (uint8_t)(w >> s);
+    }
+    while (j > 0)
+        bytes[--j] = 0;
+}
+
+void BigZero(uint32_t *a, uint32_t n) {
+    for (uint32_t i = 0; i < n; i++)
+        a[i] = 0;
+}
+
+uint32_t BigAdd(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n) {
+    uint64_t carry = 0;
+    for (uint32_t i = 0; i < n; i++) {
+        uint64_t sum = (uint64_t)b[i] + c[i] + carry;
+        a[i] = (uint32_t)sum;
+        carry = sum >> 32;
+    }
+    return (uint32_t)carry;
+}
+
+uint32_t BigSub(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n) {
+    uint64_t borrow = 0;
+    for (uint32_t i = 0; i < n; i++) {
+        uint64_t diff = (uint64_t)b[i] - c[i] - borrow;
+        a[i] = (uint32_t)diff;
+        borrow = (diff >> 32) & 1;
+    }
+    return (uint32_t)borrow;
+}
+
+uint32_t BigShl(uint32_t *a, const uint32_t *b, uint32_t count, uint32_t n) {
+    if (count >= 32)
+        return 0;
+    if (count == 0) {  // a shift by 32 - 0 would be undefined
+        Copy(a, b, n);
+        return 0;
+    }
+    uint32_t carry = 0;
+    for (uint32_t i = 0; i < n; i++) {
+        uint32_t w = b[i];
+        a[i] = (w << count) | carry;
+        carry = w >> (32 - count);
+    }
+    return carry;
+}
+
+uint32_t BigShr(uint32_t *a, const uint32_t *b, uint32_t count, uint32_t n) {
+    if (count >= 32)
+        return 0;
+    if (count == 0) {
+        Copy(a, b, n);
+        return 0;
+    }
+    uint32_t carry = 0;
+    for (uint32_t i = n; i-- > 0;) {
+        uint32_t w = b[i];
+        a[i] = (w >> count) | carry;
+        carry = w << (32 - count);
+    }
+    return carry;
+}
+
+int BigCmp(const uint32_t *a, const uint32_t *b, uint32_t n) {
+    for (uint32_t i = n; i-- > 0;) {
+        if (a[i] > b[i])
+            return 1;
+        if (a[i] < b[i])
+            return -1;
+    }
+    return 0;
+}
+
+uint32_t BigLength(const uint32_t *a, uint32_t n) {
+    while (n > 0 && a[n - 1] == 0)
+        n--;
+    return n;
+}
+
+void BigMul(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n) {
+    uint32_t t[BIG_PRODUCT_WORDS];
+    BigZero(t, 2 * n);
+    uint32_t bLen = BigLength(b, n), cLen = BigLength(c, n);
+    for (uint32_t i = 0; i < bLen; i++) {
+        uint64_t bi = b[i];
+        if (bi == 0)
+            continue;
+        uint64_t carry = 0;
+        for (uint32_t j = 0; j < cLen; j++) {
+            uint64_t p = bi * c[j] + t[i + j] + carry;
+            t[i + j] = (uint32_t)p;
+            carry = p >> 32;
+        }
+        t[i + cLen] += (uint32_t)carry;
+    }
+    Copy(a, t, 2 * n);
+    SecureZeroMemory(t, 2 * n * sizeof(uint32_t));
+}
+
+void BigDiv(uint32_t *quotient, uint32_t *remainder, const uint32_t *c, uint32_t cLen, const uint32_t *d,
+            uint32_t dLen) {
+    uint32_t ddLen = BigLength(d, dLen);
+    if (ddLen == 0)
+        return;
+    uint32_t cc[kShiftedWords], dd[BIG_WORDS];
+    // Normalise so that the divisor's top bit is set; the quotient may be c
+    // itself, so c is copied out before the quotient is cleared.
+    uint32_t shift = (uint32_t)__builtin_clz(d[ddLen - 1]);
+    BigZero(cc, ddLen);
+    cc[cLen] = BigShl(cc, c, shift, cLen);
+    BigShl(dd, d, shift, ddLen);
+    uint64_t top = dd[ddLen - 1];
+    BigZero(quotient, cLen);
+    for (uint32_t i = cLen - ddLen + 1; cLen >= ddLen && i-- > 0;) {
+        // Estimate from the top two words, clamped to a word, then refined
+        // with the divisor's second word: at most one too high afterwards.
+        uint64_t num = ((uint64_t)cc[i + ddLen] << 32) | cc[i + ddLen - 1];
+        uint64_t q = num / top, rest = num % top;
+        if (q > 0xFFFFFFFFu) {
+            q = 0xFFFFFFFFu;
+            rest = num - q * top;
+        }
+        if (ddLen >= 2) {
+            while (rest <= 0xFFFFFFFFu && q * dd[ddLen - 2] > ((rest << 32) | cc[i + ddLen - 2])) {
+                q--;
+                rest += top;
+            }
+        }
+        uint64_t carry = 0, borrow = 0;
+        for (uint32_t j = 0; j < ddLen; j++) {
+            uint64_t p = q * dd[j] + carry;
+            carry = p >> 32;
+            uint64_t diff = (uint64_t)cc[i + j] - (uint32_t)p - borrow;
+            cc[i + j] = (uint32_t)diff;
+            borrow = (diff >> 32) & 1;
+        }
+        uint64_t diff = (uint64_t)cc[i + ddLen] - carry - borrow;
+        cc[i + ddLen] = (uint32_t)diff;
+        if (diff >> 63) {
+            q--;
+            uint64_t sum = 0;
+            for (uint32_t j = 0; j < ddLen; j++) {
+                sum += (uint64_t)cc[i + j] + dd[j];
+                cc[i + j] = (uint32_t)sum;
+                sum >>= 32;
+            }
+            cc[i + ddLen] += (uint32_t)sum;
+        }
+        quotient[i] = (uint32_t)q;
+    }
+    BigZero(remainder, dLen);
+    BigShr(remainder, cc, shift, ddLen);
+    SecureZeroMemory(cc, sizeof cc);
+    SecureZeroMemory(dd, sizeof dd);
+}
+
+void BigMod(uint32_t *a, const uint32_t *b, uint32_t bLen, const uint32_t *c, uint32_t cLen) {
+    // The unwanted quotient stays on this frame, so divisions may run in
+    // any number of threads.
+    uint32_t scratch[BIG_PRODUCT_WORDS];
+    BigDiv(scratch, a, b, bLen, c, cLen);
+    SecureZeroMemory(scratch, sizeof scratch);
+}
+
+void BigModMul(uint32_t *a, const uint32_t *b, const uint32_t *c, const uint32_t *d, uint32_t n) {
+    uint32_t t[BIG_PRODUCT_WORDS];
+    BigMul(t, b, c, n);
+    BigMod(a, t, 2 * n, d, n);
+    SecureZeroMemory(t, 2 * n * sizeof(uint32_t));
+}
+
+void BigModInv(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n) {
+    // Extended Euclid without negative numbers: the sign of the coefficient
+    // alternates, so it is kept apart.
+    struct {
+        uint32_t coef[BIG_WORDS], nextCoef[BIG_WORDS], rem[BIG_WORDS], nextRem[BIG_WORDS];
+        uint32_t q[BIG_WORDS], r[BIG_WORDS], t[BIG_PRODUCT_WORDS];
+    } s;
+    BigZero(s.coef, n);
+    BigZero(s.nextCoef, n);
+    if (n > 0)
+        s.coef[0] = 1;
+    Copy(s.rem, b, n);
+    Copy(s.nextRem, c, n);
+    bool positive = true;
+    while (BigLength(s.nextRem, n) != 0) {
+        BigDiv(s.q, s.r, s.rem, n, s.nextRem, n);
+        // The coefficients stay below c: the low n words of the product hold
+        // all of it.
+        BigMul(s.t, s.q, s.nextCoef, n);
+        BigAdd(s.t, s.t, s.coef, n);
+        Copy(s.coef, s.nextCoef, n);
+        Copy(s.nextCoef, s.t, n);
+        Copy(s.rem, s.nextRem, n);
+        Copy(s.nextRem, s.r, n);
+        positive = !positive;
+    }
+    if (positive)
+        Copy(a, s.coef, n);
+    else
+        BigSub(a, c, s.coef, n);
+    SecureZeroMemory(&s, sizeof s);
+}
+
+// ---- Exponentiation -------------------------------------------------------
+
+namespace {
+
+// Multiplication modulo d through BigModMul; numbers are words.
+struct PlainRing {
+    typedef uint32_t Element[BIG_WORDS];
+    const uint32_t *d;
+    uint32_t n;
+
+    void Setup(const uint32_t *modulus, uint32_t length) {
+        d = modulus;
+        n = length;
+    }
+    void In(Element e, const uint32_t *words) { BigMod(e, words, n, d, n); }
+    void Out(uint32_t *words, const Element e) { Copy(words, e, n); }
+    void One(Element e) {
+        BigZero(e, n);
+        e[0] = 1;
+    }
+    void Mul(Element a, const Element b, const Element c) { BigModMul(a, b, c, d, n); }
+};
+
+// Montgomery multiplication on 64-bit limbs with R = 2^(64 L). Numbers in
+// the ring stand for x R mod d; every product keeps that form, so the
+// residues are the same as those of PlainRing.
+struct MontgomeryRing {
+    typedef uint64_t Element[kLimbs];
+    const uint32_t *d;
+    uint32_t n;       // words of d
+    uint32_t limbs;   // L
+    uint64_t dl[kLimbs];
+    uint64_t r2[kLimbs];   // R^2 mod d
+    uint64_t one[kLimbs];  // R mod d, the form of 1
+    uint64_t n0inv;        // -d^-1 mod 2^64
+
+    void ToLimbs(uint64_t *l, const uint32_t *words) {
+        for (uint32_t j = 0; j < limbs; j++) {
+            uint64_t lo = 2 * j < n ? words[2 * j] : 0;
+            uint64_t hi = 2 * j + 1 < n ? words[2 * j + 1] : 0;
+            l[j] = lo | (hi << 32);
+        }
+    }
+    void FromLimbs(uint32_t *words, const uint64_t *l) {
+        for (uint32_t i = 0; i < n; i++)
+            words[i] = (uint32_t)(l[i / 2] >> (32 * (i % 2)));
+    }
+
+    void Setup(const uint32_t *modulus, uint32_t length) {
+        d = modulus;
+        n = length;
+        limbs = (n + 1) / 2;
+        ToLimbs(dl, d);
+        uint64_t inv = dl[0];  // right to 3 bits for odd d; each step doubles that
+        for (int i = 0; i < 5; i++)
+            inv *= 2 - dl[0] * inv;
+        n0inv = 0 - inv;
+        uint32_t w[2 * kLimbs + 1], rmod[BIG_WORDS];
+        BigZero(w, 2 * limbs);
+        w[2 * limbs] = 1;
+        BigMod(rmod, w, 2 * limbs + 1, d, n);
+        ToLimbs(one, rmod);
+        BigModMul(rmod, rmod, rmod, d, n);
+        ToLimbs(r2, rmod);
+    }
+
+    void Mul(uint64_t *out, const uint64_t *a, const uint64_t *b) {
+        const uint32_t L = limbs;
+        uint64_t t[kLimbs + 2];
+        for (uint32_t j = 0; j < L + 2; j++)
+            t[j] = 0;
+        for (uint32_t i = 0; i < L; i++) {
+            uint64_t bi = b[i], carry = 0;
+            for (uint32_t j = 0; j < L; j++) {
+                u128 s = (u128)a[j] * bi + t[j] + carry;
+                t[j] = (uint64_t)s;
+                carry = (uint64_t)(s >> 64);
+            }
+            u128 s = (u128)t[L] + carry;
+            t[L] = (uint64_t)s;
+            t[L + 1] = (uint64_t)(s >> 64);
+            uint64_t m = t[0] * n0inv;
+            s = (u128)m * dl[0] + t[0];
+            carry = (uint64_t)(s >> 64);
+            for (uint32_t j = 1; j < L; j++) {
+                s = (u128)m * dl[j] + t[j] + carry;
+                t[j - 1] = (uint64_t)s;
+                carry = (uint64_t)(s >> 64);
+            }
+            s = (u128)t[L] + carry;
+            t[L - 1] = (uint64_t)s;
+            t[L] = t[L + 1] + (uint64_t)(s >> 64);
+        }
+        // t < 2d: one subtraction, also when the value spills into t[L].
+        uint64_t diff[kLimbs], borrow = 0;
+        for (uint32_t j = 0; j < L; j++) {
+            u128 s = (u128)t[j] - dl[j] - borrow;
+            diff[j] = (uint64_t)s;
+            borrow = (uint64_t)(s >> 64) & 1;
+        }
+        bool subtract = t[L] != 0 || borrow == 0;
+        for (uint32_t j = 0; j < L; j++)
+            out[j] = subtract ? diff[j] : t[j];
+        SecureZeroMemory(t, sizeof t);
+        SecureZeroMemory(diff, sizeof diff);
+    }
+
+    void In(Element e, const uint32_t *words) {
+        uint32_t reduced[BIG_WORDS];
+        BigMod(reduced, words, n, d, n);
+        uint64_t l[kLimbs];
+        ToLimbs(l, reduced);
+        Mul(e, l, r2);
+        SecureZeroMemory(reduced, sizeof reduced);
+        SecureZeroMemory(l, sizeof l);
+    }
+    void Out(uint32_t *words, const Element e) {
+        uint64_t unit[kLimbs], l[kLimbs];
+        for (uint32_t j = 0; j < limbs; j++)
+            unit[j] = j == 0;
+        Mul(l, e, unit);
+        FromLimbs(words, l);
+        SecureZeroMemory(l, sizeof l);
+    }
+    void One(Element e) {
+        for (uint32_t j = 0; j < limbs; j++)
+            e[j] = one[j];
+    }
+};
+
+// The exponentiation of both rings: left to right in 2-bit windows. With a
+// pool the accumulator always holds r times the true value, and every
+// window costs two squarings and two multiplications whatever its bits.
+template <class Ring>
+RsaError ModExpWith(uint32_t *a, const uint32_t *b, const uint32_t *exponent, uint32_t exponentLen,
+                    const uint32_t *d, uint32_t dLen, RandomPool *pool) {
+    struct {
+        Ring ring;
+        typename Ring::Element power[3], t, r, x, rInv;
+        uint32_t rw[BIG_WORDS], rInvW[BIG_WORDS], xw[BIG_WORDS];
+        uint8_t bytes[BIG_WORDS * 4];
+    } s;
+    RsaError status = 0;
+    if (pool != nullptr) {
+        status = RandomPoolGenerate(s.bytes, sizeof s.bytes, pool);
+        if (status != 0) {
+            SecureZeroMemory(&s, sizeof s);
+            return status;
+        }
+    }
+    s.ring.Setup(d, dLen);
+    if (pool != nullptr) {
+        BigDecode(s.rw, BIG_WORDS, s.bytes, sizeof s.bytes);
+        BigMod(s.rw, s.rw, BIG_WORDS, d, dLen);
+        BigModInv(s.rInvW, s.rw, d, dLen);
+        BigModMul(s.xw, s.rInvW, s.rInvW, d, dLen);
+        BigModMul(s.xw, s.xw, s.xw, d, dLen);
+        s.ring.In(s.r, s.rw);
+        s.ring.In(s.rInv, s.rInvW);
+        s.ring.In(s.x, s.xw);
+        memcpy(s.power[0], s.r, sizeof s.r);
+        memcpy(s.t, s.r, sizeof s.r);
+    } else {
+        s.ring.One(s.power[0]);
+        s.ring.One(s.t);
+    }
+    {
+        typename Ring::Element bm;
+        s.ring.In(bm, b);
+        s.ring.Mul(s.power[0], s.power[0], bm);
+        s.ring.Mul(s.power[1], s.power[0], bm);
+        s.ring.Mul(s.power[2], s.power[1], bm);
+        SecureZeroMemory(bm, sizeof bm);
+    }
+    uint32_t eLen = BigLength(exponent, exponentLen);
+    for (uint32_t i = eLen; i-- > 0;) {
+        uint32_t w = exponent[i], bits = 32;
+        if (i == eLen - 1) {
+            while ((w & 0xC0000000u) == 0) {
+                w <<= 2;
+                bits -= 2;
+            }
+        }
+        for (; bits > 0; bits -= 2, w <<= 2) {
+            s.ring.Mul(s.t, s.t, s.t);
+            s.ring.Mul(s.t, s.t, s.t);
+            uint32_t window = w >> 30;
+            if (window != 0)
+                s.ring.Mul(s.t, s.t, s.power[window - 1]);
+            else if (pool != nullptr)
+                s.ring.Mul(s.t, s.t, s.r);
+            if (pool != nullptr)
+                s.ring.Mul(s.t, s.t, s.x);
+        }
+    }
+    if (pool != nullptr)
+        s.ring.Mul(s.t, s.t, s.rInv);
+    s.ring.Out(a, s.t);
+    SecureZeroMemory(&s, sizeof s);
+    return 0;
+}
+
+}  // namespace
+
+RsaError BigModExpPlain(uint32_t *a, const uint32_t *b, const uint32_t *exponent, uint32_t exponentLen,
+                        const uint32_t *d, uint32_t dLen, RandomPool *pool) {
+    return ModExpWith<PlainRing>(a, b, exponent, exponentLen, d, dLen, pool);
+}
+
+RsaError BigModExpMontgomery(uint32_t *a, const uint32_t *b, const uint32_t *exponent, uint32_t exponentLen,
+                             const uint32_t *d, uint32_t dLen, RandomPool *pool) {
+    if (dLen < 2 || (d[0] & 1) == 0)
+        return ModExpWith<PlainRing>(a, b, exponent, exponentLen, d, dLen, pool);
+    return ModExpWith<MontgomeryRing>(a, b, exponent, exponentLen, d, dLen, pool);
+}
+
+RsaError BigModExp(uint32_t *a, const uint32_t *b, const uint32_t *exponent, uint32_t exponentLen,
+                   const uint32_t *d, uint32_t dLen, RandomPool *pool) {
+    if (BigLength(d, dLen) == 0) {  // no residues: a defined zero rather than stale words
+        BigZero(a, dLen);
+        return 0;
+    }
+    return BigModExpMontgomery(a, b, exponent, exponentLen, d, dLen, pool);
+}
