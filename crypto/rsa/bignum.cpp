@@ -191,8 +191,8 @@ void BigDiv(uint32_t *quotient, uint32_t *remainder, const uint32_t *c, uint32_t
     }
     BigZero(remainder, dLen);
     BigShr(remainder, cc, shift, ddLen);
-    SecureZeroMemory(cc, sizeof cc);
-    SecureZeroMemory(dd, sizeof dd);
+    SecureZeroMemory(cc, (cLen + 1 > ddLen ? cLen + 1 : ddLen) * sizeof(uint32_t));
+    SecureZeroMemory(dd, ddLen * sizeof(uint32_t));
 }
 
 void BigMod(uint32_t *a, const uint32_t *b, uint32_t bLen, const uint32_t *c, uint32_t cLen) {
@@ -200,7 +200,7 @@ void BigMod(uint32_t *a, const uint32_t *b, uint32_t bLen, const uint32_t *c, ui
     // any number of threads.
     uint32_t scratch[BIG_PRODUCT_WORDS];
     BigDiv(scratch, a, b, bLen, c, cLen);
-    SecureZeroMemory(scratch, sizeof scratch);
+    SecureZeroMemory(scratch, bLen * sizeof(uint32_t));
 }
 
 void BigModMul(uint32_t *a, const uint32_t *b, const uint32_t *c, const uint32_t *d, uint32_t n) {
@@ -224,16 +224,22 @@ void BigModInv(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n) {
     Copy(s.rem, b, n);
     Copy(s.nextRem, c, n);
     bool positive = true;
-    while (BigLength(s.nextRem, n) != 0) {
-        BigDiv(s.q, s.r, s.rem, n, s.nextRem, n);
+    // The remainders shrink: each division runs over their current lengths.
+    uint32_t remLen = BigLength(s.rem, n), nextLen = BigLength(s.nextRem, n);
+    while (nextLen != 0) {
+        BigZero(s.q, n);
+        BigZero(s.r, n);
+        BigDiv(s.q, s.r, s.rem, remLen, s.nextRem, nextLen);
         // The coefficients stay below c: the low n words of the product hold
         // all of it.
         BigMul(s.t, s.q, s.nextCoef, n);
         BigAdd(s.t, s.t, s.coef, n);
         Copy(s.coef, s.nextCoef, n);
         Copy(s.nextCoef, s.t, n);
-        Copy(s.rem, s.nextRem, n);
-        Copy(s.nextRem, s.r, n);
+        Copy(s.rem, s.nextRem, nextLen);
+        remLen = nextLen;
+        Copy(s.nextRem, s.r, nextLen);
+        nextLen = BigLength(s.r, nextLen);
         positive = !positive;
     }
     if (positive)
@@ -266,6 +272,58 @@ struct PlainRing {
     void Mul(Element a, const Element b, const Element c) { BigModMul(a, b, c, d, n); }
 };
 
+// out = a b / R mod d, R = 2^(64 L), for a and b below d: one pass per limb
+// of b that adds a b[i] and the multiple of d that clears the low limb.
+// Fixed L (not 0) lets the compiler unroll.
+// hi:lo = a b + c + carry, which cannot overflow 128 bits. Written with
+// 64-bit halves, since compilers keep those in registers better than a
+// 128-bit sum of three terms.
+inline uint64_t MulAdd(uint64_t a, uint64_t b, uint64_t c, uint64_t &carry) {
+    u128 p = (u128)a * b;
+    uint64_t lo = (uint64_t)p, hi = (uint64_t)(p >> 64);
+    lo += c;
+    hi += lo < c;
+    lo += carry;
+    hi += lo < carry;
+    carry = hi;
+    return lo;
+}
+
+template <uint32_t FixedL>
+void MontMul(uint64_t *out, const uint64_t *__restrict a, const uint64_t *__restrict b,
+             const uint64_t *__restrict dl, uint64_t n0inv, uint32_t limbs, uint64_t *__restrict t,
+             uint64_t *__restrict diff) {
+    const uint32_t L = FixedL != 0 ? FixedL : limbs;
+    for (uint32_t j = 0; j <= L + 1; j++)
+        t[j] = 0;
+    for (uint32_t i = 0; i < L; i++) {
+        uint64_t bi = b[i], carry = 0;
+#pragma GCC unroll 16
+        for (uint32_t j = 0; j < L; j++)
+            t[j] = MulAdd(a[j], bi, t[j], carry);
+        t[L] += carry;
+        t[L + 1] = t[L] < carry;
+        uint64_t m = t[0] * n0inv;
+        carry = 0;
+        MulAdd(m, dl[0], t[0], carry);
+#pragma GCC unroll 16
+        for (uint32_t j = 1; j < L; j++)
+            t[j - 1] = MulAdd(m, dl[j], t[j], carry);
+        t[L - 1] = t[L] + carry;
+        t[L] = t[L + 1] + (t[L - 1] < carry);
+    }
+    // t < 2d: one subtraction, also when the value spills into t[L].
+    uint64_t borrow = 0;
+    for (uint32_t j = 0; j < L; j++) {
+        u128 s = (u128)t[j] - dl[j] - borrow;
+        diff[j] = (uint64_t)s;
+        borrow = (uint64_t)(s >> 64) & 1;
+    }
+    uint64_t keep = 0 - (uint64_t)(t[L] == 0 && borrow != 0);
+    for (uint32_t j = 0; j < L; j++)
+        out[j] = (t[j] & keep) | (diff[j] & ~keep);
+}
+
 // Montgomery multiplication on 64-bit limbs with R = 2^(64 L). Numbers in
 // the ring stand for x R mod d; every product keeps that form, so the
 // residues are the same as those of PlainRing.
@@ -278,6 +336,9 @@ struct MontgomeryRing {
     uint64_t r2[kLimbs];   // R^2 mod d
     uint64_t one[kLimbs];  // R mod d, the form of 1
     uint64_t n0inv;        // -d^-1 mod 2^64
+    // Scratch of the products; wiped with the ring by its owner.
+    uint64_t t[kLimbs + 2];
+    uint64_t diff[kLimbs];
 
     void ToLimbs(uint64_t *l, const uint32_t *words) {
         for (uint32_t j = 0; j < limbs; j++) {
@@ -310,44 +371,22 @@ struct MontgomeryRing {
     }
 
     void Mul(uint64_t *out, const uint64_t *a, const uint64_t *b) {
-        const uint32_t L = limbs;
-        uint64_t t[kLimbs + 2];
-        for (uint32_t j = 0; j < L + 2; j++)
-            t[j] = 0;
-        for (uint32_t i = 0; i < L; i++) {
-            uint64_t bi = b[i], carry = 0;
-            for (uint32_t j = 0; j < L; j++) {
-                u128 s = (u128)a[j] * bi + t[j] + carry;
-                t[j] = (uint64_t)s;
-                carry = (uint64_t)(s >> 64);
-            }
-            u128 s = (u128)t[L] + carry;
-            t[L] = (uint64_t)s;
-            t[L + 1] = (uint64_t)(s >> 64);
-            uint64_t m = t[0] * n0inv;
-            s = (u128)m * dl[0] + t[0];
-            carry = (uint64_t)(s >> 64);
-            for (uint32_t j = 1; j < L; j++) {
-                s = (u128)m * dl[j] + t[j] + carry;
-                t[j - 1] = (uint64_t)s;
-                carry = (uint64_t)(s >> 64);
-            }
-            s = (u128)t[L] + carry;
-            t[L - 1] = (uint64_t)s;
-            t[L] = t[L + 1] + (uint64_t)(s >> 64);
+        // The sizes of 1024- to 4096-bit moduli and their primes get
+        // unrolled copies.
+        switch (limbs) {
+        case 8:
+            return MontMul<8>(out, a, b, dl, n0inv, limbs, t, diff);
+        case 16:
+            return MontMul<16>(out, a, b, dl, n0inv, limbs, t, diff);
+        case 24:
+            return MontMul<24>(out, a, b, dl, n0inv, limbs, t, diff);
+        case 32:
+            return MontMul<32>(out, a, b, dl, n0inv, limbs, t, diff);
+        case 64:
+            return MontMul<64>(out, a, b, dl, n0inv, limbs, t, diff);
+        default:
+            return MontMul<0>(out, a, b, dl, n0inv, limbs, t, diff);
         }
-        // t < 2d: one subtraction, also when the value spills into t[L].
-        uint64_t diff[kLimbs], borrow = 0;
-        for (uint32_t j = 0; j < L; j++) {
-            u128 s = (u128)t[j] - dl[j] - borrow;
-            diff[j] = (uint64_t)s;
-            borrow = (uint64_t)(s >> 64) & 1;
-        }
-        bool subtract = t[L] != 0 || borrow == 0;
-        for (uint32_t j = 0; j < L; j++)
-            out[j] = subtract ? diff[j] : t[j];
-        SecureZeroMemory(t, sizeof t);
-        SecureZeroMemory(diff, sizeof diff);
     }
 
     void In(Element e, const uint32_t *words) {
