@@ -40,6 +40,7 @@ test: build
 
 bench: build
 	$(BUILD)/bench/zrbench
+	python3 bench/crypto_vs_openssl.py $(BUILD)/bench/zrcryptobench
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:

@@ -1,7 +1,7 @@
 // RSA-2048 operations of the RSA library, on the committed throw-away test
 // key: the private operation unblinded (signing 36 bytes, as openssl's speed
 // does), blinded (decrypting with a seeded pool) and the public operation
-// with e = 65537. bench/rsa_vs_openssl.py sets them against openssl speed.
+// with e = 65537. bench/crypto_vs_openssl.py sets them against openssl speed.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

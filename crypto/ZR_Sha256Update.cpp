@@ -1,0 +1,129 @@
+// SHA-256 (FIPS 180-2).
+#include "crypto/hashcore.h"
+#include "crypto/zrcrypto.h"
+
+namespace {
+
+#define SHA256_BIG0(x) (HashRotr((x), 2) ^ HashRotr((x), 13) ^ HashRotr((x), 22))
+#define SHA256_BIG1(x) (HashRotr((x), 6) ^ HashRotr((x), 11) ^ HashRotr((x), 25))
+#define SHA256_SMALL0(x) (HashRotr((x), 7) ^ HashRotr((x), 18) ^ ((x) >> 3))
+#define SHA256_SMALL1(x) (HashRotr((x), 17) ^ HashRotr((x), 19) ^ ((x) >> 10))
+// The schedule keeps only the last 16 words, computed as the steps need them.
+#define SHA256_W(i)                                                                  \
+    (w[(i) & 15] += SHA256_SMALL1(w[((i) + 14) & 15]) + w[((i) + 9) & 15] +         \
+                    SHA256_SMALL0(w[((i) + 1) & 15]))
+#define SHA256_STEP(a, b, c, d, e, f, g, h, wi, k)                                   \
+    t = (h) + SHA256_BIG1(e) + ((g) ^ ((e) & ((f) ^ (g)))) + (k) + (wi);            \
+    (d) += t;                                                                        \
+    (h) = t + SHA256_BIG0(a) + (((a) & (b)) | ((c) & ((a) | (b))))
+#define SHA256_R0(a, b, c, d, e, f, g, h, i, k) SHA256_STEP(a, b, c, d, e, f, g, h, w[i], k)
+#define SHA256_R1(a, b, c, d, e, f, g, h, i, k) SHA256_STEP(a, b, c, d, e, f, g, h, SHA256_W(i), k)
+
+void Sha256Compress(uint32_t *state, const uint8_t *block) {
+    uint32_t w[16];
+    for (int i = 0; i < 16; ++i)
+        w[i] = HashLoadBe(block + 4 * i);
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+    uint32_t t;
+
+    SHA256_R0(a, b, c, d, e, f, g, h, 0, 0x428a2f98u);
+    SHA256_R0(h, a, b, c, d, e, f, g, 1, 0x71374491u);
+    SHA256_R0(g, h, a, b, c, d, e, f, 2, 0xb5c0fbcfu);
+    SHA256_R0(f, g, h, a, b, c, d, e, 3, 0xe9b5dba5u);
+    SHA256_R0(e, f, g, h, a, b, c, d, 4, 0x3956c25bu);
+    SHA256_R0(d, e, f, g, h, a, b, c, 5, 0x59f111f1u);
+    SHA256_R0(c, d, e, f, g, h, a, b, 6, 0x923f82a4u);
+    SHA256_R0(b, c, d, e, f, g, h, a, 7, 0xab1c5ed5u);
+    SHA256_R0(a, b, c, d, e, f, g, h, 8, 0xd807aa98u);
+    SHA256_R0(h, a, b, c, d, e, f, g, 9, 0x12835b01u);
+    SHA256_R0(g, h, a, b, c, d, e, f, 10, 0x243185beu);
+    SHA256_R0(f, g, h, a, b, c, d, e, 11, 0x550c7dc3u);
+    SHA256_R0(e, f, g, h, a, b, c, d, 12, 0x72be5d74u);
+    SHA256_R0(d, e, f, g, h, a, b, c, 13, 0x80deb1feu);
+    SHA256_R0(c, d, e, f, g, h, a, b, 14, 0x9bdc06a7u);
+    SHA256_R0(b, c, d, e, f, g, h, a, 15, 0xc19bf174u);
+    SHA256_R1(a, b, c, d, e, f, g, h, 16, 0xe49b69c1u);
+    SHA256_R1(h, a, b, c, d, e, f, g, 17, 0xefbe4786u);
+    SHA256_R1(g, h, a, b, c, d, e, f, 18, 0x0fc19dc6u);
+    SHA256_R1(f, g, h, a, b, c, d, e, 19, 0x240ca1ccu);
+    SHA256_R1(e, f, g, h, a, b, c, d, 20, 0x2de92c6fu);
+    SHA256_R1(d, e, f, g, h, a, b, c, 21, 0x4a7484aau);
+    SHA256_R1(c, d, e, f, g, h, a, b, 22, 0x5cb0a9dcu);
+    SHA256_R1(b, c, d, e, f, g, h, a, 23, 0x76f988dau);
+    SHA256_R1(a, b, c, d, e, f, g, h, 24, 0x983e5152u);
+    SHA256_R1(h, a, b, c, d, e, f, g, 25, 0xa831c66du);
+    SHA256_R1(g, h, a, b, c, d, e, f, 26, 0xb00327c8u);
+    SHA256_R1(f, g, h, a, b, c, d, e, 27, 0xbf597fc7u);
+    SHA256_R1(e, f, g, h, a, b, c, d, 28, 0xc6e00bf3u);
+    SHA256_R1(d, e, f, g, h, a, b, c, 29, 0xd5a79147u);
+    SHA256_R1(c, d, e, f, g, h, a, b, 30, 0x06ca6351u);
+    SHA256_R1(b, c, d, e, f, g, h, a, 31, 0x14292967u);
+    SHA256_R1(a, b, c, d, e, f, g, h, 32, 0x27b70a85u);
+    SHA256_R1(h, a, b, c, d, e, f, g, 33, 0x2e1b2138u);
+    SHA256_R1(g, h, a, b, c, d, e, f, 34, 0x4d2c6dfcu);
+    SHA256_R1(f, g, h, a, b, c, d, e, 35, 0x53380d13u);
+    SHA256_R1(e, f, g, h, a, b, c, d, 36, 0x650a7354u);
+    SHA256_R1(d, e, f, g, h, a, b, c, 37, 0x766a0abbu);
+    SHA256_R1(c, d, e, f, g, h, a, b, 38, 0x81c2c92eu);
+    SHA256_R1(b, c, d, e, f, g, h, a, 39, 0x92722c85u);
+    SHA256_R1(a, b, c, d, e, f, g, h, 40, 0xa2bfe8a1u);
+    SHA256_R1(h, a, b, c, d, e, f, g, 41, 0xa81a664bu);
+    SHA256_R1(g, h, a, b, c, d, e, f, 42, 0xc24b8b70u);
+    SHA256_R1(f, g, h, a, b, c, d, e, 43, 0xc76c51a3u);
+    SHA256_R1(e, f, g, h, a, b, c, d, 44, 0xd192e819u);
+    SHA256_R1(d, e, f, g, h, a, b, c, 45, 0xd6990624u);
+    SHA256_R1(c, d, e, f, g, h, a, b, 46, 0xf40e3585u);
+    SHA256_R1(b, c, d, e, f, g, h, a, 47, 0x106aa070u);
+    SHA256_R1(a, b, c, d, e, f, g, h, 48, 0x19a4c116u);
+    SHA256_R1(h, a, b, c, d, e, f, g, 49, 0x1e376c08u);
+    SHA256_R1(g, h, a, b, c, d, e, f, 50, 0x2748774cu);
+    SHA256_R1(f, g, h, a, b, c, d, e, 51, 0x34b0bcb5u);
+    SHA256_R1(e, f, g, h, a, b, c, d, 52, 0x391c0cb3u);
+    SHA256_R1(d, e, f, g, h, a, b, c, 53, 0x4ed8aa4au);
+    SHA256_R1(c, d, e, f, g, h, a, b, 54, 0x5b9cca4fu);
+    SHA256_R1(b, c, d, e, f, g, h, a, 55, 0x682e6ff3u);
+    SHA256_R1(a, b, c, d, e, f, g, h, 56, 0x748f82eeu);
+    SHA256_R1(h, a, b, c, d, e, f, g, 57, 0x78a5636fu);
+    SHA256_R1(g, h, a, b, c, d, e, f, 58, 0x84c87814u);
+    SHA256_R1(f, g, h, a, b, c, d, e, 59, 0x8cc70208u);
+    SHA256_R1(e, f, g, h, a, b, c, d, 60, 0x90befffau);
+    SHA256_R1(d, e, f, g, h, a, b, c, 61, 0xa4506cebu);
+    SHA256_R1(c, d, e, f, g, h, a, b, 62, 0xbef9a3f7u);
+    SHA256_R1(b, c, d, e, f, g, h, a, 63, 0xc67178f2u);
+
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
+}
+
+}  // namespace
+
+void ZR_Sha256Init(zrsha256 *context) {
+    memset(context, 0, sizeof *context);
+    context->state[0] = 0x6a09e667u;
+    context->state[1] = 0xbb67ae85u;
+    context->state[2] = 0x3c6ef372u;
+    context->state[3] = 0xa54ff53au;
+    context->state[4] = 0x510e527fu;
+    context->state[5] = 0x9b05688cu;
+    context->state[6] = 0x1f83d9abu;
+    context->state[7] = 0x5be0cd19u;
+}
+
+void ZR_Sha256Update(zrsha256 *context, const uint8_t *data, uint32_t length) {
+    HashCoreUpdate<zrsha256, Sha256Compress>(context, data, length);
+}
+
+void ZR_Sha256Final(zrsha256 *context, uint8_t digest[32]) {
+    HashCoreFinal<zrsha256, Sha256Compress, true, true, 8>(context, digest);
+}
+
+void ZR_Sha256Transform(uint32_t state[8], const uint8_t block[64]) {
+    Sha256Compress(state, block);
+}
