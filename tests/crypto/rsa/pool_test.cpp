@@ -3,6 +3,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "crypto/rsa/rsa.h"
 #include "tests/crypto/rsa/testkeys.h"
@@ -213,33 +214,49 @@ std::string Md5Split(const std::string &message, size_t split1, size_t split2) {
     return ToHex(digest, 16);
 }
 
-// The test suite of RFC 1321 (section A.5).
-const struct {
-    const char *message, *digest;
-} kRfc1321[] = {
-    {"", "d41d8cd98f00b204e9800998ecf8427e"},
-    {"a", "0cc175b9c0f1b6a831c399e269772661"},
-    {"abc", "900150983cd24fb0d6963f7d28e17f72"},
-    {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
-    {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
-    {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-     "57edf4a22be3c955ac49da2e2107b67a"},
+// The test suite of RFC 1321 (section A.5), from the committed file.
+struct Md5Case {
+    std::string message, digest;
 };
 
+std::vector<Md5Case> Rfc1321() {
+    std::istringstream text(testkeys::ReadFixture("hash/rfc-1321.txt"));
+    std::vector<Md5Case> out;
+    std::string line, length;
+    Md5Case c;
+    while (std::getline(text, line)) {
+        if (line.rfind("Len = ", 0) == 0) {
+            length = line.substr(6);
+        } else if (line.rfind("Msg = ", 0) == 0) {
+            Bytes bytes = FromHex(line.substr(6));
+            // Len counts bits; Len 0 comes with Msg 00, the empty message.
+            bytes.resize(std::stoul(length) / 8);
+            c.message.assign(bytes.begin(), bytes.end());
+        } else if (line.rfind("MD = ", 0) == 0) {
+            c.digest = line.substr(5);
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 TEST(RsaMd5, Rfc1321Suite) {
-    for (const auto &c : kRfc1321)
+    std::vector<Md5Case> cases = Rfc1321();
+    ASSERT_EQ(cases.size(), 7u);
+    for (const auto &c : cases)
         EXPECT_EQ(Md5Split(c.message, 0, 0), c.digest) << '"' << c.message << '"';
 }
 
 TEST(RsaMd5, EverySplitOfTheLongExample) {
-    const auto &c = kRfc1321[6];
-    std::string message = c.message;
-    for (size_t i = 0; i <= message.size(); i++)
-        EXPECT_EQ(Md5Split(message, i, i), c.digest) << i;
-    for (size_t i = 0; i <= message.size(); i += 7) {
-        for (size_t j = i; j <= message.size(); j += 5)
-            EXPECT_EQ(Md5Split(message, i, j), c.digest) << i << "," << j;
+    std::vector<Md5Case> cases = Rfc1321();
+    ASSERT_EQ(cases.size(), 7u);
+    const Md5Case &c = cases[6];
+    ASSERT_EQ(c.message.size(), 80u);
+    for (size_t i = 0; i <= c.message.size(); i++)
+        EXPECT_EQ(Md5Split(c.message, i, i), c.digest) << i;
+    for (size_t i = 0; i <= c.message.size(); i += 7) {
+        for (size_t j = i; j <= c.message.size(); j += 5)
+            EXPECT_EQ(Md5Split(c.message, i, j), c.digest) << i << "," << j;
     }
 }
 
