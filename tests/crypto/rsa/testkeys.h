@@ -93,25 +93,27 @@ inline uint32_t BitLength(const uint8_t *field, size_t size) {
     return 0;
 }
 
-// Fills a private key record from a key fixture; bits is the modulus's
-// exact bit length. Returns false when the file is missing or a field is
-// unknown or too long.
-inline bool LoadPrivateKey(const std::string &name, RsaPrivateKey *key) {
+// Fills a private key record from key text; bits is the modulus's exact
+// bit length. Returns the number of entries read, or -1 when an entry is
+// unknown, malformed or too long for its field.
+inline int ParsePrivateKey(const std::string &keyText, RsaPrivateKey *key) {
     memset(key, 0, sizeof *key);
-    std::istringstream text(ReadFixture("keys/" + name));
+    std::istringstream text(keyText);
     std::string line;
     int fields = 0;
     while (std::getline(text, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         if (line.empty() || line[0] == '#')
             continue;
         size_t colon = line.find(':');
         if (colon == std::string::npos)
-            return false;
+            return -1;
         std::string field = line.substr(0, colon);
         std::string value = line.substr(colon + 1);
         size_t x = value.find("0x");
         if (x == std::string::npos)
-            return false;
+            return -1;
         Bytes bytes = FromHex(value.substr(x + 2));
         struct {
             const char *name;
@@ -131,16 +133,22 @@ inline bool LoadPrivateKey(const std::string &name, RsaPrivateKey *key) {
         for (const auto &entry : table) {
             if (field == entry.name) {
                 if (!PutField(entry.target, entry.size, bytes))
-                    return false;
+                    return -1;
                 known = true;
                 fields++;
             }
         }
         if (!known)
-            return false;
+            return -1;
     }
     key->bits = BitLength(key->modulus, sizeof key->modulus);
-    return fields == 8;
+    return fields;
+}
+
+// A key fixture by file name (under keys/); false unless all eight entries
+// are there.
+inline bool LoadPrivateKey(const std::string &name, RsaPrivateKey *key) {
+    return ParsePrivateKey(ReadFixture("keys/" + name), key) == 8;
 }
 
 inline void PublicOf(const RsaPrivateKey &key, RsaPublicKey *pub) {
