@@ -415,6 +415,9 @@ struct MontgomeryRing {
 // The exponentiation of both rings: left to right in 2-bit windows. With a
 // pool the accumulator always holds r times the true value, and every
 // window costs two squarings and two multiplications whatever its bits.
+// Some timing still follows the data: the choice among the three powers,
+// BigMul's skipping of zero words and the division's corrections. The
+// blinding is what stands against timing here.
 template <class Ring>
 RsaError ModExpWith(uint32_t *a, const uint32_t *b, const uint32_t *exponent, uint32_t exponentLen,
                     const uint32_t *d, uint32_t dLen, RandomPool *pool) {
