@@ -8,16 +8,24 @@
 namespace {
 
 // One full round from (i0..i3) into (o0..o3) with round key words k[0..3].
-#define AES_ENC_ROUND(o0, o1, o2, o3, i0, i1, i2, i3, k)                                 \
-    o0 = te[0][i0 >> 24] ^ te[1][(i1 >> 16) & 255] ^ te[2][(i2 >> 8) & 255] ^ te[3][i3 & 255] ^ (k)[0]; \
-    o1 = te[0][i1 >> 24] ^ te[1][(i2 >> 16) & 255] ^ te[2][(i3 >> 8) & 255] ^ te[3][i0 & 255] ^ (k)[1]; \
-    o2 = te[0][i2 >> 24] ^ te[1][(i3 >> 16) & 255] ^ te[2][(i0 >> 8) & 255] ^ te[3][i1 & 255] ^ (k)[2]; \
-    o3 = te[0][i3 >> 24] ^ te[1][(i0 >> 16) & 255] ^ te[2][(i1 >> 8) & 255] ^ te[3][i2 & 255] ^ (k)[3]
-#define AES_DEC_ROUND(o0, o1, o2, o3, i0, i1, i2, i3, k)                                 \
-    o0 = td[0][i0 >> 24] ^ td[1][(i3 >> 16) & 255] ^ td[2][(i2 >> 8) & 255] ^ td[3][i1 & 255] ^ (k)[0]; \
-    o1 = td[0][i1 >> 24] ^ td[1][(i0 >> 16) & 255] ^ td[2][(i3 >> 8) & 255] ^ td[3][i2 & 255] ^ (k)[1]; \
-    o2 = td[0][i2 >> 24] ^ td[1][(i1 >> 16) & 255] ^ td[2][(i0 >> 8) & 255] ^ td[3][i3 & 255] ^ (k)[2]; \
-    o3 = td[0][i3 >> 24] ^ td[1][(i2 >> 16) & 255] ^ td[2][(i1 >> 8) & 255] ^ td[3][i0 & 255] ^ (k)[3]
+#define AES_ENC_ROUND(o0, o1, o2, o3, i0, i1, i2, i3, k)                                           \
+    o0 = te[0][i0 >> 24] ^ te[1][(i1 >> 16) & 255] ^ te[2][(i2 >> 8) & 255] ^ te[3][i3 & 255] ^    \
+         (k)[0];                                                                                   \
+    o1 = te[0][i1 >> 24] ^ te[1][(i2 >> 16) & 255] ^ te[2][(i3 >> 8) & 255] ^ te[3][i0 & 255] ^    \
+         (k)[1];                                                                                   \
+    o2 = te[0][i2 >> 24] ^ te[1][(i3 >> 16) & 255] ^ te[2][(i0 >> 8) & 255] ^ te[3][i1 & 255] ^    \
+         (k)[2];                                                                                   \
+    o3 = te[0][i3 >> 24] ^ te[1][(i0 >> 16) & 255] ^ te[2][(i1 >> 8) & 255] ^ te[3][i2 & 255] ^    \
+         (k)[3]
+#define AES_DEC_ROUND(o0, o1, o2, o3, i0, i1, i2, i3, k)                                           \
+    o0 = td[0][i0 >> 24] ^ td[1][(i3 >> 16) & 255] ^ td[2][(i2 >> 8) & 255] ^ td[3][i1 & 255] ^    \
+         (k)[0];                                                                                   \
+    o1 = td[0][i1 >> 24] ^ td[1][(i0 >> 16) & 255] ^ td[2][(i3 >> 8) & 255] ^ td[3][i2 & 255] ^    \
+         (k)[1];                                                                                   \
+    o2 = td[0][i2 >> 24] ^ td[1][(i1 >> 16) & 255] ^ td[2][(i0 >> 8) & 255] ^ td[3][i3 & 255] ^    \
+         (k)[2];                                                                                   \
+    o3 = td[0][i3 >> 24] ^ td[1][(i2 >> 16) & 255] ^ td[2][(i1 >> 8) & 255] ^ td[3][i0 & 255] ^    \
+         (k)[3]
 
 // Electronic-codebook use of a block call, in place. A tail of 1-15 bytes is
 // zero-filled to a block and only its first bytes are kept: whole blocks
@@ -43,7 +51,7 @@ void AesBuffer(const zraes *context, uint8_t *buffer, int32_t length,
     }
 }
 
-}  // namespace
+} // namespace
 
 void ZR_AesEncryptBlock(const zraes *context, const uint8_t input[16], uint8_t output[16]) {
     const auto &te = kAesTables.enc;
@@ -74,14 +82,18 @@ void ZR_AesEncryptBlock(const zraes *context, const uint8_t input[16], uint8_t o
     }
     rk += 4 * context->rounds;
     const uint32_t *s = kAesTables.sbox;
-    HashStoreBe(output + 0, ((s[t0 >> 24] << 24) | (s[(t1 >> 16) & 255] << 16) | (s[(t2 >> 8) & 255] << 8) |
-                           s[t3 & 255]) ^ rk[0]);
-    HashStoreBe(output + 4, ((s[t1 >> 24] << 24) | (s[(t2 >> 16) & 255] << 16) | (s[(t3 >> 8) & 255] << 8) |
-                           s[t0 & 255]) ^ rk[1]);
-    HashStoreBe(output + 8, ((s[t2 >> 24] << 24) | (s[(t3 >> 16) & 255] << 16) | (s[(t0 >> 8) & 255] << 8) |
-                           s[t1 & 255]) ^ rk[2]);
-    HashStoreBe(output + 12, ((s[t3 >> 24] << 24) | (s[(t0 >> 16) & 255] << 16) | (s[(t1 >> 8) & 255] << 8) |
-                           s[t2 & 255]) ^ rk[3]);
+    HashStoreBe(output + 0, ((s[t0 >> 24] << 24) | (s[(t1 >> 16) & 255] << 16) |
+                             (s[(t2 >> 8) & 255] << 8) | s[t3 & 255]) ^
+                                rk[0]);
+    HashStoreBe(output + 4, ((s[t1 >> 24] << 24) | (s[(t2 >> 16) & 255] << 16) |
+                             (s[(t3 >> 8) & 255] << 8) | s[t0 & 255]) ^
+                                rk[1]);
+    HashStoreBe(output + 8, ((s[t2 >> 24] << 24) | (s[(t3 >> 16) & 255] << 16) |
+                             (s[(t0 >> 8) & 255] << 8) | s[t1 & 255]) ^
+                                rk[2]);
+    HashStoreBe(output + 12, ((s[t3 >> 24] << 24) | (s[(t0 >> 16) & 255] << 16) |
+                              (s[(t1 >> 8) & 255] << 8) | s[t2 & 255]) ^
+                                 rk[3]);
 }
 
 void ZR_AesDecryptBlock(const zraes *context, const uint8_t input[16], uint8_t output[16]) {
@@ -113,16 +125,21 @@ void ZR_AesDecryptBlock(const zraes *context, const uint8_t input[16], uint8_t o
     }
     rk += 4 * context->rounds;
     const uint32_t *s = kAesTables.invSbox;
-    HashStoreBe(output + 0, ((s[t0 >> 24] << 24) | (s[(t3 >> 16) & 255] << 16) | (s[(t2 >> 8) & 255] << 8) |
-                           s[t1 & 255]) ^ rk[0]);
-    HashStoreBe(output + 4, ((s[t1 >> 24] << 24) | (s[(t0 >> 16) & 255] << 16) | (s[(t3 >> 8) & 255] << 8) |
-                           s[t2 & 255]) ^ rk[1]);
-    HashStoreBe(output + 8, ((s[t2 >> 24] << 24) | (s[(t1 >> 16) & 255] << 16) | (s[(t0 >> 8) & 255] << 8) |
-                           s[t3 & 255]) ^ rk[2]);
-    HashStoreBe(output + 12, ((s[t3 >> 24] << 24) | (s[(t2 >> 16) & 255] << 16) | (s[(t1 >> 8) & 255] << 8) |
-                           s[t0 & 255]) ^ rk[3]);
+    HashStoreBe(output + 0, ((s[t0 >> 24] << 24) | (s[(t3 >> 16) & 255] << 16) |
+                             (s[(t2 >> 8) & 255] << 8) | s[t1 & 255]) ^
+                                rk[0]);
+    HashStoreBe(output + 4, ((s[t1 >> 24] << 24) | (s[(t0 >> 16) & 255] << 16) |
+                             (s[(t3 >> 8) & 255] << 8) | s[t2 & 255]) ^
+                                rk[1]);
+    HashStoreBe(output + 8, ((s[t2 >> 24] << 24) | (s[(t1 >> 16) & 255] << 16) |
+                             (s[(t0 >> 8) & 255] << 8) | s[t3 & 255]) ^
+                                rk[2]);
+    HashStoreBe(output + 12, ((s[t3 >> 24] << 24) | (s[(t2 >> 16) & 255] << 16) |
+                              (s[(t1 >> 8) & 255] << 8) | s[t0 & 255]) ^
+                                 rk[3]);
 }
 
+// Only whole blocks survive a round trip: a tail's lost bytes are not kept.
 void ZR_AesEncryptBuffer(const zraes *context, uint8_t *buffer, int32_t length) {
     AesBuffer(context, buffer, length, ZR_AesEncryptBlock);
 }

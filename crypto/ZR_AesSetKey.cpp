@@ -15,7 +15,7 @@ uint32_t AesInvMixColumn(uint32_t w) {
     return d[0][w >> 24] ^ d[1][(w >> 16) & 255] ^ d[2][(w >> 8) & 255] ^ d[3][w & 255];
 }
 
-}  // namespace
+} // namespace
 
 int32_t ZR_AesSetKey(zraes *context, const uint8_t *key, uint32_t bits) {
     if (bits != 128 && bits != 192 && bits != 256)

@@ -10,7 +10,7 @@ void Md5Compress(uint32_t *state, const uint8_t *block) {
     Md5CoreCompress(state, block, words);
 }
 
-}  // namespace
+} // namespace
 
 void ZR_Md5Init(zrmd5 *context) {
     memset(context, 0, sizeof *context);

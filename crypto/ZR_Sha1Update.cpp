@@ -5,18 +5,22 @@
 namespace {
 
 // The schedule keeps only the last 16 words, computed as the steps need them.
-#define SHA1_W(i) \
-    (w[(i) & 15] = HashRotl(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i) & 15], 1))
-#define SHA1_STEP(a, b, c, d, e, f, wi, k) \
-    (e) += HashRotl((a), 5) + (f) + (wi) + (k); \
+#define SHA1_W(i)                                                                                  \
+    (w[(i)&15] =                                                                                   \
+         HashRotl(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i)&15], 1))
+#define SHA1_STEP(a, b, c, d, e, f, wi, k)                                                         \
+    (e) += HashRotl((a), 5) + (f) + (wi) + (k);                                                    \
     (b) = HashRotl((b), 30)
-#define SHA1_R0(a, b, c, d, e, i) SHA1_STEP(a, b, c, d, e, ((d) ^ ((b) & ((c) ^ (d)))), w[i], 0x5a827999u)
-#define SHA1_R1(a, b, c, d, e, i) \
+#define SHA1_R0(a, b, c, d, e, i)                                                                  \
+    SHA1_STEP(a, b, c, d, e, ((d) ^ ((b) & ((c) ^ (d)))), w[i], 0x5a827999u)
+#define SHA1_R1(a, b, c, d, e, i)                                                                  \
     SHA1_STEP(a, b, c, d, e, ((d) ^ ((b) & ((c) ^ (d)))), SHA1_W(i), 0x5a827999u)
-#define SHA1_R2(a, b, c, d, e, i) SHA1_STEP(a, b, c, d, e, ((b) ^ (c) ^ (d)), SHA1_W(i), 0x6ed9eba1u)
-#define SHA1_R3(a, b, c, d, e, i) \
+#define SHA1_R2(a, b, c, d, e, i)                                                                  \
+    SHA1_STEP(a, b, c, d, e, ((b) ^ (c) ^ (d)), SHA1_W(i), 0x6ed9eba1u)
+#define SHA1_R3(a, b, c, d, e, i)                                                                  \
     SHA1_STEP(a, b, c, d, e, (((b) & (c)) | ((d) & ((b) | (c)))), SHA1_W(i), 0x8f1bbcdcu)
-#define SHA1_R4(a, b, c, d, e, i) SHA1_STEP(a, b, c, d, e, ((b) ^ (c) ^ (d)), SHA1_W(i), 0xca62c1d6u)
+#define SHA1_R4(a, b, c, d, e, i)                                                                  \
+    SHA1_STEP(a, b, c, d, e, ((b) ^ (c) ^ (d)), SHA1_W(i), 0xca62c1d6u)
 
 void Sha1Compress(uint32_t *state, const uint8_t *block) {
     uint32_t w[16];
@@ -112,7 +116,7 @@ void Sha1Compress(uint32_t *state, const uint8_t *block) {
     state[4] += e;
 }
 
-}  // namespace
+} // namespace
 
 void ZR_Sha1Init(zrsha1 *context) {
     memset(context, 0, sizeof *context);

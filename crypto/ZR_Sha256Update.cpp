@@ -9,12 +9,12 @@ namespace {
 #define SHA256_SMALL0(x) (HashRotr((x), 7) ^ HashRotr((x), 18) ^ ((x) >> 3))
 #define SHA256_SMALL1(x) (HashRotr((x), 17) ^ HashRotr((x), 19) ^ ((x) >> 10))
 // The schedule keeps only the last 16 words, computed as the steps need them.
-#define SHA256_W(i)                                                                  \
-    (w[(i) & 15] += SHA256_SMALL1(w[((i) + 14) & 15]) + w[((i) + 9) & 15] +         \
-                    SHA256_SMALL0(w[((i) + 1) & 15]))
-#define SHA256_STEP(a, b, c, d, e, f, g, h, wi, k)                                   \
-    t = (h) + SHA256_BIG1(e) + ((g) ^ ((e) & ((f) ^ (g)))) + (k) + (wi);            \
-    (d) += t;                                                                        \
+#define SHA256_W(i)                                                                                \
+    (w[(i)&15] +=                                                                                  \
+     SHA256_SMALL1(w[((i) + 14) & 15]) + w[((i) + 9) & 15] + SHA256_SMALL0(w[((i) + 1) & 15]))
+#define SHA256_STEP(a, b, c, d, e, f, g, h, wi, k)                                                 \
+    t = (h) + SHA256_BIG1(e) + ((g) ^ ((e) & ((f) ^ (g)))) + (k) + (wi);                           \
+    (d) += t;                                                                                      \
     (h) = t + SHA256_BIG0(a) + (((a) & (b)) | ((c) & ((a) | (b))))
 #define SHA256_R0(a, b, c, d, e, f, g, h, i, k) SHA256_STEP(a, b, c, d, e, f, g, h, w[i], k)
 #define SHA256_R1(a, b, c, d, e, f, g, h, i, k) SHA256_STEP(a, b, c, d, e, f, g, h, SHA256_W(i), k)
@@ -102,7 +102,7 @@ void Sha256Compress(uint32_t *state, const uint8_t *block) {
     state[7] += h;
 }
 
-}  // namespace
+} // namespace
 
 void ZR_Sha256Init(zrsha256 *context) {
     memset(context, 0, sizeof *context);

@@ -6,11 +6,11 @@
 #include <cstdint>
 
 struct zraestables {
-    uint32_t sbox[256];     // byte value in the low 8 bits
-    uint32_t invSbox[256];  // likewise
-    uint32_t enc[4][256];   // forward round tables; enc[k] is enc[0] rotated right by 8k bits
-    uint32_t dec[4][256];   // inverse round tables, rotated alike
-    uint32_t rcon[10];      // round constants in the top byte
+    uint32_t sbox[256];    // byte value in the low 8 bits
+    uint32_t invSbox[256]; // likewise
+    uint32_t enc[4][256];  // forward round tables; enc[k] is enc[0] rotated right by 8k bits
+    uint32_t dec[4][256];  // inverse round tables, rotated alike
+    uint32_t rcon[10];     // round constants in the top byte
     // derived[k][x] = dec[k][sbox[x]]: four lookups give InvMixColumns of a
     // word, which turns encryption round keys into decryption ones.
     uint32_t derived[4][256];
@@ -54,7 +54,8 @@ constexpr zraestables AesBuildTables() {
         q = uint8_t(q ^ (q << 4));
         if (q & 0x80)
             q ^= 0x09;
-        uint8_t s = uint8_t(q ^ AesRotl8(q, 1) ^ AesRotl8(q, 2) ^ AesRotl8(q, 3) ^ AesRotl8(q, 4) ^ 0x63);
+        uint8_t s =
+            uint8_t(q ^ AesRotl8(q, 1) ^ AesRotl8(q, 2) ^ AesRotl8(q, 3) ^ AesRotl8(q, 4) ^ 0x63);
         t.sbox[p] = s;
     } while (p != 1);
     t.sbox[0] = 0x63;
@@ -64,7 +65,8 @@ constexpr zraestables AesBuildTables() {
         uint8_t s = uint8_t(t.sbox[x]);
         uint8_t v = uint8_t(t.invSbox[x]);
         uint32_t e = AesWord(AesMultiply(s, 2), s, s, AesMultiply(s, 3));
-        uint32_t d = AesWord(AesMultiply(v, 14), AesMultiply(v, 9), AesMultiply(v, 13), AesMultiply(v, 11));
+        uint32_t d =
+            AesWord(AesMultiply(v, 14), AesMultiply(v, 9), AesMultiply(v, 13), AesMultiply(v, 11));
         for (int k = 0; k < 4; ++k) {
             t.enc[k][x] = AesRotr32(e, 8 * k);
             t.dec[k][x] = AesRotr32(d, 8 * k);

@@ -20,8 +20,8 @@ inline uint32_t Md5CoreLoadLe(const uint8_t *p) {
 #define ZR_MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
 #define ZR_MD5_H(x, y, z) ((x) ^ (y) ^ (z))
 #define ZR_MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
-#define ZR_MD5_STEP(f, a, b, c, d, w, k, s) \
-    (a) += f((b), (c), (d)) + (w) + (k);     \
+#define ZR_MD5_STEP(f, a, b, c, d, w, k, s)                                                        \
+    (a) += f((b), (c), (d)) + (w) + (k);                                                           \
     (a) = Md5CoreRotl((a), (s)) + (b)
 
 // One compression of a 64-byte block into state. The block's 16 words are

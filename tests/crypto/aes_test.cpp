@@ -51,9 +51,9 @@ TEST(Aes, CavpEcbFilesBothDirections) {
         const char *file;
         size_t perSection;
     } const files[] = {
-        {"aes/ECBGFSbox128.rsp", 7},  {"aes/ECBGFSbox192.rsp", 6},  {"aes/ECBGFSbox256.rsp", 5},
+        {"aes/ECBGFSbox128.rsp", 7},   {"aes/ECBGFSbox192.rsp", 6},   {"aes/ECBGFSbox256.rsp", 5},
         {"aes/ECBKeySbox128.rsp", 21}, {"aes/ECBKeySbox192.rsp", 24}, {"aes/ECBKeySbox256.rsp", 16},
-        {"aes/ECBMMT128.rsp", 10},    {"aes/ECBMMT192.rsp", 10},    {"aes/ECBMMT256.rsp", 10},
+        {"aes/ECBMMT128.rsp", 10},     {"aes/ECBMMT192.rsp", 10},     {"aes/ECBMMT256.rsp", 10},
     };
     for (const auto &f : files) {
         std::vector<zrvectorrecord> records = ReadVectorFile(f.file);
@@ -68,8 +68,10 @@ TEST(Aes, CavpEcbFilesBothDirections) {
             ASSERT_EQ(0u, plain.size() % 16);
             const std::vector<uint8_t> &from = encrypt ? plain : cipher;
             const std::vector<uint8_t> &to = encrypt ? cipher : plain;
-            EXPECT_EQ(ToHex(to), ToHex(ByBlocks(context, from, encrypt))) << f.file << ":" << record.line;
-            EXPECT_EQ(ToHex(to), ToHex(ByBuffer(context, from, encrypt))) << f.file << ":" << record.line;
+            EXPECT_EQ(ToHex(to), ToHex(ByBlocks(context, from, encrypt)))
+                << f.file << ":" << record.line;
+            EXPECT_EQ(ToHex(to), ToHex(ByBuffer(context, from, encrypt)))
+                << f.file << ":" << record.line;
         }
         EXPECT_EQ(f.perSection, encrypts) << f.file;
         EXPECT_EQ(f.perSection, decrypts) << f.file;
@@ -125,10 +127,11 @@ uint8_t Times(uint8_t x, uint8_t y) {
 uint32_t InvMixColumn(uint32_t w) {
     uint8_t a[4] = {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)};
     uint32_t out = 0;
-    static const uint8_t m[4][4] = {{14, 11, 13, 9}, {9, 14, 11, 13}, {13, 9, 14, 11}, {11, 13, 9, 14}};
+    static const uint8_t m[4][4] = {
+        {14, 11, 13, 9}, {9, 14, 11, 13}, {13, 9, 14, 11}, {11, 13, 9, 14}};
     for (int r = 0; r < 4; ++r)
-        out = (out << 8) | uint8_t(Times(a[0], m[r][0]) ^ Times(a[1], m[r][1]) ^ Times(a[2], m[r][2]) ^
-                                   Times(a[3], m[r][3]));
+        out = (out << 8) | uint8_t(Times(a[0], m[r][0]) ^ Times(a[1], m[r][1]) ^
+                                   Times(a[2], m[r][2]) ^ Times(a[3], m[r][3]));
     return out;
 }
 
@@ -155,7 +158,8 @@ TEST(Aes, RoundKeyLayout) {
     zraes a1 = KeyedContext(FromHex("2b7e151628aed2a6abf7158809cf4f3c"));
     EXPECT_EQ(0xb6630ca6u, a1.encRoundKeys[43]);
     // Appendix A.3: the 256-bit expansion with its extra SubWord.
-    zraes a3 = KeyedContext(FromHex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4"));
+    zraes a3 =
+        KeyedContext(FromHex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4"));
     EXPECT_EQ(0xa8b09c1au, a3.encRoundKeys[12]);
     EXPECT_EQ(0x706c631eu, a3.encRoundKeys[59]);
 }
@@ -192,7 +196,8 @@ TEST(Aes, BufferModeAndItsTail) {
     } const cases[] = {
         // The last 4 bytes are the first 4 of E(10 11 12 13 and 12 zero bytes);
         // decryption restores the whole block but not the tail.
-        {20, "0a940bb5416ef045f1c39458c653ea5a6abfb8b0", "000102030405060708090a0b0c0d0e0f8022a739"},
+        {20, "0a940bb5416ef045f1c39458c653ea5a6abfb8b0",
+         "000102030405060708090a0b0c0d0e0f8022a739"},
         {5, "dbc840e478", "0eea6ffca6"},
     };
     for (const auto &c : cases) {
@@ -255,4 +260,4 @@ TEST(Aes, KeysFromText) {
     }
 }
 
-}  // namespace
+} // namespace

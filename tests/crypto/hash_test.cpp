@@ -11,11 +11,12 @@
 
 namespace {
 
-template <typename Context, void (*Init)(Context *), void (*Update)(Context *, const uint8_t *, uint32_t),
-          void (*Final)(Context *, uint8_t *), size_t Length>
+template <typename Context, void (*Init)(Context *),
+          void (*Update)(Context *, const uint8_t *, uint32_t), void (*Final)(Context *, uint8_t *),
+          size_t Length>
 std::string DigestOf(const uint8_t *data, size_t size, const std::vector<size_t> &cuts) {
     Context context;
-    memset(&context, 0x5A, sizeof context);  // Init must set every field it needs
+    memset(&context, 0x5A, sizeof context); // Init must set every field it needs
     Init(&context);
     size_t done = 0;
     for (size_t cut : cuts) {
@@ -65,7 +66,8 @@ void ReplayShortMessages(const zrhashkind &kind, const char *file, size_t expect
         for (size_t i = 1; i < message.size(); ++i)
             everyByte.push_back(i);
         EXPECT_EQ(record.fields.at("MD"), Digest(kind, message)) << file << ":" << record.line;
-        EXPECT_EQ(record.fields.at("MD"), Digest(kind, message, everyByte)) << file << ":" << record.line;
+        EXPECT_EQ(record.fields.at("MD"), Digest(kind, message, everyByte))
+            << file << ":" << record.line;
     }
 }
 
@@ -128,14 +130,17 @@ TEST(Hash, PublishedDigestsOneShotAndSplit) {
          "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
         {"abc", "900150983cd24fb0d6963f7d28e17f72", "a9993e364706816aba3e25717850c26c9cd0d89d",
          "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "8215ef0796a20bcaaae116d3876c664a",
-         "84983e441c3bd26ebaae4aa1f95129e5e54670f1",
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "8215ef0796a20bcaaae116d3876c664a", "84983e441c3bd26ebaae4aa1f95129e5e54670f1",
          "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {std::string(55, 'a'), "ef1772b6dff9a122358552954ad0df65", "c1c8bbdc22796e28c0e15163d20899b65621d65a",
+        {std::string(55, 'a'), "ef1772b6dff9a122358552954ad0df65",
+         "c1c8bbdc22796e28c0e15163d20899b65621d65a",
          "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
-        {std::string(56, 'a'), "3b0c8ac703f828b04c6c197006d17218", "c2db330f6083854c99d4b5bfb6e8f29f201be699",
+        {std::string(56, 'a'), "3b0c8ac703f828b04c6c197006d17218",
+         "c2db330f6083854c99d4b5bfb6e8f29f201be699",
          "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a"},
-        {std::string(64, 'a'), "014842d480b571495a4a0363793f7367", "0098ba824b5c16427bd7a1122a5a442a25ec644d",
+        {std::string(64, 'a'), "014842d480b571495a4a0363793f7367",
+         "0098ba824b5c16427bd7a1122a5a442a25ec644d",
          "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
         {std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21",
          "34aa973cd4c4daa4f61eeb2bdbad27316534016f",
@@ -153,7 +158,8 @@ TEST(Hash, PublishedDigestsOneShotAndSplit) {
         for (int h = 0; h < 3; ++h)
             for (const auto &cuts : splits)
                 EXPECT_EQ(expected[h], Digest(*kHashes[h], data, cuts))
-                    << kHashes[h]->name << " of " << c.message.size() << " bytes, " << cuts.size() << " cuts";
+                    << kHashes[h]->name << " of " << c.message.size() << " bytes, " << cuts.size()
+                    << " cuts";
     }
 }
 
@@ -182,7 +188,7 @@ TEST(Hash, ByteCountCarriesIntoTheHighWord) {
         data[i] = uint8_t(i);
     zrmd5 md5;
     ZR_Md5Init(&md5);
-    md5.byteCount[0] = 0xFFFFFFF0u;  // index 48
+    md5.byteCount[0] = 0xFFFFFFF0u; // index 48
     ZR_Md5Update(&md5, data, 32);
     EXPECT_EQ(0x10u, md5.byteCount[0]);
     EXPECT_EQ(1u, md5.byteCount[1]);
@@ -217,7 +223,7 @@ TEST(Hash, Md5FinalEncodesLongBitLengths) {
     for (const auto &c : cases) {
         zrmd5 context;
         ZR_Md5Init(&context);
-        context.state[0] ^= 0x01020304u;  // any state: Final just adds the last block
+        context.state[0] ^= 0x01020304u; // any state: Final just adds the last block
         context.byteCount[0] = c.low;
         context.byteCount[1] = c.high;
         for (int i = 0; i < 16; ++i)
@@ -244,8 +250,8 @@ TEST(Hash, TransformOfOnePaddedBlock) {
     uint8_t block[64] = {'a', 'b', 'c', 0x80};
     uint8_t md5Block[64];
     memcpy(md5Block, block, 64);
-    md5Block[56] = 24;  // little-endian bit length
-    block[63] = 24;     // big-endian bit length
+    md5Block[56] = 24; // little-endian bit length
+    block[63] = 24;    // big-endian bit length
     uint32_t md5[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
     ZR_Md5Transform(md5, md5Block);
     EXPECT_EQ(0x98500190u, md5[0]);
@@ -276,4 +282,4 @@ TEST(Hash, Md5BufferAndCheck) {
     EXPECT_EQ(0, ZR_Md5Check(digest, data.data(), uint32_t(data.size() - 1)));
 }
 
-}  // namespace
+} // namespace

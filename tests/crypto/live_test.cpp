@@ -79,22 +79,25 @@ TEST_F(LiveTest, HashesMatchPythonHashlib) {
         lengths += std::to_string(m.size()) + "\n";
     }
     ASSERT_TRUE(WriteBytes(File("messages.bin"), all));
-    ASSERT_TRUE(WriteBytes(File("lengths.txt"), std::vector<uint8_t>(lengths.begin(), lengths.end())));
-    std::string script =
-        "import hashlib,sys\n"
-        "data=open(sys.argv[1],'rb').read()\n"
-        "at=0\n"
-        "for n in map(int,open(sys.argv[2]).read().split()):\n"
-        "    m=data[at:at+n]; at+=n\n"
-        "    print(hashlib.md5(m).hexdigest(),hashlib.sha1(m).hexdigest(),hashlib.sha256(m).hexdigest())\n";
+    ASSERT_TRUE(
+        WriteBytes(File("lengths.txt"), std::vector<uint8_t>(lengths.begin(), lengths.end())));
+    std::string script = "import hashlib,sys\n"
+                         "data=open(sys.argv[1],'rb').read()\n"
+                         "at=0\n"
+                         "for n in map(int,open(sys.argv[2]).read().split()):\n"
+                         "    m=data[at:at+n]; at+=n\n"
+                         "    "
+                         "print(hashlib.md5(m).hexdigest(),hashlib.sha1(m).hexdigest(),hashlib."
+                         "sha256(m).hexdigest())\n";
     ASSERT_TRUE(WriteBytes(File("digests.py"), std::vector<uint8_t>(script.begin(), script.end())));
-    std::istringstream theirs(
-        Capture("python3 " + Path("digests.py") + " " + Path("messages.bin") + " " + Path("lengths.txt")));
+    std::istringstream theirs(Capture("python3 " + Path("digests.py") + " " + Path("messages.bin") +
+                                      " " + Path("lengths.txt")));
     size_t checked = 0;
     for (const auto &m : messages) {
         std::string line;
         ASSERT_TRUE(std::getline(theirs, line)) << "python3 gave " << checked << " lines";
-        EXPECT_EQ(line, OurDigests(m, RandomCuts(random, m.size(), 1 + int(random() % 3)))) << m.size();
+        EXPECT_EQ(line, OurDigests(m, RandomCuts(random, m.size(), 1 + int(random() % 3))))
+            << m.size();
         ++checked;
     }
     EXPECT_EQ(messages.size(), checked);
@@ -107,7 +110,8 @@ TEST_F(LiveTest, HashesMatchOpensslDgst) {
     std::string ours = OurDigests(data, RandomCuts(random, data.size(), 5));
     std::string theirs;
     for (const char *name : {"md5", "sha1", "sha256"}) {
-        std::string line = Capture(std::string("openssl dgst -") + name + " -r " + Path("data.bin"));
+        std::string line =
+            Capture(std::string("openssl dgst -") + name + " -r " + Path("data.bin"));
         theirs += (theirs.empty() ? "" : " ") + line.substr(0, line.find(' '));
     }
     EXPECT_EQ(theirs, ours);
@@ -125,7 +129,8 @@ TEST_F(LiveTest, AesBuffersMatchOpensslEcb) {
             ZR_AesEncryptBuffer(&context, ours.data(), int32_t(ours.size()));
             ASSERT_TRUE(WriteBytes(File("plain.bin"), plain));
             ASSERT_TRUE(WriteBytes(File("ours.bin"), ours));
-            std::string cipher = "openssl enc -aes-" + std::to_string(bits) + "-ecb -nopad -K " + ToHex(key);
+            std::string cipher =
+                "openssl enc -aes-" + std::to_string(bits) + "-ecb -nopad -K " + ToHex(key);
             Capture(cipher + " -in " + Path("plain.bin") + " -out " + Path("theirs.bin"));
             std::vector<uint8_t> theirs = ReadBytes(File("theirs.bin"));
             EXPECT_EQ(ToHex(theirs), ToHex(ours)) << bits << " bits, " << plain.size() << " bytes";
@@ -158,4 +163,4 @@ TEST_F(LiveTest, Rc4MatchesOpenssl) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -22,7 +22,8 @@ TEST(Rc4, Rfc6229KeystreamInChunks) {
     struct {
         const char *file;
         size_t keyBytes;
-    } const files[] = {{"rc4/rfc-6229-40.txt", 5}, {"rc4/rfc-6229-128.txt", 16}, {"rc4/rfc-6229-256.txt", 32}};
+    } const files[] = {
+        {"rc4/rfc-6229-40.txt", 5}, {"rc4/rfc-6229-128.txt", 16}, {"rc4/rfc-6229-256.txt", 32}};
     for (const auto &f : files) {
         std::vector<zrvectorrecord> records = ReadVectorFile(f.file);
         ASSERT_EQ(36u, records.size()) << f.file;
@@ -47,7 +48,7 @@ TEST(Rc4, Rfc6229KeystreamInChunks) {
                     std::vector<uint8_t> plain = FromHex(record->fields.at("PLAINTEXT"));
                     std::vector<uint8_t> expected = FromHex(record->fields.at("CIPHERTEXT"));
                     for (size_t i = 0; i < 16; ++i)
-                        expected[i] ^= plain[i];  // the keystream itself
+                        expected[i] ^= plain[i]; // the keystream itself
                     EXPECT_EQ(ToHex(expected), ToHex(stream.data() + offset, 16))
                         << f.file << ":" << record->line << " chunk " << chunk;
                 }
@@ -123,4 +124,4 @@ TEST(Rc4, EmptyKeyIsRefused) {
     EXPECT_EQ("bbf316e8d940af0ad3", ToHex(first) + ToHex(rest));
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,7 @@ std::string Trim(const std::string &text) {
     return text.substr(begin, end - begin + 1);
 }
 
-}  // namespace
+} // namespace
 
 std::vector<zrvectorrecord> ReadVectorFile(const std::string &relative) {
     std::vector<zrvectorrecord> records;

@@ -28,4 +28,4 @@ TEST(PlatformMemory, SecureZeroMemoryOfNothingTouchesNothing) {
     EXPECT_EQ(nullptr, SecureZeroMemory(nullptr, 0));
 }
 
-}  // namespace
+} // namespace
