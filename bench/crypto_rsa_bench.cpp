@@ -81,4 +81,4 @@ void BM_RsaPublicDecryptBlock(benchmark::State &state) {
 }
 BENCHMARK(BM_RsaPublicDecryptBlock)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

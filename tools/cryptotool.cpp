@@ -47,17 +47,20 @@ bool WriteFile(const char *path, const uint8_t *data, size_t length) {
 }
 
 int Usage() {
-    fprintf(stderr, "usage: cryptotool md5|sha1|sha256 FILE [SPLITS]\n"
-                    "       cryptotool aes-enc|aes-dec KEYHEX FILE\n"
-                    "       cryptotool rc4 KEYHEX FILE [CHUNK]\n"
-                    "       cryptotool rsa-sign|rsa-recover|rsa-encrypt|rsa-decrypt|rsa-raw-pub|rsa-raw-priv "
-                    "KEYFILE IN OUT [SEEDHEX]\n");
+    fprintf(
+        stderr,
+        "usage: cryptotool md5|sha1|sha256 FILE [SPLITS]\n"
+        "       cryptotool aes-enc|aes-dec KEYHEX FILE\n"
+        "       cryptotool rc4 KEYHEX FILE [CHUNK]\n"
+        "       cryptotool rsa-sign|rsa-recover|rsa-encrypt|rsa-decrypt|rsa-raw-pub|rsa-raw-priv "
+        "KEYFILE IN OUT [SEEDHEX]\n");
     return 1;
 }
 
 template <class Context, size_t N>
 std::string Digest(const Bytes &data, const std::vector<size_t> &splits, void (*init)(Context *),
-                   void (*update)(Context *, const uint8_t *, uint32_t), void (*final)(Context *, uint8_t *)) {
+                   void (*update)(Context *, const uint8_t *, uint32_t),
+                   void (*final)(Context *, uint8_t *)) {
     Context context;
     init(&context);
     size_t at = 0;
@@ -142,7 +145,7 @@ bool SeedPool(RandomPool *pool, const char *seedHex) {
     RandomPoolMix(pool, seed.data(), (uint32_t)seed.size());
     uint32_t needed = 0;
     RandomPoolBytesNeeded(&needed, pool);
-    if (needed != 0) {  // a short seed is topped up with zero bytes
+    if (needed != 0) { // a short seed is topped up with zero bytes
         Bytes zeros(needed, 0);
         RandomPoolMix(pool, zeros.data(), needed);
     }
@@ -159,7 +162,8 @@ int Rsa(const std::string &command, const char *keyFile, const char *inFile, con
     static RsaPrivateKey priv;
     static RsaPublicKey pub;
     int fields = testkeys::ParsePrivateKey(std::string(keyText.begin(), keyText.end()), &priv);
-    bool isPublic = command == "rsa-recover" || command == "rsa-encrypt" || command == "rsa-raw-pub";
+    bool isPublic =
+        command == "rsa-recover" || command == "rsa-encrypt" || command == "rsa-raw-pub";
     if (fields < (isPublic ? 2 : 8)) {
         fprintf(stderr, "unusable key file\n");
         return 1;
@@ -197,7 +201,7 @@ int Rsa(const std::string &command, const char *keyFile, const char *inFile, con
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv) {
     if (argc < 3)
@@ -219,7 +223,8 @@ int main(int argc, char **argv) {
         return Aes(command, key, data);
     }
     if (command.rfind("rsa-", 0) == 0 && argc >= 5) {
-        const char *known[] = {"rsa-sign", "rsa-recover", "rsa-encrypt", "rsa-decrypt", "rsa-raw-pub", "rsa-raw-priv"};
+        const char *known[] = {"rsa-sign",    "rsa-recover", "rsa-encrypt",
+                               "rsa-decrypt", "rsa-raw-pub", "rsa-raw-priv"};
         for (const char *k : known) {
             if (command == k)
                 return Rsa(command, argv[2], argv[3], argv[4], argc > 5 ? argv[5] : nullptr);

@@ -22,7 +22,7 @@ void Copy(uint32_t *a, const uint32_t *b, uint32_t n) {
         memmove(a, b, n * sizeof(uint32_t));
 }
 
-}  // namespace
+} // namespace
 
 void BigDecode(uint32_t *a, uint32_t n, const uint8_t *bytes, uint64_t length) {
     uint64_t j = length;
@@ -73,7 +73,7 @@ uint32_t BigSub(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n) {
 uint32_t BigShl(uint32_t *a, const uint32_t *b, uint32_t count, uint32_t n) {
     if (count >= 32)
         return 0;
-    if (count == 0) {  // a shift by 32 - 0 would be undefined
+    if (count == 0) { // a shift by 32 - 0 would be undefined
         Copy(a, b, n);
         return 0;
     }
@@ -138,8 +138,8 @@ void BigMul(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n) {
     SecureZeroMemory(t, 2 * n * sizeof(uint32_t));
 }
 
-void BigDiv(uint32_t *quotient, uint32_t *remainder, const uint32_t *c, uint32_t cLen, const uint32_t *d,
-            uint32_t dLen) {
+void BigDiv(uint32_t *quotient, uint32_t *remainder, const uint32_t *c, uint32_t cLen,
+            const uint32_t *d, uint32_t dLen) {
     uint32_t ddLen = BigLength(d, dLen);
     if (ddLen == 0)
         return;
@@ -330,12 +330,12 @@ void MontMul(uint64_t *out, const uint64_t *__restrict a, const uint64_t *__rest
 struct MontgomeryRing {
     typedef uint64_t Element[kLimbs];
     const uint32_t *d;
-    uint32_t n;       // words of d
-    uint32_t limbs;   // L
+    uint32_t n;     // words of d
+    uint32_t limbs; // L
     uint64_t dl[kLimbs];
-    uint64_t r2[kLimbs];   // R^2 mod d
-    uint64_t one[kLimbs];  // R mod d, the form of 1
-    uint64_t n0inv;        // -d^-1 mod 2^64
+    uint64_t r2[kLimbs];  // R^2 mod d
+    uint64_t one[kLimbs]; // R mod d, the form of 1
+    uint64_t n0inv;       // -d^-1 mod 2^64
     // Scratch of the products; wiped with the ring by its owner.
     uint64_t t[kLimbs + 2];
     uint64_t diff[kLimbs];
@@ -357,7 +357,7 @@ struct MontgomeryRing {
         n = length;
         limbs = (n + 1) / 2;
         ToLimbs(dl, d);
-        uint64_t inv = dl[0];  // right to 3 bits for odd d; each step doubles that
+        uint64_t inv = dl[0]; // right to 3 bits for odd d; each step doubles that
         for (int i = 0; i < 5; i++)
             inv *= 2 - dl[0] * inv;
         n0inv = 0 - inv;
@@ -487,15 +487,16 @@ RsaError ModExpWith(uint32_t *a, const uint32_t *b, const uint32_t *exponent, ui
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-RsaError BigModExpPlain(uint32_t *a, const uint32_t *b, const uint32_t *exponent, uint32_t exponentLen,
-                        const uint32_t *d, uint32_t dLen, RandomPool *pool) {
+RsaError BigModExpPlain(uint32_t *a, const uint32_t *b, const uint32_t *exponent,
+                        uint32_t exponentLen, const uint32_t *d, uint32_t dLen, RandomPool *pool) {
     return ModExpWith<PlainRing>(a, b, exponent, exponentLen, d, dLen, pool);
 }
 
-RsaError BigModExpMontgomery(uint32_t *a, const uint32_t *b, const uint32_t *exponent, uint32_t exponentLen,
-                             const uint32_t *d, uint32_t dLen, RandomPool *pool) {
+RsaError BigModExpMontgomery(uint32_t *a, const uint32_t *b, const uint32_t *exponent,
+                             uint32_t exponentLen, const uint32_t *d, uint32_t dLen,
+                             RandomPool *pool) {
     if (dLen < 2 || (d[0] & 1) == 0)
         return ModExpWith<PlainRing>(a, b, exponent, exponentLen, d, dLen, pool);
     return ModExpWith<MontgomeryRing>(a, b, exponent, exponentLen, d, dLen, pool);
@@ -503,7 +504,7 @@ RsaError BigModExpMontgomery(uint32_t *a, const uint32_t *b, const uint32_t *exp
 
 RsaError BigModExp(uint32_t *a, const uint32_t *b, const uint32_t *exponent, uint32_t exponentLen,
                    const uint32_t *d, uint32_t dLen, RandomPool *pool) {
-    if (BigLength(d, dLen) == 0) {  // no residues: a defined zero rather than stale words
+    if (BigLength(d, dLen) == 0) { // no residues: a defined zero rather than stale words
         BigZero(a, dLen);
         return 0;
     }

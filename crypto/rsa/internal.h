@@ -13,9 +13,10 @@ uint32_t RsaCheckType2(const uint8_t *block, uint32_t k, uint32_t *start);
 
 // The two ways BigModExp multiplies: Montgomery form on 64-bit limbs (odd d
 // of two words or more only) and BigModMul. Same contract and results.
-RsaError BigModExpMontgomery(uint32_t *a, const uint32_t *b, const uint32_t *exponent, uint32_t exponentLen,
-                             const uint32_t *d, uint32_t dLen, RandomPool *pool);
-RsaError BigModExpPlain(uint32_t *a, const uint32_t *b, const uint32_t *exponent, uint32_t exponentLen,
-                        const uint32_t *d, uint32_t dLen, RandomPool *pool);
+RsaError BigModExpMontgomery(uint32_t *a, const uint32_t *b, const uint32_t *exponent,
+                             uint32_t exponentLen, const uint32_t *d, uint32_t dLen,
+                             RandomPool *pool);
+RsaError BigModExpPlain(uint32_t *a, const uint32_t *b, const uint32_t *exponent,
+                        uint32_t exponentLen, const uint32_t *d, uint32_t dLen, RandomPool *pool);
 
 #endif

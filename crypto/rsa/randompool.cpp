@@ -11,7 +11,7 @@ const uint32_t kSeedBytes = 256;
 
 const uint8_t kPadding[64] = {0x80};
 
-}  // namespace
+} // namespace
 
 void RsaMd5Init(RsaMd5Context *context) {
     context->count[0] = context->count[1] = 0;
@@ -117,7 +117,7 @@ void StepState(uint8_t state[32]) {
     }
 }
 
-}  // namespace
+} // namespace
 
 RsaError RandomPoolGenerate(uint8_t *output, uint32_t length, RandomPool *pool) {
     if (pool->bytesNeeded != 0)

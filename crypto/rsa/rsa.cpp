@@ -1,8 +1,8 @@
 // PKCS #1 v1.5 blocks and the raw RSA operations. Every operation computes
 // into its own frame and writes the caller's output only after the last
 // check; intermediates are wiped on every path.
-#include "crypto/rsa/internal.h"
 #include "crypto/rsa/rsa.h"
+#include "crypto/rsa/internal.h"
 #include "platform/win32.h"
 
 namespace {
@@ -49,7 +49,8 @@ RsaError CheckPublicKey(const RsaPublicKey *key, bool block) {
 
 RsaError CheckPrivateKey(const RsaPrivateKey *key, bool block) {
     RsaError status = CheckKeySize(key->bits, key->modulus, block);
-    if (status == 0 && (AllZero(key->prime1, RSA_PRIME_BYTES) || AllZero(key->prime2, RSA_PRIME_BYTES)))
+    if (status == 0 &&
+        (AllZero(key->prime1, RSA_PRIME_BYTES) || AllZero(key->prime2, RSA_PRIME_BYTES)))
         status = RSA_ERR_DATA;
     return status;
 }
@@ -57,7 +58,8 @@ RsaError CheckPrivateKey(const RsaPrivateKey *key, bool block) {
 // Decodes an input number for the modulus n of nLen words; false when it
 // is not below n. Bytes before the last 516 and words above nLen must be
 // zero, or a long input would pass as a truncated number.
-bool DecodeBelow(uint32_t x[BIG_WORDS], const uint8_t *input, uint64_t length, const uint32_t *n, uint32_t nLen) {
+bool DecodeBelow(uint32_t x[BIG_WORDS], const uint8_t *input, uint64_t length, const uint32_t *n,
+                 uint32_t nLen) {
     const uint64_t fits = BIG_WORDS * 4;
     for (uint64_t i = 0; length > fits && i < length - fits; i++) {
         if (input[i] != 0)
@@ -69,12 +71,12 @@ bool DecodeBelow(uint32_t x[BIG_WORDS], const uint8_t *input, uint64_t length, c
     return BigCmp(x, n, nLen) < 0;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Raw operations ------------------------------------------------------
 
-RsaError RsaPublicRaw(uint8_t *output, uint64_t *outputLength, const uint8_t *input, uint64_t inputLength,
-                      const RsaPublicKey *key) {
+RsaError RsaPublicRaw(uint8_t *output, uint64_t *outputLength, const uint8_t *input,
+                      uint64_t inputLength, const RsaPublicKey *key) {
     RsaError status = CheckPublicKey(key, false);
     if (status != 0)
         return status;
@@ -96,15 +98,16 @@ RsaError RsaPublicRaw(uint8_t *output, uint64_t *outputLength, const uint8_t *in
     return status;
 }
 
-RsaError RsaPrivateRaw(uint8_t *output, uint64_t *outputLength, const uint8_t *input, uint64_t inputLength,
-                       const RsaPrivateKey *key, RandomPool *pool) {
+RsaError RsaPrivateRaw(uint8_t *output, uint64_t *outputLength, const uint8_t *input,
+                       uint64_t inputLength, const RsaPrivateKey *key, RandomPool *pool) {
     RsaError status = CheckPrivateKey(key, false);
     if (status != 0)
         return status;
     struct {
         BigNumber c, n, e, mQ, h, result;
         uint32_t product[BIG_PRODUCT_WORDS];
-        uint32_t p[kPrimeWords], q[kPrimeWords], dP[kPrimeWords], dQ[kPrimeWords], qInv[kPrimeWords];
+        uint32_t p[kPrimeWords], q[kPrimeWords], dP[kPrimeWords], dQ[kPrimeWords],
+            qInv[kPrimeWords];
         uint32_t cP[kPrimeWords], cQ[kPrimeWords], mP[kPrimeWords], u[kPrimeWords], t[kPrimeWords];
     } s;
     BigDecode(s.n, BIG_WORDS, key->modulus, RSA_MAX_BYTES);
@@ -191,7 +194,7 @@ inline uint32_t Select(uint32_t mask, uint32_t a, uint32_t b) {
     return (a & mask) | (b & ~mask);
 }
 
-}  // namespace
+} // namespace
 
 uint32_t RsaCheckType2(const uint8_t *block, uint32_t k, uint32_t *start) {
     uint32_t valid = MaskIsZero(block[0]) & MaskEqual(block[1], 2);
@@ -208,8 +211,8 @@ uint32_t RsaCheckType2(const uint8_t *block, uint32_t k, uint32_t *start) {
     return valid;
 }
 
-RsaError RsaPublicEncryptBlock(uint8_t *output, uint64_t *outputLength, const uint8_t *data, uint64_t dataLength,
-                               const RsaPublicKey *key, RandomPool *pool) {
+RsaError RsaPublicEncryptBlock(uint8_t *output, uint64_t *outputLength, const uint8_t *data,
+                               uint64_t dataLength, const RsaPublicKey *key, RandomPool *pool) {
     RsaError status = CheckPublicKey(key, true);
     if (status != 0)
         return status;
@@ -239,8 +242,8 @@ RsaError RsaPublicEncryptBlock(uint8_t *output, uint64_t *outputLength, const ui
     return status;
 }
 
-RsaError RsaPrivateEncryptBlock(uint8_t *output, uint64_t *outputLength, const uint8_t *data, uint64_t dataLength,
-                                const RsaPrivateKey *key) {
+RsaError RsaPrivateEncryptBlock(uint8_t *output, uint64_t *outputLength, const uint8_t *data,
+                                uint64_t dataLength, const RsaPrivateKey *key) {
     RsaError status = CheckPrivateKey(key, true);
     if (status != 0)
         return status;
@@ -261,8 +264,8 @@ RsaError RsaPrivateEncryptBlock(uint8_t *output, uint64_t *outputLength, const u
     return status;
 }
 
-RsaError RsaPublicDecryptBlock(uint8_t *output, uint64_t *outputLength, const uint8_t *input, uint64_t inputLength,
-                               const RsaPublicKey *key) {
+RsaError RsaPublicDecryptBlock(uint8_t *output, uint64_t *outputLength, const uint8_t *input,
+                               uint64_t inputLength, const RsaPublicKey *key) {
     RsaError status = CheckPublicKey(key, true);
     if (status != 0)
         return status;
@@ -292,8 +295,8 @@ RsaError RsaPublicDecryptBlock(uint8_t *output, uint64_t *outputLength, const ui
     return status;
 }
 
-RsaError RsaPrivateDecryptBlock(uint8_t *output, uint64_t *outputLength, const uint8_t *input, uint64_t inputLength,
-                                const RsaPrivateKey *key, RandomPool *pool) {
+RsaError RsaPrivateDecryptBlock(uint8_t *output, uint64_t *outputLength, const uint8_t *input,
+                                uint64_t inputLength, const RsaPrivateKey *key, RandomPool *pool) {
     RsaError status = CheckPrivateKey(key, true);
     if (status != 0)
         return status;

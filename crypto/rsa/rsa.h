@@ -54,7 +54,7 @@ struct RsaPrivateKey {
 // The library's own MD5: it counts bits and wipes what it used.
 struct RsaMd5Context {
     uint32_t state[4];
-    uint32_t count[2];  // message length in bits, low word first
+    uint32_t count[2]; // message length in bits, low word first
     uint8_t buffer[64];
 };
 
@@ -64,7 +64,7 @@ struct RsaMd5Context {
 struct RandomPool {
     uint32_t bytesNeeded;
     uint8_t state[32];
-    uint32_t outputAvailable;  // bytes of output not yet handed out, from its end
+    uint32_t outputAvailable; // bytes of output not yet handed out, from its end
     uint8_t output[16];
 };
 
@@ -113,8 +113,8 @@ void BigMul(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n);
 // quotient (cLen words) and remainder (dLen words) of c / d; cLen at most
 // BIG_PRODUCT_WORDS, dLen at most BIG_WORDS. Division by zero leaves both
 // outputs as they were.
-void BigDiv(uint32_t *quotient, uint32_t *remainder, const uint32_t *c, uint32_t cLen, const uint32_t *d,
-            uint32_t dLen);
+void BigDiv(uint32_t *quotient, uint32_t *remainder, const uint32_t *c, uint32_t cLen,
+            const uint32_t *d, uint32_t dLen);
 // a (cLen words) = b mod c.
 void BigMod(uint32_t *a, const uint32_t *b, uint32_t bLen, const uint32_t *c, uint32_t cLen);
 void BigModMul(uint32_t *a, const uint32_t *b, const uint32_t *c, const uint32_t *d, uint32_t n);
@@ -134,21 +134,21 @@ RsaError BigModExp(uint32_t *a, const uint32_t *b, const uint32_t *exponent, uin
 // writes k bytes; decrypting at most k - 11.
 
 // Type-2 block (random padding from the pool), then the public operation.
-RsaError RsaPublicEncryptBlock(uint8_t *output, uint64_t *outputLength, const uint8_t *data, uint64_t dataLength,
-                               const RsaPublicKey *key, RandomPool *pool);
+RsaError RsaPublicEncryptBlock(uint8_t *output, uint64_t *outputLength, const uint8_t *data,
+                               uint64_t dataLength, const RsaPublicKey *key, RandomPool *pool);
 // The public operation, then the type-1 check; the data out.
-RsaError RsaPublicDecryptBlock(uint8_t *output, uint64_t *outputLength, const uint8_t *input, uint64_t inputLength,
-                               const RsaPublicKey *key);
+RsaError RsaPublicDecryptBlock(uint8_t *output, uint64_t *outputLength, const uint8_t *input,
+                               uint64_t inputLength, const RsaPublicKey *key);
 // Type-1 block (0xFF padding), then the private operation unblinded.
-RsaError RsaPrivateEncryptBlock(uint8_t *output, uint64_t *outputLength, const uint8_t *data, uint64_t dataLength,
-                                const RsaPrivateKey *key);
+RsaError RsaPrivateEncryptBlock(uint8_t *output, uint64_t *outputLength, const uint8_t *data,
+                                uint64_t dataLength, const RsaPrivateKey *key);
 // The private operation blinded by the pool, then the type-2 check.
-RsaError RsaPrivateDecryptBlock(uint8_t *output, uint64_t *outputLength, const uint8_t *input, uint64_t inputLength,
-                                const RsaPrivateKey *key, RandomPool *pool);
-RsaError RsaPublicRaw(uint8_t *output, uint64_t *outputLength, const uint8_t *input, uint64_t inputLength,
-                      const RsaPublicKey *key);
+RsaError RsaPrivateDecryptBlock(uint8_t *output, uint64_t *outputLength, const uint8_t *input,
+                                uint64_t inputLength, const RsaPrivateKey *key, RandomPool *pool);
+RsaError RsaPublicRaw(uint8_t *output, uint64_t *outputLength, const uint8_t *input,
+                      uint64_t inputLength, const RsaPublicKey *key);
 // Blinded when a pool is given.
-RsaError RsaPrivateRaw(uint8_t *output, uint64_t *outputLength, const uint8_t *input, uint64_t inputLength,
-                       const RsaPrivateKey *key, RandomPool *pool);
+RsaError RsaPrivateRaw(uint8_t *output, uint64_t *outputLength, const uint8_t *input,
+                       uint64_t inputLength, const RsaPrivateKey *key, RandomPool *pool);
 
 #endif

@@ -98,15 +98,17 @@ TEST(BigNumber, DivisionRows) {
          "00000000 00000001 ffffffff fffffffc", "00000000 00000003", 4, 2},
         {"divisor top word 0xFFFFFFFF", "ffffffff ffffffff ffffffff ffffffff", "ffffffff ffffffff",
          "00000000 00000001 00000000 00000001", "00000000 00000000", 4, 2},
-        {"remaining top word equals the divisor's", "80000000 00000000 00000000", "80000000 00000001",
-         "00000000 00000000 ffffffff", "7fffffff 00000001", 3, 2},
-        {"two-word estimate one too high", "7fffffff 80000000 00000000 00000000", "80000000 00000000 00000001",
-         "00000000 00000000 00000000 fffffffe", "7fffffff ffffffff 00000002", 4, 3},
-        {"dividend shorter than the divisor", "00000005", "00000001 00000000", "00000000", "00000000 00000005", 1,
-         2},
+        {"remaining top word equals the divisor's", "80000000 00000000 00000000",
+         "80000000 00000001", "00000000 00000000 ffffffff", "7fffffff 00000001", 3, 2},
+        {"two-word estimate one too high", "7fffffff 80000000 00000000 00000000",
+         "80000000 00000000 00000001", "00000000 00000000 00000000 fffffffe",
+         "7fffffff ffffffff 00000002", 4, 3},
+        {"dividend shorter than the divisor", "00000005", "00000001 00000000", "00000000",
+         "00000000 00000005", 1, 2},
     };
     for (const auto &c : cases) {
-        Words cw = W(c.c, c.cLen), dw = W(c.d, c.dLen), q(BIG_PRODUCT_WORDS, 0x55), r(BIG_WORDS, 0x55);
+        Words cw = W(c.c, c.cLen), dw = W(c.d, c.dLen), q(BIG_PRODUCT_WORDS, 0x55),
+              r(BIG_WORDS, 0x55);
         BigDiv(q.data(), r.data(), cw.data(), c.cLen, dw.data(), c.dLen);
         EXPECT_EQ(H(q, c.cLen), H(W(c.q, c.cLen), c.cLen)) << c.label;
         EXPECT_EQ(H(r, c.dLen), H(W(c.r, c.dLen), c.dLen)) << c.label;
@@ -141,7 +143,8 @@ TEST(BigNumber, InverseOfThreeModSeven) {
 
 TEST(BigNumber, ExponentiationWithAndWithoutPool) {
     // 2^10 mod 1000003 and a zero exponent, with both multiplication paths.
-    Words d = W("00000000 000f4243", 2), b = W("00000000 00000002", 2), e = W("0000000a", 1), zero(1, 0);
+    Words d = W("00000000 000f4243", 2), b = W("00000000 00000002", 2), e = W("0000000a", 1),
+          zero(1, 0);
     for (auto fn : {BigModExp, BigModExpPlain, BigModExpMontgomery}) {
         Words a(2);
         EXPECT_EQ(fn(a.data(), b.data(), e.data(), 1, d.data(), 2, nullptr), 0u);
@@ -214,12 +217,14 @@ TEST(BigNumber, DifferentialCases) {
             EXPECT_EQ(H(a, n), f[4]);
             EXPECT_EQ(carry, U(f[5]));
             // In place over the first operand too.
-            op == "add" ? BigAdd(b.data(), b.data(), c.data(), n) : BigSub(b.data(), b.data(), c.data(), n);
+            op == "add" ? BigAdd(b.data(), b.data(), c.data(), n)
+                        : BigSub(b.data(), b.data(), c.data(), n);
             EXPECT_EQ(H(b, n), f[4]);
         } else if (op == "shl" || op == "shr") {
             uint32_t n = U(f[1]), count = U(f[2]);
             Words b = W(f[3], n), a(n);
-            uint32_t out = op == "shl" ? BigShl(a.data(), b.data(), count, n) : BigShr(a.data(), b.data(), count, n);
+            uint32_t out = op == "shl" ? BigShl(a.data(), b.data(), count, n)
+                                       : BigShr(a.data(), b.data(), count, n);
             EXPECT_EQ(H(a, n), f[4]);
             EXPECT_EQ(out, (uint32_t)std::stoul(f[5], nullptr, 16));
         } else if (op == "cmp") {
@@ -362,4 +367,4 @@ TEST(BigNumber, MontgomeryMatchesPlainSweep) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -115,7 +115,7 @@ TEST(RandomPool, FourByteMixes) {
 
 TEST(RandomPool, StepWalk) {
     struct {
-        const char *label, *tail, *expected;  // the last bytes of the state
+        const char *label, *tail, *expected; // the last bytes of the state
     } const cases[] = {
         {"plain byte", "05", "06"},
         {"0xFF wraps and stops", "ff", "00"},
@@ -272,7 +272,8 @@ TEST(RsaMd5, PaddingBoundaries) {
         {64, "014842d480b571495a4a0363793f7367"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(Md5Split(std::string(c.length, 'a'), c.length / 2, c.length / 2), c.digest) << c.length;
+        EXPECT_EQ(Md5Split(std::string(c.length, 'a'), c.length / 2, c.length / 2), c.digest)
+            << c.length;
 }
 
 TEST(RsaMd5, BitCountCarriesIntoTheHighWord) {
@@ -280,7 +281,7 @@ TEST(RsaMd5, BitCountCarriesIntoTheHighWord) {
     RsaMd5Init(&context);
     context.count[0] = 0xFFFFFF00u;
     uint8_t data[64] = {};
-    RsaMd5Update(&context, data, 64);  // 512 bits
+    RsaMd5Update(&context, data, 64); // 512 bits
     EXPECT_EQ(context.count[0], 0x100u);
     EXPECT_EQ(context.count[1], 1u);
 }
@@ -319,4 +320,4 @@ TEST(RsaMd5, TransformIsOneCompression) {
     EXPECT_EQ(ToHex(digest, 16), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
-}  // namespace
+} // namespace

@@ -40,11 +40,10 @@ struct Result {
     RsaError status;
     Bytes out;
     uint64_t length;
-    bool untouched;  // output still all 0xA5 and length out unset
+    bool untouched; // output still all 0xA5 and length out unset
 };
 
-template <class Fn>
-Result Call(Fn fn) {
+template <class Fn> Result Call(Fn fn) {
     Result r;
     r.out.assign(600, 0xA5);
     r.length = kUnset;
@@ -58,23 +57,33 @@ Result Call(Fn fn) {
 }
 
 Result PublicRaw(const Bytes &in, const RsaPublicKey &key) {
-    return Call([&](uint8_t *o, uint64_t *l) { return RsaPublicRaw(o, l, in.data(), in.size(), &key); });
+    return Call(
+        [&](uint8_t *o, uint64_t *l) { return RsaPublicRaw(o, l, in.data(), in.size(), &key); });
 }
 Result PrivateRaw(const Bytes &in, const RsaPrivateKey &key, RandomPool *pool) {
-    return Call([&](uint8_t *o, uint64_t *l) { return RsaPrivateRaw(o, l, in.data(), in.size(), &key, pool); });
+    return Call([&](uint8_t *o, uint64_t *l) {
+        return RsaPrivateRaw(o, l, in.data(), in.size(), &key, pool);
+    });
 }
 Result PublicEncrypt(const Bytes &in, const RsaPublicKey &key, RandomPool *pool) {
-    return Call([&](uint8_t *o, uint64_t *l) { return RsaPublicEncryptBlock(o, l, in.data(), in.size(), &key, pool); });
+    return Call([&](uint8_t *o, uint64_t *l) {
+        return RsaPublicEncryptBlock(o, l, in.data(), in.size(), &key, pool);
+    });
 }
 Result PublicDecrypt(const Bytes &in, const RsaPublicKey &key) {
-    return Call([&](uint8_t *o, uint64_t *l) { return RsaPublicDecryptBlock(o, l, in.data(), in.size(), &key); });
+    return Call([&](uint8_t *o, uint64_t *l) {
+        return RsaPublicDecryptBlock(o, l, in.data(), in.size(), &key);
+    });
 }
 Result PrivateEncrypt(const Bytes &in, const RsaPrivateKey &key) {
-    return Call([&](uint8_t *o, uint64_t *l) { return RsaPrivateEncryptBlock(o, l, in.data(), in.size(), &key); });
+    return Call([&](uint8_t *o, uint64_t *l) {
+        return RsaPrivateEncryptBlock(o, l, in.data(), in.size(), &key);
+    });
 }
 Result PrivateDecrypt(const Bytes &in, const RsaPrivateKey &key, RandomPool *pool) {
-    return Call(
-        [&](uint8_t *o, uint64_t *l) { return RsaPrivateDecryptBlock(o, l, in.data(), in.size(), &key, pool); });
+    return Call([&](uint8_t *o, uint64_t *l) {
+        return RsaPrivateDecryptBlock(o, l, in.data(), in.size(), &key, pool);
+    });
 }
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
@@ -153,7 +162,8 @@ TEST(RsaVectors, SignatureExamples) {
             ASSERT_EQ(section.second[i + 1].label, "Signature");
             const Bytes &signature = section.second[i + 1].data;
             Bytes data = Concat({prefix, FromHex(sha1)});
-            SCOPED_TRACE("key " + std::to_string(section.first) + " signature " + ToHex(signature).substr(0, 16));
+            SCOPED_TRACE("key " + std::to_string(section.first) + " signature " +
+                         ToHex(signature).substr(0, 16));
 
             Result signedBlock = PrivateEncrypt(data, k.priv);
             ASSERT_EQ(signedBlock.status, 0u);
@@ -173,9 +183,11 @@ TEST(RsaVectors, EncryptionExamples) {
     for (const auto &section : Sections("rsa/pkcs1-crypt.txt")) {
         const auto &items = section.second;
         for (size_t i = 0; i + 2 < items.size(); i++) {
-            if (items[i].label != "Message" || items[i + 1].label != "Seed" || items[i + 2].label != "Encryption")
+            if (items[i].label != "Message" || items[i + 1].label != "Seed" ||
+                items[i + 2].label != "Encryption")
                 continue;
-            const Bytes &message = items[i].data, &seed = items[i + 1].data, &cipher = items[i + 2].data;
+            const Bytes &message = items[i].data, &seed = items[i + 1].data,
+                        &cipher = items[i + 2].data;
             SCOPED_TRACE("message " + ToHex(message));
             // The seed is the padding: the block made by hand, then raw.
             Bytes block = Concat({FromHex("0002"), seed, FromHex("00"), message});
@@ -220,7 +232,7 @@ TEST(RsaVectors, FirstEncryptionExample) {
 // ---- Block shapes with key 1 -------------------------------------------
 
 class RsaKey1 : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         k = Load("pkcs1-key1.key");
         ASSERT_EQ(KeyBytes(k.pub.bits), 128u);
@@ -276,14 +288,18 @@ TEST_F(RsaKey1, TypeOneShapes) {
         RsaError status;
         size_t dataLength;
     } const cases[] = {
-        {"eight padding bytes", Concat({FromHex("0001"), Fill(8, 0xFF), Fill(1, 0), Counting(117)}), 0, 117},
-        {"seven padding bytes", Concat({FromHex("0001"), Fill(7, 0xFF), Fill(1, 0), Counting(118)}), RSA_ERR_DATA, 0},
+        {"eight padding bytes", Concat({FromHex("0001"), Fill(8, 0xFF), Fill(1, 0), Counting(117)}),
+         0, 117},
+        {"seven padding bytes", Concat({FromHex("0001"), Fill(7, 0xFF), Fill(1, 0), Counting(118)}),
+         RSA_ERR_DATA, 0},
         {"empty payload", Concat({FromHex("0001"), Fill(125, 0xFF), Fill(1, 0)}), 0, 0},
         {"no separator", Concat({FromHex("0001"), Fill(126, 0xFF)}), RSA_ERR_DATA, 0},
-        {"padding stops on a non-zero byte", Concat({FromHex("0001"), Fill(10, 0xFF), Counting(116)}), RSA_ERR_DATA,
-         0},
-        {"type 2", Concat({FromHex("0002"), Fill(8, 0xFF), Fill(1, 0), Counting(117)}), RSA_ERR_DATA, 0},
-        {"byte 0 not zero", Concat({FromHex("0101"), Fill(8, 0xFF), Fill(1, 0), Counting(117)}), RSA_ERR_DATA, 0},
+        {"padding stops on a non-zero byte",
+         Concat({FromHex("0001"), Fill(10, 0xFF), Counting(116)}), RSA_ERR_DATA, 0},
+        {"type 2", Concat({FromHex("0002"), Fill(8, 0xFF), Fill(1, 0), Counting(117)}),
+         RSA_ERR_DATA, 0},
+        {"byte 0 not zero", Concat({FromHex("0101"), Fill(8, 0xFF), Fill(1, 0), Counting(117)}),
+         RSA_ERR_DATA, 0},
     };
     for (const auto &c : cases) {
         ASSERT_EQ(c.block.size(), 128u) << c.label;
@@ -291,7 +307,8 @@ TEST_F(RsaKey1, TypeOneShapes) {
         EXPECT_EQ(r.status, c.status) << c.label;
         if (c.status == 0) {
             EXPECT_EQ(r.length, c.dataLength) << c.label;
-            EXPECT_EQ(ToHex(r.out), ToHex(Bytes(c.block.end() - c.dataLength, c.block.end()))) << c.label;
+            EXPECT_EQ(ToHex(r.out), ToHex(Bytes(c.block.end() - c.dataLength, c.block.end())))
+                << c.label;
         } else {
             EXPECT_TRUE(r.untouched) << c.label;
         }
@@ -309,14 +326,19 @@ std::vector<Type2Case> Type2Cases() {
     Bytes nonZero = Fill(200, 0x5A);
     auto padded = [&](size_t pad) { return Bytes(nonZero.begin(), nonZero.begin() + pad); };
     return {
-        {"eight padding bytes", Concat({FromHex("0002"), padded(8), Fill(1, 0), Counting(117)}), true, 117},
-        {"seven padding bytes", Concat({FromHex("0002"), padded(7), Fill(1, 0), Counting(118)}), false, 0},
-        {"separator only at the last byte", Concat({FromHex("0002"), padded(125), Fill(1, 0)}), false, 0},
-        {"one data byte", Concat({FromHex("0002"), padded(124), Fill(1, 0), Fill(1, 0x77)}), true, 1},
+        {"eight padding bytes", Concat({FromHex("0002"), padded(8), Fill(1, 0), Counting(117)}),
+         true, 117},
+        {"seven padding bytes", Concat({FromHex("0002"), padded(7), Fill(1, 0), Counting(118)}),
+         false, 0},
+        {"separator only at the last byte", Concat({FromHex("0002"), padded(125), Fill(1, 0)}),
+         false, 0},
+        {"one data byte", Concat({FromHex("0002"), padded(124), Fill(1, 0), Fill(1, 0x77)}), true,
+         1},
         {"no zero at all", Concat({FromHex("0002"), padded(126)}), false, 0},
         {"byte 0 is 01", Concat({FromHex("0102"), padded(8), Fill(1, 0), Counting(117)}), false, 0},
         {"byte 1 is 01", Concat({FromHex("0001"), padded(8), Fill(1, 0), Counting(117)}), false, 0},
-        {"zero data after the separator", Concat({FromHex("0002"), padded(20), Fill(106, 0)}), true, 105},
+        {"zero data after the separator", Concat({FromHex("0002"), padded(20), Fill(106, 0)}), true,
+         105},
     };
 }
 
@@ -334,7 +356,8 @@ TEST_F(RsaKey1, TypeTwoShapes) {
             Result r = PrivateDecrypt(input, k.priv, p);
             EXPECT_EQ(r.status, c.valid ? 0u : RSA_ERR_DATA) << c.label;
             if (c.valid) {
-                EXPECT_EQ(ToHex(r.out), ToHex(Bytes(c.block.end() - c.dataLength, c.block.end()))) << c.label;
+                EXPECT_EQ(ToHex(r.out), ToHex(Bytes(c.block.end() - c.dataLength, c.block.end())))
+                    << c.label;
             } else {
                 EXPECT_TRUE(r.untouched) << c.label;
             }
@@ -403,7 +426,8 @@ TEST_F(RsaKey1, RoundTrips) {
 
 TEST_F(RsaKey1, RandomPaddingDiffersSignaturesDoNot) {
     Bytes data = Counting(20);
-    EXPECT_NE(ToHex(PublicEncrypt(data, k.pub, &pool).out), ToHex(PublicEncrypt(data, k.pub, &pool).out));
+    EXPECT_NE(ToHex(PublicEncrypt(data, k.pub, &pool).out),
+              ToHex(PublicEncrypt(data, k.pub, &pool).out));
     EXPECT_EQ(ToHex(PrivateEncrypt(data, k.priv).out), ToHex(PrivateEncrypt(data, k.priv).out));
 }
 
@@ -459,19 +483,20 @@ TEST(RsaPrivate, SwappedPrimesWrapCase) {
     // P the larger prime (now prime2), Q the smaller: c = 1 mod Q and
     // c = -1 mod P. Then c^d = c, since d is odd.
     const uint32_t L = 16, N = 32;
-    std::vector<uint32_t> P(BIG_WORDS), Q(BIG_WORDS), qInv(BIG_WORDS), t(BIG_WORDS), c(BIG_PRODUCT_WORDS);
+    std::vector<uint32_t> P(BIG_WORDS), Q(BIG_WORDS), qInv(BIG_WORDS), t(BIG_WORDS),
+        c(BIG_PRODUCT_WORDS);
     BigDecode(P.data(), L, k.priv.prime2, RSA_PRIME_BYTES);
     BigDecode(Q.data(), L, k.priv.prime1, RSA_PRIME_BYTES);
     ASSERT_GT(BigCmp(P.data(), Q.data(), L), 0);
     BigModInv(qInv.data(), Q.data(), P.data(), L);
     std::vector<uint32_t> two(BIG_WORDS);
     two[0] = 2;
-    BigSub(t.data(), P.data(), two.data(), L);                   // P - 2 = (-1) - 1
-    BigModMul(t.data(), t.data(), qInv.data(), P.data(), L);      // t = (P - 2) / Q mod P
-    BigMul(c.data(), t.data(), Q.data(), L);                      // Q t
+    BigSub(t.data(), P.data(), two.data(), L);               // P - 2 = (-1) - 1
+    BigModMul(t.data(), t.data(), qInv.data(), P.data(), L); // t = (P - 2) / Q mod P
+    BigMul(c.data(), t.data(), Q.data(), L);                 // Q t
     std::vector<uint32_t> one(BIG_PRODUCT_WORDS);
     one[0] = 1;
-    BigAdd(c.data(), c.data(), one.data(), N);                    // c = 1 + Q t
+    BigAdd(c.data(), c.data(), one.data(), N); // c = 1 + Q t
     Bytes input(128);
     BigEncode(input.data(), 128, c.data(), N);
 
@@ -567,9 +592,9 @@ TEST(RsaPrivate, GarnerSweep) {
 std::vector<Result> AllSix(const Keys &k, RandomPool *pool) {
     uint32_t size = std::min<uint32_t>(KeyBytes(k.pub.bits), 128);
     Bytes block = Counting(size ? size : 1), data = Counting(1);
-    return {PublicEncrypt(data, k.pub, pool),         PrivateDecrypt(block, k.priv, pool),
-            PrivateEncrypt(data, k.priv),             PublicDecrypt(block, k.pub),
-            PublicRaw(block, k.pub),                  PrivateRaw(block, k.priv, pool)};
+    return {PublicEncrypt(data, k.pub, pool), PrivateDecrypt(block, k.priv, pool),
+            PrivateEncrypt(data, k.priv),     PublicDecrypt(block, k.pub),
+            PublicRaw(block, k.pub),          PrivateRaw(block, k.priv, pool)};
 }
 
 TEST(RsaKeys, SizesRefusedBeforeAnything) {
@@ -595,7 +620,7 @@ TEST(RsaKeys, SizesRefusedBeforeAnything) {
 TEST(RsaKeys, TooShortForABlock) {
     // An 88-bit key (k = 11) holds no block; the raw operations still work.
     Keys k = {};
-    Bytes n = FromHex("c5a1e2f3b4d5e6f7a8b9c1");  // odd, 88 bits
+    Bytes n = FromHex("c5a1e2f3b4d5e6f7a8b9c1"); // odd, 88 bits
     testkeys::PutField(k.pub.modulus, RSA_MAX_BYTES, n);
     testkeys::PutField(k.pub.exponent, RSA_MAX_BYTES, FromHex("03"));
     k.pub.bits = 88;
@@ -621,7 +646,7 @@ TEST(RsaKeys, ZeroFieldsAreRefused) {
     struct {
         const char *label;
         void (*spoil)(Keys &);
-        std::vector<int> refused;  // indexes into AllSix
+        std::vector<int> refused; // indexes into AllSix
     } const cases[] = {
         {"zero modulus",
          [](Keys &k) {
@@ -629,7 +654,9 @@ TEST(RsaKeys, ZeroFieldsAreRefused) {
              memset(k.priv.modulus, 0, RSA_MAX_BYTES);
          },
          {0, 1, 2, 3, 4, 5}},
-        {"zero public exponent", [](Keys &k) { memset(k.pub.exponent, 0, RSA_MAX_BYTES); }, {0, 3, 4}},
+        {"zero public exponent",
+         [](Keys &k) { memset(k.pub.exponent, 0, RSA_MAX_BYTES); },
+         {0, 3, 4}},
         {"zero prime1", [](Keys &k) { memset(k.priv.prime1, 0, RSA_PRIME_BYTES); }, {1, 2, 5}},
         {"zero prime2", [](Keys &k) { memset(k.priv.prime2, 0, RSA_PRIME_BYTES); }, {1, 2, 5}},
     };
@@ -679,4 +706,4 @@ TEST(RsaKeys, OddLengthKey) {
     EXPECT_EQ(ToHex(dec.out), ToHex(data));
 }
 
-}  // namespace
+} // namespace

@@ -169,6 +169,6 @@ inline void SeedZ(RandomPool *pool) {
     RandomPoolMix(pool, zeros, sizeof zeros);
 }
 
-}  // namespace testkeys
+} // namespace testkeys
 
 #endif

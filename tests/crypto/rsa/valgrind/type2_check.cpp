@@ -14,7 +14,7 @@ namespace {
 
 struct Case {
     const char *label;
-    int zeroAt;        // index of the separator, or -1 for none
+    int zeroAt; // index of the separator, or -1 for none
     unsigned char b0, b1;
     bool valid;
 };
@@ -39,18 +39,14 @@ int Check(const Case &c, unsigned k) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main() {
     const Case cases[] = {
-        {"separator at 10", 10, 0, 2, true},
-        {"separator at 60", 60, 0, 2, true},
-        {"separator at k - 2", -2, 0, 2, true},
-        {"separator at 9", 9, 0, 2, false},
-        {"separator at 2", 2, 0, 2, false},
-        {"separator only last", -3, 0, 2, false},
-        {"no separator", -1, 0, 2, false},
-        {"byte 0 not zero", 20, 1, 2, false},
+        {"separator at 10", 10, 0, 2, true},    {"separator at 60", 60, 0, 2, true},
+        {"separator at k - 2", -2, 0, 2, true}, {"separator at 9", 9, 0, 2, false},
+        {"separator at 2", 2, 0, 2, false},     {"separator only last", -3, 0, 2, false},
+        {"no separator", -1, 0, 2, false},      {"byte 0 not zero", 20, 1, 2, false},
         {"byte 1 not two", 20, 0, 1, false},
     };
     int failures = 0;
