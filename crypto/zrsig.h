@@ -5,14 +5,9 @@
 
 #include <cstdint>
 
-typedef uint64_t zrvalue;
+#include "crypto/rsa/rsa.h"
 
-// An RSA public key; bits 0 means no key.
-struct RsaPublicKey {
-    uint32_t bits;
-    uint8_t modulus[512];
-    uint8_t exponent[512];
-};
+typedef uint64_t zrvalue;
 
 #define ZR_SIG_BEGIN_MARKER "# Begin Morvenlith Signature\r\n"
 #define ZR_SIG_BEGIN_LENGTH 30

@@ -1,0 +1,512 @@
+// Multi-precision natural numbers in fixed arrays of 32-bit words. Every
+// number lives in the caller's frame; locals that held key material are
+// wiped before returning.
+#include <cstring>
+
+#include "crypto/rsa/internal.h"
+#include "crypto/rsa/rsa.h"
+#include "platform/win32.h"
+
+namespace {
+
+typedef unsigned __int128 u128;
+
+// Room for the shifted dividend: a product and the word shifted out of it.
+const uint32_t kShiftedWords = BIG_PRODUCT_WORDS + 1;
+// Montgomery numbers: 64-bit limbs, the top one of an odd word count half
+// empty.
+const uint32_t kLimbs = (BIG_WORDS + 1) / 2;
+
+void Copy(uint32_t *a, const uint32_t *b, uint32_t n) {
+    if (a != b && n != 0)
+        memmove(a, b, n * sizeof(uint32_t));
+}
+
+} // namespace
+
+void BigDecode(uint32_t *a, uint32_t n, const uint8_t *bytes, uint64_t length) {
+    uint64_t j = length;
+    for (uint32_t i = 0; i < n; i++) {
+        uint32_t w = 0;
+        for (uint32_t s = 0; s < 32 && j > 0; s += 8)
+            w |= (uint32_t)bytes[--j] << s;
+        a[i] = w;
+    }
+}
+
+void BigEncode(uint8_t *bytes, uint64_t length, const uint32_t *a, uint32_t n) {
+    uint64_t j = length;
+    for (uint32_t i = 0; i < n && j > 0; i++) {
+        uint32_t w = a[i];
+        for (uint32_t s = 0; s < 32 && j > 0; s += 8)
+            bytes[--j] = (uint8_t)(w >> s);
+    }
+    while (j > 0)
+        bytes[--j] = 0;
+}
+
+void BigZero(uint32_t *a, uint32_t n) {
+    for (uint32_t i = 0; i < n; i++)
+        a[i] = 0;
+}
+
+uint32_t BigAdd(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n) {
+    uint64_t carry = 0;
+    for (uint32_t i = 0; i < n; i++) {
+        uint64_t sum = (uint64_t)b[i] + c[i] + carry;
+        a[i] = (uint32_t)sum;
+        carry = sum >> 32;
+    }
+    return (uint32_t)carry;
+}
+
+uint32_t BigSub(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n) {
+    uint64_t borrow = 0;
+    for (uint32_t i = 0; i < n; i++) {
+        uint64_t diff = (uint64_t)b[i] - c[i] - borrow;
+        a[i] = (uint32_t)diff;
+        borrow = (diff >> 32) & 1;
+    }
+    return (uint32_t)borrow;
+}
+
+uint32_t BigShl(uint32_t *a, const uint32_t *b, uint32_t count, uint32_t n) {
+    if (count >= 32)
+        return 0;
+    if (count == 0) { // a shift by 32 - 0 would be undefined
+        Copy(a, b, n);
+        return 0;
+    }
+    uint32_t carry = 0;
+    for (uint32_t i = 0; i < n; i++) {
+        uint32_t w = b[i];
+        a[i] = (w << count) | carry;
+        carry = w >> (32 - count);
+    }
+    return carry;
+}
+
+uint32_t BigShr(uint32_t *a, const uint32_t *b, uint32_t count, uint32_t n) {
+    if (count >= 32)
+        return 0;
+    if (count == 0) {
+        Copy(a, b, n);
+        return 0;
+    }
+    uint32_t carry = 0;
+    for (uint32_t i = n; i-- > 0;) {
+        uint32_t w = b[i];
+        a[i] = (w >> count) | carry;
+        carry = w << (32 - count);
+    }
+    return carry;
+}
+
+int BigCmp(const uint32_t *a, const uint32_t *b, uint32_t n) {
+    for (uint32_t i = n; i-- > 0;) {
+        if (a[i] > b[i])
+            return 1;
+        if (a[i] < b[i])
+            return -1;
+    }
+    return 0;
+}
+
+uint32_t BigLength(const uint32_t *a, uint32_t n) {
+    while (n > 0 && a[n - 1] == 0)
+        n--;
+    return n;
+}
+
+void BigMul(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n) {
+    uint32_t t[BIG_PRODUCT_WORDS];
+    BigZero(t, 2 * n);
+    uint32_t bLen = BigLength(b, n), cLen = BigLength(c, n);
+    for (uint32_t i = 0; i < bLen; i++) {
+        uint64_t bi = b[i];
+        if (bi == 0)
+            continue;
+        uint64_t carry = 0;
+        for (uint32_t j = 0; j < cLen; j++) {
+            uint64_t p = bi * c[j] + t[i + j] + carry;
+            t[i + j] = (uint32_t)p;
+            carry = p >> 32;
+        }
+        t[i + cLen] += (uint32_t)carry;
+    }
+    Copy(a, t, 2 * n);
+    SecureZeroMemory(t, 2 * n * sizeof(uint32_t));
+}
+
+void BigDiv(uint32_t *quotient, uint32_t *remainder, const uint32_t *c, uint32_t cLen,
+            const uint32_t *d, uint32_t dLen) {
+    uint32_t ddLen = BigLength(d, dLen);
+    if (ddLen == 0)
+        return;
+    uint32_t cc[kShiftedWords], dd[BIG_WORDS];
+    // Normalise so that the divisor's top bit is set; the quotient may be c
+    // itself, so c is copied out before the quotient is cleared.
+    uint32_t shift = (uint32_t)__builtin_clz(d[ddLen - 1]);
+    BigZero(cc, ddLen);
+    cc[cLen] = BigShl(cc, c, shift, cLen);
+    BigShl(dd, d, shift, ddLen);
+    uint64_t top = dd[ddLen - 1];
+    BigZero(quotient, cLen);
+    for (uint32_t i = cLen - ddLen + 1; cLen >= ddLen && i-- > 0;) {
+        // Estimate from the top two words, clamped to a word, then refined
+        // with the divisor's second word: at most one too high afterwards.
+        uint64_t num = ((uint64_t)cc[i + ddLen] << 32) | cc[i + ddLen - 1];
+        uint64_t q = num / top, rest = num % top;
+        if (q > 0xFFFFFFFFu) {
+            q = 0xFFFFFFFFu;
+            rest = num - q * top;
+        }
+        if (ddLen >= 2) {
+            while (rest <= 0xFFFFFFFFu && q * dd[ddLen - 2] > ((rest << 32) | cc[i + ddLen - 2])) {
+                q--;
+                rest += top;
+            }
+        }
+        uint64_t carry = 0, borrow = 0;
+        for (uint32_t j = 0; j < ddLen; j++) {
+            uint64_t p = q * dd[j] + carry;
+            carry = p >> 32;
+            uint64_t diff = (uint64_t)cc[i + j] - (uint32_t)p - borrow;
+            cc[i + j] = (uint32_t)diff;
+            borrow = (diff >> 32) & 1;
+        }
+        uint64_t diff = (uint64_t)cc[i + ddLen] - carry - borrow;
+        cc[i + ddLen] = (uint32_t)diff;
+        if (diff >> 63) {
+            q--;
+            uint64_t sum = 0;
+            for (uint32_t j = 0; j < ddLen; j++) {
+                sum += (uint64_t)cc[i + j] + dd[j];
+                cc[i + j] = (uint32_t)sum;
+                sum >>= 32;
+            }
+            cc[i + ddLen] += (uint32_t)sum;
+        }
+        quotient[i] = (uint32_t)q;
+    }
+    BigZero(remainder, dLen);
+    BigShr(remainder, cc, shift, ddLen);
+    SecureZeroMemory(cc, (cLen + 1 > ddLen ? cLen + 1 : ddLen) * sizeof(uint32_t));
+    SecureZeroMemory(dd, ddLen * sizeof(uint32_t));
+}
+
+void BigMod(uint32_t *a, const uint32_t *b, uint32_t bLen, const uint32_t *c, uint32_t cLen) {
+    // The unwanted quotient stays on this frame, so divisions may run in
+    // any number of threads.
+    uint32_t scratch[BIG_PRODUCT_WORDS];
+    BigDiv(scratch, a, b, bLen, c, cLen);
+    SecureZeroMemory(scratch, bLen * sizeof(uint32_t));
+}
+
+void BigModMul(uint32_t *a, const uint32_t *b, const uint32_t *c, const uint32_t *d, uint32_t n) {
+    uint32_t t[BIG_PRODUCT_WORDS];
+    BigMul(t, b, c, n);
+    BigMod(a, t, 2 * n, d, n);
+    SecureZeroMemory(t, 2 * n * sizeof(uint32_t));
+}
+
+void BigModInv(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n) {
+    // Extended Euclid without negative numbers: the sign of the coefficient
+    // alternates, so it is kept apart.
+    struct {
+        uint32_t coef[BIG_WORDS], nextCoef[BIG_WORDS], rem[BIG_WORDS], nextRem[BIG_WORDS];
+        uint32_t q[BIG_WORDS], r[BIG_WORDS], t[BIG_PRODUCT_WORDS];
+    } s;
+    BigZero(s.coef, n);
+    BigZero(s.nextCoef, n);
+    if (n > 0)
+        s.coef[0] = 1;
+    Copy(s.rem, b, n);
+    Copy(s.nextRem, c, n);
+    bool positive = true;
+    // The remainders shrink: each division runs over their current lengths.
+    uint32_t remLen = BigLength(s.rem, n), nextLen = BigLength(s.nextRem, n);
+    while (nextLen != 0) {
+        BigZero(s.q, n);
+        BigZero(s.r, n);
+        BigDiv(s.q, s.r, s.rem, remLen, s.nextRem, nextLen);
+        // The coefficients stay below c: the low n words of the product hold
+        // all of it.
+        BigMul(s.t, s.q, s.nextCoef, n);
+        BigAdd(s.t, s.t, s.coef, n);
+        Copy(s.coef, s.nextCoef, n);
+        Copy(s.nextCoef, s.t, n);
+        Copy(s.rem, s.nextRem, nextLen);
+        remLen = nextLen;
+        Copy(s.nextRem, s.r, nextLen);
+        nextLen = BigLength(s.r, nextLen);
+        positive = !positive;
+    }
+    if (positive)
+        Copy(a, s.coef, n);
+    else
+        BigSub(a, c, s.coef, n);
+    SecureZeroMemory(&s, sizeof s);
+}
+
+// ---- Exponentiation -------------------------------------------------------
+
+namespace {
+
+// Multiplication modulo d through BigModMul; numbers are words.
+struct PlainRing {
+    typedef uint32_t Element[BIG_WORDS];
+    const uint32_t *d;
+    uint32_t n;
+
+    void Setup(const uint32_t *modulus, uint32_t length) {
+        d = modulus;
+        n = length;
+    }
+    void In(Element e, const uint32_t *words) { BigMod(e, words, n, d, n); }
+    void Out(uint32_t *words, const Element e) { Copy(words, e, n); }
+    void One(Element e) {
+        BigZero(e, n);
+        e[0] = 1;
+    }
+    void Mul(Element a, const Element b, const Element c) { BigModMul(a, b, c, d, n); }
+};
+
+// out = a b / R mod d, R = 2^(64 L), for a and b below d: one pass per limb
+// of b that adds a b[i] and the multiple of d that clears the low limb.
+// Fixed L (not 0) lets the compiler unroll.
+// hi:lo = a b + c + carry, which cannot overflow 128 bits. Written with
+// 64-bit halves, since compilers keep those in registers better than a
+// 128-bit sum of three terms.
+inline uint64_t MulAdd(uint64_t a, uint64_t b, uint64_t c, uint64_t &carry) {
+    u128 p = (u128)a * b;
+    uint64_t lo = (uint64_t)p, hi = (uint64_t)(p >> 64);
+    lo += c;
+    hi += lo < c;
+    lo += carry;
+    hi += lo < carry;
+    carry = hi;
+    return lo;
+}
+
+template <uint32_t FixedL>
+void MontMul(uint64_t *out, const uint64_t *__restrict a, const uint64_t *__restrict b,
+             const uint64_t *__restrict dl, uint64_t n0inv, uint32_t limbs, uint64_t *__restrict t,
+             uint64_t *__restrict diff) {
+    const uint32_t L = FixedL != 0 ? FixedL : limbs;
+    for (uint32_t j = 0; j <= L + 1; j++)
+        t[j] = 0;
+    for (uint32_t i = 0; i < L; i++) {
+        uint64_t bi = b[i], carry = 0;
+#pragma GCC unroll 16
+        for (uint32_t j = 0; j < L; j++)
+            t[j] = MulAdd(a[j], bi, t[j], carry);
+        t[L] += carry;
+        t[L + 1] = t[L] < carry;
+        uint64_t m = t[0] * n0inv;
+        carry = 0;
+        MulAdd(m, dl[0], t[0], carry);
+#pragma GCC unroll 16
+        for (uint32_t j = 1; j < L; j++)
+            t[j - 1] = MulAdd(m, dl[j], t[j], carry);
+        t[L - 1] = t[L] + carry;
+        t[L] = t[L + 1] + (t[L - 1] < carry);
+    }
+    // t < 2d: one subtraction, also when the value spills into t[L].
+    uint64_t borrow = 0;
+    for (uint32_t j = 0; j < L; j++) {
+        u128 s = (u128)t[j] - dl[j] - borrow;
+        diff[j] = (uint64_t)s;
+        borrow = (uint64_t)(s >> 64) & 1;
+    }
+    uint64_t keep = 0 - (uint64_t)(t[L] == 0 && borrow != 0);
+    for (uint32_t j = 0; j < L; j++)
+        out[j] = (t[j] & keep) | (diff[j] & ~keep);
+}
+
+// Montgomery multiplication on 64-bit limbs with R = 2^(64 L). Numbers in
+// the ring stand for x R mod d; every product keeps that form, so the
+// residues are the same as those of PlainRing.
+struct MontgomeryRing {
+    typedef uint64_t Element[kLimbs];
+    const uint32_t *d;
+    uint32_t n;     // words of d
+    uint32_t limbs; // L
+    uint64_t dl[kLimbs];
+    uint64_t r2[kLimbs];  // R^2 mod d
+    uint64_t one[kLimbs]; // R mod d, the form of 1
+    uint64_t n0inv;       // -d^-1 mod 2^64
+    // Scratch of the products; wiped with the ring by its owner.
+    uint64_t t[kLimbs + 2];
+    uint64_t diff[kLimbs];
+
+    void ToLimbs(uint64_t *l, const uint32_t *words) {
+        for (uint32_t j = 0; j < limbs; j++) {
+            uint64_t lo = 2 * j < n ? words[2 * j] : 0;
+            uint64_t hi = 2 * j + 1 < n ? words[2 * j + 1] : 0;
+            l[j] = lo | (hi << 32);
+        }
+    }
+    void FromLimbs(uint32_t *words, const uint64_t *l) {
+        for (uint32_t i = 0; i < n; i++)
+            words[i] = (uint32_t)(l[i / 2] >> (32 * (i % 2)));
+    }
+
+    void Setup(const uint32_t *modulus, uint32_t length) {
+        d = modulus;
+        n = length;
+        limbs = (n + 1) / 2;
+        ToLimbs(dl, d);
+        uint64_t inv = dl[0]; // right to 3 bits for odd d; each step doubles that
+        for (int i = 0; i < 5; i++)
+            inv *= 2 - dl[0] * inv;
+        n0inv = 0 - inv;
+        uint32_t w[2 * kLimbs + 1], rmod[BIG_WORDS];
+        BigZero(w, 2 * limbs);
+        w[2 * limbs] = 1;
+        BigMod(rmod, w, 2 * limbs + 1, d, n);
+        ToLimbs(one, rmod);
+        BigModMul(rmod, rmod, rmod, d, n);
+        ToLimbs(r2, rmod);
+    }
+
+    void Mul(uint64_t *out, const uint64_t *a, const uint64_t *b) {
+        // The sizes of 1024- to 4096-bit moduli and their primes get
+        // unrolled copies.
+        switch (limbs) {
+        case 8:
+            return MontMul<8>(out, a, b, dl, n0inv, limbs, t, diff);
+        case 16:
+            return MontMul<16>(out, a, b, dl, n0inv, limbs, t, diff);
+        case 24:
+            return MontMul<24>(out, a, b, dl, n0inv, limbs, t, diff);
+        case 32:
+            return MontMul<32>(out, a, b, dl, n0inv, limbs, t, diff);
+        case 64:
+            return MontMul<64>(out, a, b, dl, n0inv, limbs, t, diff);
+        default:
+            return MontMul<0>(out, a, b, dl, n0inv, limbs, t, diff);
+        }
+    }
+
+    void In(Element e, const uint32_t *words) {
+        uint32_t reduced[BIG_WORDS];
+        BigMod(reduced, words, n, d, n);
+        uint64_t l[kLimbs];
+        ToLimbs(l, reduced);
+        Mul(e, l, r2);
+        SecureZeroMemory(reduced, sizeof reduced);
+        SecureZeroMemory(l, sizeof l);
+    }
+    void Out(uint32_t *words, const Element e) {
+        uint64_t unit[kLimbs], l[kLimbs];
+        for (uint32_t j = 0; j < limbs; j++)
+            unit[j] = j == 0;
+        Mul(l, e, unit);
+        FromLimbs(words, l);
+        SecureZeroMemory(l, sizeof l);
+    }
+    void One(Element e) {
+        for (uint32_t j = 0; j < limbs; j++)
+            e[j] = one[j];
+    }
+};
+
+// The exponentiation of both rings: left to right in 2-bit windows. With a
+// pool the accumulator always holds r times the true value, and every
+// window costs two squarings and two multiplications whatever its bits.
+// Some timing still follows the data: the choice among the three powers,
+// BigMul's skipping of zero words and the division's corrections. The
+// blinding is what stands against timing here.
+template <class Ring>
+RsaError ModExpWith(uint32_t *a, const uint32_t *b, const uint32_t *exponent, uint32_t exponentLen,
+                    const uint32_t *d, uint32_t dLen, RandomPool *pool) {
+    struct {
+        Ring ring;
+        typename Ring::Element power[3], t, r, x, rInv;
+        uint32_t rw[BIG_WORDS], rInvW[BIG_WORDS], xw[BIG_WORDS];
+        uint8_t bytes[BIG_WORDS * 4];
+    } s;
+    RsaError status = 0;
+    if (pool != nullptr) {
+        status = RandomPoolGenerate(s.bytes, sizeof s.bytes, pool);
+        if (status != 0) {
+            SecureZeroMemory(&s, sizeof s);
+            return status;
+        }
+    }
+    s.ring.Setup(d, dLen);
+    if (pool != nullptr) {
+        BigDecode(s.rw, BIG_WORDS, s.bytes, sizeof s.bytes);
+        BigMod(s.rw, s.rw, BIG_WORDS, d, dLen);
+        BigModInv(s.rInvW, s.rw, d, dLen);
+        BigModMul(s.xw, s.rInvW, s.rInvW, d, dLen);
+        BigModMul(s.xw, s.xw, s.xw, d, dLen);
+        s.ring.In(s.r, s.rw);
+        s.ring.In(s.rInv, s.rInvW);
+        s.ring.In(s.x, s.xw);
+        memcpy(s.power[0], s.r, sizeof s.r);
+        memcpy(s.t, s.r, sizeof s.r);
+    } else {
+        s.ring.One(s.power[0]);
+        s.ring.One(s.t);
+    }
+    {
+        typename Ring::Element bm;
+        s.ring.In(bm, b);
+        s.ring.Mul(s.power[0], s.power[0], bm);
+        s.ring.Mul(s.power[1], s.power[0], bm);
+        s.ring.Mul(s.power[2], s.power[1], bm);
+        SecureZeroMemory(bm, sizeof bm);
+    }
+    uint32_t eLen = BigLength(exponent, exponentLen);
+    for (uint32_t i = eLen; i-- > 0;) {
+        uint32_t w = exponent[i], bits = 32;
+        if (i == eLen - 1) {
+            while ((w & 0xC0000000u) == 0) {
+                w <<= 2;
+                bits -= 2;
+            }
+        }
+        for (; bits > 0; bits -= 2, w <<= 2) {
+            s.ring.Mul(s.t, s.t, s.t);
+            s.ring.Mul(s.t, s.t, s.t);
+            uint32_t window = w >> 30;
+            if (window != 0)
+                s.ring.Mul(s.t, s.t, s.power[window - 1]);
+            else if (pool != nullptr)
+                s.ring.Mul(s.t, s.t, s.r);
+            if (pool != nullptr)
+                s.ring.Mul(s.t, s.t, s.x);
+        }
+    }
+    if (pool != nullptr)
+        s.ring.Mul(s.t, s.t, s.rInv);
+    s.ring.Out(a, s.t);
+    SecureZeroMemory(&s, sizeof s);
+    return 0;
+}
+
+} // namespace
+
+RsaError BigModExpPlain(uint32_t *a, const uint32_t *b, const uint32_t *exponent,
+                        uint32_t exponentLen, const uint32_t *d, uint32_t dLen, RandomPool *pool) {
+    return ModExpWith<PlainRing>(a, b, exponent, exponentLen, d, dLen, pool);
+}
+
+RsaError BigModExpMontgomery(uint32_t *a, const uint32_t *b, const uint32_t *exponent,
+                             uint32_t exponentLen, const uint32_t *d, uint32_t dLen,
+                             RandomPool *pool) {
+    if (dLen < 2 || (d[0] & 1) == 0)
+        return ModExpWith<PlainRing>(a, b, exponent, exponentLen, d, dLen, pool);
+    return ModExpWith<MontgomeryRing>(a, b, exponent, exponentLen, d, dLen, pool);
+}
+
+RsaError BigModExp(uint32_t *a, const uint32_t *b, const uint32_t *exponent, uint32_t exponentLen,
+                   const uint32_t *d, uint32_t dLen, RandomPool *pool) {
+    if (BigLength(d, dLen) == 0) { // no residues: a defined zero rather than stale words
+        BigZero(a, dLen);
+        return 0;
+    }
+    return BigModExpMontgomery(a, b, exponent, exponentLen, d, dLen, pool);
+}

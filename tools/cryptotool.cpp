@@ -1,0 +1,234 @@
+// Test-only command line over the hashes, AES, RC4 and the RSA library, so
+// that tests/crypto/openssl_interop.py can set them against python3 and the
+// openssl command line:
+//
+//   cryptotool md5|sha1|sha256 FILE [SPLITS]     digest in hex; SPLITS like 3,64,65
+//   cryptotool aes-enc|aes-dec KEYHEX FILE       the buffer call's result in hex
+//   cryptotool rc4 KEYHEX FILE [CHUNK]           keystream applied in CHUNK-byte calls
+//   cryptotool rsa-sign|rsa-recover|rsa-encrypt|rsa-decrypt|rsa-raw-pub|rsa-raw-priv
+//              KEYFILE IN OUT [SEEDHEX]          one block; the pool is seeded with
+//                                                SEEDHEX (else 256 bytes of /dev/urandom)
+//
+// A failing RSA operation prints "status 0x..." on standard error and exits
+// with 2; usage errors exit with 1.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crypto/rsa/rsa.h"
+#include "crypto/zrcrypto.h"
+#include "tests/crypto/rsa/testkeys.h"
+
+namespace {
+
+typedef std::vector<uint8_t> Bytes;
+
+bool ReadFile(const char *path, Bytes *out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    out->assign(s.begin(), s.end());
+    return true;
+}
+
+bool WriteFile(const char *path, const uint8_t *data, size_t length) {
+    FILE *f = fopen(path, "wb");
+    if (f == nullptr)
+        return false;
+    bool ok = fwrite(data, 1, length, f) == length;
+    return fclose(f) == 0 && ok;
+}
+
+int Usage() {
+    fprintf(
+        stderr,
+        "usage: cryptotool md5|sha1|sha256 FILE [SPLITS]\n"
+        "       cryptotool aes-enc|aes-dec KEYHEX FILE\n"
+        "       cryptotool rc4 KEYHEX FILE [CHUNK]\n"
+        "       cryptotool rsa-sign|rsa-recover|rsa-encrypt|rsa-decrypt|rsa-raw-pub|rsa-raw-priv "
+        "KEYFILE IN OUT [SEEDHEX]\n");
+    return 1;
+}
+
+template <class Context, size_t N>
+std::string Digest(const Bytes &data, const std::vector<size_t> &splits, void (*init)(Context *),
+                   void (*update)(Context *, const uint8_t *, uint32_t),
+                   void (*final)(Context *, uint8_t *)) {
+    Context context;
+    init(&context);
+    size_t at = 0;
+    for (size_t split : splits) {
+        if (split < at || split > data.size())
+            continue;
+        update(&context, data.data() + at, (uint32_t)(split - at));
+        at = split;
+    }
+    update(&context, data.data() + at, (uint32_t)(data.size() - at));
+    uint8_t digest[N];
+    final(&context, digest);
+    return testkeys::ToHex(digest, N);
+}
+
+int Hash(const std::string &command, const Bytes &data, const char *splitText) {
+    std::vector<size_t> splits;
+    if (splitText != nullptr) {
+        std::istringstream in(splitText);
+        std::string part;
+        while (std::getline(in, part, ','))
+            splits.push_back((size_t)strtoull(part.c_str(), nullptr, 10));
+    }
+    std::string hex;
+    if (command == "md5")
+        hex = Digest<zrmd5, 16>(data, splits, ZR_Md5Init, ZR_Md5Update, ZR_Md5Final);
+    else if (command == "sha1")
+        hex = Digest<zrsha1, 20>(data, splits, ZR_Sha1Init, ZR_Sha1Update, ZR_Sha1Final);
+    else
+        hex = Digest<zrsha256, 32>(data, splits, ZR_Sha256Init, ZR_Sha256Update, ZR_Sha256Final);
+    printf("%s\n", hex.c_str());
+    return 0;
+}
+
+int Aes(const std::string &command, const Bytes &key, Bytes data) {
+    zraes context;
+    if (ZR_AesSetKey(&context, key.data(), (uint32_t)key.size() * 8) != 0) {
+        fprintf(stderr, "bad AES key size\n");
+        return 1;
+    }
+    if (command == "aes-enc")
+        ZR_AesEncryptBuffer(&context, data.data(), (int32_t)data.size());
+    else
+        ZR_AesDecryptBuffer(&context, data.data(), (int32_t)data.size());
+    printf("%s\n", testkeys::ToHex(data).c_str());
+    return 0;
+}
+
+int Rc4(const Bytes &key, Bytes data, const char *chunkText) {
+    zrrc4 context;
+    memset(&context, 0, sizeof context);
+    if (ZR_Rc4SetKey(&context, key.data(), (uint32_t)key.size()) != 0) {
+        fprintf(stderr, "empty RC4 key\n");
+        return 1;
+    }
+    size_t chunk = chunkText != nullptr ? (size_t)strtoull(chunkText, nullptr, 10) : data.size();
+    if (chunk == 0)
+        chunk = 1;
+    for (size_t at = 0; at < data.size(); at += chunk) {
+        size_t n = data.size() - at < chunk ? data.size() - at : chunk;
+        ZR_Rc4Crypt(&context, data.data() + at, (uint32_t)n);
+    }
+    printf("%s\n", testkeys::ToHex(data).c_str());
+    return 0;
+}
+
+bool SeedPool(RandomPool *pool, const char *seedHex) {
+    Bytes seed;
+    if (seedHex != nullptr) {
+        seed = testkeys::FromHex(seedHex);
+    } else {
+        seed.resize(256);
+        FILE *f = fopen("/dev/urandom", "rb");
+        if (f == nullptr || fread(seed.data(), 1, seed.size(), f) != seed.size()) {
+            if (f != nullptr)
+                fclose(f);
+            return false;
+        }
+        fclose(f);
+    }
+    RandomPoolInit(pool);
+    RandomPoolMix(pool, seed.data(), (uint32_t)seed.size());
+    uint32_t needed = 0;
+    RandomPoolBytesNeeded(&needed, pool);
+    if (needed != 0) { // a short seed is topped up with zero bytes
+        Bytes zeros(needed, 0);
+        RandomPoolMix(pool, zeros.data(), needed);
+    }
+    return true;
+}
+
+int Rsa(const std::string &command, const char *keyFile, const char *inFile, const char *outFile,
+        const char *seedHex) {
+    Bytes keyText, input;
+    if (!ReadFile(keyFile, &keyText) || !ReadFile(inFile, &input)) {
+        fprintf(stderr, "cannot read the key or the input\n");
+        return 1;
+    }
+    static RsaPrivateKey priv;
+    static RsaPublicKey pub;
+    int fields = testkeys::ParsePrivateKey(std::string(keyText.begin(), keyText.end()), &priv);
+    bool isPublic =
+        command == "rsa-recover" || command == "rsa-encrypt" || command == "rsa-raw-pub";
+    if (fields < (isPublic ? 2 : 8)) {
+        fprintf(stderr, "unusable key file\n");
+        return 1;
+    }
+    testkeys::PublicOf(priv, &pub);
+    RandomPool pool;
+    if (!SeedPool(&pool, seedHex)) {
+        fprintf(stderr, "no seed\n");
+        return 1;
+    }
+    uint8_t out[RSA_MAX_BYTES];
+    uint64_t length = 0;
+    RsaError status;
+    if (command == "rsa-sign")
+        status = RsaPrivateEncryptBlock(out, &length, input.data(), input.size(), &priv);
+    else if (command == "rsa-recover")
+        status = RsaPublicDecryptBlock(out, &length, input.data(), input.size(), &pub);
+    else if (command == "rsa-encrypt")
+        status = RsaPublicEncryptBlock(out, &length, input.data(), input.size(), &pub, &pool);
+    else if (command == "rsa-decrypt")
+        status = RsaPrivateDecryptBlock(out, &length, input.data(), input.size(), &priv, &pool);
+    else if (command == "rsa-raw-pub")
+        status = RsaPublicRaw(out, &length, input.data(), input.size(), &pub);
+    else
+        status = RsaPrivateRaw(out, &length, input.data(), input.size(), &priv, &pool);
+    RandomPoolWipe(&pool);
+    if (status != 0) {
+        fprintf(stderr, "status 0x%x\n", status);
+        return 2;
+    }
+    if (!WriteFile(outFile, out, length)) {
+        fprintf(stderr, "cannot write %s\n", outFile);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 3)
+        return Usage();
+    std::string command = argv[1];
+    if (command == "md5" || command == "sha1" || command == "sha256") {
+        Bytes data;
+        if (!ReadFile(argv[2], &data))
+            return Usage();
+        return Hash(command, data, argc > 3 ? argv[3] : nullptr);
+    }
+    if ((command == "aes-enc" || command == "aes-dec" || command == "rc4") && argc >= 4) {
+        Bytes data;
+        if (!ReadFile(argv[3], &data))
+            return Usage();
+        Bytes key = testkeys::FromHex(argv[2]);
+        if (command == "rc4")
+            return Rc4(key, data, argc > 4 ? argv[4] : nullptr);
+        return Aes(command, key, data);
+    }
+    if (command.rfind("rsa-", 0) == 0 && argc >= 5) {
+        const char *known[] = {"rsa-sign",    "rsa-recover", "rsa-encrypt",
+                               "rsa-decrypt", "rsa-raw-pub", "rsa-raw-priv"};
+        for (const char *k : known) {
+            if (command == k)
+                return Rsa(command, argv[2], argv[3], argv[4], argc > 5 ? argv[5] : nullptr);
+        }
+    }
+    return Usage();
+}
