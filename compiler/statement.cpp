@@ -12,6 +12,7 @@
 #include "compiler/driver.h"
 #include "compiler/expression.h"
 #include "compiler/lexer.h"
+#include "compiler/modular.h"
 #include "compiler/writer.h"
 #include "platform/crt.h"
 #include "runtime/zrruntime.h"
@@ -491,8 +492,8 @@ static void DispatchKeyword(const std::string &word, zrcommand number, char **ou
 {
     switch (number) {
     case SC_OPTION:
-        // No module table exists without the modular build, so OPTION has
-        // nothing to record.
+        CompileOptionStatement(output, a, count);
+        return;
     case SC_WAITMESSAGE:
         FreeArgs(a, count);
         return;
