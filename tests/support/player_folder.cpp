@@ -73,9 +73,14 @@ std::string BuildPlayerFolder(const std::string &cRoot, const zrplayerfolder &la
             return "";
     }
     if (layout.standIns) {
-        if (!CopyExecutable(ZR_STANDIN_ML, folder + "/ml") ||
-            !CopyExecutable(ZR_STANDIN_LINK, folder + "/link"))
-            return "";
+        for (const auto &tool : {std::make_pair("ml", ZR_STANDIN_ML),
+                                 std::make_pair("link", ZR_STANDIN_LINK)}) {
+            bool omitted = false;
+            for (const std::string &name : layout.omit)
+                omitted = omitted || name == tool.first;
+            if (!omitted && !CopyExecutable(tool.second, folder + "/" + tool.first))
+                return "";
+        }
     }
     for (const std::string &name : layout.folders) {
         std::string path = folder + "/" + name;
