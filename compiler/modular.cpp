@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "compiler/args.h"
 #include "compiler/driver.h"
@@ -23,6 +24,8 @@ bool PlayerResourceFound = false;
 // fill slots 1 on. Grown as needed: a cut table or cut names would merge
 // modules.
 static std::vector<zrmodule> s_Modules(1);
+// Name to slot, so that a folder of many modules scans in n log n.
+static std::map<std::string, int32_t> s_ModuleSlots;
 static std::vector<std::string> s_CoreObjects;
 
 static const char kStubsAsm[] = ZR_BUILD_FOLDER "stubs.asm";
@@ -46,6 +49,7 @@ void ResetModularRun(void)
     NoLineRecords = false;
     PlayerResourceFound = false;
     s_Modules.assign(1, zrmodule{});
+    s_ModuleSlots.clear();
     s_CoreObjects.clear();
 }
 
@@ -74,10 +78,8 @@ static bool Used(uint32_t command) { return UsedCommands[command] != 0; }
 
 int32_t FindModule(const char *name)
 {
-    for (size_t slot = 1; slot < s_Modules.size(); slot++)
-        if (s_Modules[slot].name == name)
-            return (int32_t)slot;
-    return 0;
+    auto found = s_ModuleSlots.find(name);
+    return found == s_ModuleSlots.end() ? 0 : found->second;
 }
 
 int32_t ModuleCount(void) { return (int32_t)s_Modules.size() - 1; }
@@ -95,6 +97,7 @@ static zrmodule &AddModule(const std::string &name)
         return s_Modules[(size_t)slot];
     s_Modules.push_back(zrmodule{});
     s_Modules.back().name = name;
+    s_ModuleSlots[name] = (int32_t)s_Modules.size() - 1;
     return s_Modules.back();
 }
 
@@ -112,6 +115,7 @@ static bool UnsafeObjectPath(const std::string &path)
 bool ScanBuildDirectory(std::string *message, std::string *detail)
 {
     s_Modules.assign(1, zrmodule{});
+    s_ModuleSlots.clear();
     s_CoreObjects.clear();
     PlayerResourceFound = FileExists(ZR_BUILD_FOLDER "zrplay.res");
 

@@ -299,6 +299,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {true, true},
                    {"temp.exe", "link.log"},
                    {"ml.log", "stubs.asm"}},
+        // A stale object that can go is deleted, so it never passes for
+        // the assembler's output.
+        FailureRow{"StaleObjectRemoved",
+                   [](zrplayerfolder &f) {
+                       f.extra.push_back({"stubs.obj", "old object\r\n"});
+                       f.extra.push_back({"temp.exe", "old exe\r\n"});
+                       f.mlFails = true;
+                       f.mlFail = "failed\r\n";
+                   },
+                   S + Fatal("ASSEMBLY ERROR: failed\r\n"),
+                   "",
+                   {true, false},
+                   {"ml.log"},
+                   {"stubs.obj", "temp.exe"}},
         FailureRow{"StaleObjectReadOnly",
                    [](zrplayerfolder &f) {
                        f.readOnly.push_back("stubs.obj");
