@@ -1,12 +1,15 @@
 // Deleting and moving: case-insensitive names, read-only files, folders, and
 // moves that never replace an existing entry.
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/testing.h"
 #include "platform/win32.h"
+#include "tests/support/scratch.h"
 #include "platform_fixture.h"
 
 namespace {
@@ -107,6 +110,42 @@ TEST_F(DeleteMoveTest, MoveTable) {
     struct stat st;
     ASSERT_EQ(0, stat((bin_ + "/ro2.txt").c_str(), &st));
     EXPECT_EQ(0444u, st.st_mode & 0777u);
+}
+
+// A move to another file system copies (mode and times kept) and removes the
+// source; a folder cannot go that way.
+TEST_F(DeleteMoveTest, MoveAcrossFileSystems) {
+    struct stat here, there;
+    if (stat(bin_.c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 ||
+        here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system";
+    char pattern[] = "/dev/shm/zrmove_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    std::string other = pattern;
+    PlatformSetDriveRoot('D', other.c_str());
+
+    WriteHost(bin_ + "/x.bin", std::string(100000, 'z'));
+    ASSERT_EQ(0, chmod((bin_ + "/x.bin").c_str(), 0640));
+    struct timeval times[2] = {{1000000000, 0}, {1200000000, 0}};
+    ASSERT_EQ(0, utimes((bin_ + "/x.bin").c_str(), times));
+    WriteHost(other + "/taken.bin", "t");
+    MakeFolder(bin_ + "/dir");
+
+    SetLastError(0);
+    EXPECT_FALSE(MoveFileA("c:\\B\\x.bin", "d:\\TAKEN.BIN"));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), GetLastError());
+    EXPECT_TRUE(MoveFileA("c:\\B\\X.BIN", "d:\\Moved.bin"));
+    struct stat st;
+    ASSERT_EQ(0, stat((other + "/Moved.bin").c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 0777u);
+    EXPECT_EQ(1200000000, st.st_mtim.tv_sec);
+    EXPECT_EQ(std::string(100000, 'z'), ReadHost(other + "/Moved.bin"));
+    EXPECT_EQ(std::vector<std::string>{"dir"}, HostNames(bin_));
+
+    SetLastError(0);
+    EXPECT_FALSE(MoveFileA("c:\\B\\dir", "d:\\dir"));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_SAME_DEVICE), GetLastError());
+    RemoveTree(other);
 }
 
 } // namespace
