@@ -190,8 +190,7 @@ void ResetDriverRun(void)
         g_Listing = nullptr;
     }
     s_LogPath = nullptr;
-    memset(UsedCommands, 0, sizeof UsedCommands);
-    NoLineRecords = false;
+    ResetModularRun();
 }
 
 void ReportFatal(const char *message, const char *detail)

@@ -14,6 +14,7 @@
 #include "compiler/expression.h"
 #include "compiler/lexer.h"
 #include "compiler/loops.h"
+#include "compiler/modular.h"
 #include "compiler/writer.h"
 #include "platform/crt.h"
 #include "runtime/zrruntime.h"
@@ -538,8 +539,8 @@ static void DispatchKeyword(const std::string &word, zrcommand number, char **ou
 {
     switch (number) {
     case SC_OPTION:
-        // No module table exists without the modular build, so OPTION has
-        // nothing to record.
+        CompileOptionStatement(output, a, count);
+        return;
     case SC_WAITMESSAGE:
         FreeArgs(a, count);
         return;

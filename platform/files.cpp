@@ -322,6 +322,8 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
 BOOL CloseHandle(HANDLE handle) {
     zrhandleentry entry;
     if (!PlatformHandleTake(handle, ZR_HANDLE_FILE, &entry)) {
+        if (PlatformCloseProcessHandle(handle))
+            return TRUE;
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }

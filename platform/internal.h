@@ -72,7 +72,13 @@ void PlatformSetErrorFromErrno(int error, const char *hostPath);
 
 // ---- Handles -------------------------------------------------------------
 
-enum zrhandlekind { ZR_HANDLE_FREE = 0, ZR_HANDLE_FILE, ZR_HANDLE_FIND };
+enum zrhandlekind {
+    ZR_HANDLE_FREE = 0,
+    ZR_HANDLE_FILE,
+    ZR_HANDLE_FIND,
+    ZR_HANDLE_PROCESS,
+    ZR_HANDLE_THREAD
+};
 
 struct zrhandleentry {
     zrhandlekind kind;
@@ -100,5 +106,24 @@ int PlatformOpenFile(const char *path, bool read, bool write, DWORD disposition,
 
 // Win32 attribute bits of a host entry; name is its last component.
 DWORD PlatformAttributes(const struct stat &st, const std::string &name);
+
+// ---- Processes -----------------------------------------------------------
+
+// A "cmd /c" line taken apart: the program word, the argument vector (the
+// program word first, every word as written with its quotes removed) and the
+// redirection target, if any.
+struct zrcommandline {
+    std::string program;
+    std::vector<std::string> argv;
+    bool redirected;
+    std::string output;
+};
+
+// Splits a command line as the layer runs it; false (error 50) for anything
+// outside the accepted form.
+bool PlatformParseCommandLine(const char *line, zrcommandline *out);
+
+// Closes a process or thread handle; false when the value is neither.
+bool PlatformCloseProcessHandle(HANDLE handle);
 
 #endif

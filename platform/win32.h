@@ -66,6 +66,8 @@ static_assert(sizeof(WORD) == 2 && sizeof(HANDLE) == sizeof(void *), "Win32 widt
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_MOD_NOT_FOUND 126
+#define ERROR_NOT_SUPPORTED 50
+#define ERROR_BAD_EXE_FORMAT 193
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813
 
@@ -197,6 +199,11 @@ BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
 // name's Windows-1252 form; a unit the code page lacks makes the name invalid.
 BOOL GetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info);
 BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID info);
+// Deleting and moving. DeleteFileA refuses folders and read-only files (5).
+// MoveFileA never replaces an existing entry (183); a rename that changes only
+// the case of the name goes ahead.
+BOOL DeleteFileA(LPCSTR name);
+BOOL MoveFileA(LPCSTR from, LPCSTR to);
 
 // Directory listing.
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
@@ -256,6 +263,59 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL data);
+
+// Processes. The only form accepted is "cmd /c PROG ARGS [>LOG]": no shell
+// runs, the layer splits the line itself, PROG must be a full path and is
+// looked for in its own folder only, and the layer does the redirection.
+// Anything it does not emulate fails with 50 before anything happens.
+#define NORMAL_PRIORITY_CLASS 0x20u
+#define STARTF_USESHOWWINDOW 0x1u
+#define STARTF_FORCEONFEEDBACK 0x40u
+#define SW_MINIMIZE 6
+#define INFINITE 0xFFFFFFFFu
+#define WAIT_OBJECT_0 0u
+#define WAIT_FAILED 0xFFFFFFFFu
+
+struct STARTUPINFOA {
+    DWORD cb;
+    LPSTR lpReserved;
+    LPSTR lpDesktop;
+    LPSTR lpTitle;
+    DWORD dwX;
+    DWORD dwY;
+    DWORD dwXSize;
+    DWORD dwYSize;
+    DWORD dwXCountChars;
+    DWORD dwYCountChars;
+    DWORD dwFillAttribute;
+    DWORD dwFlags;
+    WORD wShowWindow;
+    WORD cbReserved2;
+    BYTE *lpReserved2;
+    HANDLE hStdInput;
+    HANDLE hStdOutput;
+    HANDLE hStdError;
+};
+typedef STARTUPINFOA *LPSTARTUPINFOA;
+
+struct PROCESS_INFORMATION {
+    HANDLE hProcess;
+    HANDLE hThread;
+    DWORD dwProcessId;
+    DWORD dwThreadId;
+};
+typedef PROCESS_INFORMATION *LPPROCESS_INFORMATION;
+
+static_assert(sizeof(STARTUPINFOA) == 104 && sizeof(PROCESS_INFORMATION) == 24,
+              "Win32 layouts");
+
+BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
+                    LPSECURITY_ATTRIBUTES processAttributes,
+                    LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles,
+                    DWORD creationFlags, LPVOID environment, LPCSTR currentDirectory,
+                    LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION processInformation);
+// Only INFINITE; a process or thread handle waits for its child.
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 
 // Formats as vsnprintf does, with output capped at 1024 bytes (zero byte
 // included) as Win32's wsprintfA is; returns the characters stored.
