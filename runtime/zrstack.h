@@ -64,4 +64,73 @@ int64_t ZR_StackArgCount(zrinstance *instance);
 int64_t ZR_StackPopFrame(zrinstance *instance);
 void ZR_StackDropFrame(zrinstance *instance);
 
+// ---------------------------------------------------------------------------
+// Variables, name resolution and script teardown. Slots are addresses of
+// zrvalue cells; NULL when nothing is found.
+// ---------------------------------------------------------------------------
+
+// The instance ZR_SavedVarRestore assigns in; set only by the player.
+extern zrinstance *ZR_CurrentInstance;
+
+#define ZR_VAR_BUDGET 64
+#define ZR_VAR_CHAIN_MAX 32
+#define ZR_ENV_NAME_MAX 255
+#define ZR_ENV_VALUE_BUFFER 32766
+#define ZR_POINTER_TEXT_MAX 0x40000000u
+// The type filter that lets every variable through.
+#define ZR_TYPE_ANY 0xFFFFFFFFu
+
+zrvalue *ZR_FramesFind(zrinstance *instance, zrvalue name, zrvalue **frameOut, uint8_t strict);
+zrvalue *ZR_VarResolve(zrinstance *instance, zrvalue name, zrvalue **frameOut, uint8_t create,
+                       int32_t budget, uint8_t noFollow, uint8_t chainNoCreate);
+zrvalue *ZR_ArrayIndexResolve(zrinstance *instance, zrvalue *slot, uint8_t create, int32_t budget);
+zrvalue *ZR_ItemInlineSlot(zrvalue value);
+zrvalue *ZR_VarFind(zrinstance *instance, zrvalue name, uint8_t create, uint8_t noFollow,
+                    uint8_t chainNoCreate);
+zrvalue *ZR_VarFindByValue(zrinstance *instance, zrvalue value, uint8_t create, uint8_t noFollow,
+                           uint8_t chainNoCreate);
+zrvalue *ZR_VarLookupOrSelf(zrinstance *instance, zrvalue *slot);
+zrvalue *ZR_VarFindOrCreate(zrinstance *instance, zrvalue name);
+zrvalue *ZR_VarCreateGlobal(zrinstance *instance, zrvalue name);
+zrvalue *ZR_VarCreateGlobalByValue(zrinstance *instance, zrvalue value);
+zrvalue *ZR_VarCreateUp(zrinstance *instance, zrvalue name, uint32_t n);
+zrvalue *ZR_ArrayIndexCreate(zrinstance *instance, zrvalue name, zrvalue *frameSlot);
+
+// The value a name stands for. Found and unchanged values are borrowed;
+// text from a pointer, the environment and getter results carry a reference.
+zrvalue ZR_VarEvaluate(zrinstance *instance, zrvalue name, uint8_t reportErrors);
+// As ZR_VarEvaluate, but the result always carries one reference.
+zrvalue ZR_VarEvaluateOwned(zrinstance *instance, zrvalue name, uint8_t reportErrors);
+zrvalue ZR_EnvVarGet(zrinstance *instance, const char *text, uint8_t reportErrors);
+bool ZR_IsPointerItem(zrvalue value);
+void ZR_VarAssign(zrinstance *instance, zrvalue name, zrvalue value);
+void ZR_VarRemove(zrinstance *instance, zrvalue name);
+int64_t ZR_ArgsExpandWildcards(zrinstance *instance, int64_t start, uint32_t typeFilter,
+                               int64_t *count, int64_t n, uint8_t matchAll);
+void ZR_VarsFree(zrinstance *instance, uint32_t typeFilter, int64_t n);
+void ZR_VarsFreeCommand(zrinstance *instance, uint32_t typeFilter);
+// A saved variable has the layout of zrelement: value, name, attribute.
+void ZR_SavedVarClear(zrelement *record);
+void ZR_SavedVarRestore(zrelement *record);
+
+uint32_t ZR_InstTableGet(zrinstance *instance, zrvalue key);
+zrvalue ZR_InstTableSet(zrinstance *instance, zrvalue key, uint32_t number);
+void ZR_InstTableRemove(zrinstance *instance, zrvalue key);
+zrvalue ZR_InstValueGet(zrinstance *instance, zrvalue key);
+zrvalue ZR_InstValueSet(zrinstance *instance, zrvalue key, zrvalue value);
+void ZR_InstValueRemove(zrinstance *instance, zrvalue key);
+
+void ZR_ScriptFree(zrinstance *instance, uint8_t full);
+
+// ---------------------------------------------------------------------------
+// Arrays reached through names
+// ---------------------------------------------------------------------------
+
+zrarray *ZR_ArrayOfValueOrName(zrinstance *instance, zrvalue value);
+zrvalue *ZR_SlotArrayResolve(zrinstance *instance, zrvalue *slot, uint8_t flagA, uint8_t flagB);
+zrarrayindex *ZR_SlotArrayIndexMake(zrinstance *instance, zrvalue *slot, zrvalue *out);
+// The predefined registry key named by the top cell's text (any case), else
+// 0. The cell is upper-cased in place.
+uint64_t ZR_GetRegistryRoot(zrinstance *instance);
+
 #endif

@@ -24,11 +24,16 @@ class StackFixture : public ValueStoreTest {
         ValueStoreTest::TearDown();
     }
 
-    // A fresh empty stack of n cells.
+    // A fresh empty stack of n cells; the instance keeps its variables.
     void UseStack(int n) {
+        ClearStack();
         area.assign(size_t(n + 2 * kGuard), kGuardValue);
-        inst = zrinstance{};
+        zrvalue frames = inst.frames, whenList = inst.whenList;
         ZR_InstanceInit(&inst, area.data() + kGuard, n);
+        if (frames)
+            inst.frames = frames;
+        if (whenList)
+            inst.whenList = whenList;
     }
 
     void ClearStack() {
@@ -55,7 +60,7 @@ class StackFixture : public ValueStoreTest {
             const std::string &t = tokens[i];
             if (t == "|")
                 ZR_StackPushFrame(&inst);
-            else if (isdigit(static_cast<unsigned char>(t[0])) || t[0] == '-')
+            else if (t.find_first_not_of("-0123456789") == std::string::npos)
                 ZR_StackPushInt(&inst, std::stoll(t));
             else
                 ZR_StackPushResult(&inst, Str(t.c_str()));
