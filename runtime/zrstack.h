@@ -133,4 +133,24 @@ zrarrayindex *ZR_SlotArrayIndexMake(zrinstance *instance, zrvalue *slot, zrvalue
 // 0. The cell is upper-cased in place.
 uint64_t ZR_GetRegistryRoot(zrinstance *instance);
 
+// ---------------------------------------------------------------------------
+// Argument evaluation and spreading. The spreading calls return the count
+// raised by the values really pushed; the first refused push ends the
+// command's pushing.
+// ---------------------------------------------------------------------------
+
+// An ARRAY nested deeper than this is pushed whole (it may contain itself).
+#define ZR_SPREAD_DEPTH_MAX 64
+
+int64_t ZR_StackPushSpread(zrinstance *instance, zrvalue value, int64_t count, uint32_t mode,
+                           uint8_t keys, uint8_t attribs, uint8_t skipPlain,
+                           uint8_t integerKeysOnly);
+int64_t ZR_StackPushArray(zrinstance *instance, zrvalue value, int64_t count, uint32_t mode,
+                          uint8_t keys, uint8_t attribs, uint8_t integerKeysOnly);
+bool ZR_ArrayHasIntegerKey(zrarray *record, uint8_t keys);
+void ZR_ArgsSpreadValues(zrinstance *instance, uint32_t mode, uint8_t keys, uint8_t attribs,
+                         uint8_t reportErrors, uint8_t integerKeysOnly);
+void ZR_ArgSpreadValue(zrinstance *instance, uint32_t mode);
+void ZR_ArgsEvaluate(zrinstance *instance, uint32_t mode);
+
 #endif
