@@ -153,4 +153,27 @@ void ZR_ArgsSpreadValues(zrinstance *instance, uint32_t mode, uint8_t keys, uint
 void ZR_ArgSpreadValue(zrinstance *instance, uint32_t mode);
 void ZR_ArgsEvaluate(zrinstance *instance, uint32_t mode);
 
+// ---------------------------------------------------------------------------
+// List and string-search command bodies.
+// ---------------------------------------------------------------------------
+
+// Expansions of one flattening call; past it an ARRAY (which may contain
+// itself) stays one value.
+#define ZR_FLATTEN_EXPANSIONS_MAX 1048576
+
+zrvalue ZR_StringSlice(zrinstance *instance, const char *text, int64_t length, int64_t start,
+                       int64_t n);
+zrvalue ZR_StrSearchResult(zrinstance *instance, uint32_t mode, const char *haystack, int64_t p,
+                           int64_t length, int64_t needleLength);
+void ZR_StrSearchArgs(zrinstance *instance, uint32_t mode, uint8_t countOnly);
+int64_t ZR_ArgsFlatten(zrinstance *instance, int64_t *count);
+int64_t ZR_ArgsFlattenTop(zrinstance *instance, int64_t *count);
+// The value order of the list commands; turns cells into text as it
+// compares them. A qsort comparator over zrvalue cells.
+int ZR_ValueCompare(const void *a, const void *b);
+int64_t ZR_ArgsSort(zrinstance *instance);
+int64_t ZR_ArgsReverse(zrinstance *instance);
+void ZR_ArraySearchArgs(zrinstance *instance, int64_t skip, uint8_t negate);
+void ZR_ArrayShiftKeys(zrvalue *slot, int64_t at, int64_t n, zrarray *source);
+
 #endif
