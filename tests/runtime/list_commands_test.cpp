@@ -228,6 +228,18 @@ TEST_F(ListCommands, ArraySearch) {
         ZR_ArraySetValue(&rows, I(r + 1), row);
         ZR_ItemRelease(row);
     }
+    // A header row naming the columns, then data rows keyed by the names.
+    zrvalue named = ZR_ArrayNew();
+    const char *cells[3][2] = {{"id", "name"}, {"x", "apple"}, {"y", "kiwi"}};
+    for (int r = 0; r < 3; r++) {
+        zrvalue row = ZR_ArrayNew();
+        zrvalue id = S("id"), name = S("name");
+        ZR_ArraySetValue(&row, id, S(cells[r][0]));
+        ZR_ArraySetValue(&row, name, S(cells[r][1]));
+        ZR_ItemRelease(id), ZR_ItemRelease(name);
+        ZR_ArraySetValue(&named, I(r + 1), row);
+        ZR_ItemRelease(row);
+    }
     Set(0, "fruit", fruit);
     struct Row {
         const char *name;
@@ -246,6 +258,10 @@ TEST_F(ListCommands, ArraySearch) {
         {"skip", [&] { PushArgs(&inst, {ZR_ItemAddRef(fruit), S("a*")}); }, 1, 0, "0:3"},
         {"numeric column", [&] { PushArgs(&inst, {ZR_ItemAddRef(rows), S("a*"), I(20)}); }, 0, 0,
          "0:1 1:2"},
+        {"text column", [&] { PushArgs(&inst, {ZR_ItemAddRef(named), S("a*"), S("NAME")}); }, 0, 0,
+         "0:2"},
+        {"text column that names nothing is a key",
+         [&] { PushArgs(&inst, {ZR_ItemAddRef(named), S("a*"), S("other")}); }, 0, 0, ""},
         {"keys, ending at one that is missing",
          [&] { PushArgs(&inst, {ZR_ItemAddRef(fruit), S("a*"), I(3), I(9), I(1)}); }, 0, 0, "0:3"},
         {"keys as an array", [&] { PushArgs(&inst, {ZR_ItemAddRef(fruit), S("a*"), ArrayOf({I(2), I(3)})}); },
@@ -263,7 +279,7 @@ TEST_F(ListCommands, ArraySearch) {
     }
     EXPECT_EQ(Dump(fruit), "1:apple 2:banana 3:avocado");
     ClearStack();
-    for (zrvalue v : {fruit, numbers, rows})
+    for (zrvalue v : {fruit, numbers, rows, named})
         ZR_ItemRelease(v);
 }
 
