@@ -47,4 +47,10 @@ FILE *PlatformFopen(const char *path, const char *mode);
 // with another C: does not rebuild this library.
 extern const char PlatformCRootSetting[];
 
+// qsort's contract as a stable merge sort: the comparator sees elements at
+// their own addresses (it may rewrite them) and the order is applied at the
+// end, so an inconsistent comparator leaves a permutation, never a write
+// outside the array.
+void PlatformQsort(void *base, size_t n, size_t size, int (*compare)(const void *, const void *));
+
 #endif

@@ -70,6 +70,7 @@ static_assert(sizeof(WORD) == 2 && sizeof(HANDLE) == sizeof(void *), "Win32 widt
 #define ERROR_BAD_EXE_FORMAT 193
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813
+#define ERROR_ENVVAR_NOT_FOUND 203
 
 // CreateFileA
 #define GENERIC_READ 0x80000000u
@@ -316,6 +317,16 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
                     LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION processInformation);
 // Only INFINITE; a process or thread handle waits for its child.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+
+// The process environment with the Windows rules: the name compares without
+// case; returns the value's length when it fits size (zero byte included),
+// else the size needed with the buffer untouched; 0 (error 203) for a
+// missing or empty value or a name that is empty or holds '='.
+DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
+
+// TRUE when the zero-terminated text at p (at most maxBytes of it) cannot be
+// read in full; NULL is bad.
+BOOL IsBadStringPtrA(LPCSTR text, uintptr_t maxBytes);
 
 // Formats as vsnprintf does, with output capped at 1024 bytes (zero byte
 // included) as Win32's wsprintfA is; returns the characters stored.

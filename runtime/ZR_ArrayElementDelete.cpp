@@ -2,15 +2,12 @@
 #include "runtime/zrruntime.h"
 
 bool ZR_ArrayElementDelete(zrinstance *instance, zrarray *record, zrelement *element) {
-    (void)instance; // for the restore assignment of the player's arrays
     if (!record || !element)
         return false;
     // An element that is not this array's own would leave count and the map
     // disagreeing.
     if (ZR_MapElemFind(&record->elements, element->key) != element)
         return false;
-    if (record->restoreOnDelete)
-        ZR_RuntimeInternalError("restoring a deleted element to its variable is not available");
     zrvalue key = element->key;
     zrvalue value = element->value;
     zrvalue attribute = element->attribute;
@@ -20,6 +17,10 @@ bool ZR_ArrayElementDelete(zrinstance *instance, zrarray *record, zrelement *ele
     record->count--;
     // The node's memory, and the element with it, is gone after this.
     ZR_MapElemRemove(&record->elements, key, nullptr, nullptr);
+    // The variable named by the key gets the value before the element's
+    // references go.
+    if (record->restoreOnDelete)
+        ZR_VarAssign(instance, key, value);
     ZR_ItemRelease(key);
     ZR_ItemRelease(value);
     ZR_ItemRelease(attribute);

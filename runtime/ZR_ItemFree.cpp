@@ -23,12 +23,57 @@ void *DataWordAddress(char *data, uint64_t length, uint32_t k) {
     return length >= (uint64_t(k) + 1) * 8 ? data + uint64_t(k) * 8 : nullptr;
 }
 
-[[noreturn]] void ReleaseNotAvailable(const char *typeName) {
-    char what[96];
-    strcpy(what, "release of ");
-    strcat(what, typeName);
-    strcat(what, " items is not available");
-    ZR_RuntimeInternalError(what);
+// A DLLFUNC's record: word 1 the owner instance, word 5 its DLL, word 6 the
+// key of the owner's handle table. A DLL's: word 0 the module, an i32 count
+// in word 2 and the function handles from word 3 on.
+const uint32_t kFuncOwner = 1, kFuncDll = 5, kFuncKey = 6;
+const uint32_t kDllModule = 0, kDllCount = 2, kDllList = 3;
+
+zrinstance *FuncOwner(const char *data, uint64_t length) {
+    return reinterpret_cast<zrinstance *>(uintptr_t(DataWord(data, length, kFuncOwner)));
+}
+
+// Number of list entries the DLL's data really holds.
+int64_t DllListCount(const char *data, uint64_t length) {
+    int32_t count = int32_t(uint32_t(DataWord(data, length, kDllCount)));
+    int64_t room = length / 8 > kDllList ? int64_t(length / 8 - kDllList) : 0;
+    return count < 0 ? 0 : (count > room ? room : count);
+}
+
+void ReleaseDll(char *data, uint64_t length) {
+    FreeLibrary(reinterpret_cast<HMODULE>(uintptr_t(DataWord(data, length, kDllModule))));
+    int64_t count = DllListCount(data, length);
+    for (int64_t i = 0; i < count; i++) {
+        zrvalue function = DataWord(data, length, uint32_t(kDllList + i));
+        zritem *record = ZR_IsDllFunc(function) ? ZR_LiveRecord(function) : nullptr;
+        if (!record)
+            continue;
+        ZR_InstTableSet(FuncOwner(record->data, record->length), DataWord(record->data, record->length, kFuncKey), 0);
+        record = ZR_LiveRecord(function);
+        if (!record)
+            continue;
+        StubOwnerDetach(DataWordAddress(record->data, record->length, kFuncOwner));
+        memset(record->data, 0, record->length);
+    }
+}
+
+void ReleaseDllFunc(zrvalue handle, char *data, uint64_t length) {
+    ZR_InstTableSet(FuncOwner(data, length), DataWord(data, length, kFuncKey), 0);
+    zrvalue dll = DataWord(data, length, kFuncDll);
+    if (zritem *record = ZR_IsDll(dll) ? ZR_LiveRecord(dll) : nullptr) {
+        int64_t count = DllListCount(record->data, record->length);
+        for (int64_t i = 0; i < count; i++) {
+            if (DataWord(record->data, record->length, uint32_t(kDllList + i)) != handle)
+                continue;
+            char *list = record->data + kDllList * 8;
+            memmove(list + i * 8, list + (i + 1) * 8, size_t(count - i - 1) * 8);
+            memset(list + (count - 1) * 8, 0, 8);
+            uint32_t newCount = uint32_t(count - 1);
+            memcpy(record->data + kDllCount * 8, &newCount, sizeof newCount);
+            break;
+        }
+    }
+    StubOwnerDetach(DataWordAddress(data, length, kFuncOwner));
 }
 
 // What goes with an item of each type before its record does. Runs without
@@ -55,9 +100,11 @@ void ReleaseItem(zrvalue handle, uint32_t type, char *data, uint64_t length) {
         StubFreeFont(handle);
         break;
     case ZR_TYPE_DLL:
-        ReleaseNotAvailable("DLL");
+        ReleaseDll(data, length);
+        break;
     case ZR_TYPE_DLLFUNC:
-        ReleaseNotAvailable("DLLFUNC");
+        ReleaseDllFunc(handle, data, length);
+        break;
     case ZR_TYPE_MEMBUF:
         // The buffer's data item goes outright, whatever its counts.
         ZR_ItemFree(DataWord(data, length, 2));

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/zrmap.h"
+
 // ---------------------------------------------------------------------------
 // Values and code words
 // ---------------------------------------------------------------------------
@@ -21,9 +23,39 @@ typedef uint32_t zrcodeword;
 #define ZR_TAIL_HIGH 0x80FFFFFFu  // high word of the value stack's frame marker
 #define ZR_ITEM_NUMBER_MAX 0xFFFFFFu
 
+// One of the instance's value slots: a value and a word for the player.
+struct zrvalueslot {
+    zrvalue value;
+    uint64_t reserved;
+};
+
+#define ZR_VALUE_SLOTS 100
+
 // The player's script instance. The library reads only these fields; the
-// player adds its own after them.
+// player adds its own after them. All zero is a valid instance without a
+// stack (every push refused) and without variables.
 struct zrinstance {
+    // The value stack grows down: index 0 is *sp, empty when sp == spEnd,
+    // full when sp <= spLimit.
+    zrvalue *sp;
+    zrvalue *spLimit;
+    zrvalue *spEnd;
+    int32_t framePos;  // depth just after the current frame's marker; 0 none
+
+    uint32_t scriptWord;     // the player's; cleared by ZR_ScriptFree
+    zrvalue frames;          // ARRAY of frames keyed by level
+    zrvalue *script;         // slot of the running script's item; NULL none
+    int32_t level;           // current level; 0 holds the globals
+    int32_t constantCount;
+    zrvalue *constants;      // heap array of statically held handles
+    zru32map handleTable;    // item handle -> u32
+    zru64map valueTable;     // item handle -> zrvalue
+    uint32_t valueSlotsWord; // the player's; cleared by ZR_ScriptFree
+    zrvalueslot valueSlots[ZR_VALUE_SLOTS];
+    uint8_t changed;         // set whenever variables are created or removed
+    zrvalue whenList;        // ARRAY whose values are WHEN items
+    uint64_t varsHookFlag;   // non-zero: ZR_VarsFreeCommand calls StubVarsChangedHook
+
     int64_t numberPrecision;  // low 32 bits signed: < 0 automatic, else fixed decimals
     uint64_t decimalComma;    // non-zero: ',' separates decimals
     zrvalue specialSourceA;   // underlying of the player's open source-A file

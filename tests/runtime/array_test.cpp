@@ -597,11 +597,14 @@ TEST_F(ArrayTest, WithoutAStoreNothingIsMade) {
     ZR_ItemsInit(0);
 }
 
-TEST_F(ArrayTest, RestoreOnDeleteIsNotAvailable) {
-    zrvalue slot = ArrayWith({I(1)});
+// Without an instance the restore assignment has nowhere to go: the element
+// is deleted as any other.
+TEST_F(ArrayTest, RestoreOnDeleteWithoutAnInstanceOnlyDeletes) {
+    zrvalue slot = ArrayWith({I(1), I(2)});
     ZR_ArrayData(slot)->restoreOnDelete = 1;
-    EXPECT_EXIT(ZR_ArrayDeleteKey(nullptr, &slot, Int(1)), ::testing::ExitedWithCode(3), "restor");
-    ZR_ArrayData(slot)->restoreOnDelete = 0;
+    EXPECT_TRUE(ZR_ArrayDeleteKey(nullptr, &slot, Int(1)));
+    EXPECT_EQ(ZR_ArrayCount(slot), 1);
+    EXPECT_EQ(ZR_ArrayGet(&slot, Int(1), 1), nullptr);
     ZR_ItemRelease(slot);
 }
 

@@ -699,19 +699,19 @@ TEST_F(ItemStoreTest, QmReleaseClosesWordOneAndReleasesWordZero) {
     PlatformResetDriveMap();
 }
 
-// Releases that belong to parts not built yet end the process with a clear
-// internal error instead of leaking.
-TEST_F(ItemStoreTest, ReleasesNotAvailableAreInternalErrors) {
+// DLL and DLLFUNC records whose key word lies beyond their data and whose
+// lists are empty: the release touches no table and frees the record.
+TEST_F(ItemStoreTest, DllAndDllFuncReleasesWithoutKeysFreeTheRecord) {
     struct Row {
         uint32_t type;
-        const char *message;
-    } rows[] = {
-        {ZR_TYPE_DLL, "Internal error: release of DLL items is not available"},
-        {ZR_TYPE_DLLFUNC, "Internal error: release of DLLFUNC items is not available"},
-    };
+        size_t detachCalls;
+    } rows[] = {{ZR_TYPE_DLL, 0}, {ZR_TYPE_DLLFUNC, 1}};
     for (const Row &row : rows) {
-        EXPECT_EXIT(ZR_ItemRelease(MakeRecordItem(row.type)), ::testing::ExitedWithCode(3),
-                    std::string("^") + row.message + "\n$");
+        RecordingHooksReset();
+        zrvalue item = MakeRecordItem(row.type);
+        ZR_ItemRelease(item);
+        EXPECT_FALSE(ZR_IsItemValue(item));
+        EXPECT_EQ(RecordedCount("StubOwnerDetach"), row.detachCalls);
     }
 }
 

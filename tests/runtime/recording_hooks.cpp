@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "platform/win32.h"
@@ -18,6 +19,8 @@ std::vector<RecordedCall> calls;
 RecordingHooksCallback releaseCallback;
 int64_t specialResult;
 zrvalue source4Result;
+std::map<std::string, uint64_t> nativeGetters;
+std::map<uint64_t, uint64_t> memoryAddresses;
 
 void Record(const char *hook, uint64_t argument, int32_t code = 0, const char *text = nullptr) {
     std::lock_guard<std::mutex> guard(recordMutex);
@@ -40,6 +43,22 @@ uint64_t Address(const void *p) {
 
 void RecordingHooksSetCallback(RecordingHooksCallback callback) {
     releaseCallback = callback;
+}
+
+void RecordingHooksSetNativeGetter(const char *nameText, uint64_t function) {
+    std::lock_guard<std::mutex> guard(recordMutex);
+    nativeGetters[nameText] = function;
+}
+
+void RecordingHooksSetMemoryAddress(uint64_t handle, uint64_t address) {
+    std::lock_guard<std::mutex> guard(recordMutex);
+    memoryAddresses[handle] = address;
+}
+
+void RecordingHooksClearRegistrations() {
+    std::lock_guard<std::mutex> guard(recordMutex);
+    nativeGetters.clear();
+    memoryAddresses.clear();
 }
 
 void RecordingHooksReset() {
@@ -102,12 +121,17 @@ zrvalue StubResolveVarName(zrinstance *instance, zrvalue name) {
 
 uint64_t StubNativeGetter(zrvalue name) {
     Record("StubNativeGetter", name);
-    return 0;
+    const char *text = ZR_IsString(name) ? ZR_ItemData(name) : nullptr;
+    std::lock_guard<std::mutex> guard(recordMutex);
+    auto found = text ? nativeGetters.find(text) : nativeGetters.end();
+    return found == nativeGetters.end() ? 0 : found->second;
 }
 
 uint64_t StubMemoryAddress(zrvalue value) {
     Record("StubMemoryAddress", value);
-    return 0;
+    std::lock_guard<std::mutex> guard(recordMutex);
+    auto found = memoryAddresses.find(value);
+    return found == memoryAddresses.end() ? 0 : found->second;
 }
 
 bool StubMeasureValue(zrinstance *instance, zrvalue *value, double *result) {

@@ -37,4 +37,11 @@ size_t RecordedCount(const char *hook);
 // The codes given to StubRuntimeError and StubRuntimeErrorValue, in order.
 std::vector<int32_t> RecordedErrorCodes();
 
+// What StubNativeGetter returns for a STRING with that text, and what
+// StubMemoryAddress returns for that handle (0 for anything not registered).
+void RecordingHooksSetNativeGetter(const char *nameText, uint64_t function);
+void RecordingHooksSetMemoryAddress(uint64_t handle, uint64_t address);
+// Forgets the getters and addresses registered so far.
+void RecordingHooksClearRegistrations();
+
 #endif
