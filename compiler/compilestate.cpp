@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "compiler/commands.h"
+#include "compiler/control.h"
 #include "compiler/driver.h"
 #include "compiler/lexer.h"
 #include "compiler/modular.h"
@@ -121,7 +122,14 @@ static void CloseFunctionBlock(char **output, uint8_t)
 // control-flow, loop and event compilers add their closers here; until then
 // a block of theirs ends the compile naming its end word.
 static const zrblockcloser s_BlockClosers[ZR_BLOCK_KINDS] = {
-    ClosePlainBlock, nullptr, nullptr, CloseFunctionBlock, nullptr, nullptr, nullptr, nullptr,
+    ClosePlainBlock,     // 0 plain
+    CloseIfBlock,        // 1 if
+    CloseElseBlock,      // 2 else
+    CloseFunctionBlock,  // 3 function
+    nullptr,             // 4 loop
+    nullptr,             // 5 when
+    CloseWhileBlock,     // 6 while
+    nullptr,             // 7 with
 };
 static const char *const s_BlockEndWords[ZR_BLOCK_KINDS] = {
     "", "endif", "endif", "endfunction", "endloop", "endwhen", "endwhile", "endwith",

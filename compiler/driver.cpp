@@ -10,6 +10,7 @@
 #include "compiler/args.h"
 #include "compiler/commands.h"
 #include "compiler/compilestate.h"
+#include "compiler/control.h"
 #include "compiler/dynarray.h"
 #include "compiler/modular.h"
 #include "compiler/source.h"
@@ -413,6 +414,7 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
         }
     }
 
+    CheckFileEnd();
     ZR_MemFree(source);
     printf("\nWriting \"%s\"\n", logPath);
     fflush(stdout);

@@ -46,7 +46,13 @@ bool IsCompiledStatement(std::string text)
         p = run + 1;
         SkipBlanksAndComments(&p, true, false);
     }
-    while (*p == '{' || *p == '}') {
+    // The statement compiler takes the opening braces first, then the
+    // closing ones; a "{" after a "}" starts a raw listing line.
+    while (*p == '{') {
+        p++;
+        SkipBlanksAndComments(&p, true, false);
+    }
+    while (*p == '}') {
         p++;
         SkipBlanksAndComments(&p, true, false);
     }

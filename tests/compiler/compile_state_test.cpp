@@ -308,8 +308,11 @@ TEST_F(CompileStateTest, BlockKindsNotBuiltYet)
     struct Row {
         uint32_t kind;
         const char *word;
-    } rows[] = {{1, "endif"},    {2, "endif"},    {4, "endloop"},
-                {5, "endwhen"},  {6, "endwhile"}, {7, "endwith"}};
+    } rows[] = {
+        {4, "endloop"},
+        {5, "endwhen"},
+        {7, "endwith"},
+    };
     for (const Row &row : rows) {
         g_State.pendingBlockKind = row.kind;
         OpenBlock();

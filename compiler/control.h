@@ -1,0 +1,50 @@
+// The control-flow statements: IF / ELSE / ELSE IF / ENDIF, WHILE /
+// ENDWHILE, UNTIL, CONTINUE, BREAK and GOTO, the end code of IF, ELSE and
+// WHILE blocks, and the test a file's end makes on the per-file stacks.
+#ifndef ZR_COMPILER_CONTROL_H
+#define ZR_COMPILER_CONTROL_H
+
+#include <cstdint>
+
+#include "compiler/token.h"
+
+// Statement compilers: (output, arguments, count) -> 0; each frees the
+// arguments it was given.
+int32_t CompileIf(char **output, zrtoken *args, int32_t count, uint8_t isElseIf);
+int32_t CompileElse(char **output, zrtoken *args, int32_t count);
+int32_t CompileWhile(char **output, zrtoken *args, int32_t count);
+int32_t CompileUntil(char **output, zrtoken *args, int32_t count);
+int32_t CompileContinue(char **output, zrtoken *args, int32_t count);
+int32_t CompileBreak(char **output, zrtoken *args, int32_t count);
+int32_t CompileGoto(char **output, zrtoken *args, int32_t count);
+// ENDIF, "end if" and the "}" of an IF or ELSE block.
+void CompileEndIf(char **output);
+// ENDWHILE (also NEXT and ENDLOOP inside a WHILE) and the "}" of a WHILE.
+void CompileEndWhile(char **output);
+// prefix numbered with the id of the head of the innermost ELSE IF chain.
+void EmitElseChainLabel(char **output, const char *prefix);
+
+// The same statements in the dispatcher's keyword-handler form.
+int32_t KeywordIf(char **output, zrtoken *args, int32_t count, uint8_t *flags);
+int32_t KeywordElse(char **output, zrtoken *args, int32_t count, uint8_t *flags);
+int32_t KeywordEndIf(char **output, zrtoken *args, int32_t count, uint8_t *flags);
+int32_t KeywordEnd(char **output, zrtoken *args, int32_t count, uint8_t *flags);
+int32_t KeywordWhile(char **output, zrtoken *args, int32_t count, uint8_t *flags);
+int32_t KeywordEndWhile(char **output, zrtoken *args, int32_t count, uint8_t *flags);
+int32_t KeywordUntil(char **output, zrtoken *args, int32_t count, uint8_t *flags);
+int32_t KeywordContinue(char **output, zrtoken *args, int32_t count, uint8_t *flags);
+int32_t KeywordBreak(char **output, zrtoken *args, int32_t count, uint8_t *flags);
+int32_t KeywordGoto(char **output, zrtoken *args, int32_t count, uint8_t *flags);
+
+// Block closers of the brace-block kinds if (1), else (2) and while (6).
+void CloseIfBlock(char **output, uint8_t elseFollows);
+void CloseElseBlock(char **output, uint8_t elseFollows);
+void CloseWhileBlock(char **output, uint8_t elseFollows);
+
+// After a file's last statement: the IF, loop and WHEN stacks are emptied
+// for the next file, so a construct still open there could never be closed
+// and its jumps would lead nowhere. Fatal on the first one found, IF stack
+// first.
+void CheckFileEnd(void);
+
+#endif

@@ -1,0 +1,190 @@
+// End-to-end: the control-flow statements through the real program: a
+// script's exact .log and its compiled script, and the console text and exit
+// code of every fatal report.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+std::string Quoted(const std::string &name) { return "\"C:\\\\w\\\\" + name + "\""; }
+
+struct Line {
+    std::string code;
+    std::string source;
+};
+
+std::string Listing(const std::string &name, const std::vector<Line> &lines)
+{
+    std::string log = "; " + name + ".zrc" + CRLF;
+    for (size_t i = 0; i < lines.size(); i++)
+        log += ListingLine(Quoted(name + ".zrs"), (int)i + 1, lines[i].code, lines[i].source);
+    return log;
+}
+
+std::string Source(const std::vector<Line> &lines)
+{
+    std::string source;
+    for (const Line &line : lines)
+        source += line.source + "\r\n";
+    return source;
+}
+
+// Every control-flow form in one script, byte for byte, and its compiled
+// script against the listing.
+TEST(ControlRun, ScriptLog)
+{
+    const std::vector<Line> lines = {
+        {"_endfunction1 _goto area _label (h w 1 declare)", "function area(w, h) {"},
+        {"w _return", "return w"},
+        {"_return _endfunction1 _label", "}"},
+        {"x _else1 _ifnot", "if x"},
+        {"(1 a text)", "text a 1"},
+        {"_endif1 _goto _else1 _label y _else2 _ifnot", "else if y"},
+        {"(2 a text)", "text a 2"},
+        {"_endif1 _goto _else2 _label", "else"},
+        {"(3 a text)", "text a 3"},
+        {"_endif1 _label", "endif"},
+        {"_while1 _label w _endwhile1 _ifnot", "while w {"},
+        {"c _while1 _if", "if c continue"},
+        {"c _endwhile1 _if", "if c break"},
+        {"d _else3 _ifnot", "if d {"},
+        {"_endwhile1 _goto", "break"},
+        {"", "}"},
+        {"_endif3 _goto _else3 _label", "else {"},
+        {"_while1 _goto", "continue"},
+        {"_endif3 _label", "}"},
+        {"_while1 _goto _endwhile1 _label", "}"},
+        {"_until1 _label ready _until1 _ifnot", "until ready"},
+        {"c _endif4 _ifnot {(2 1 area)} _endif4 _label", "if c gosub area 1 2"},
+        {"done _goto", "goto done"},
+        {"done _label (4 a text)", "done: text a 4"},
+    };
+    ResetWorkFolder();
+    WriteFile("demo.zrs", Source(lines));
+    RunResult r = RunCompiler({"demo"});
+    ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_EQ(Visible(log), Visible(Listing("demo", lines)));
+    EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
+}
+
+struct FatalCase {
+    const char *name;
+    std::string source;  // demo.zrs
+    int line;
+    std::string message;
+};
+
+void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
+
+std::string Repeat(const std::string &line, int n)
+{
+    std::string text;
+    for (int i = 0; i < n; i++)
+        text += line + "\r\n";
+    return text;
+}
+
+std::vector<FatalCase> FatalCases()
+{
+    return {
+        {"IfsTooDeep", Repeat("if x", 999), 999, "ifs nested too deep"},
+        {"WhilesTooDeep", Repeat("while x", 999), 999, "whiles nested too deep"},
+        {"GotoTwo", "goto a b\r\n", 1, "only one parameter valid for goto"},
+        {"GotoNone", "goto\r\n", 1, "only one parameter valid for goto"},
+        {"ElseAlone", "else\r\n", 1, "else without if"},
+        {"EndifAlone", "endif\r\n", 1, "endif without if"},
+        {"EndIfAlone", "end if\r\n", 1, "endif without if"},
+        {"ElseWithWord", "if x\r\nelse x\r\n", 2, "else is not valid with any parameters"},
+        {"WhileNone", "while\r\n", 1, "Only a single expression is valid for while"},
+        {"WhileTwo", "while a b\r\n", 1, "Only a single expression is valid for while"},
+        {"UntilNone", "until\r\n", 1, "Only a single expression is valid for until"},
+        {"ContinueOutside", "continue\r\n", 1, "continue without loop"},
+        {"IfContinueOutside", "if c continue\r\n", 1, "continue without loop"},
+        {"BreakOutside", "break\r\n", 1, "break without loop"},
+        {"IfBreakOutside", "if c break\r\n", 1, "break without loop"},
+        {"ContinueTwo", "while x\r\ncontinue a b\r\n", 2, "too many parameters for continue"},
+        {"BreakTwo", "while x\r\nbreak a b\r\n", 2, "too many parameters for break"},
+        {"IfThree", "if a b c\r\n", 1, "too many parameters for if"},
+        {"IfGosubNoLabel", "if c gosub\r\n", 1, "gosub without label"},
+        {"EndwhileAlone", "endwhile\r\n", 1, "endwhile without while"},
+        {"BraceAfterIfJump", "if c lbl\r\n{\r\n}\r\n", 3, "endif without if"},
+        {"DeclareBlock", "declare a {\r\n}\r\n", 2, "endfunction without function"},
+        {"ElseAfterElse", "if a\r\nelse\r\nelse\r\n", 3, "else after else"},
+        {"ElseIfAfterElse", "if a\r\nelse\r\nelse if b\r\n", 3, "else after else"},
+        {"FileEndIf", "if x\r\n", 1, "if without endif"},
+        {"FileEndWhile", "while x\r\nif y\r\nendif\r\n", 3, "while without endwhile"},
+        {"FileEndBracedIf", "text a\r\nif x {\r\ntext b\r\n", 3, "if without endif"},
+    };
+}
+
+class ControlFatal : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(ControlFatal, Run)
+{
+    const FatalCase &c = GetParam();
+    ResetWorkFolder();
+    WriteFile("demo.zrs", c.source);
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 1);
+    std::string end = "\n\nERROR at Line " + std::to_string(c.line) + "\n" + c.message + "\n";
+    EXPECT_TRUE(EndsWith(r.out, end)) << Visible(r.out.substr(0, 300));
+    EXPECT_FALSE(FileIsThere("demo.zrc"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ControlFatal, ::testing::ValuesIn(FatalCases()),
+                         [](const ::testing::TestParamInfo<FatalCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// An IF left open at a file's end stops the compile there, with the listing
+// of what came before; the next file is not read.
+TEST(ControlRun, OpenIfAtFileEnd)
+{
+    ResetWorkFolder();
+    WriteFile("a.zrs", "text a\r\nif x\r\n");
+    WriteFile("b.zrs", "text b\r\n");
+    RunResult r = RunCompiler({"a", "b"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Visible(r.out), Visible("\nReading \"a.zrs\"\nLine 1\r\n\nERROR at Line 2\n"
+                                      "if without endif\n"));
+    std::string log;
+    ASSERT_TRUE(ReadFile("a.log", &log));
+    EXPECT_EQ(Visible(log), Visible(Listing("a", {{"(a text)", "text a"},
+                                                  {"x _else1 _ifnot", "if x"}})));
+    EXPECT_FALSE(FileIsThere("b.log"));
+}
+
+// Blocks and functions carry over from file to file; IF and loop ids start
+// again, UNTIL ids go on.
+TEST(ControlRun, TwoFiles)
+{
+    ResetWorkFolder();
+    WriteFile("a.zrs", "until x\r\nif y\r\nendif\r\nfunction f {\r\n{\r\n");
+    WriteFile("b.zrs", "until x\r\nwhile y\r\nendwhile\r\n}\r\n}\r\n");
+    RunResult r = RunCompiler({"a", "b"});
+    ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
+    std::string log;
+    ASSERT_TRUE(ReadFile("a.log", &log));
+    EXPECT_EQ(Visible(log),
+              Visible(Listing("a", {{"_until1 _label x _until1 _ifnot", "until x"},
+                                    {"y _else1 _ifnot", "if y"},
+                                    {"_else1 _label _endif1 _label", "endif"},
+                                    {"_endfunction1 _goto f _label (1 declare)", "function f {"},
+                                    {"", "{"}})));
+    ASSERT_TRUE(ReadFile("b.log", &log));
+    EXPECT_EQ(Visible(log),
+              Visible(Listing("b", {{"_until2 _label x _until2 _ifnot", "until x"},
+                                    {"_while1 _label y _endwhile1 _ifnot", "while y"},
+                                    {"_while1 _goto _endwhile1 _label", "endwhile"},
+                                    {"", "}"},
+                                    {"_return _endfunction1 _label", "}"}})));
+    EXPECT_EQ(CheckCompiledScript("b.zrc", log), "");
+}
+
+}  // namespace
