@@ -7,6 +7,7 @@
 #include "compiler/commands.h"
 #include "compiler/control.h"
 #include "compiler/driver.h"
+#include "compiler/events.h"
 #include "compiler/lexer.h"
 #include "compiler/modular.h"
 #include "compiler/testing.h"
@@ -36,6 +37,7 @@ void ResetCompilerState(void)
 {
     // The caches point into the store of the previous file.
     CommandNameTable()[0] = nullptr;
+    WhenEventTable[0] = nullptr;
     for (int32_t i = 0; i < s_PerFileTableCount; i++)
         s_PerFileTables[i][0] = nullptr;
     g_State.declareSlot = 1;
@@ -127,9 +129,9 @@ static const zrblockcloser s_BlockClosers[ZR_BLOCK_KINDS] = {
     CloseElseBlock,      // 2 else
     CloseFunctionBlock,  // 3 function
     nullptr,             // 4 loop
-    nullptr,             // 5 when
+    CloseWhenBlock,      // 5 when
     CloseWhileBlock,     // 6 while
-    nullptr,             // 7 with
+    CloseWithBlock,      // 7 with
 };
 static const char *const s_BlockEndWords[ZR_BLOCK_KINDS] = {
     "", "endif", "endif", "endfunction", "endloop", "endwhen", "endwhile", "endwith",

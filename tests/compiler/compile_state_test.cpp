@@ -310,8 +310,6 @@ TEST_F(CompileStateTest, BlockKindsNotBuiltYet)
         const char *word;
     } rows[] = {
         {4, "endloop"},
-        {5, "endwhen"},
-        {7, "endwith"},
     };
     for (const Row &row : rows) {
         g_State.pendingBlockKind = row.kind;

@@ -123,23 +123,6 @@ TEST_P(StatementUnwired, Run)
 
 const UnwiredCase UNWIRED[] = {
     {"beginloop 3", "beginloop"},
-    {"delay 5", "delay"},
-    {"forever", "forever"},
-    {"imagefade a", "imagefade"},
-    {"imagefadeat a", "imagefadeat"},
-    {"imagefadexy a", "imagefadexy"},
-    {"input x", "input"},
-    {"inputline x", "inputline"},
-    {"layer x", "layer"},
-    {"mouseflush", "mouseflush"},
-    {"sound x", "sound"},
-    {"wait 1", "wait"},
-    {"waitkey", "waitkey"},
-    {"waitmouse", "waitmouse"},
-    {"when x", "when"},
-    {"with x", "with"},
-    {"endwhen", "endwhen"},
-    {"endwith", "endwith"},
     {"for i = 1 to 3", "for"},
 };
 
