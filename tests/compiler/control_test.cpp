@@ -48,6 +48,14 @@ std::vector<SequenceRow> ControlRows()
          {{{"if a {", "a _else1 _ifnot"},
            {"} else if b {", "_endif1 _goto _else1 _label b _else2 _ifnot"},
            {"}", "_else2 _label _endif1 _label"}}}},
+        // ELSEIF and ELSE after a "}" on the same line, in any case.
+        {"BracedElseIfWord",
+         {{{"if a {", "a _else1 _ifnot"},
+           {"} elseif b {", "_endif1 _goto _else1 _label b _else2 _ifnot"},
+           {"} ELSE {", "_endif1 _goto _else2 _label"},
+           {"}", "_endif1 _label"},
+           {"{", ""},
+           {"}", ""}}}},
         {"IfJump", {{{"if c lbl", "c lbl _if"}}}, false, false},
         {"WhileContinueBreak",
          {{{"while w", "_while1 _label w _endwhile1 _ifnot"},
@@ -344,6 +352,18 @@ TEST_F(SequenceTest, BlockClosers)
         EXPECT_EQ(g_State.blockDepth, 0) << row.kind;
         EXPECT_EQ(g_State.pendingBlockKind, 0u) << row.kind;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The encoding check of the fixture sees a label with no name before it.
+TEST_F(SequenceTest, EncodeCheckFindsFaults)
+{
+    EXPECT_EQ(CheckEncodes("x _else1 _ifnot _else1 _label _endif1 _label"), "");
+    EXPECT_NE(CheckEncodes("(1 a text) _label"), "");
+    EXPECT_NE(CheckEncodes("_label"), "");
 }
 
 }  // namespace
