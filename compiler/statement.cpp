@@ -14,6 +14,7 @@
 #include "compiler/events.h"
 #include "compiler/expression.h"
 #include "compiler/lexer.h"
+#include "compiler/loops.h"
 #include "compiler/writer.h"
 #include "platform/crt.h"
 #include "runtime/zrruntime.h"
@@ -54,7 +55,7 @@ char *ScriptOptionsTable[3] = {nullptr, (char *)"atvar", (char *)"noatvar"};
 // dispatcher handles itself (or through the generic call form), or one
 // whose compiler has not come yet. One slot a line.
 zrkeywordhandler KeywordHandlers[ZR_LAST_KEYWORD - ZR_FIRST_KEYWORD + 1] = {
-    nullptr,          // 1494 beginloop
+    KeywordBeginLoop, // 1494 beginloop
     KeywordBreak,     // 1495 break
     KeywordContinue,  // 1496 continue
     KeywordForever,   // 1497 delay
@@ -63,11 +64,11 @@ zrkeywordhandler KeywordHandlers[ZR_LAST_KEYWORD - ZR_FIRST_KEYWORD + 1] = {
     KeywordElse,      // 1500 else
     KeywordEnd,       // 1501 end
     KeywordEndIf,     // 1502 endif
-    nullptr,          // 1503 endloop
+    KeywordEndLoop,   // 1503 endloop
     KeywordEndWhen,   // 1504 endwhen
     KeywordEndWhile,  // 1505 endwhile
     KeywordEndWith,   // 1506 endwith
-    nullptr,          // 1507 for
+    KeywordBeginLoop, // 1507 for
     KeywordForever,   // 1508 forever
     nullptr,          // 1509 function
     nullptr,          // 1510 gosub
@@ -82,7 +83,7 @@ zrkeywordhandler KeywordHandlers[ZR_LAST_KEYWORD - ZR_FIRST_KEYWORD + 1] = {
     nullptr,          // 1519 layerwait
     KeywordMouseFlush, // 1520 mouseflush
     nullptr,          // 1521 msgbox
-    nullptr,          // 1522 next
+    KeywordEndLoop,   // 1522 next
     nullptr,          // 1523 option
     nullptr,          // 1524 return
     KeywordSound,     // 1525 sound
@@ -557,7 +558,7 @@ static void DispatchKeyword(const std::string &word, zrcommand number, char **ou
         ReportFatal(message, nullptr);
     zrkeywordhandler handler = KeywordHandlers[number - ZR_FIRST_KEYWORD];
     if (!handler)
-        ReportFatal("Statement not supported yet", CommandTable[number]);
+        ZR_RuntimeInternalError("statement keyword without a compiler");
     handler(output, a, count, flags);
 }
 
@@ -800,12 +801,14 @@ char *CompileStatement(char *statement, const char *following)
             Skip(&text);
         zrcommand number = LookupKeyword(word, 1);
         SelectAssignHandler(number);
-        if (number == SC_FOR)
-            ReportFatal("Statement not supported yet", "for");
-        if (number == SC_FUNCTION)
-            CompileFunctionHeader(&text, &word, &cursor);
-        args.reserve(8);
-        count = CompileArguments(text, args, flags);
+        if (number == SC_FOR && CompileForHeader(text, &cursor)) {
+            compile = false;
+        } else {
+            if (number == SC_FUNCTION)
+                CompileFunctionHeader(&text, &word, &cursor);
+            args.reserve(8);
+            count = CompileArguments(text, args, flags);
+        }
     }
     if (compile)
         CompileStatementWords(word, &cursor, args, count, flags, following);

@@ -391,7 +391,6 @@ TEST_F(Statement, FatalTable)
         {{"loop = 5"}, "Use of @LOOP with no loop", nullptr},
         {{"set loop 5"}, "Use of @LOOP with no loop", nullptr},
         {{"gosub"}, "gosub without label", nullptr},
-        {{"for i = 1 to 3"}, "Statement not supported yet", "for"},
         {{"end if"}, "endif without if", nullptr},
         {{"elseif x"}, "else without if", nullptr},
         {{"{ text a }"}, "Misplaced brace", "}"},

@@ -1,0 +1,615 @@
+// The loop statements. A loop becomes its private local variables, a
+// _beginloop<L> label, an exit test jumping to _endloop<L>, an element
+// fetch for collections, and at its end the increment, the jump back and the
+// release of the private variables.
+#include "compiler/loops.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "compiler/commands.h"
+#include "compiler/driver.h"
+#include "compiler/expression.h"
+#include "compiler/lexer.h"
+#include "compiler/statement.h"
+#include "compiler/writer.h"
+#include "runtime/zrruntime.h"
+
+zrheaderpattern ForHeaderPatterns[ZR_FOR_PATTERNS] = {
+    {"\\(\\s*(.+?)\\s+in\\s+(.+?)\\s*\\)", nullptr, false},
+    {"\\(\\s*(.+?)\\s+in\\s+(.+?)\\s*\\)\\s*({)", nullptr, false},
+    {"\\(\\s*(.*?)\\s*;\\s*(.*?)\\s*;\\s*(.*?)\\s*\\)", nullptr, false},
+    {"\\(\\s*(.*?)\\s*;\\s*(.*?)\\s*;\\s*(.*?)\\s*\\)\\s*({)", nullptr, false},
+};
+
+// Room for every group a header pattern can have, and more.
+#define REGEX_PAIRS 256
+
+static bool IsRegexBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The bytes every match of a header pattern holds in this order: "(", then
+// " in " (blanks of any kind, either case) or two ";", then ")", and for the
+// brace patterns a "{" after that. An unanchored search tries every "("
+// and the lazy groups run to the line's end from each, so a long line
+// without them would cost its length squared; without them nothing can
+// match anyway.
+static bool HasHeaderShape(const char *text, const zrheaderpattern &pattern)
+{
+    const char *p = strchr(text, '(');
+    if (!p)
+        return false;
+    bool threeParts = strchr(pattern.pattern, ';') != nullptr;
+    if (threeParts) {
+        for (int i = 0; i < 2 && p; i++)
+            p = strchr(p + 1, ';');
+    } else {
+        for (p++; *p; p++)
+            if (IsRegexBlank(p[0]) && (p[1] == 'i' || p[1] == 'I') &&
+                (p[2] == 'n' || p[2] == 'N') && IsRegexBlank(p[3]))
+                break;
+        if (!*p)
+            p = nullptr;
+    }
+    if (p)
+        p = strchr(p + 1, ')');
+    if (p && strchr(pattern.pattern, '{'))
+        p = strchr(p + 1, '{');
+    return p != nullptr;
+}
+
+int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, zrheaderpattern &pattern)
+{
+    if (!pattern.tried) {
+        pattern.tried = true;
+        pattern.compiled = RegexCompile(pattern.pattern);
+    }
+    if (!pattern.compiled || !text || !HasHeaderShape(text, pattern))
+        return 0;
+    int64_t pairs[2 * REGEX_PAIRS];
+    int n = RegexMatch(pattern.compiled, text, (int64_t)strlen(text), 0, pairs, REGEX_PAIRS);
+    if (n <= 1)
+        return 0;
+    for (int group = 1; group < n; group++) {
+        int64_t start = pairs[2 * group], end = pairs[2 * group + 1];
+        if (start < 0)
+            args.push_back(MakeEmptyToken());
+        else
+            args.push_back(MakeStringToken(text + start, (size_t)(end - start)));
+    }
+    return n - 1;
+}
+
+// ---------------------------------------------------------------- operands
+
+static void ReadOperandNumber(zrloopoperand *operand)
+{
+    const char *text = operand->token.hasText ? operand->token.text.c_str() : nullptr;
+    operand->isNumber = IsNumeric(text) ? 1 : 0;
+    operand->isFloat = IsFloatText(text) ? 1 : 0;
+    operand->intValue = 0;
+    operand->value = 0;
+    if (!operand->isNumber)
+        return;
+    // Digit runs of any length: the double takes the float reading for both
+    // kinds of text, the integer saturates.
+    operand->value = strtod(text, nullptr);
+    errno = 0;
+    long long whole = strtoll(text, nullptr, 10);
+    if (whole > INT32_MAX)
+        whole = INT32_MAX;
+    else if (whole < INT32_MIN)
+        whole = INT32_MIN;
+    operand->intValue = (int32_t)whole;
+}
+
+void SetLoopOperand(zrloopoperand *operand, zrtoken token)
+{
+    FreeToken(&operand->token);
+    operand->token = std::move(token);
+    ReadOperandNumber(operand);
+}
+
+void TakeLoopOperand(zrloopoperand *operand, zrtoken *token)
+{
+    SetLoopOperand(operand, std::move(*token));
+    *token = MakeEmptyToken();
+    operand->present = 1;
+}
+
+// A value operand as a word; the empty token (a keyword in last place)
+// writes nothing.
+static void PutOperand(char **output, const zrloopoperand &operand)
+{
+    if (operand.token.hasText)
+        PutTokenWord(output, operand.token);
+}
+
+// ---------------------------------------------------------------- writing
+
+static void PutCommand(char **output, const char *name) { EmitCommandWord(output, name, 0); }
+
+static void CloseCommand(char **output, const char *name) { EmitCommandClose(output, name, 0); }
+
+// (<value> <name> local), the value already written after the "(".
+static void EndLocal(char **output, const std::string &name)
+{
+    PutWord(output, name.c_str());
+    CloseCommand(output, "local");
+}
+
+static void PutJump(char **output, const char *prefix, uint32_t id, const char *jump)
+{
+    PutNumberedWord(output, prefix, (int32_t)id);
+    PutCommand(output, jump);
+}
+
+// A loop-private name: prefix and loop id, kept in the record so the loop's
+// end frees it.
+static const std::string &MakeName(std::string *slot, const char *prefix, uint32_t id)
+{
+    *slot = prefix + std::to_string(id);
+    return *slot;
+}
+
+static std::string NumberedName(const char *prefix, uint32_t id)
+{
+    return prefix + std::to_string(id);
+}
+
+// ---------------------------------------------------------------- opening
+
+enum : uint32_t {
+    KW_COUNT,
+    KW_FROM,
+    KW_IN,
+    KW_INARRAY,
+    KW_INARRAYINDEX,
+    KW_INARRAYINDEX0,
+    KW_INARRAYATTRIB,
+    KW_INARRAYATTRIB0,
+    KW_STEP,
+    KW_TO,
+    KW_NONE,
+};
+
+static const char *const s_Keywords[KW_NONE] = {
+    "count",         "from",           "in",   "inarray", "inarrayindex", "inarrayindex0",
+    "inarrayattrib", "inarrayattrib0", "step", "to",
+};
+
+static uint32_t LoopKeyword(const zrtoken &token)
+{
+    if (!token.hasText)
+        return KW_NONE;
+    for (uint32_t k = 0; k < KW_NONE; k++)
+        if (ZR_StrICmp(token.text.c_str(), s_Keywords[k]) == 0)
+            return k;
+    return KW_NONE;
+}
+
+static zrloopoperand *KeywordOperand(zrlooprecord &loop, uint32_t keyword)
+{
+    switch (keyword) {
+    case KW_COUNT: return &loop.count;
+    case KW_FROM: return &loop.from;
+    case KW_IN: return &loop.in;
+    case KW_INARRAY: return &loop.inarray;
+    case KW_INARRAYINDEX: return &loop.inarrayindex;
+    case KW_INARRAYINDEX0: return &loop.inarrayindex0;
+    case KW_INARRAYATTRIB: return &loop.inarrayattrib;
+    case KW_INARRAYATTRIB0: return &loop.inarrayattrib0;
+    case KW_STEP: return &loop.step;
+    default: return &loop.to;
+    }
+}
+
+// The array-kind collections with the command that fetches one element,
+// in the order they are written.
+struct zrarraykind {
+    zrloopoperand zrlooprecord::*operand;
+    const char *fetch;
+};
+static const zrarraykind s_ArrayKinds[] = {
+    {&zrlooprecord::inarray, "arraysingleitem"},
+    {&zrlooprecord::inarrayindex, "arraysingleindex"},
+    {&zrlooprecord::inarrayindex0, "arraysingleindex0"},
+    {&zrlooprecord::inarrayattrib, "arraysingleattrib"},
+    {&zrlooprecord::inarrayattrib0, "arraysingleattrib0"},
+};
+
+static void TakePositional(zrloopoperand *operand, zrtoken *token, const char *message)
+{
+    if (operand->present)
+        ReportFatal(message, nullptr);
+    TakeLoopOperand(operand, token);
+}
+
+// Keywords, the loop variable and up to three positional values.
+static void ReadKeywordForm(zrlooprecord &loop, zrtoken *args, int32_t count)
+{
+    int32_t positional[3];
+    int32_t positionals = 0;
+    for (int32_t i = 0; i < count; i++) {
+        uint32_t keyword = LoopKeyword(args[i]);
+        if (keyword != KW_NONE) {
+            FreeToken(&args[i]);
+            // In last place the keyword takes args[count], the empty token.
+            zrloopoperand *operand = KeywordOperand(loop, keyword);
+            FreeToken(&operand->token);
+            TakeLoopOperand(operand, &args[i + 1]);
+            i++;
+        } else if (!loop.var.present && args[i].hasText && IsIdentifier(args[i].text.c_str())) {
+            TakeLoopOperand(&loop.var, &args[i]);
+        } else {
+            if (positionals == 3)
+                ReportFatal("too many parameters for beginloop", nullptr);
+            positional[positionals++] = i;
+        }
+    }
+    if (positionals == 1) {
+        if (loop.to.present)
+            TakePositional(&loop.from, &args[positional[0]], "two froms on beginloop");
+        else
+            TakePositional(&loop.count, &args[positional[0]], "two counts on beginloop");
+    } else if (positionals >= 2) {
+        TakePositional(&loop.from, &args[positional[0]], "two froms on beginloop");
+        TakePositional(&loop.to, &args[positional[1]], "two tos on beginloop");
+        if (positionals == 3)
+            TakePositional(&loop.step, &args[positional[2]], "two steps on beginloop");
+    }
+}
+
+// Bytes at which the encoder would cut a word or start a comment or string.
+static bool IsPlainCollection(const std::string &text)
+{
+    if (text.empty())
+        return false;
+    for (size_t i = 0; i < text.size(); i++) {
+        unsigned char c = (unsigned char)text[i];
+        if (c <= 32 || c > 127 || c == '(' || c == ')' || c == '{' || c == '}' || c == '"' ||
+            c == '\'' || c == ';' || (c == '/' && i + 1 < text.size() && text[i + 1] == '/'))
+            return false;
+    }
+    return true;
+}
+
+// The captures go into the listing as written, so they must be words.
+static void CheckInHeader(zrtoken *args)
+{
+    if (!args[0].hasText || !IsIdentifier(args[0].text.c_str()))
+        ReportFatal("invalid for header", args[0].hasText ? args[0].text.c_str() : "");
+    if (!args[1].hasText || !IsPlainCollection(args[1].text))
+        ReportFatal("invalid for header", args[1].hasText ? args[1].text.c_str() : "");
+}
+
+// Step defaults: from 1; a direction from numeric ends, else 1 without an
+// end, else none (worked out at run time).
+static void ApplyDefaults(zrlooprecord &loop)
+{
+    if (!loop.from.present)
+        SetLoopOperand(&loop.from, MakeNumberToken("1"));
+    if (!loop.step.present) {
+        if (loop.to.present && loop.to.isNumber && loop.from.isNumber)
+            SetLoopOperand(&loop.step,
+                           MakeNumberToken(loop.from.value > loop.to.value ? "-1" : "1"));
+        else if (!loop.to.present)
+            SetLoopOperand(&loop.step, MakeNumberToken("1"));
+    }
+    if (loop.step.isNumber && loop.step.value < 0)
+        loop.negStep = 1;
+}
+
+static bool HasArrayCollection(const zrlooprecord &loop)
+{
+    for (const zrarraykind &kind : s_ArrayKinds)
+        if ((loop.*kind.operand).present)
+            return true;
+    return false;
+}
+
+// The end value T: the numeric end as written, else the private end name.
+static void PutEnd(char **output, const zrlooprecord &loop)
+{
+    if (loop.to.isNumber)
+        PutOperand(output, loop.to);
+    else
+        EmitVariableRef(output, NumberedName("_loopto", loop.id).c_str());
+}
+
+// The index the loop counts with: its own variable, or _li<L> when there is
+// none or a collection is walked.
+static const std::string &IndexName(const zrlooprecord &loop)
+{
+    return loop.generatedIndex ? loop.liName : loop.var.token.text;
+}
+
+// The private variables before the loop's label.
+static void EmitLoopLocals(char **output, zrlooprecord &loop, uint32_t form)
+{
+    uint32_t id = loop.id;
+    bool collection = loop.in.present || HasArrayCollection(loop);
+    if (!loop.var.present || collection) {
+        loop.generatedIndex = 1;
+        MakeName(&loop.liName, "_li", id);
+    }
+    const std::string &index = IndexName(loop);
+    bool endGiven = loop.to.present || loop.count.present;
+    // A made end value: compiled text, never numeric.
+    std::string madeEnd;
+
+    OpenTail(output);
+    PutOperand(output, loop.from);
+    EndLocal(output, index);
+
+    if (loop.in.present) {
+        OpenTail(output);
+        PutOperand(output, loop.in);
+        EndLocal(output, MakeName(&loop.loopInName, "_loopin", id));
+        if (!endGiven)
+            madeEnd = "((" + loop.loopInName + " atref) strlinecount)";
+    }
+    if (HasArrayCollection(loop)) {
+        OpenTail(output);
+        for (const zrarraykind &kind : s_ArrayKinds) {
+            const zrloopoperand &operand = loop.*kind.operand;
+            if (!operand.present)
+                continue;
+            if (form == LOOP_FORM_IN) {
+                OpenTail(output);
+                PutWord(output, operand.token.text.c_str());
+                EmitCommandCloseIdx(output, CMD_ATREF);
+            } else {
+                PutOperand(output, operand);
+            }
+        }
+        EndLocal(output, MakeName(&loop.loopInName, "_loopin", id));
+        if (!endGiven)
+            madeEnd = "(" + loop.loopInName + " ele_dim1)";
+    }
+    if (!madeEnd.empty()) {
+        // The made text stands for the end from here on.
+        SetLoopOperand(&loop.to, MakeCompiledToken(madeEnd.c_str()));
+    }
+    if (!loop.to.isNumber && loop.to.token.hasText) {
+        OpenTail(output);
+        PutOperand(output, loop.to);
+        EndLocal(output, MakeName(&loop.loopToName, "_loopto", id));
+    }
+    if (!loop.step.isNumber) {
+        OpenTail(output);
+        if (loop.step.present) {
+            PutOperand(output, loop.step);
+            EndLocal(output, MakeName(&loop.loopStepName, "_loopstep", id));
+            OpenTail(output);
+            OpenTail(output);
+            EmitVariableRef(output, loop.loopStepName.c_str());
+            CloseCommand(output, "sgnnozero");
+            EndLocal(output, MakeName(&loop.loopSignName, "_loopsign", id));
+        } else {
+            OpenTail(output);
+            PutEnd(output, loop);
+            EmitVariableRef(output, index.c_str());
+            CloseCommand(output, "subtractsgnnozero");
+            EndLocal(output, MakeName(&loop.loopStepName, "_loopstep", id));
+        }
+    }
+    if (loop.count.present) {
+        OpenTail(output);
+        PutWord(output, "1");
+        EndLocal(output, MakeName(&loop.lciName, "_lci", id));
+        if (!loop.count.isNumber) {
+            OpenTail(output);
+            PutOperand(output, loop.count);
+            EndLocal(output, MakeName(&loop.loopCountName, "_loopcount", id));
+        }
+    }
+}
+
+// The exit test of the keyword and collection forms.
+static void EmitExitTest(char **output, zrlooprecord &loop)
+{
+    const std::string &index = IndexName(loop);
+    OpenTail(output);
+    if (loop.count.present) {
+        EmitVariableRef(output, loop.lciName.c_str());
+        if (loop.count.isNumber)
+            PutOperand(output, loop.count);
+        else
+            EmitVariableRef(output, loop.loopCountName.c_str());
+        CloseCommand(output, "lessthan");
+    } else if (loop.step.isNumber) {
+        EmitVariableRef(output, index.c_str());
+        PutEnd(output, loop);
+        CloseCommand(output, loop.negStep ? "greaterthan" : "lessthan");
+    } else {
+        OpenTail(output);
+        EmitVariableRef(output, index.c_str());
+        PutEnd(output, loop);
+        CloseCommand(output, "subtractsgn");
+        EmitVariableRef(output,
+                        NumberedName(loop.step.present ? "_loopsign" : "_loopstep", loop.id).c_str());
+        CloseCommand(output, "equal");
+    }
+    PutJump(output, "_endloop", loop.id, "_if");
+    loop.endUsed = 1;
+}
+
+// One element of the collection into the loop variable, per collection
+// given.
+static void EmitElementFetch(char **output, const zrlooprecord &loop)
+{
+    auto fetch = [&](bool inList, const char *command) {
+        OpenTail(output);
+        OpenTail(output);
+        EmitVariableRef(output, loop.liName.c_str());
+        if (inList)
+            EmitVariableRef(output, loop.loopInName.c_str());
+        else
+            PutWord(output, loop.loopInName.c_str());
+        CloseCommand(output, command);
+        if (loop.var.present)
+            PutWord(output, loop.var.token.text.c_str());
+        CloseCommand(output, "local");
+    };
+    if (loop.in.present)
+        fetch(true, "strline");
+    for (const zrarraykind &kind : s_ArrayKinds)
+        if ((loop.*kind.operand).present)
+            fetch(false, kind.fetch);
+}
+
+static void FreeArgs(zrtoken *args, int32_t count)
+{
+    for (int32_t i = 0; i < count; i++)
+        FreeToken(&args[i]);
+}
+
+int32_t CompileBeginLoop(char **output, zrtoken *args, int32_t count, uint32_t form)
+{
+    if (form == LOOP_FORM_IN && count >= 2)
+        CheckInHeader(args);
+    TakeTrailingBrace(args, &count, 4);
+    int32_t depth = PushStackDepth(&g_State.loopDepth, "beginloops nested too deep");
+    zrlooprecord &loop = g_State.loopStack[depth];
+    loop = zrlooprecord();
+    loop.id = ++g_State.loopId;
+    loop.withDepth = (uint32_t)g_State.withDepth;
+    loop.noParams = count == 0 ? 1 : 0;
+
+    if (form == LOOP_FORM_THREE_PART) {
+        loop.threePart = 1;
+        TakeLoopOperand(&loop.init, &args[0]);
+        TakeLoopOperand(&loop.cond, &args[1]);
+        TakeLoopOperand(&loop.next, &args[2]);
+        OpenBlockTail(output);
+        EmitExpressionText(output, loop.init.token.Text());
+        CloseBlockTail(output);
+    } else if (form == LOOP_FORM_IN) {
+        TakeLoopOperand(&loop.var, &args[0]);
+        TakeLoopOperand(&loop.inarrayindex, &args[1]);
+    } else {
+        ReadKeywordForm(loop, args, count);
+    }
+    FreeArgs(args, count);
+
+    bool counted = !loop.noParams && !loop.threePart;
+    if (counted) {
+        ApplyDefaults(loop);
+        EmitLoopLocals(output, loop, form);
+    }
+    EmitLabelDef(output, "_beginloop", (int32_t)loop.id);
+    if (counted) {
+        EmitExitTest(output, loop);
+        EmitElementFetch(output, loop);
+    } else if (loop.threePart) {
+        // An empty condition tests nothing: the loop is left by BREAK only.
+        char *before = *output;
+        EmitExpressionText(output, loop.cond.token.Text());
+        if (*output != before) {
+            PutSpace(output);
+            PutJump(output, "_endloop", loop.id, "_ifnot");
+            loop.endUsed = 1;
+        }
+    }
+    return 0;
+}
+
+bool CompileForHeader(const char *text, char **output)
+{
+    // Three parts first (with the brace, then without), then name in
+    // collection.
+    static const struct {
+        int32_t pattern;
+        uint32_t form;
+    } order[] = {{3, LOOP_FORM_THREE_PART},
+                 {2, LOOP_FORM_THREE_PART},
+                 {1, LOOP_FORM_IN},
+                 {0, LOOP_FORM_IN}};
+    for (const auto &o : order) {
+        std::vector<zrtoken> args;
+        int32_t count = RegexArgs(text, args, ForHeaderPatterns[o.pattern]);
+        if (count == 0)
+            continue;
+        args.push_back(MakeEmptyToken());
+        CompileBeginLoop(output, args.data(), count, o.form);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- closing
+
+void CompileEndLoop(char **output)
+{
+    // A loop block can outlive its loop (the loop stack starts empty in
+    // every file, NEXT may close the loop before its "}").
+    if (g_State.loopDepth < 1)
+        ReportFatal("endloop without beginloop", nullptr);
+    zrlooprecord &loop = g_State.loopStack[g_State.loopDepth];
+    if (loop.isWhile)
+        ReportFatal("endloop without beginloop", nullptr);
+    g_State.pendingBlockKind = 0;
+    if (loop.continueUsed)
+        EmitLabelDef(output, "_continueloop", (int32_t)loop.id);
+    if (loop.threePart) {
+        OpenBlockTail(output);
+        EmitExpressionText(output, loop.next.token.Text());
+        CloseBlockTail(output);
+    } else if (!loop.noParams) {
+        OpenTail(output);
+        if (loop.step.isNumber)
+            PutOperand(output, loop.step);
+        else
+            EmitVariableRef(output, NumberedName("_loopstep", loop.id).c_str());
+        PutWord(output, IndexName(loop).c_str());
+        CloseCommand(output, "inc");
+        if (loop.count.present) {
+            OpenTail(output);
+            PutWord(output, loop.lciName.c_str());
+            CloseCommand(output, "inc");
+        }
+    }
+    PutJump(output, "_beginloop", loop.id, "_goto");
+    if (loop.endUsed)
+        EmitLabelDef(output, "_endloop", (int32_t)loop.id);
+    const std::string *names[] = {&loop.loopCountName, &loop.lciName,       &loop.loopInName,
+                                  &loop.liName,        &loop.loopStepName,  &loop.loopSignName,
+                                  &loop.loopToName};
+    bool any = false;
+    for (const std::string *name : names) {
+        if (name->empty())
+            continue;
+        if (!any)
+            OpenTail(output);
+        any = true;
+        PutWord(output, name->c_str());
+    }
+    if (any)
+        CloseCommand(output, "free");
+    if ((int32_t)loop.withDepth != g_State.withDepth)
+        ReportFatal("with statement crosses a loop", nullptr);
+    loop = zrlooprecord();
+    g_State.loopDepth--;
+}
+
+void CloseLoopBlock(char **output, uint8_t) { CompileEndLoop(output); }
+
+// ---------------------------------------------------------------- dispatch
+
+int32_t KeywordBeginLoop(char **output, zrtoken *args, int32_t count, uint8_t *)
+{
+    return CompileBeginLoop(output, args, count, LOOP_FORM_KEYWORDS);
+}
+
+int32_t KeywordEndLoop(char **output, zrtoken *args, int32_t count, uint8_t *)
+{
+    FreeArgs(args, count);
+    CompileEndLoop(output);
+    return 0;
+}

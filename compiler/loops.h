@@ -1,0 +1,69 @@
+// The loop statements: BEGINLOOP and FOR in the keyword form, the FOR
+// headers (init; condition; next) and (name in collection), NEXT / ENDLOOP
+// and the "}" of a loop block. WHILE shares the loop stack and its ids.
+#ifndef ZR_COMPILER_LOOPS_H
+#define ZR_COMPILER_LOOPS_H
+
+#include <cstdint>
+#include <vector>
+
+#include "compiler/compilestate.h"
+#include "compiler/regex.h"
+#include "compiler/token.h"
+
+// The forms of CompileBeginLoop.
+enum : uint32_t {
+    LOOP_FORM_KEYWORDS = 1,    // BEGINLOOP / FOR with keywords and positional values
+    LOOP_FORM_THREE_PART = 2,  // FOR (init; condition; next)
+    LOOP_FORM_IN = 3,          // FOR (name in collection)
+};
+
+// A FOR header pattern, compiled (caseless) on first use and kept for the
+// run; a pattern that does not compile matches nothing.
+struct zrheaderpattern {
+    const char *pattern;
+    zrregex *compiled;
+    bool tried;
+};
+
+// The header patterns, in the order they are numbered: 1 (name in
+// collection), 2 (the same with a trailing "{"), 3 (three parts), 4 (three
+// parts and "{").
+#define ZR_FOR_PATTERNS 4
+extern zrheaderpattern ForHeaderPatterns[ZR_FOR_PATTERNS];
+
+// Runs the pattern unanchored over the whole of text. On a match, appends
+// one string token (kind 5, the captured bytes) per group and returns the
+// number of groups; 0 for no match or a pattern that does not compile.
+int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, zrheaderpattern &pattern);
+
+// Opens a loop: (output, arguments, count, form) -> 0. Frees the arguments.
+int32_t CompileBeginLoop(char **output, zrtoken *args, int32_t count, uint32_t form);
+
+// The text after the word FOR: compiles it as a header form (three parts
+// tried first, then name in collection) and returns true, or returns false
+// when no header pattern matches and the keyword form applies.
+bool CompileForHeader(const char *text, char **output);
+
+// Closes the innermost loop (NEXT, ENDLOOP, the "}" of a loop block).
+// Fatal "endloop without beginloop" when no loop is open or the innermost
+// one is a WHILE.
+void CompileEndLoop(char **output);
+
+// Block closer of the loop kind (4).
+void CloseLoopBlock(char **output, uint8_t elseFollows);
+
+// The statements in the dispatcher's keyword-handler form: BEGINLOOP and
+// FOR (keyword form), and NEXT / ENDLOOP (the dispatcher has already refused
+// arguments and sent a WHILE's NEXT to ENDWHILE).
+int32_t KeywordBeginLoop(char **output, zrtoken *args, int32_t count, uint8_t *flags);
+int32_t KeywordEndLoop(char **output, zrtoken *args, int32_t count, uint8_t *flags);
+
+// Operand stores. SetLoopOperand keeps `present`; TakeLoopOperand sets it
+// and leaves the empty token in the caller's slot. Both read the number:
+// isNumber/isFloat by the numeric-text tests, value by strtod, intValue by
+// strtoll saturated to 32 bits.
+void SetLoopOperand(zrloopoperand *operand, zrtoken token);
+void TakeLoopOperand(zrloopoperand *operand, zrtoken *token);
+
+#endif

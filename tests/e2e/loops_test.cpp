@@ -1,0 +1,223 @@
+// End-to-end: loop statements through the real program, with the exact
+// .log, the compiled script decoded against it, and the fatal cases with
+// their console text and exit code.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+std::string Quoted(const std::string &name) { return "\"C:\\\\w\\\\" + name + "\""; }
+
+size_t CountWord(const std::string &text, const std::string &word)
+{
+    size_t n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        bool startOk = at == 0 || text[at - 1] == ' ';
+        size_t end = at + word.size();
+        bool endOk = end == text.size() || text[end] == ' ' || text[end] == '\t';
+        n += startOk && endOk;
+    }
+    return n;
+}
+
+// Empty when every jump of the decoded script leads to a label defined
+// exactly once and the script holds as many labels as the listing; else what
+// is wrong.
+std::string CheckJumps(const std::string &zrcRelative, const std::string &log)
+{
+    RunResult dump = RunTool(std::string(ZR_ZRCDUMP) + " '" + WorkFolder() + "/" + zrcRelative + "'");
+    if (dump.exitCode != 0)
+        return "zrcdump: " + dump.out;
+    std::map<std::string, int> labels;
+    std::vector<std::string> targets;
+    std::istringstream in(dump.out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string op, operand;
+        words >> op >> operand;
+        if (op == "label")
+            labels[operand]++;
+        else if (op == "goto" || op == "if" || op == "ifnot")
+            targets.push_back(operand);
+    }
+    std::string problems;
+    size_t defined = 0;
+    for (const auto &label : labels) {
+        defined += (size_t)label.second;
+        if (label.second != 1)
+            problems += label.first + " defined " + std::to_string(label.second) + " times; ";
+    }
+    for (const std::string &target : targets)
+        if (target.empty() || target[0] != '#' || !labels.count(target))
+            problems += "jump to " + target + " without label; ";
+    if (defined != CountWord(log, "_label"))
+        problems += "labels in the script " + std::to_string(defined) + ", in the listing " +
+                    std::to_string(CountWord(log, "_label")) + "; ";
+    if (targets.size() != CountWord(log, "_goto") + CountWord(log, "_if") + CountWord(log, "_ifnot"))
+        problems += "jump count differs from the listing; ";
+    return problems;
+}
+
+struct ScriptLine {
+    std::string source;
+    std::string code;
+};
+
+// Every loop form in one script, nested and in blocks.
+TEST(LoopRun, EveryForm)
+{
+    const std::vector<ScriptLine> lines = {
+        {"beginloop i 1 10", "(1 i local) _beginloop1 _label ((i atref) 10 lessthan) _endloop1 _if"},
+        {"for (x in arr) {",
+         "(1 _li2 local) ((arr atref) _loopin2 local) ((_loopin2 ele_dim1) _loopto2 local) "
+         "_beginloop2 _label ((_li2 atref) (_loopto2 atref) lessthan) _endloop2 _if (((_li2 atref) "
+         "_loopin2 arraysingleindex) x local)"},
+        {"text x @loop", "((_li2 at) x text)"},
+        {"}", "(1 _li2 inc) _beginloop2 _goto _endloop2 _label (_loopin2 _li2 _loopto2 free)"},
+        {"next", "(1 i inc) _beginloop1 _goto _endloop1 _label"},
+        {"beginloop 3", "(1 _li3 local) (1 _lci3 local) _beginloop3 _label ((_lci3 atref) 3 "
+                        "lessthan) _endloop3 _if"},
+        {"endloop", "(1 _li3 inc) (_lci3 inc) _beginloop3 _goto _endloop3 _label (_lci3 _li3 free)"},
+        {"beginloop line in list step s",
+         "(1 _li4 local) (list _loopin4 local) (((_loopin4 atref) strlinecount) _loopto4 local) "
+         "(s _loopstep4 local) (((_loopstep4 atref) sgnnozero) _loopsign4 local) _beginloop4 "
+         "_label (((_li4 atref) (_loopto4 atref) subtractsgn) (_loopsign4 atref) equal) _endloop4 "
+         "_if (((_li4 atref) (_loopin4 atref) strline) line local)"},
+        {"next", "((_loopstep4 atref) _li4 inc) _beginloop4 _goto _endloop4 _label (_loopin4 _li4 "
+                 "_loopstep4 _loopsign4 _loopto4 free)"},
+        {"for i 10 1", "(10 i local) _beginloop5 _label ((i atref) 1 greaterthan) _endloop5 _if"},
+        {"next", "(-1 i inc) _beginloop5 _goto _endloop5 _label"},
+        {"beginloop i 1 n", "(1 i local) (n _loopto6 local) (((_loopto6 atref) (i atref) "
+                            "subtractsgnnozero) _loopstep6 local) _beginloop6 _label (((i atref) "
+                            "(_loopto6 atref) subtractsgn) (_loopstep6 atref) equal) _endloop6 _if"},
+        {"next", "((_loopstep6 atref) i inc) _beginloop6 _goto _endloop6 _label (_loopstep6 "
+                 "_loopto6 free)"},
+        {"scriptoptions noatvar", ""},
+        {"for (i = 0; i < 3; i++) {",
+         "{(0 i set)} _beginloop7 _label (3 (i atref) lessthan) _endloop7 _ifnot"},
+        {"}", "{(i postincrement)} _beginloop7 _goto _endloop7 _label"},
+        {"for (;true;) {", "{} _beginloop8 _label 1 _endloop8 _ifnot"},
+        {"}", "{} _beginloop8 _goto _endloop8 _label"},
+        {"for (;;) {", "{} _beginloop9 _label"},
+        {"if x break", "(x atref) _endloop9 _if"},
+        {"continue", "_continueloop9 _goto"},
+        {"}", "_continueloop9 _label {} _beginloop9 _goto _endloop9 _label"},
+    };
+    std::string source;
+    for (const ScriptLine &line : lines)
+        source += line.source + "\r\n";
+    ResetWorkFolder();
+    WriteFile("loops.zrs", source);
+    RunResult r = RunCompiler({"loops"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::string expected = "; loops.zrc\r\n";
+    for (size_t i = 0; i < lines.size(); i++)
+        expected += ListingLine(Quoted("loops.zrs"), (int)i + 1, lines[i].code, lines[i].source);
+    std::string log;
+    ASSERT_TRUE(ReadFile("loops.log", &log));
+    EXPECT_EQ(Visible(log), Visible(expected));
+    EXPECT_EQ(CheckCompiledScript("loops.zrc", log), "");
+    EXPECT_EQ(CheckJumps("loops.zrc", log), "");
+}
+
+// Loop ids start again in the second file.
+TEST(LoopRun, TwoFiles)
+{
+    ResetWorkFolder();
+    WriteFile("a.zrs", "beginloop 2\r\nnext\r\n");
+    WriteFile("b.zrs", "beginloop\r\nnext\r\n");
+    RunResult r = RunCompiler({"a", "b"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::string log;
+    ASSERT_TRUE(ReadFile("b.log", &log));
+    EXPECT_EQ(Visible(log),
+              Visible("; b.zrc\r\n" +
+                      ListingLine(Quoted("b.zrs"), 1, "_beginloop1 _label", "beginloop") +
+                      ListingLine(Quoted("b.zrs"), 2, "_beginloop1 _goto", "next")));
+    EXPECT_EQ(CheckCompiledScript("b.zrc", log), "");
+    EXPECT_EQ(CheckJumps("b.zrc", log), "");
+}
+
+struct LoopFatalCase {
+    const char *name;
+    std::string source;  // demo.zrs
+    int line;
+    std::string text;  // message[: detail]
+};
+
+void PrintTo(const LoopFatalCase &c, std::ostream *os) { *os << c.name; }
+
+std::vector<LoopFatalCase> LoopFatalCases()
+{
+    std::string nested;
+    for (int i = 0; i < 999; i++)
+        nested += "beginloop\r\n";
+    const std::string bare = "scriptoptions noatvar\r\n";
+    return {
+        {"FourthValue", "beginloop i 1 10 2 5\r\n", 1, "too many parameters for beginloop"},
+        {"TwoCounts", "beginloop count 3 5\r\n", 1, "two counts on beginloop"},
+        {"TwoFromsAfterTo", "beginloop i to 10 from 1 5\r\n", 1, "two froms on beginloop"},
+        {"TwoFroms", "beginloop i from 1 2 3\r\n", 1, "two froms on beginloop"},
+        {"TwoTos", "beginloop i to 5 1 8\r\n", 1, "two tos on beginloop"},
+        {"TwoSteps", "beginloop i step 2 1 10 3\r\n", 1, "two steps on beginloop"},
+        {"NestedTooDeep", nested, 999, "beginloops nested too deep"},
+        {"AtLoopNoLoop", "x = @loop\r\n", 1, "Use of @LOOP with no loop"},
+        {"AtLoopOwnVariable", "beginloop i 1 10\r\nx = @loop\r\n", 2, "Use of @LOOP with no loop"},
+        {"NextNoLoop", "next\r\n", 1, "endloop without beginloop"},
+        {"BlockAfterNext", "beginloop {\r\nnext\r\n}\r\n", 3, "endloop without beginloop"},
+        {"LoopBlockOverWhile", "beginloop {\r\nwhile x\r\n}\r\n", 3,
+         "endloop without beginloop"},
+        {"AtLoopWhile", "beginloop i 1 10\r\nwhile y\r\nx = @loop\r\n", 3,
+         "Use of @LOOP with no loop"},
+        {"OpenAtFileEnd", "for (x in arr)\r\n", 1, "beginloop without endloop"},
+        {"OpenBlockAtFileEnd", "text a\r\nbeginloop 3 {\r\ntext b\r\n", 3,
+         "beginloop without endloop"},
+        {"CallInHeader", bare + "for (x in f(a)) {\r\n}\r\n", 2, "invalid for header: f(a)"},
+        {"DeclarationInHeader", bare + "for (var x in obj) {\r\n}\r\n", 2,
+         "invalid for header: var x"},
+        {"CommentInHeader", bare + "for (x in a;b)\r\nnext\r\n", 2, "invalid for header: a;b"},
+    };
+}
+
+class LoopFatal : public ::testing::TestWithParam<LoopFatalCase> {};
+
+TEST_P(LoopFatal, Run)
+{
+    const LoopFatalCase &c = GetParam();
+    ResetWorkFolder();
+    WriteFile("demo.zrs", c.source);
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 1);
+    std::string end = "\n\nERROR at Line " + std::to_string(c.line) + "\n" + c.text + "\n";
+    EXPECT_TRUE(EndsWith(r.out, end)) << Visible(r.out.substr(0, 300));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LoopFatal, ::testing::ValuesIn(LoopFatalCases()),
+                         [](const ::testing::TestParamInfo<LoopFatalCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// 998 open loops are accepted (and closed again).
+TEST(LoopRun, NestingAtTheBound)
+{
+    std::string source;
+    for (int i = 0; i < 998; i++)
+        source += "beginloop\r\n";
+    for (int i = 0; i < 998; i++)
+        source += "next\r\n";
+    ResetWorkFolder();
+    WriteFile("deep.zrs", source);
+    RunResult r = RunCompiler({"deep"});
+    EXPECT_EQ(r.exitCode, 0) << r.out.substr(0, 300);
+    std::string log;
+    ASSERT_TRUE(ReadFile("deep.log", &log));
+    EXPECT_EQ(CheckJumps("deep.zrc", log), "");
+}
+
+}  // namespace
