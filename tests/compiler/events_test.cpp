@@ -254,6 +254,11 @@ TEST_F(SequenceTest, EventFatals)
         // NEXT inside a WHILE is rewritten to the longer ENDWHILE in place.
         {{"while w", "with next 1"}, "No variables listed for WITH"},
         {{"with next 1"}, "endloop without beginloop"},
+        {{"with x 1", "while y", "endwith", "endwhile"}, "with statement crosses a while loop"},
+        {{"with x 1", "function area(w, h) {", "endwith", "}"},
+         "with statement crosses a function statement"},
+        {{"with x 1", "beginloop 3", "endwith", "next"}, "with statement crosses a loop"},
+        {{"with x 1 {", "if y", "}", "endif"}, "with statement crosses a if statement"},
         {{"endwhen 1"}, "No parameters valid for ENDWHEN"},
         {{"with x 1", "endwith 1"}, "No parameters valid for ENDWITH"},
     };
@@ -263,6 +268,16 @@ TEST_F(SequenceTest, EventFatals)
         EXPECT_EQ(error.message, row.message) << row.statements.back();
         EXPECT_FALSE(error.hasDetail) << row.statements.back();
     }
+}
+
+// A WITH closed inside an IF: the code up to the IF's end, which reports
+// the crossing.
+TEST_F(SequenceTest, WithCrossingAnIf)
+{
+    std::vector<std::string> codes = CompileFile({"with x 1", "if y", "endwith"});
+    EXPECT_EQ(codes, (std::vector<std::string>{"(x withpush) (1 x set)", "y _else1 _ifnot", "(withpop)"}));
+    zrfatalerror error = Fatal([&] { CompileOne("endif", ""); });
+    EXPECT_EQ(error.message, "with statement crosses a if statement");
 }
 
 // 998 nested WHEN blocks fit and close again.
