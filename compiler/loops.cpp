@@ -4,7 +4,6 @@
 // release of the private variables.
 #include "compiler/loops.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -99,7 +98,6 @@ static void ReadOperandNumber(zrloopoperand *operand)
     // Digit runs of any length: the double takes the float reading for both
     // kinds of text, the integer saturates.
     operand->value = strtod(text, nullptr);
-    errno = 0;
     long long whole = strtoll(text, nullptr, 10);
     if (whole > INT32_MAX)
         whole = INT32_MAX;

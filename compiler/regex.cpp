@@ -12,11 +12,27 @@ struct zrregex {
     pcre2_code *code;
 };
 
+// The library's blocks come from the private heap like every other block,
+// so a pattern kept for the whole run goes with the heap at the end.
+static void *PrivateAlloc(PCRE2_SIZE size, void *) { return ZR_MemAlloc(static_cast<uint64_t>(size)); }
+
+static void PrivateFree(void *block, void *) { ZR_MemFree(block); }
+
+static pcre2_general_context *PrivateContext() {
+    pcre2_general_context *general = pcre2_general_context_create(PrivateAlloc, PrivateFree, nullptr);
+    if (general == nullptr) {
+        FatalOutOfMemory();
+    }
+    return general;
+}
+
 zrregex *RegexCompile(const char *pattern) {
     if (pattern == nullptr) {
         return nullptr;
     }
-    pcre2_compile_context *context = pcre2_compile_context_create(nullptr);
+    pcre2_general_context *general = PrivateContext();
+    pcre2_compile_context *context = pcre2_compile_context_create(general);
+    pcre2_general_context_free(general);
     if (context == nullptr) {
         FatalOutOfMemory();
     }
@@ -47,7 +63,9 @@ static pcre2_match_data *MatchDataFor(int pairCount) {
         if (s_data != nullptr) {
             pcre2_match_data_free(s_data);
         }
-        s_data = pcre2_match_data_create(static_cast<uint32_t>(pairCount), nullptr);
+        pcre2_general_context *general = PrivateContext();
+        s_data = pcre2_match_data_create(static_cast<uint32_t>(pairCount), general);
+        pcre2_general_context_free(general);
         if (s_data == nullptr) {
             s_pairs = 0;
             FatalOutOfMemory();

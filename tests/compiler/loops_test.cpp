@@ -273,6 +273,14 @@ TEST_F(Loops, FreshFile)
            {"beginloop i 2.5 0.5",
             "(2.5 i local) _beginloop3 _label ((i atref) 0.5 greaterthan) _endloop3 _if"},
            {"next", "(-1 i inc) _beginloop3 _goto _endloop3 _label"}}}},
+        // The bracket may follow the word directly.
+        {"HeaderWithoutBlank",
+         {{{"for(x in arr){",
+            "(1 _li1 local) ((arr atref) _loopin1 local) ((_loopin1 ele_dim1) _loopto1 local) "
+            "_beginloop1 _label ((_li1 atref) (_loopto1 atref) lessthan) _endloop1 _if (((_li1 "
+            "atref) _loopin1 arraysingleindex) x local)"},
+           {"}", "(1 _li1 inc) _beginloop1 _goto _endloop1 _label (_loopin1 _li1 _loopto1 "
+                 "free)"}}}},
         // Collections shaped like names compile as written.
         {"IdentifierLikeCollections",
          {{{"for (x in a.b)",
