@@ -124,6 +124,8 @@ std::vector<SequenceRow> EventRows()
         {"DelayVariable", {{{"delay t", Delay("(t 10 multiply)")}}}},
         {"DelayTwoWords", {{{"delay 2 3", Delay("(3 2 10 multiply)")}}}},
         {"DelayFraction", {{{"delay .5", Delay("5.000000")}}}},
+        {"DelayNegative", {{{"delay -5", Delay("-50")}}}},
+        {"DelayLeadingZeros", {{{"delay 007", Delay("70")}}}},
         {"DelayBare", {{{"delay t", Delay("((t atref) 10 multiply)")}}}, true},
         {"DelayLongInteger", {{{"delay 300000000", Delay("3000000000")}}}},
         {"DelayPastSixtyFourBits",
