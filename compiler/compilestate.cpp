@@ -7,6 +7,7 @@
 #include "compiler/commands.h"
 #include "compiler/control.h"
 #include "compiler/driver.h"
+#include "compiler/events.h"
 #include "compiler/lexer.h"
 #include "compiler/loops.h"
 #include "compiler/modular.h"
@@ -37,6 +38,7 @@ void ResetCompilerState(void)
 {
     // The caches point into the store of the previous file.
     CommandNameTable()[0] = nullptr;
+    WhenEventTable[0] = nullptr;
     for (int32_t i = 0; i < s_PerFileTableCount; i++)
         s_PerFileTables[i][0] = nullptr;
     g_State.declareSlot = 1;
@@ -119,21 +121,16 @@ static void CloseFunctionBlock(char **output, uint8_t)
     g_State.functionDepth--;
 }
 
-// By block kind: plain, if, else, function, loop, when, while, with. The
-// control-flow, loop and event compilers add their closers here; until then
-// a block of theirs ends the compile naming its end word.
+// By block kind: plain, if, else, function, loop, when, while, with.
 static const zrblockcloser s_BlockClosers[ZR_BLOCK_KINDS] = {
     ClosePlainBlock,     // 0 plain
     CloseIfBlock,        // 1 if
     CloseElseBlock,      // 2 else
     CloseFunctionBlock,  // 3 function
     CloseLoopBlock,      // 4 loop
-    nullptr,             // 5 when
+    CloseWhenBlock,      // 5 when
     CloseWhileBlock,     // 6 while
-    nullptr,             // 7 with
-};
-static const char *const s_BlockEndWords[ZR_BLOCK_KINDS] = {
-    "", "endif", "endif", "endfunction", "endloop", "endwhen", "endwhile", "endwith",
+    CloseWithBlock,      // 7 with
 };
 
 void CloseBlock(char **output, uint8_t elseFollows)
@@ -153,8 +150,6 @@ void CloseBlock(char **output, uint8_t elseFollows)
     g_State.pendingBlockKind = 0;
     if (kind >= ZR_BLOCK_KINDS)
         ZR_RuntimeInternalError("brace block of an unknown kind");
-    if (!s_BlockClosers[kind])
-        ReportFatal("Statement not supported yet", s_BlockEndWords[kind]);
     s_BlockClosers[kind](output, elseFollows);
 }
 

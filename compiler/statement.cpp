@@ -11,6 +11,7 @@
 #include "compiler/compilestate.h"
 #include "compiler/control.h"
 #include "compiler/driver.h"
+#include "compiler/events.h"
 #include "compiler/expression.h"
 #include "compiler/lexer.h"
 #include "compiler/loops.h"
@@ -58,44 +59,44 @@ zrkeywordhandler KeywordHandlers[ZR_LAST_KEYWORD - ZR_FIRST_KEYWORD + 1] = {
     KeywordBeginLoop, // 1494 beginloop
     KeywordBreak,     // 1495 break
     KeywordContinue,  // 1496 continue
-    nullptr,          // 1497 delay
+    KeywordForever,   // 1497 delay
     nullptr,          // 1498 dllload32
     nullptr,          // 1499 dllsetup32
     KeywordElse,      // 1500 else
     KeywordEnd,       // 1501 end
     KeywordEndIf,     // 1502 endif
     KeywordEndLoop,   // 1503 endloop
-    nullptr,          // 1504 endwhen
+    KeywordEndWhen,   // 1504 endwhen
     KeywordEndWhile,  // 1505 endwhile
-    nullptr,          // 1506 endwith
+    KeywordEndWith,   // 1506 endwith
     KeywordBeginLoop, // 1507 for
-    nullptr,          // 1508 forever
+    KeywordForever,   // 1508 forever
     nullptr,          // 1509 function
     nullptr,          // 1510 gosub
     KeywordGoto,      // 1511 goto
     KeywordIf,        // 1512 if
-    nullptr,          // 1513 imagefade
-    nullptr,          // 1514 imagefadeat
-    nullptr,          // 1515 imagefadexy
-    nullptr,          // 1516 input
-    nullptr,          // 1517 inputline
-    nullptr,          // 1518 layer
+    KeywordImageFade, // 1513 imagefade
+    KeywordImageFade, // 1514 imagefadeat
+    KeywordImageFadeXY, // 1515 imagefadexy
+    KeywordInput,     // 1516 input
+    KeywordInputLine, // 1517 inputline
+    KeywordLayer,     // 1518 layer
     nullptr,          // 1519 layerwait
-    nullptr,          // 1520 mouseflush
+    KeywordMouseFlush, // 1520 mouseflush
     nullptr,          // 1521 msgbox
     KeywordEndLoop,   // 1522 next
     nullptr,          // 1523 option
     nullptr,          // 1524 return
-    nullptr,          // 1525 sound
+    KeywordSound,     // 1525 sound
     nullptr,          // 1526 soundwait
     KeywordUntil,     // 1527 until
-    nullptr,          // 1528 wait
-    nullptr,          // 1529 waitkey
+    KeywordWait,      // 1528 wait
+    KeywordWaitKey,   // 1529 waitkey
     nullptr,          // 1530 waitmessage
-    nullptr,          // 1531 waitmouse
-    nullptr,          // 1532 when
+    KeywordWaitMouse, // 1531 waitmouse
+    KeywordWhen,      // 1532 when
     KeywordWhile,     // 1533 while
-    nullptr,          // 1534 with
+    KeywordWith,      // 1534 with
 };
 
 static bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -558,7 +559,7 @@ static void DispatchKeyword(const std::string &word, zrcommand number, char **ou
         ReportFatal(message, nullptr);
     zrkeywordhandler handler = KeywordHandlers[number - ZR_FIRST_KEYWORD];
     if (!handler)
-        ReportFatal("Statement not supported yet", CommandTable[number]);
+        ZR_RuntimeInternalError("statement keyword without a compiler");
     handler(output, a, count, flags);
 }
 

@@ -36,9 +36,9 @@ int32_t CompileWindowUpdate(char **output, zrtoken *args, int32_t count);
 int32_t CompileInc(char **output, zrtoken *args, int32_t count);
 int32_t CompileDec(char **output, zrtoken *args, int32_t count);
 
-// The keyword statements a later compiler handles: (output, arguments,
-// count, assignment flags). An empty slot ends the compile with "Statement
-// not supported yet" and the keyword.
+// The keyword statements with a compiler of their own: (output, arguments,
+// count, assignment flags). The dispatcher handles the keywords of the
+// empty slots before it looks here.
 typedef int32_t (*zrkeywordhandler)(char **output, zrtoken *args, int32_t count, uint8_t *flags);
 #define ZR_FIRST_KEYWORD 1494
 #define ZR_LAST_KEYWORD 1534

@@ -101,5 +101,6 @@ int64_t ZR_NameTableFindLower(const zrnametable table, int64_t n, const char *na
 #include "runtime/zrencode.h"
 #include "runtime/zrhooks.h"
 #include "runtime/zrstack.h"
+#include "runtime/zrkeys.h"
 
 #endif

@@ -303,28 +303,22 @@ TEST_F(CompileStateTest, BlockBound)
     EXPECT_EQ(g_State.blockDepth, 0);
 }
 
-TEST_F(CompileStateTest, BlockKindsNotBuiltYet)
+// Every block kind has its end code: closing a block of any kind either
+// writes code or reports what is wrong with the construct, never a refusal.
+TEST_F(CompileStateTest, EveryBlockKindHasACloser)
 {
-    struct Row {
-        uint32_t kind;
-        const char *word;
-    } rows[] = {
-        {5, "endwhen"},
-        {7, "endwith"},
-    };
-    for (const Row &row : rows) {
-        g_State.pendingBlockKind = row.kind;
+    for (uint32_t kind = 0; kind < ZR_BLOCK_KINDS; kind++) {
+        ResetCompilerRun();
+        ResetCompilerState();
+        g_State.pendingBlockKind = kind;
         OpenBlock();
-        for (uint8_t elseFollows : {0, 1}) {
-            if (elseFollows)
-                g_State.blockDepth++;
-            zrfatalerror error = Fatal([&] { CloseBlock(&cursor_, elseFollows); });
-            EXPECT_EQ(error.message, "Statement not supported yet") << row.kind;
-            EXPECT_EQ(error.detail, row.word) << row.kind;
-            EXPECT_EQ(g_State.blockDepth, 0);
+        try {
+            CloseBlock(&cursor_, 0);
+        } catch (const zrfatalerror &error) {
+            EXPECT_NE(error.message, "Statement not supported yet") << kind;
         }
+        EXPECT_EQ(g_State.blockDepth, 0) << kind;
     }
-    EXPECT_EQ(Written(), "");
 }
 
 TEST_F(CompileStateTest, ResolveLoopName)

@@ -96,59 +96,6 @@ INSTANTIATE_TEST_SUITE_P(Table, StatementFatal, ::testing::ValuesIn(FatalCases()
                              return std::string(info.param.name);
                          });
 
-// The statements whose compilers come later stop the compile at the point
-// where they would be called; the listing holds what came before.
-struct UnwiredCase {
-    const char *statement;
-    const char *keyword;
-};
-
-class StatementUnwired : public ::testing::TestWithParam<UnwiredCase> {};
-
-TEST_P(StatementUnwired, Run)
-{
-    const UnwiredCase &c = GetParam();
-    ResetWorkFolder();
-    WriteFile("demo.zrs", std::string("text a\r\n") + c.statement + "\r\n");
-    RunResult r = RunCompiler({"demo"});
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\nLine 1\r\n\nERROR at Line 2\n"
-                                      "Statement not supported yet: " +
-                                      std::string(c.keyword) + "\n"));
-    std::string log;
-    ASSERT_TRUE(ReadFile("demo.log", &log));
-    EXPECT_EQ(Visible(log), Visible("; demo.zrc\r\n" +
-                                    ListingLine(Quoted("demo.zrs"), 1, "(a text)", "text a")));
-}
-
-const UnwiredCase UNWIRED[] = {
-    {"delay 5", "delay"},
-    {"forever", "forever"},
-    {"imagefade a", "imagefade"},
-    {"imagefadeat a", "imagefadeat"},
-    {"imagefadexy a", "imagefadexy"},
-    {"input x", "input"},
-    {"inputline x", "inputline"},
-    {"layer x", "layer"},
-    {"mouseflush", "mouseflush"},
-    {"sound x", "sound"},
-    {"wait 1", "wait"},
-    {"waitkey", "waitkey"},
-    {"waitmouse", "waitmouse"},
-    {"when x", "when"},
-    {"with x", "with"},
-    {"endwhen", "endwhen"},
-    {"endwith", "endwith"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Keywords, StatementUnwired, ::testing::ValuesIn(UNWIRED),
-                         [](const ::testing::TestParamInfo<UnwiredCase> &info) {
-                             std::string name;
-                             for (const char *p = info.param.statement; *p; p++)
-                                 name += (*p == ' ' || *p == '=') ? '_' : *p;
-                             return name;
-                         });
-
 // A function block closed, then one "}" too many: the report names the
 // start line of the last outermost block and the box marks both braces.
 TEST(StatementBlocks, CloseWithoutOpen)

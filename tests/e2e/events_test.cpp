@@ -1,0 +1,191 @@
+// End-to-end: the event and media statements through the real program: a
+// script's exact .log and its compiled script, and the console text and exit
+// code of their fatal reports.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+std::string Quoted(const std::string &name) { return "\"C:\\\\w\\\\" + name + "\""; }
+
+struct Line {
+    std::string code;
+    std::string source;
+};
+
+std::string Listing(const std::string &name, const std::vector<Line> &lines)
+{
+    std::string log = "; " + name + ".zrc" + CRLF;
+    for (size_t i = 0; i < lines.size(); i++)
+        log += ListingLine(Quoted(name + ".zrs"), (int)i + 1, lines[i].code, lines[i].source);
+    return log;
+}
+
+std::string Source(const std::vector<Line> &lines)
+{
+    std::string source;
+    for (const Line &line : lines)
+        source += line.source + "\r\n";
+    return source;
+}
+
+// WHEN, WITH, LAYER, SOUND, the waits, INPUT and IMAGEFADE with a loop
+// around them, byte for byte, and the compiled script against the listing.
+TEST(EventRun, ScriptLog)
+{
+    const std::vector<Line> lines = {
+        {"((clicked arraylabel) gosub mousedown btn whennew)", "when btn mousedown gosub clicked"},
+        {"(_when1 gosub \"ctrl-a\" win whennew) _endwhen1 _goto _when1 _label",
+         "when win \"ctrl-a\" {"},
+        {"(a text)", "text a"},
+        {"(whenreturn) _endwhen1 _label", "}"},
+        {"(x var_colorback withpush) (1 x set) (5 var_colorback)", "with x 1 colorback 5"},
+        {"_while1 _label x _endwhile1 _ifnot", "while x"},
+        {"(20 10 bg layerposition) (pic bg layerimage) (bg layershowchanges) _laywait1 _label "
+         "(bg ele_layerbusy) _laywait1 _idleif (bg layershowchanges)",
+         "layer bg 10 20 pic wait"},
+        {"(music soundplay) _soundwait2 _label (music ele_soundbusy) _soundwait2 _idleif",
+         "sound music play wait"},
+        {"(_ftimer1 timerinit) _forever1 _label 15.000000 _ftimer1 _forever1 _idleifless "
+         "(_ftimer1 free)",
+         "delay 1.5"},
+        {"(_ftimer3 timerinit) (0 var_keypressed) _wait3 _label (var_keypressed) _waitquit3 _if "
+         "20 _ftimer3 _wait3 _idleifless _waitquit3 _label (_ftimer3 free)",
+         "waitkey 2"},
+        {"(mouseflushclicks) _wait4 _label (var_mouseup) _wait4 _idleifnot", "mouseflush"},
+        {"(x withpush) (0 x set) (a text) (withpop)", "with x 0 text a"},
+        {"_while1 _goto _endwhile1 _label", "endwhile"},
+        {"(withpop)", "endwith"},
+        {"(name _input1 inputbegin) _inputloop1 _label (_input1 inputcheck) _inputloop1 _idleif "
+         "(_input1 inputend)",
+         "input name"},
+        {"(b a _imagefade1 imagefadexybegin) _imagefadeloop1 _label (_imagefade1 imagefadecheck) "
+         "_imagefadeloop1 _if (_imagefade1 imagefadefree)",
+         "imagefadexy a b"},
+        {"(0 var_mousekey) _wait5 _label (var_mousekey) _wait5 _idleifnot", "wait"},
+        {"_forever2 _label _forever2 _idlegoto", "forever"},
+        {"clicked _label (b text)", "clicked: text b"},
+        {"(whenreturn)", "whenreturn"},
+    };
+    ResetWorkFolder();
+    WriteFile("demo.zrs", Source(lines));
+    RunResult r = RunCompiler({"demo"});
+    ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_EQ(Visible(log), Visible(Listing("demo", lines)));
+    EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
+    // The first WHEN makes the event words root items in table order, before
+    // the encoder adds the words of the listing (the source name first).
+    RunResult dump = RunTool(std::string(ZR_ZRCDUMP) + " '" + WorkFolder() + "/demo.zrc'");
+    ASSERT_EQ(dump.exitCode, 0) << dump.out;
+    size_t gosub = dump.out.find(" \"gosub\"\n");
+    size_t mousedown = dump.out.find(" \"mousedown\"\n");
+    size_t source = dump.out.find(" \"C:\\w\\demo.zrs\"\n");
+    size_t clicked = dump.out.find(" \"clicked\"\n");
+    ASSERT_NE(clicked, std::string::npos) << dump.out;
+    EXPECT_LT(gosub, mousedown);
+    EXPECT_LT(mousedown, source);
+    EXPECT_LT(source, clicked);
+}
+
+struct FatalCase {
+    const char *name;
+    std::string source;  // demo.zrs
+    int line;
+    std::string message;
+};
+
+void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
+
+std::string Repeat(const std::string &line, int n)
+{
+    std::string text;
+    for (int i = 0; i < n; i++)
+        text += line + "\r\n";
+    return text;
+}
+
+std::vector<FatalCase> FatalCases()
+{
+    return {
+        {"WhenObjectOnly", "when btn\r\n", 1, "Too few parameters for WHEN"},
+        {"WhenAlone", "when\r\n", 1, "Too few parameters for WHEN"},
+        {"WhensTooDeep", Repeat("when btn mousedown", 999), 999, "whens nested too deep"},
+        {"EndwhenAlone", "endwhen\r\n", 1, "endwhen without when"},
+        {"WithCrossesWhen", "with x 1\r\nwhen btn mousedown\r\nendwith\r\nendwhen\r\n", 4,
+         "with statement crosses a when statement"},
+        {"WithNameOnly", "with x\r\n", 1, "Too few parameters for WITH"},
+        {"WithNoValue", "with x 1 y\r\n", 1, "Variable with no assignment in WITH"},
+        {"WithNoVariable", "with text 1\r\n", 1, "No variables listed for WITH"},
+        {"EndwithAlone", "endwith\r\n", 1, "ENDWITH with no WITH statement"},
+        {"LayerFourValues", "layer bg 1 2 3 4\r\n", 1, "extra unknown parameter for layer command"},
+        {"LayerNameOnly", "layer bg\r\n", 1, "layer requires layername and command"},
+        {"LayerValueAfterImage", "layer bg pic hide 5\r\n", 1,
+         "extra unknown parameter for layer command"},
+        {"SoundNumber", "sound music 3\r\n", 1, "extra unknown parameter for sound command"},
+        {"SoundNameOnly", "sound music\r\n", 1, "sound requires soundname and command"},
+        {"SoundSeekTwo", "sound s seek 10 20\r\n", 1, "extra unknown parameter for sound command"},
+        {"WithNextInWhile", "while w\r\nwith next 1\r\n", 2, "No variables listed for WITH"},
+        {"WithNextOutsideLoops", "with next 1\r\n", 1, "endloop without beginloop"},
+        {"WithCrossesIf", "with x 1\r\nif y\r\nendwith\r\nendif\r\n", 4,
+         "with statement crosses a if statement"},
+        {"WithCrossesWhile", "with x 1\r\nwhile y\r\nendwith\r\nendwhile\r\n", 4,
+         "with statement crosses a while loop"},
+        {"WithCrossesFunction", "with x 1\r\nfunction area(w, h) {\r\nendwith\r\n}\r\n", 4,
+         "with statement crosses a function statement"},
+        {"WithCrossesLoop", "with x 1\r\nbeginloop 3\r\nendwith\r\nnext\r\n", 4,
+         "with statement crosses a loop"},
+        {"FileEndWhen", "when btn mousedown\r\n", 1, "when without endwhen"},
+        {"FileEndBracedWhen", "when btn mousedown {\r\ntext a\r\n", 2, "when without endwhen"},
+    };
+}
+
+class EventFatal : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(EventFatal, Run)
+{
+    const FatalCase &c = GetParam();
+    ResetWorkFolder();
+    WriteFile("demo.zrs", c.source);
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 1);
+    std::string end = "\n\nERROR at Line " + std::to_string(c.line) + "\n" + c.message + "\n";
+    EXPECT_TRUE(EndsWith(r.out, end)) << Visible(r.out.substr(0, 300));
+    EXPECT_FALSE(FileIsThere("demo.zrc"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EventFatal, ::testing::ValuesIn(FatalCases()),
+                         [](const ::testing::TestParamInfo<FatalCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Two files: INPUT and IMAGEFADE count over the run, the wait id and
+// FOREVER start again, and a WITH block may close in the next file.
+TEST(EventRun, TwoFiles)
+{
+    ResetWorkFolder();
+    WriteFile("a.zrs", "input a\r\nwait\r\ndelay 1\r\nwith x 1 {\r\n");
+    WriteFile("b.zrs", "input a\r\nwait\r\ndelay 1\r\n}\r\n");
+    RunResult r = RunCompiler({"a", "b"});
+    ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
+    const std::string timer =
+        "(_ftimer1 timerinit) _forever1 _label 10 _ftimer1 _forever1 _idleifless (_ftimer1 free)";
+    const std::string wait = "(0 var_mousekey) _wait1 _label (var_mousekey) _wait1 _idleifnot";
+    std::string log;
+    ASSERT_TRUE(ReadFile("b.log", &log));
+    EXPECT_EQ(Visible(log),
+              Visible(Listing("b", {{"(a _input2 inputbegin) _inputloop2 _label (_input2 "
+                                     "inputcheck) _inputloop2 _idleif (_input2 inputend)",
+                                     "input a"},
+                                    {wait, "wait"},
+                                    {timer, "delay 1"},
+                                    {"(withpop)", "}"}})));
+    EXPECT_EQ(CheckCompiledScript("b.zrc", log), "");
+}
+
+}  // namespace
