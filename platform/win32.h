@@ -65,6 +65,7 @@ static_assert(sizeof(WORD) == 2 && sizeof(HANDLE) == sizeof(void *), "Win32 widt
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_MOD_NOT_FOUND 126
+#define ERROR_DIRECTORY 267
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813
 
@@ -202,6 +203,13 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
 BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);
 BOOL FindClose(HANDLE find);
 
+// Folders. CreateDirectoryA: 183 when the name exists in any case, 3 when
+// its parent is missing. RemoveDirectoryA: 145 when not empty, 267 for a
+// file. SetCurrentDirectoryA moves the current drive along.
+BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES security);
+BOOL RemoveDirectoryA(LPCSTR name);
+BOOL SetCurrentDirectoryA(LPCSTR name);
+
 // Current directory: returns the length written, or the size needed (with the
 // zero byte) when n is too small, or 0 on failure.
 DWORD GetCurrentDirectoryA(DWORD n, LPSTR buffer);
@@ -228,6 +236,17 @@ BOOL QueryPerformanceFrequency(PLARGE_INTEGER frequency);
 BOOL QueryPerformanceCounter(PLARGE_INTEGER count);
 void GetLocalTime(LPSYSTEMTIME time);
 void GetSystemTime(LPSYSTEMTIME time);
+
+// File times. Local conversions use the host's UTC offset at that instant
+// (the target applies today's bias to every time). FileTimeToSystemTime
+// fails for values of 2^63 or more; SystemTimeToFileTime validates every
+// field but the day of the week. SetFileTime cannot set the creation time.
+BOOL FileTimeToSystemTime(const FILETIME *fileTime, LPSYSTEMTIME systemTime);
+BOOL SystemTimeToFileTime(const SYSTEMTIME *systemTime, FILETIME *fileTime);
+BOOL FileTimeToLocalFileTime(const FILETIME *fileTime, FILETIME *localFileTime);
+BOOL LocalFileTimeToFileTime(const FILETIME *localFileTime, FILETIME *fileTime);
+BOOL SetFileTime(HANDLE file, const FILETIME *creation, const FILETIME *access,
+                 const FILETIME *write);
 
 // User interface: the box goes to standard error in a fixed frame.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
