@@ -72,7 +72,7 @@ void PlatformSetErrorFromErrno(int error, const char *hostPath);
 
 // ---- Handles -------------------------------------------------------------
 
-enum zrhandlekind { ZR_HANDLE_FREE = 0, ZR_HANDLE_FILE, ZR_HANDLE_FIND };
+enum zrhandlekind { ZR_HANDLE_FREE = 0, ZR_HANDLE_FILE, ZR_HANDLE_FIND, ZR_HANDLE_MODULE };
 
 struct zrhandleentry {
     zrhandlekind kind;

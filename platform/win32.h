@@ -65,9 +65,11 @@ static_assert(sizeof(WORD) == 2 && sizeof(HANDLE) == sizeof(void *), "Win32 widt
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_MOD_NOT_FOUND 126
+#define ERROR_BAD_EXE_FORMAT 193
 #define ERROR_DIRECTORY 267
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814
 
 // CreateFileA
 #define GENERIC_READ 0x80000000u
@@ -255,9 +257,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // success.
 BOOL RemoveFontMemResourceEx(HANDLE fontHandle);
 
-// Modules and resources. The running program carries no resources and no
-// module can be loaded as data: LoadLibraryExA fails with 126 and
-// FindResourceA with 1813. A null module is the running program.
+// Modules and resources. Modules load as data only (LOAD_LIBRARY_AS_DATAFILE):
+// the file is read whole; missing 126, not a PE file 193. A bare name without
+// '.' gets ".dll" and is looked for beside the program, then in the current
+// folder. Names and types are numbers or text ("#12" is 12; text compares
+// without case); the first language is taken; 1813/1814 when absent. The
+// null module is the running program, which carries no resources yet (1813).
 typedef void *HMODULE;
 typedef void *HRSRC;
 typedef void *HGLOBAL;
