@@ -48,32 +48,60 @@ class ZoneRule {
 
 class FsQueryTest : public FileTest {
   protected:
+
+    // This test's own C: folder: tests of the suite run in parallel.
+    std::string Host(const char *name) const {
+        return root_ + "/" + name;
+    }
+    void Write(const char *name, const std::string &bytes) const {
+        FILE *f = fopen(Host(name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    std::string Read(const char *name) const {
+        std::string out;
+        FILE *f = fopen(Host(name).c_str(), "rb");
+        if (!f)
+            return out;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+            out.append(buffer, n);
+        fclose(f);
+        return out;
+    }
+    std::string root_;
     void SetUp() override {
         FileTest::SetUp();
-        RemoveTree(HostPath("data"));
-        RemoveTree(HostPath("a"));
-        ASSERT_EQ(mkdir(HostPath("data").c_str(), 0777), 0);
+        root_ = FreshTestFolder(ZR_TEST_SCRATCH);
+        ASSERT_FALSE(root_.empty());
+        PlatformSetDriveRoot('C', root_.c_str());
+        RemoveTree(Host("data"));
+        RemoveTree(Host("a"));
+        ASSERT_EQ(mkdir(Host("data").c_str(), 0777), 0);
         for (const char *name : {"data/a.txt", "data/B.TXT", "data/c.log", "data/.h.txt", "data/ro.txt"})
-            WriteHost(name, std::string("content of ") + name);
-        chmod(HostPath("data/ro.txt").c_str(), 0444);
-        mkdir(HostPath("data/d.txt").c_str(), 0777);
-        mkdir(HostPath("data/sub").c_str(), 0777);
+            Write(name, std::string("content of ") + name);
+        chmod(Host("data/ro.txt").c_str(), 0444);
+        mkdir(Host("data/d.txt").c_str(), 0777);
+        mkdir(Host("data/sub").c_str(), 0777);
     }
 
     void TearDown() override {
-        RemoveTree(HostPath("data"));
-        RemoveTree(HostPath("a"));
+        RemoveTree(Host("data"));
+        RemoveTree(Host("a"));
+        RemoveTree(root_);
         FileTest::TearDown();
     }
 
-    static void SetMtime(const char *name, time_t seconds) {
+    void SetMtime(const char *name, time_t seconds) {
         struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, HostPath(name).c_str(), times, 0), 0);
+        ASSERT_EQ(utimensat(AT_FDCWD, Host(name).c_str(), times, 0), 0);
     }
 
-    static time_t Mtime(const char *name) {
+    time_t Mtime(const char *name) {
         struct stat st;
-        if (stat(HostPath(name).c_str(), &st) != 0)
+        if (stat(Host(name).c_str(), &st) != 0)
             return -1;
         return st.st_mtime;
     }
@@ -118,7 +146,7 @@ TEST_F(FsQueryTest, ListingGrowsPastOneBlockAndRefusesLongPatterns) {
     for (int i = 0; i < 600; ++i) {
         char name[64];
         snprintf(name, sizeof name, "data/sub/entry-with-a-long-name-%04d.bin", i);
-        WriteHost(name, "");
+        Write(name, "");
         expected += std::string(name + 9) + "\r\n";
     }
     ASSERT_GT(expected.size(), 8192u * 2);
@@ -174,7 +202,7 @@ TEST_F(FsQueryTest, SetTimeStampsLocalTimeAndRefusesInvalidDates) {
 
     // Outside reference: the host's own formatting under the same rule.
     std::string command = std::string("TZ='") + kCetRule + "' stat -c %y '" +
-                          HostPath("data/a.txt") + "'";
+                          Host("data/a.txt") + "'";
     FILE *p = popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
     char line[128] = {};
@@ -312,12 +340,12 @@ TEST_F(FsQueryTest, EnsureForFileMakesEachFolderOnce) {
     zru32map cache = {};
     EXPECT_TRUE(ZR_DirEnsureForFile(nullptr, &cache, "C:\\a\\b\\file.txt"));
     struct stat st;
-    EXPECT_EQ(stat(HostPath("a/b").c_str(), &st), 0);
+    EXPECT_EQ(stat(Host("a/b").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    RemoveTree(HostPath("a"));
+    RemoveTree(Host("a"));
     // Known to the cache: nothing is made again.
     EXPECT_FALSE(ZR_DirEnsureForFile(nullptr, &cache, "C:\\a\\b\\other.txt"));
-    EXPECT_NE(stat(HostPath("a").c_str(), &st), 0);
+    EXPECT_NE(stat(Host("a").c_str(), &st), 0);
     EXPECT_FALSE(ZR_DirEnsureForFile(nullptr, &cache, "nofolder.txt"));
     ZR_DirCacheClear(&cache);
     EXPECT_TRUE(ZR_DirEnsureForFile(nullptr, &cache, "C:\\a\\b\\file.txt"));
@@ -328,10 +356,10 @@ TEST_F(FsQueryTest, EnsureForFileMakesEachFolderOnce) {
 TEST_F(FsQueryTest, MakePathReturnsTheLastCall) {
     EXPECT_NE(ZR_DirMakePath(nullptr, "C:\\a\\b\\c"), 0);
     struct stat st;
-    EXPECT_EQ(stat(HostPath("a/b/c").c_str(), &st), 0);
+    EXPECT_EQ(stat(Host("a/b/c").c_str(), &st), 0);
     EXPECT_EQ(ZR_DirMakePath(nullptr, "C:\\a\\b\\c"), 0);      // exists
     EXPECT_NE(ZR_DirMakePath(nullptr, "C:\\a\\b\\d\\"), 0);    // last call inside the loop
-    EXPECT_EQ(stat(HostPath("a/b/d").c_str(), &st), 0);
+    EXPECT_EQ(stat(Host("a/b/d").c_str(), &st), 0);
     EXPECT_EQ(ZR_DirMakePath(nullptr, ""), 0);
     EXPECT_EQ(ZR_DirMakePath(nullptr, nullptr), 0);
     std::string longPath = "C:\\a\\" + std::string(16384, 'x');
@@ -342,12 +370,12 @@ TEST_F(FsQueryTest, MakePathReturnsTheLastCall) {
 }
 
 TEST_F(FsQueryTest, FolderWrappers) {
-    WriteHost("data/sub/inner", "x");
+    Write("data/sub/inner", "x");
     EXPECT_EQ(ZR_DirRemove(nullptr, "C:\\data\\sub"), 145u);
     EXPECT_EQ(ZR_DirRemove(nullptr, "C:\\data\\c.log"), 267u);
     EXPECT_EQ(ZR_DirRemove(nullptr, "C:\\data\\D.TXT"), 0u);
     struct stat st;
-    EXPECT_NE(stat(HostPath("data/d.txt").c_str(), &st), 0);
+    EXPECT_NE(stat(Host("data/d.txt").c_str(), &st), 0);
 
     char saved[4096];
     ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
@@ -376,8 +404,8 @@ TEST_F(FsQueryTest, ReadAllReadsFromThePosition) {
     std::string bytes;
     for (int i = 0; i < 3000; ++i)
         bytes += char('a' + i % 26);
-    WriteHost("data/big.bin", bytes);
-    WriteHost("data/empty.bin", "");
+    Write("data/big.bin", bytes);
+    Write("data/empty.bin", "");
     zrvalue file = ZR_FileOpenRead(nullptr, "C:\\data\\big.bin");
     ASSERT_TRUE(ZR_IsFileItem(file));
     char skip[10];
@@ -431,7 +459,7 @@ TEST_F(FsQueryTest, ReopenKeepsAWorkingFileWhenTheOpenFails) {
     EXPECT_TRUE(ZR_FileReopen(a, 1, 1)); // already so
     ZR_FileClose(a);
     ZR_ItemRelease(a);
-    EXPECT_EQ(ReadHost("data/a.txt"), "CONTENT of data/a.txt");
+    EXPECT_EQ(Read("data/a.txt"), "CONTENT of data/a.txt");
 
     // A memory FILE changes its flags only; its content stays.
     zrvalue memory = MemoryFile("in memory", 0);

@@ -31,17 +31,45 @@ void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
 
 class ResourceModuleTest : public FileTest {
   protected:
+
+    // This test's own C: folder: tests of the suite run in parallel.
+    std::string Host(const char *name) const {
+        return root_ + "/" + name;
+    }
+    void Write(const char *name, const std::string &bytes) const {
+        FILE *f = fopen(Host(name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    std::string Read(const char *name) const {
+        std::string out;
+        FILE *f = fopen(Host(name).c_str(), "rb");
+        if (!f)
+            return out;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+            out.append(buffer, n);
+        fclose(f);
+        return out;
+    }
+    std::string root_;
     void SetUp() override {
         FileTest::SetUp();
-        RemoveTree(HostPath("dir"));
-        ASSERT_EQ(mkdir(HostPath("dir").c_str(), 0777), 0);
-        WriteBytes(HostPath("dir/lib.dll"), BuildPe(LibResources()));
+        root_ = FreshTestFolder(ZR_TEST_SCRATCH);
+        ASSERT_FALSE(root_.empty());
+        PlatformSetDriveRoot('C', root_.c_str());
+        RemoveTree(Host("dir"));
+        ASSERT_EQ(mkdir(Host("dir").c_str(), 0777), 0);
+        WriteBytes(Host("dir/lib.dll"), BuildPe(LibResources()));
         ASSERT_NE(getcwd(saved_, sizeof saved_), nullptr);
-        ASSERT_EQ(chdir(HostPath("dir").c_str()), 0);
+        ASSERT_EQ(chdir(Host("dir").c_str()), 0);
     }
     void TearDown() override {
         EXPECT_EQ(chdir(saved_), 0);
-        RemoveTree(HostPath("dir"));
+        RemoveTree(Host("dir"));
+        RemoveTree(root_);
         FileTest::TearDown();
     }
 
@@ -118,8 +146,8 @@ TEST_F(ResourceModuleTest, OpensFindResourcesOfModuleFiles) {
 }
 
 TEST_F(ResourceModuleTest, ModuleLoadErrors) {
-    WriteHost("dir/text.dll", "just some text, long enough to hold an e_lfanew field......");
-    ASSERT_EQ(mkdir(HostPath("dir/folder.dll").c_str(), 0777), 0);
+    Write("dir/text.dll", "just some text, long enough to hold an e_lfanew field......");
+    ASSERT_EQ(mkdir(Host("dir/folder.dll").c_str(), 0777), 0);
     struct Row {
         const char *name;
         DWORD error;
@@ -155,7 +183,7 @@ TEST_F(ResourceModuleTest, ModuleLoadErrors) {
 TEST_F(ResourceModuleTest, DamagedImagesAreRefused) {
     PeLayout layout;
     const std::vector<uint8_t> good = BuildPe(LibResources(), &layout);
-    const std::string path = HostPath("dir/bad.dll");
+    const std::string path = Host("dir/bad.dll");
     auto lookupAll = [&]() {
         std::string seen;
         seen += Lookup("C:\\dir\\bad.dll", "LOGO", "PNG");
