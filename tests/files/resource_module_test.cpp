@@ -256,3 +256,49 @@ TEST_F(ResourceModuleTest, DamagedImagesAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// Outside reference: binutils reads the builder's image as pei-i386 and
+// lists the same tree, each leaf pointing at the bytes the builder put in.
+TEST(PeBuilderTest, BinutilsReadsTheSameTree) {
+    if (system("objdump --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "objdump is not installed";
+    const std::vector<PeResource> resources = LibResources();
+    const std::vector<uint8_t> image = BuildPe(resources);
+    std::string folder = FreshTestFolder(ZR_TEST_SCRATCH);
+    ASSERT_FALSE(folder.empty());
+    std::string path = folder + "/lib.dll";
+    WriteBytes(path, image);
+    FILE *p = popen(("objdump -p '" + path + "'").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::vector<std::string> leaves, names;
+    char line[512];
+    while (fgets(line, sizeof line, p)) {
+        unsigned addr, size;
+        if (const char *leaf = strstr(line, "Leaf: Addr: ")) {
+            ASSERT_EQ(sscanf(leaf, "Leaf: Addr: 0x%x, Size: 0x%x", &addr, &size), 2) << line;
+            ASSERT_GE(addr, 0x1000u);
+            size_t at = addr - 0x1000 + 0x200;
+            ASSERT_LE(at + size, image.size());
+            leaves.emplace_back(reinterpret_cast<const char *>(image.data() + at), size);
+        } else if (const char *entry = strstr(line, "Entry: ")) {
+            std::string text(entry + 7);
+            text.erase(text.find(", Value"));
+            names.push_back(text.substr(text.rfind(' ') + 1));
+        }
+    }
+    pclose(p);
+    std::vector<std::string> expectedLeaves;
+    for (const PeResource &r : resources)
+        expectedLeaves.push_back(r.bytes);
+    EXPECT_EQ(leaves, expectedLeaves);
+    // Type, name and language of each leaf, in tree order.
+    const std::vector<std::string> expectedNames = {
+        "PNG", "LOGO", "0x000409", "0x000003", "LOGO", "0x000409", "0x00000a", "LOGO",
+        "0x000409", "QM", "0x000409", "0x000007", "0x000409"};
+    EXPECT_EQ(names, expectedNames);
+    RemoveTree(folder);
+}
+
+} // namespace
