@@ -138,4 +138,56 @@ int64_t ZR_GzFileTell(zrgzfile *box);
 int ZR_GzFileError(zrgzfile *box);
 int ZR_GzFileClose(zrgzfile *box);
 
+// ---------------------------------------------------------------------------
+// File-system queries and helpers
+// ---------------------------------------------------------------------------
+
+// Content codes of ZR_FileSniffType; g_fileTypeNames holds their names.
+enum zrfiletype : uint32_t {
+    ZR_FILETYPE_NONE = 0,
+    ZR_FILETYPE_ICO = 1,
+    ZR_FILETYPE_BMP = 2,
+    ZR_FILETYPE_PIC = 3,
+    ZR_FILETYPE_GIF = 4,
+    ZR_FILETYPE_TIFF = 5,
+    ZR_FILETYPE_PNG = 6,
+    ZR_FILETYPE_EMF = 7,
+    ZR_FILETYPE_WMF = 8,
+    ZR_FILETYPE_JPEG = 9,
+    ZR_FILETYPE_PDF = 10,
+};
+extern const char *const g_fileTypeNames[11];
+
+bool ZR_FileExists(zrinstance *inst, const char *name);
+bool ZR_FileIsDirectory(zrinstance *inst, const char *name);
+// Listing flags: 1 read-only, 2 hidden, 4 system entries too; 16 folders
+// instead of files. An interned STRING of names each ending in CR LF, or the
+// null handle (also for a pattern of 1024 bytes or more).
+zrvalue ZR_FileListDirectory(zrinstance *inst, const char *pattern, uint32_t flags);
+// (date << 32) | time, local unless the instance asks for UTC; 0 on failure.
+int64_t ZR_FileGetTime(zrinstance *inst, const char *name, const uint16_t *wideName);
+int64_t ZR_FileGetTimeByItem(zrinstance *inst, zrvalue *slot);
+// 0 on success; 1 for an invalid date or time or a file that cannot be set.
+int32_t ZR_FileSetTime(zrinstance *inst, const char *name, int32_t date, int32_t time);
+void ZR_PathSplit(const char *path, char *dir, int64_t dirSize, char *file, int64_t fileSize);
+void ZR_PathAddSlash(char *text, int64_t size);
+// True when the FILE has the asked access afterwards; a failed reopen
+// leaves handle and flags as they were.
+bool ZR_FileReopen(zrvalue file, uint8_t read, uint8_t write);
+zrvalue ZR_FileReadAll(zrvalue file);
+const void *ZR_MemFind(const void *buffer, uint32_t length, const void *pattern,
+                       uint32_t patternLength);
+// The position is unchanged afterwards; sizeOut gets the size of EMF and WMF.
+zrfiletype ZR_FileSniffType(zrvalue file, uint32_t *sizeOut);
+// Paths of 16,384 bytes or more make nothing (0 / false).
+int32_t ZR_DirMakePath(zrinstance *inst, const char *path);
+bool ZR_DirEnsureForFile(zrinstance *inst, zru32map *cache, const char *path);
+void ZR_DirCacheClear(zru32map *cache);
+void ZR_DirCacheReleaseKey(void *slot);
+uint32_t ZR_DirRemove(zrinstance *inst, const char *name);
+bool ZR_DirExists(zrinstance *inst, const char *name);
+int32_t ZR_DirSetCurrent(zrinstance *inst, const char *name);
+uint32_t ZR_DirGetCurrent(zrinstance *inst, char *buffer, uint32_t size);
+void ZR_HandleClose(void **handle);
+
 #endif

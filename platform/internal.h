@@ -77,7 +77,8 @@ enum zrhandlekind {
     ZR_HANDLE_FILE,
     ZR_HANDLE_FIND,
     ZR_HANDLE_PROCESS,
-    ZR_HANDLE_THREAD
+    ZR_HANDLE_THREAD,
+    ZR_HANDLE_MODULE
 };
 
 struct zrhandleentry {

@@ -68,9 +68,11 @@ static_assert(sizeof(WORD) == 2 && sizeof(HANDLE) == sizeof(void *), "Win32 widt
 #define ERROR_MOD_NOT_FOUND 126
 #define ERROR_NOT_SUPPORTED 50
 #define ERROR_BAD_EXE_FORMAT 193
+#define ERROR_ENVVAR_NOT_FOUND 203
+#define ERROR_DIRECTORY 267
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813
-#define ERROR_ENVVAR_NOT_FOUND 203
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814
 
 // CreateFileA
 #define GENERIC_READ 0x80000000u
@@ -211,6 +213,13 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
 BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);
 BOOL FindClose(HANDLE find);
 
+// Folders. CreateDirectoryA: 183 when the name exists in any case, 3 when
+// its parent is missing. RemoveDirectoryA: 145 when not empty, 267 for a
+// file. SetCurrentDirectoryA moves the current drive along.
+BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES security);
+BOOL RemoveDirectoryA(LPCSTR name);
+BOOL SetCurrentDirectoryA(LPCSTR name);
+
 // Current directory: returns the length written, or the size needed (with the
 // zero byte) when n is too small, or 0 on failure.
 DWORD GetCurrentDirectoryA(DWORD n, LPSTR buffer);
@@ -242,6 +251,17 @@ BOOL QueryPerformanceCounter(PLARGE_INTEGER count);
 void GetLocalTime(LPSYSTEMTIME time);
 void GetSystemTime(LPSYSTEMTIME time);
 
+// File times. Local conversions use the host's UTC offset at that instant
+// (the target applies today's bias to every time). FileTimeToSystemTime
+// fails for values of 2^63 or more; SystemTimeToFileTime validates every
+// field but the day of the week. SetFileTime cannot set the creation time.
+BOOL FileTimeToSystemTime(const FILETIME *fileTime, LPSYSTEMTIME systemTime);
+BOOL SystemTimeToFileTime(const SYSTEMTIME *systemTime, FILETIME *fileTime);
+BOOL FileTimeToLocalFileTime(const FILETIME *fileTime, FILETIME *localFileTime);
+BOOL LocalFileTimeToFileTime(const FILETIME *localFileTime, FILETIME *fileTime);
+BOOL SetFileTime(HANDLE file, const FILETIME *creation, const FILETIME *access,
+                 const FILETIME *write);
+
 // User interface: the box goes to standard error in a fixed frame.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
@@ -249,9 +269,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // success.
 BOOL RemoveFontMemResourceEx(HANDLE fontHandle);
 
-// Modules and resources. The running program carries no resources and no
-// module can be loaded as data: LoadLibraryExA fails with 126 and
-// FindResourceA with 1813. A null module is the running program.
+// Modules and resources. Modules load as data only (LOAD_LIBRARY_AS_DATAFILE):
+// the file is read whole; missing 126, not a PE file 193. A bare name without
+// '.' gets ".dll" and is looked for beside the program, then in the current
+// folder. Names and types are numbers or text ("#12" is 12; text compares
+// without case); the first language is taken; 1813/1814 when absent. The
+// null module is the running program, which carries no resources yet (1813).
 typedef void *HMODULE;
 typedef void *HRSRC;
 typedef void *HGLOBAL;

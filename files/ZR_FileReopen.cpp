@@ -1,0 +1,40 @@
+// Changing a FILE's access by opening its file again.
+#include "files/zrfile.h"
+#include "files/zrfile_internal.h"
+
+namespace {
+
+const uint64_t kInvalidOsHandle = uint64_t(uintptr_t(INVALID_HANDLE_VALUE));
+
+} // namespace
+
+bool ZR_FileReopen(zrvalue file, uint8_t read, uint8_t write) {
+    zrfile *f = ZR_FileItemGet(file);
+    if (!f)
+        return false;
+    read = read ? 1 : 0;
+    write = write ? 1 : 0;
+    if (f->readable == read && f->writable == write)
+        return true;
+    // Only a disk file has a handle to replace. Memory underlyings (loaded,
+    // decompressed, resources) and the player's sources keep their content:
+    // their flags change alone.
+    if (f->inMemory || ZR_FileHasSource(f) || ZR_IsItemValue(f->underlying)) {
+        f->readable = read;
+        f->writable = write;
+        return true;
+    }
+    if (!ZR_IsTextItem(f->name))
+        return false;
+    // The new handle first: a failed open leaves the FILE as it was.
+    uint64_t opened = ZR_FileOsOpen(ZR_ItemData(f->name), read, write);
+    if (opened == kInvalidOsHandle)
+        return false;
+    CloseHandle(ZR_FileOsHandle(f->underlying));
+    f->underlying = zrvalue(opened);
+    f->sizeKnown = 0;
+    ZR_FileGetSize(file);
+    f->readable = read;
+    f->writable = write;
+    return true;
+}

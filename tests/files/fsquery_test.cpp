@@ -1,0 +1,478 @@
+// File-system queries over a fixture tree under C:\data.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "files/zrfile.h"
+#include "tests/files/file_fixture.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+const char kCetRule[] = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+std::string Text(zrvalue v) {
+    if (!ZR_IsItemValue(v))
+        return "<null>";
+    return std::string(ZR_ItemData(v), ZR_ItemLength(v));
+}
+
+// Sets TZ for the test's life; rules need no time-zone database.
+class ZoneRule {
+  public:
+    explicit ZoneRule(const char *rule) {
+        const char *old = getenv("TZ");
+        hadOld_ = old != nullptr;
+        if (old)
+            old_ = old;
+        setenv("TZ", rule, 1);
+        tzset();
+    }
+    ~ZoneRule() {
+        if (hadOld_)
+            setenv("TZ", old_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+  private:
+    bool hadOld_ = false;
+    std::string old_;
+};
+
+class FsQueryTest : public FileTest {
+  protected:
+
+    // This test's own C: folder: tests of the suite run in parallel.
+    std::string Host(const char *name) const {
+        return root_ + "/" + name;
+    }
+    void Write(const char *name, const std::string &bytes) const {
+        FILE *f = fopen(Host(name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    std::string Read(const char *name) const {
+        std::string out;
+        FILE *f = fopen(Host(name).c_str(), "rb");
+        if (!f)
+            return out;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+            out.append(buffer, n);
+        fclose(f);
+        return out;
+    }
+    std::string root_;
+    void SetUp() override {
+        FileTest::SetUp();
+        root_ = FreshTestFolder(ZR_TEST_SCRATCH);
+        ASSERT_FALSE(root_.empty());
+        PlatformSetDriveRoot('C', root_.c_str());
+        RemoveTree(Host("data"));
+        RemoveTree(Host("a"));
+        ASSERT_EQ(mkdir(Host("data").c_str(), 0777), 0);
+        for (const char *name : {"data/a.txt", "data/B.TXT", "data/c.log", "data/.h.txt", "data/ro.txt"})
+            Write(name, std::string("content of ") + name);
+        chmod(Host("data/ro.txt").c_str(), 0444);
+        mkdir(Host("data/d.txt").c_str(), 0777);
+        mkdir(Host("data/sub").c_str(), 0777);
+    }
+
+    void TearDown() override {
+        RemoveTree(Host("data"));
+        RemoveTree(Host("a"));
+        RemoveTree(root_);
+        FileTest::TearDown();
+    }
+
+    void SetMtime(const char *name, time_t seconds) {
+        struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, Host(name).c_str(), times, 0), 0);
+    }
+
+    time_t Mtime(const char *name) {
+        struct stat st;
+        if (stat(Host(name).c_str(), &st) != 0)
+            return -1;
+        return st.st_mtime;
+    }
+};
+
+TEST_F(FsQueryTest, ListingsFilterByPatternAndAttributes) {
+    struct Row {
+        const char *pattern;
+        uint32_t flags;
+        const char *expected; // null: the null handle
+    };
+    const Row rows[] = {
+        {"C:\\data\\*.txt", 0, "a.txt\r\nB.TXT\r\n"},
+        {"C:\\data\\*.txt", 1, "a.txt\r\nB.TXT\r\nro.txt\r\n"},
+        {"C:\\data\\*.txt", 2, ".h.txt\r\na.txt\r\nB.TXT\r\n"},
+        {"C:\\data\\*.txt", 3, ".h.txt\r\na.txt\r\nB.TXT\r\nro.txt\r\n"},
+        {"C:\\data\\*.txt", 4, "a.txt\r\nB.TXT\r\n"},
+        {"C:\\data\\*.txt", 16, "d.txt\r\n"},
+        {"C:\\data\\*", 16, ".\r\n..\r\nd.txt\r\nsub\r\n"},
+        {"C:\\data\\*.none", 0, nullptr},
+        {"C:\\data\\?.LOG", 0, "c.log\r\n"},
+        {"C:\\missing\\*", 0, nullptr},
+    };
+    for (const Row &row : rows) {
+        zrvalue listed = ZR_FileListDirectory(nullptr, row.pattern, row.flags);
+        SCOPED_TRACE(std::string(row.pattern) + " flags " + std::to_string(row.flags));
+        if (!row.expected) {
+            EXPECT_EQ(listed, ZR_NULL_HANDLE);
+            continue;
+        }
+        EXPECT_EQ(Text(listed), row.expected);
+        // Interned: the same text made again is the same item.
+        zrvalue again = ZR_ItemAddText(row.expected, int64_t(strlen(row.expected)), 0);
+        EXPECT_EQ(again, listed);
+        ZR_ItemRelease(again);
+        ZR_ItemRelease(listed);
+    }
+}
+
+TEST_F(FsQueryTest, ListingGrowsPastOneBlockAndRefusesLongPatterns) {
+    std::string expected;
+    for (int i = 0; i < 600; ++i) {
+        char name[64];
+        snprintf(name, sizeof name, "data/sub/entry-with-a-long-name-%04d.bin", i);
+        Write(name, "");
+        expected += std::string(name + 9) + "\r\n";
+    }
+    ASSERT_GT(expected.size(), 8192u * 2);
+    zrvalue listed = ZR_FileListDirectory(nullptr, "C:\\data\\sub\\*.bin", 0);
+    EXPECT_EQ(Text(listed), expected);
+    ZR_ItemRelease(listed);
+
+    std::string longPattern = "C:\\data\\" + std::string(1100, 'x') + "\\*";
+    EXPECT_EQ(ZR_FileListDirectory(nullptr, longPattern.c_str(), 16), ZR_NULL_HANDLE);
+}
+
+TEST_F(FsQueryTest, ExistenceAndFolderTests) {
+    EXPECT_TRUE(ZR_FileExists(nullptr, "C:\\data\\*.txt"));
+    EXPECT_TRUE(ZR_FileExists(nullptr, "disk:C:\\DATA\\A.TXT"));
+    EXPECT_FALSE(ZR_FileExists(nullptr, "C:\\data\\zz"));
+    EXPECT_TRUE(ZR_FileIsDirectory(nullptr, "C:\\data"));
+    EXPECT_FALSE(ZR_FileIsDirectory(nullptr, "C:\\data\\"));
+    EXPECT_FALSE(ZR_FileIsDirectory(nullptr, "C:\\data\\a.txt"));
+    EXPECT_FALSE(ZR_FileIsDirectory(nullptr, nullptr));
+    EXPECT_TRUE(ZR_DirExists(nullptr, "C:\\data\\"));
+    EXPECT_TRUE(ZR_DirExists(nullptr, "C:\\Data\\Sub"));
+    EXPECT_FALSE(ZR_DirExists(nullptr, "C:\\data\\a.txt"));
+    EXPECT_FALSE(ZR_DirExists(nullptr, "C:\\data\\zz"));
+}
+
+TEST_F(FsQueryTest, GetTimeUsesTheOffsetOfTheInstant) {
+    ZoneRule zone(kCetRule);
+    zrinstance local = {};
+    zrinstance utc = {};
+    utc.utc = 1;
+    SetMtime("data/a.txt", 1677917287); // 2023-03-04 09:08:07 CET
+    EXPECT_EQ(ZR_FileGetTime(&local, "C:\\data\\a.txt", nullptr), 86888494068228791);
+    EXPECT_EQ(ZR_FileGetTime(nullptr, "C:\\data\\a.txt", nullptr), 86888494068228791);
+    EXPECT_EQ(ZR_FileGetTime(&utc, "C:\\data\\a.txt", nullptr), 86888494068218791);
+    SetMtime("data/B.TXT", 1719830096); // 2024-07-01 12:34:56 CEST
+    EXPECT_EQ(ZR_FileGetTime(&local, "C:\\data\\b.txt", nullptr), 86933148843237952);
+    const uint16_t wide[] = {'C', ':', '\\', 'd', 'a', 't', 'a', '\\', 'a', '.', 't', 'x', 't', 0};
+    EXPECT_EQ(ZR_FileGetTime(&local, nullptr, wide), 86888494068228791);
+    EXPECT_EQ(ZR_FileGetTime(&local, "C:\\data\\zz", nullptr), 0);
+    EXPECT_EQ(ZR_FileGetTime(&local, nullptr, nullptr), 0);
+
+    zrvalue name = ZR_ItemAddCString("C:\\data\\a.txt", 0);
+    EXPECT_EQ(ZR_FileGetTimeByItem(&local, &name), 86888494068228791);
+    ZR_SlotRelease(&name);
+}
+
+TEST_F(FsQueryTest, SetTimeStampsLocalTimeAndRefusesInvalidDates) {
+    ZoneRule zone(kCetRule);
+    zrinstance inst = {};
+    EXPECT_EQ(ZR_FileSetTime(&inst, "C:\\data\\a.txt", 20230304, 90807), 0);
+    EXPECT_EQ(Mtime("data/a.txt"), 1677917287);
+    EXPECT_EQ(ZR_FileGetTime(&inst, "C:\\data\\a.txt", nullptr), 86888494068228791);
+
+    // Outside reference: the host's own formatting under the same rule.
+    std::string command = std::string("TZ='") + kCetRule + "' stat -c %y '" +
+                          Host("data/a.txt") + "'";
+    FILE *p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[128] = {};
+    ASSERT_NE(fgets(line, sizeof line, p), nullptr);
+    pclose(p);
+    EXPECT_EQ(std::string(line).substr(0, 19), "2023-03-04 09:08:07");
+
+    struct Row {
+        const char *name;
+        int32_t date;
+        int32_t time;
+    };
+    const Row refused[] = {
+        {"C:\\data\\a.txt", 20231304, 90807}, {"C:\\data\\a.txt", 20230229, 90807},
+        {"C:\\data\\a.txt", 20230304, 250000}, {"C:\\data\\a.txt", 20230304, 86007},
+        {"C:\\data\\a.txt", -20230304, 90807}, {"C:\\data\\a.txt", 16001231, 0},
+        {"C:\\data\\ro.txt", 20230304, 90807}, {"C:\\data\\zz", 20230304, 90807},
+    };
+    for (const Row &row : refused) {
+        SCOPED_TRACE(std::string(row.name) + " " + std::to_string(row.date) + " " +
+                     std::to_string(row.time));
+        time_t before = Mtime("data/a.txt"), beforeRo = Mtime("data/ro.txt");
+        EXPECT_EQ(ZR_FileSetTime(&inst, row.name, row.date, row.time), 1);
+        EXPECT_EQ(Mtime("data/a.txt"), before);
+        EXPECT_EQ(Mtime("data/ro.txt"), beforeRo);
+    }
+
+    inst.utc = 1;
+    EXPECT_EQ(ZR_FileSetTime(&inst, "C:\\data\\c.log", 20240229, 235959), 0);
+    EXPECT_EQ(Mtime("data/c.log"), 1709251199); // 2024-02-29 23:59:59 UTC
+}
+
+TEST_F(FsQueryTest, PathSplitAndAddSlash) {
+    struct SplitRow {
+        const char *path, *dir, *file;
+    };
+    const SplitRow splits[] = {
+        {"a\\b/c", "a\\", "b/c"}, {"C:x", "C:", "x"},     {"..", "..", ""}, {".", ".", ""},
+        {"a/b", "a/", "b"},       {"name", "", "name"},   {"", "", ""},     {"C:\\d\\", "C:\\d\\", ""},
+    };
+    for (const SplitRow &row : splits) {
+        char dir[64] = "junk", file[64] = "junk";
+        ZR_PathSplit(row.path, dir, sizeof dir, file, sizeof file);
+        EXPECT_STREQ(dir, row.dir) << row.path;
+        EXPECT_STREQ(file, row.file) << row.path;
+    }
+    struct SlashRow {
+        const char *in, *out;
+    };
+    const SlashRow slashes[] = {{"C:", "C:"}, {"C:\\dir\\", "C:\\dir\\"}, {"C:\\dir", "C:\\dir\\"}, {"", ""}};
+    for (const SlashRow &row : slashes) {
+        char text[64];
+        strcpy(text, row.in);
+        ZR_PathAddSlash(text, sizeof text);
+        EXPECT_STREQ(text, row.out) << row.in;
+    }
+    char small[4] = "abc";
+    ZR_PathAddSlash(small, sizeof small);
+    EXPECT_STREQ(small, "abc");
+}
+
+TEST_F(FsQueryTest, MemFindBounds) {
+    const char buffer[] = "abcabd";
+    EXPECT_EQ(ZR_MemFind(buffer, 6, "abd", 3), buffer + 3);
+    EXPECT_EQ(ZR_MemFind(buffer, 6, "abc", 3), buffer);
+    EXPECT_EQ(ZR_MemFind(buffer, 5, "abd", 3), nullptr);
+    EXPECT_EQ(ZR_MemFind(buffer, 2, "abc", 3), nullptr);
+    EXPECT_EQ(ZR_MemFind(buffer, 6, "", 0), nullptr);
+    EXPECT_EQ(ZR_MemFind(nullptr, 6, "a", 1), nullptr);
+}
+
+TEST_F(FsQueryTest, SniffingRecognisesContentAndKeepsThePosition) {
+    auto at = [](std::string bytes, size_t offset, const std::string &put) {
+        if (bytes.size() < offset + put.size())
+            bytes.resize(offset + put.size(), '\0');
+        bytes.replace(offset, put.size(), put);
+        return bytes;
+    };
+    auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char *>(&v), 4); };
+    auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char *>(&v), 2); };
+    std::string bmp = at(at(std::string(64, 'x'), 0, "BM"), 28, u16(24) + u16(0));
+    std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, 'p');
+    std::string gifLate = at(std::string(128, '\0'), 128, "GIF89a");
+    std::string wmf = at(at(at(u32(0x9AC6CDD7), 22, u16(1) + u16(9)), 28, u32(1000)), 60, "w");
+    std::string emf = at(at(std::string(60, 'e'), 40, u32(0x464D4520)), 48, u32(1234));
+    std::string jpegExif = at(std::string("\xFF\xD8\xFF\x00", 4), 6, "Exif");
+    struct Row {
+        const char *what;
+        std::string bytes;
+        zrfiletype type;
+        uint32_t size; // expected sizeOut, 7 = untouched
+    };
+    const Row rows[] = {
+        {"bmp", bmp, ZR_FILETYPE_BMP, 7},
+        {"png", png, ZR_FILETYPE_PNG, 7},
+        {"gif second pass", gifLate, ZR_FILETYPE_GIF, 7},
+        {"empty", "", ZR_FILETYPE_NONE, 7},
+        {"wmf", wmf, ZR_FILETYPE_WMF, 2022},
+        {"ico", std::string("\0\0\1\0", 4) + "rest", ZR_FILETYPE_ICO, 7},
+        {"pic", "\x34\x12rest", ZR_FILETYPE_PIC, 7},
+        {"tiff", std::string("II*\0", 4) + "rest", ZR_FILETYPE_TIFF, 7},
+        {"emf", emf, ZR_FILETYPE_EMF, 1234},
+        {"jfif", std::string("\xFF\xD8\xFF\xE0", 4) + "rest", ZR_FILETYPE_JPEG, 7},
+        {"exif", jpegExif, ZR_FILETYPE_JPEG, 7},
+        {"pdf late", at(std::string(500, 'z'), 500, "%PDF-1.4"), ZR_FILETYPE_PDF, 7},
+        {"pdf beyond 1024", at(std::string(1100, 'z'), 1100, "%PDF"), ZR_FILETYPE_NONE, 7},
+        {"text", "plain text", ZR_FILETYPE_NONE, 7},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        zrvalue file = MemoryFile(row.bytes, 0);
+        uint32_t size = 7;
+        EXPECT_EQ(ZR_FileSniffType(file, &size), row.type);
+        EXPECT_EQ(size, row.size);
+        EXPECT_EQ(ZR_FileTell(file), 0);
+        ZR_FileClose(file);
+        ZR_ItemRelease(file);
+    }
+    EXPECT_STREQ(g_fileTypeNames[ZR_FILETYPE_JPEG], "jpeg");
+    EXPECT_STREQ(g_fileTypeNames[ZR_FILETYPE_NONE], "");
+    EXPECT_EQ(ZR_FileSniffType(0, nullptr), ZR_FILETYPE_NONE);
+    EXPECT_EQ(ZR_FileSniffType(ZR_NULL_HANDLE, nullptr), ZR_FILETYPE_NONE);
+
+    // From a position other than the start, the position stays too.
+    zrvalue file = MemoryFile("xx" + png, 0);
+    char two[2];
+    ASSERT_EQ(ZR_FileRead(file, two, 2), 2);
+    EXPECT_EQ(ZR_FileSniffType(file, nullptr), ZR_FILETYPE_PNG);
+    EXPECT_EQ(ZR_FileTell(file), 2);
+    ZR_FileClose(file);
+    ZR_ItemRelease(file);
+}
+
+TEST_F(FsQueryTest, EnsureForFileMakesEachFolderOnce) {
+    zru32map cache = {};
+    EXPECT_TRUE(ZR_DirEnsureForFile(nullptr, &cache, "C:\\a\\b\\file.txt"));
+    struct stat st;
+    EXPECT_EQ(stat(Host("a/b").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    RemoveTree(Host("a"));
+    // Known to the cache: nothing is made again.
+    EXPECT_FALSE(ZR_DirEnsureForFile(nullptr, &cache, "C:\\a\\b\\other.txt"));
+    EXPECT_NE(stat(Host("a").c_str(), &st), 0);
+    EXPECT_FALSE(ZR_DirEnsureForFile(nullptr, &cache, "nofolder.txt"));
+    ZR_DirCacheClear(&cache);
+    EXPECT_TRUE(ZR_DirEnsureForFile(nullptr, &cache, "C:\\a\\b\\file.txt"));
+    ZR_DirCacheClear(&cache);
+    // The cache held the only references: the store is back to its start.
+}
+
+TEST_F(FsQueryTest, MakePathReturnsTheLastCall) {
+    EXPECT_NE(ZR_DirMakePath(nullptr, "C:\\a\\b\\c"), 0);
+    struct stat st;
+    EXPECT_EQ(stat(Host("a/b/c").c_str(), &st), 0);
+    EXPECT_EQ(ZR_DirMakePath(nullptr, "C:\\a\\b\\c"), 0);      // exists
+    EXPECT_NE(ZR_DirMakePath(nullptr, "C:\\a\\b\\d\\"), 0);    // last call inside the loop
+    EXPECT_EQ(stat(Host("a/b/d").c_str(), &st), 0);
+    EXPECT_EQ(ZR_DirMakePath(nullptr, ""), 0);
+    EXPECT_EQ(ZR_DirMakePath(nullptr, nullptr), 0);
+    std::string longPath = "C:\\a\\" + std::string(16384, 'x');
+    EXPECT_EQ(ZR_DirMakePath(nullptr, longPath.c_str()), 0);
+    zru32map cache = {};
+    EXPECT_FALSE(ZR_DirEnsureForFile(nullptr, &cache, (longPath + "\\f").c_str()));
+    ZR_DirCacheClear(&cache);
+}
+
+TEST_F(FsQueryTest, FolderWrappers) {
+    Write("data/sub/inner", "x");
+    EXPECT_EQ(ZR_DirRemove(nullptr, "C:\\data\\sub"), 145u);
+    EXPECT_EQ(ZR_DirRemove(nullptr, "C:\\data\\c.log"), 267u);
+    EXPECT_EQ(ZR_DirRemove(nullptr, "C:\\data\\D.TXT"), 0u);
+    struct stat st;
+    EXPECT_NE(stat(Host("data/d.txt").c_str(), &st), 0);
+
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    EXPECT_NE(ZR_DirSetCurrent(nullptr, "C:\\DATA\\sub"), 0);
+    char current[512];
+    uint32_t n = ZR_DirGetCurrent(nullptr, current, sizeof current);
+    EXPECT_EQ(n, strlen(current));
+    EXPECT_TRUE(ZR_FileExists(nullptr, "inner"));
+    EXPECT_EQ(ZR_DirSetCurrent(nullptr, "C:\\data\\a.txt"), 0);
+    EXPECT_EQ(GetLastError(), 267u);
+    EXPECT_EQ(chdir(saved), 0);
+    EXPECT_EQ(ZR_DirGetCurrent(nullptr, current, 0), 0u);
+
+    HANDLE h = CreateFileA("C:\\data\\a.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    void *slot = h;
+    ZR_HandleClose(&slot);
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_FALSE(CloseHandle(h)); // already closed
+    ZR_HandleClose(&slot);
+    ZR_HandleClose(nullptr);
+}
+
+TEST_F(FsQueryTest, ReadAllReadsFromThePosition) {
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes += char('a' + i % 26);
+    Write("data/big.bin", bytes);
+    Write("data/empty.bin", "");
+    zrvalue file = ZR_FileOpenRead(nullptr, "C:\\data\\big.bin");
+    ASSERT_TRUE(ZR_IsFileItem(file));
+    char skip[10];
+    ASSERT_EQ(ZR_FileRead(file, skip, 10), 10);
+    zrvalue all = ZR_FileReadAll(file);
+    EXPECT_EQ(Text(all), bytes.substr(10));
+    ZR_ItemRelease(all);
+    ZR_FileClose(file);
+    ZR_ItemRelease(file);
+
+    file = ZR_FileOpenRead(nullptr, "C:\\data\\empty.bin");
+    all = ZR_FileReadAll(file);
+    EXPECT_EQ(ZR_GetItemType(all), uint32_t(ZR_TYPE_STRING));
+    EXPECT_EQ(ZR_ItemLength(all), 0u);
+    ZR_ItemRelease(all);
+    ZR_FileClose(file);
+    ZR_ItemRelease(file);
+
+    // A memory FILE without a known size: read in pieces to its end.
+    std::string large(600000, 'q');
+    large[599999] = 'z';
+    zrvalue memory = MemoryFile(large, 0);
+    ZR_FileItemGet(memory)->sizeKnown = 0;
+    ZR_FileItemGet(memory)->size = 0;
+    all = ZR_FileReadAll(memory);
+    EXPECT_EQ(Text(all), large);
+    ZR_ItemRelease(all);
+    ZR_FileClose(memory);
+    ZR_ItemRelease(memory);
+}
+
+TEST_F(FsQueryTest, ReopenKeepsAWorkingFileWhenTheOpenFails) {
+    zrvalue ro = ZR_FileOpenRead(nullptr, "C:\\data\\ro.txt");
+    ASSERT_TRUE(ZR_IsFileItem(ro));
+    EXPECT_FALSE(ZR_FileReopen(ro, 1, 1));
+    zrfile *f = ZR_FileItemGet(ro);
+    EXPECT_EQ(f->readable, 1);
+    EXPECT_EQ(f->writable, 0);
+    char buffer[7] = {};
+    EXPECT_EQ(ZR_FileRead(ro, buffer, 7), 7);
+    EXPECT_EQ(std::string(buffer, 7), "content");
+    ZR_FileClose(ro);
+    ZR_ItemRelease(ro);
+
+    zrvalue a = ZR_FileOpenRead(nullptr, "C:\\data\\a.txt");
+    ASSERT_TRUE(ZR_IsFileItem(a));
+    EXPECT_TRUE(ZR_FileReopen(a, 1, 1));
+    f = ZR_FileItemGet(a);
+    EXPECT_EQ(f->writable, 1);
+    EXPECT_EQ(ZR_FileWrite(a, "CONTENT", 7), 7);
+    EXPECT_TRUE(ZR_FileReopen(a, 1, 1)); // already so
+    ZR_FileClose(a);
+    ZR_ItemRelease(a);
+    EXPECT_EQ(Read("data/a.txt"), "CONTENT of data/a.txt");
+
+    // A memory FILE changes its flags only; its content stays.
+    zrvalue memory = MemoryFile("in memory", 0);
+    zrvalue underlying = ZR_FileItemGet(memory)->underlying;
+    EXPECT_TRUE(ZR_FileReopen(memory, 1, 1));
+    EXPECT_EQ(ZR_FileItemGet(memory)->underlying, underlying);
+    EXPECT_EQ(ZR_FileItemGet(memory)->writable, 1);
+    char text[9];
+    EXPECT_EQ(ZR_FileRead(memory, text, 9), 9);
+    EXPECT_EQ(std::string(text, 9), "in memory");
+    ZR_FileClose(memory);
+    ZR_ItemRelease(memory);
+    EXPECT_FALSE(ZR_FileReopen(ZR_NULL_HANDLE, 1, 0));
+}
+
+} // namespace

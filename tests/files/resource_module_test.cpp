@@ -1,0 +1,304 @@
+// "resource:" opens from module files, and the reader's refusal of damaged
+// images.
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/files/file_fixture.h"
+#include "tests/files/pe_builder.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+std::vector<PeResource> LibResources() {
+    return {
+        {{"PNG", 0}, {"LOGO", 0}, "lib-png"},
+        {{"", 3}, {"LOGO", 0}, "lib-icon"},
+        {{"", 10}, {"LOGO", 0}, "lib-rc"},
+        {{"", 10}, {"QM", 0}, "lib-qm"},
+        {{"", 10}, {"", 7}, "lib-seven"},
+    };
+}
+
+void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    if (!bytes.empty())
+        fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+class ResourceModuleTest : public FileTest {
+  protected:
+
+    // This test's own C: folder: tests of the suite run in parallel.
+    std::string Host(const char *name) const {
+        return root_ + "/" + name;
+    }
+    void Write(const char *name, const std::string &bytes) const {
+        FILE *f = fopen(Host(name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    std::string Read(const char *name) const {
+        std::string out;
+        FILE *f = fopen(Host(name).c_str(), "rb");
+        if (!f)
+            return out;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+            out.append(buffer, n);
+        fclose(f);
+        return out;
+    }
+    std::string root_;
+    void SetUp() override {
+        FileTest::SetUp();
+        root_ = FreshTestFolder(ZR_TEST_SCRATCH);
+        ASSERT_FALSE(root_.empty());
+        PlatformSetDriveRoot('C', root_.c_str());
+        RemoveTree(Host("dir"));
+        ASSERT_EQ(mkdir(Host("dir").c_str(), 0777), 0);
+        WriteBytes(Host("dir/lib.dll"), BuildPe(LibResources()));
+        ASSERT_NE(getcwd(saved_, sizeof saved_), nullptr);
+        ASSERT_EQ(chdir(Host("dir").c_str()), 0);
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(saved_), 0);
+        RemoveTree(Host("dir"));
+        RemoveTree(root_);
+        FileTest::TearDown();
+    }
+
+    // The bytes of a resource found through the layer, or "<none>".
+    static std::string Lookup(const char *module, LPCSTR name, LPCSTR type) {
+        HMODULE m = LoadLibraryExA(module, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        if (!m)
+            return "<no module " + std::to_string(GetLastError()) + ">";
+        std::string out = "<none>";
+        if (HRSRC found = FindResourceA(m, name, type)) {
+            const char *bytes = static_cast<const char *>(LockResource(LoadResource(m, found)));
+            out.assign(bytes, SizeofResource(m, found));
+        }
+        EXPECT_TRUE(FreeLibrary(m));
+        return out;
+    }
+
+    char saved_[4096];
+};
+
+std::string FileText(zrvalue file) {
+    if (!ZR_IsFileItem(file))
+        return "<no file>";
+    std::string out(size_t(ZR_FileGetSize(file)), '\0');
+    out.resize(size_t(ZR_FileRead(file, &out[0], int64_t(out.size()))));
+    return out;
+}
+
+TEST_F(ResourceModuleTest, OpensFindResourcesOfModuleFiles) {
+    struct Row {
+        const char *name;
+        const char *expected; // null: no FILE
+    };
+    const Row rows[] = {
+        {"resource:lib.dll:LOGO:PNG", "lib-png"},
+        {"resource:C:\\dir\\lib.dll:LOGO", "lib-rc"},
+        {"resource:C:\\dir\\lib.dll:LOGO:ICON", "lib-icon"},
+        {"resource:lib.dll", "lib-qm"},
+        {"resource:lib", "lib-qm"},
+        {"resource:lib.:QM", nullptr}, // a trailing '.': the file "lib", no extension
+        {"resource:lib.dll:#7", "lib-seven"},
+        {"resource:C:\\DIR\\LIB.DLL:logo:png", "lib-png"},
+        {"resource:C:x", nullptr},
+        {"resource:lib.dll:NOPE", nullptr},
+        {"resource:lib.dll:LOGO:GIF", nullptr},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        zrvalue file = ZR_FileOpenSource(nullptr, row.name);
+        if (!row.expected) {
+            EXPECT_EQ(file, 0u);
+            continue;
+        }
+        ASSERT_TRUE(ZR_IsFileItem(file));
+        zrfile *f = ZR_FileItemGet(file);
+        EXPECT_EQ(f->inMemory, 1);
+        EXPECT_EQ(f->sizeKnown, 1);
+        EXPECT_EQ(f->pos, 0);
+        EXPECT_EQ(FileText(file), row.expected);
+        ZR_FileClose(file);
+        ZR_ItemRelease(file);
+    }
+
+    // The checked open lower-cases the whole name: only text compared
+    // without case still finds anything, and "icon" is text, not type 3.
+    uint32_t code = 0;
+    EXPECT_EQ(ZR_FileOpenChecked(nullptr, "resource:lib.dll:LOGO:ICON", nullptr, ZR_FileKindData, &code), 0u);
+    EXPECT_EQ(code, 9u);
+    code = 0;
+    zrvalue file = ZR_FileOpenChecked(nullptr, "resource:C:\\DIR\\LIB.DLL:Logo", nullptr, ZR_FileKindData, &code);
+    EXPECT_EQ(FileText(file), "lib-rc");
+    ZR_FileClose(file);
+    ZR_ItemRelease(file);
+}
+
+TEST_F(ResourceModuleTest, ModuleLoadErrors) {
+    Write("dir/text.dll", "just some text, long enough to hold an e_lfanew field......");
+    ASSERT_EQ(mkdir(Host("dir/folder.dll").c_str(), 0777), 0);
+    struct Row {
+        const char *name;
+        DWORD error;
+    };
+    const Row rows[] = {
+        {"missing.dll", ERROR_MOD_NOT_FOUND},
+        {"C:\\dir\\folder.dll", ERROR_MOD_NOT_FOUND},
+        {"text", ERROR_BAD_EXE_FORMAT},
+        {"C:\\dir\\text.dll", ERROR_BAD_EXE_FORMAT},
+    };
+    for (const Row &row : rows) {
+        SetLastError(0);
+        EXPECT_EQ(LoadLibraryExA(row.name, nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr) << row.name;
+        EXPECT_EQ(GetLastError(), row.error) << row.name;
+    }
+    HMODULE m = LoadLibraryExA("lib", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(FindResourceA(m, "LOGO", "GIF"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_TYPE_NOT_FOUND));
+    EXPECT_EQ(FindResourceA(m, "NONE", MAKEINTRESOURCEA(10)), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
+    EXPECT_TRUE(FreeLibrary(m));
+    EXPECT_FALSE(FreeLibrary(m));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(FindResourceA(m, "LOGO", "PNG"), nullptr);
+    // The running program has no resource table.
+    EXPECT_EQ(FindResourceA(nullptr, "QM", MAKEINTRESOURCEA(10)), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_TYPE_NOT_FOUND));
+}
+
+// Every damaged image either fails or yields bytes that lie inside it; the
+// sanitizer run checks that nothing outside is read.
+TEST_F(ResourceModuleTest, DamagedImagesAreRefused) {
+    PeLayout layout;
+    const std::vector<uint8_t> good = BuildPe(LibResources(), &layout);
+    const std::string path = Host("dir/bad.dll");
+    auto lookupAll = [&]() {
+        std::string seen;
+        seen += Lookup("C:\\dir\\bad.dll", "LOGO", "PNG");
+        seen += Lookup("C:\\dir\\bad.dll", "QM", MAKEINTRESOURCEA(10));
+        seen += Lookup("C:\\dir\\bad.dll", "#7", "#10");
+        return seen;
+    };
+    // Truncated anywhere: refused, or still the right bytes.
+    for (size_t n = 0; n < good.size(); n += (n < 0x400 ? 1 : 16)) {
+        WriteBytes(path, std::vector<uint8_t>(good.begin(), good.begin() + long(n)));
+        std::string seen = lookupAll();
+        EXPECT_EQ(seen.find("lib-png"), seen.rfind("lib-png")) << n;
+        for (const char *bytes : {"lib-png", "lib-qm", "lib-seven"}) {
+            std::string::size_type at = seen.find(bytes);
+            if (at != std::string::npos) {
+                EXPECT_EQ(seen.substr(at, strlen(bytes)), bytes);
+            }
+        }
+    }
+
+    struct Damage {
+        const char *what;
+        size_t at;
+        uint32_t value;
+        bool wide; // 32 bits, else 16
+    };
+    const size_t rsrc = layout.rsrcFile;
+    const size_t coff = 0x44, opt = coff + 20;
+    const Damage damages[] = {
+        {"e_lfanew past the end", 0x3C, 0x7FFFFFF0, true},
+        {"e_lfanew at the top", 0x3C, 0xFFFFFFFE, true},
+        {"too many sections", coff + 2, 97, false},
+        {"unknown optional magic", opt, 0x10C, false},
+        {"two data directories", opt + 92, 2, true},
+        {"optional header too small", coff + 16, 96 + 16, false},
+        {"resource RVA outside every section", layout.dataDirField, 0x9000, true},
+        {"section raw data past the end", opt + 0xE0 + 20, 0xFFFFFF00, true},
+        {"section raw size huge", opt + 0xE0 + 16, 0xFFFFFFFF, true},
+        {"tree in the section's virtual tail", opt + 0xE0 + 8, 8, true},
+        {"root entry count huge", rsrc + 14, 0xFFFF, false},
+        {"type directory offset out of range", rsrc + 16 + 4, 0x8FFFFFF0, true},
+        {"type entry is a leaf", rsrc + 16 + 4, layout.firstTypeDir, true},
+        {"type name offset out of range", rsrc + 16, 0xFFFFFFF0, true},
+        {"name entry points back at the root", rsrc + layout.firstTypeDir + 20, 0x80000000, true},
+        {"language entry is a subdirectory (fourth level)", rsrc + layout.firstLangDir + 20,
+         0x80000000 | layout.firstLangDir, true},
+        {"data entry offset out of range", rsrc + layout.firstLangDir + 20, 0x7FFFFFF0, true},
+        {"data RVA outside the image", rsrc + layout.firstDataEntry, 0x7FFFF000, true},
+        {"data size past the section", rsrc + layout.firstDataEntry + 4, 0x10000, true},
+        {"data size at the top", rsrc + layout.firstDataEntry + 4, 0xFFFFFFFF, true},
+    };
+    for (const Damage &d : damages) {
+        SCOPED_TRACE(d.what);
+        std::vector<uint8_t> bad = good;
+        // Damage that leaves a sound image (a raw size cut to the file) may
+        // still find the right bytes; everything else must refuse.
+        const bool harmless = strcmp(d.what, "section raw size huge") == 0;
+        if (d.wide)
+            PePut32(bad, d.at, d.value);
+        else
+            PePut16(bad, d.at, uint16_t(d.value));
+        WriteBytes(path, bad);
+        std::string png = Lookup("C:\\dir\\bad.dll", "LOGO", "PNG");
+        if (harmless) {
+            EXPECT_EQ(png, "lib-png");
+        } else {
+            EXPECT_TRUE(png.rfind("<", 0) == 0) << png;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Outside reference: binutils reads the builder's image as pei-i386 and
+// lists the same tree, each leaf pointing at the bytes the builder put in.
+TEST(PeBuilderTest, BinutilsReadsTheSameTree) {
+    if (system("objdump --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "objdump is not installed";
+    const std::vector<PeResource> resources = LibResources();
+    const std::vector<uint8_t> image = BuildPe(resources);
+    std::string folder = FreshTestFolder(ZR_TEST_SCRATCH);
+    ASSERT_FALSE(folder.empty());
+    std::string path = folder + "/lib.dll";
+    WriteBytes(path, image);
+    FILE *p = popen(("objdump -p '" + path + "'").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::vector<std::string> leaves, names;
+    char line[512];
+    while (fgets(line, sizeof line, p)) {
+        unsigned addr, size;
+        if (const char *leaf = strstr(line, "Leaf: Addr: ")) {
+            ASSERT_EQ(sscanf(leaf, "Leaf: Addr: 0x%x, Size: 0x%x", &addr, &size), 2) << line;
+            ASSERT_GE(addr, 0x1000u);
+            size_t at = addr - 0x1000 + 0x200;
+            ASSERT_LE(at + size, image.size());
+            leaves.emplace_back(reinterpret_cast<const char *>(image.data() + at), size);
+        } else if (const char *entry = strstr(line, "Entry: ")) {
+            std::string text(entry + 7);
+            text.erase(text.find(", Value"));
+            names.push_back(text.substr(text.rfind(' ') + 1));
+        }
+    }
+    pclose(p);
+    std::vector<std::string> expectedLeaves;
+    for (const PeResource &r : resources)
+        expectedLeaves.push_back(r.bytes);
+    EXPECT_EQ(leaves, expectedLeaves);
+    // Type, name and language of each leaf, in tree order.
+    const std::vector<std::string> expectedNames = {
+        "PNG", "LOGO", "0x000409", "0x000003", "LOGO", "0x000409", "0x00000a", "LOGO",
+        "0x000409", "QM", "0x000409", "0x000007", "0x000409"};
+    EXPECT_EQ(names, expectedNames);
+    RemoveTree(folder);
+}
+
+} // namespace

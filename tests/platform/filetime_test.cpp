@@ -1,0 +1,223 @@
+// File-time conversions, stamping, and the folder calls.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "platform/win32.h"
+#include "tests/platform/platform_fixture.h"
+
+namespace {
+
+uint64_t Ticks(const FILETIME &t) {
+    return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+
+FILETIME FromTicks(uint64_t ticks) {
+    return FILETIME{DWORD(ticks), DWORD(ticks >> 32)};
+}
+
+uint64_t TicksOfEpoch(int64_t seconds) {
+    return uint64_t(seconds + 11644473600ll) * 10000000ull;
+}
+
+SYSTEMTIME Fields(WORD y, WORD mo, WORD d, WORD h, WORD mi, WORD s, WORD ms) {
+    SYSTEMTIME t = {};
+    t.wYear = y;
+    t.wMonth = mo;
+    t.wDay = d;
+    t.wHour = h;
+    t.wMinute = mi;
+    t.wSecond = s;
+    t.wMilliseconds = ms;
+    return t;
+}
+
+TEST(FileTimeTest, CivilFieldsAgainstKnownInstants) {
+    struct Row {
+        uint64_t ticks;
+        SYSTEMTIME fields;
+        WORD dayOfWeek;
+    };
+    const Row rows[] = {
+        {0, Fields(1601, 1, 1, 0, 0, 0, 0), 1},
+        {TicksOfEpoch(0), Fields(1970, 1, 1, 0, 0, 0, 0), 4},
+        {TicksOfEpoch(951782400) + 1234567, Fields(2000, 2, 29, 0, 0, 0, 123), 2},
+        {TicksOfEpoch(1677917287), Fields(2023, 3, 4, 8, 8, 7, 0), 6},
+        {TicksOfEpoch(4102444799), Fields(2099, 12, 31, 23, 59, 59, 0), 4},
+    };
+    for (const Row &row : rows) {
+        SYSTEMTIME out;
+        FILETIME in = FromTicks(row.ticks);
+        ASSERT_TRUE(FileTimeToSystemTime(&in, &out)) << row.ticks;
+        EXPECT_EQ(out.wYear, row.fields.wYear) << row.ticks;
+        EXPECT_EQ(out.wMonth, row.fields.wMonth) << row.ticks;
+        EXPECT_EQ(out.wDay, row.fields.wDay) << row.ticks;
+        EXPECT_EQ(out.wHour, row.fields.wHour) << row.ticks;
+        EXPECT_EQ(out.wMinute, row.fields.wMinute) << row.ticks;
+        EXPECT_EQ(out.wSecond, row.fields.wSecond) << row.ticks;
+        EXPECT_EQ(out.wMilliseconds, row.fields.wMilliseconds) << row.ticks;
+        EXPECT_EQ(out.wDayOfWeek, row.dayOfWeek) << row.ticks;
+        FILETIME back;
+        ASSERT_TRUE(SystemTimeToFileTime(&row.fields, &back));
+        EXPECT_EQ(Ticks(back), row.ticks - row.ticks % 10000) << row.ticks;
+    }
+    // Outside reference: the C library's UTC calendar over a spread of days.
+    for (int64_t s = -11644473600ll; s < 7258118400ll; s += 86400ll * 397 + 3671) {
+        time_t t = time_t(s);
+        struct tm ref;
+        ASSERT_NE(gmtime_r(&t, &ref), nullptr);
+        FILETIME in = FromTicks(TicksOfEpoch(s));
+        SYSTEMTIME out;
+        ASSERT_TRUE(FileTimeToSystemTime(&in, &out));
+        EXPECT_EQ(out.wYear, ref.tm_year + 1900) << s;
+        EXPECT_EQ(out.wMonth, ref.tm_mon + 1) << s;
+        EXPECT_EQ(out.wDay, ref.tm_mday) << s;
+        EXPECT_EQ(out.wDayOfWeek, ref.tm_wday) << s;
+        EXPECT_EQ(out.wHour * 3600 + out.wMinute * 60 + out.wSecond,
+                  ref.tm_hour * 3600 + ref.tm_min * 60 + ref.tm_sec)
+            << s;
+    }
+}
+
+TEST(FileTimeTest, InvalidValuesAreRefused) {
+    const SYSTEMTIME bad[] = {
+        Fields(1600, 12, 31, 0, 0, 0, 0), Fields(30828, 1, 1, 0, 0, 0, 0),
+        Fields(2023, 13, 1, 0, 0, 0, 0),  Fields(2023, 0, 1, 0, 0, 0, 0),
+        Fields(2023, 2, 29, 0, 0, 0, 0),  Fields(2100, 2, 29, 0, 0, 0, 0),
+        Fields(2023, 4, 31, 0, 0, 0, 0),  Fields(2023, 1, 0, 0, 0, 0, 0),
+        Fields(2023, 1, 1, 24, 0, 0, 0),  Fields(2023, 1, 1, 0, 60, 0, 0),
+        Fields(2023, 1, 1, 0, 0, 60, 0),  Fields(2023, 1, 1, 0, 0, 0, 1000),
+    };
+    for (const SYSTEMTIME &t : bad) {
+        FILETIME out = {7, 7};
+        SetLastError(0);
+        EXPECT_FALSE(SystemTimeToFileTime(&t, &out)) << t.wYear << "-" << t.wMonth << "-" << t.wDay;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+        EXPECT_EQ(out.dwLowDateTime, 7u);
+    }
+    SYSTEMTIME good = Fields(2000, 2, 29, 23, 59, 59, 999);
+    good.wDayOfWeek = 6; // ignored
+    FILETIME out;
+    EXPECT_TRUE(SystemTimeToFileTime(&good, &out));
+    SYSTEMTIME last = Fields(30827, 12, 31, 23, 59, 59, 999);
+    EXPECT_TRUE(SystemTimeToFileTime(&last, &out));
+
+    FILETIME huge = FromTicks(1ull << 63);
+    SYSTEMTIME fields;
+    EXPECT_FALSE(FileTimeToSystemTime(&huge, &fields));
+    FILETIME local;
+    EXPECT_FALSE(FileTimeToLocalFileTime(&huge, &local));
+    EXPECT_FALSE(LocalFileTimeToFileTime(&huge, &local));
+}
+
+TEST(FileTimeTest, LocalOffsetIsThatOfTheInstant) {
+    const char *old = getenv("TZ");
+    std::string saved = old ? old : "";
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    struct Row {
+        int64_t utc;
+        int64_t offset;
+    };
+    const Row rows[] = {
+        {1677917287, 3600},  // winter
+        {1719830096, 7200},  // summer
+        {1711846800, 7200},  // 2024-03-31 01:00 UTC, just after the change
+        {1711846799, 3600},  // just before
+        {0, 3600},
+    };
+    for (const Row &row : rows) {
+        FILETIME utc = FromTicks(TicksOfEpoch(row.utc)), local, back;
+        ASSERT_TRUE(FileTimeToLocalFileTime(&utc, &local));
+        EXPECT_EQ(Ticks(local), TicksOfEpoch(row.utc + row.offset)) << row.utc;
+        ASSERT_TRUE(LocalFileTimeToFileTime(&local, &back));
+        EXPECT_EQ(Ticks(back), Ticks(utc)) << row.utc;
+    }
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+class FolderCallTest : public PlatformFolderTest {};
+
+TEST_F(FolderCallTest, CreateRemoveAndEnter) {
+    MakeZrsFolder();
+    struct Row {
+        const char *name;
+        BOOL ok;
+        DWORD error;
+    };
+    const Row creates[] = {
+        {"C:\\w\\new", TRUE, 0},
+        {"C:\\w\\NEW", FALSE, ERROR_ALREADY_EXISTS},
+        {"C:\\w\\sub", FALSE, ERROR_ALREADY_EXISTS},
+        {"C:\\w\\x.txt", FALSE, ERROR_ALREADY_EXISTS},
+        {"C:\\w\\none\\deeper", FALSE, ERROR_PATH_NOT_FOUND},
+        {"C:\\w\\SUB\\Inner", TRUE, 0},
+    };
+    for (const Row &row : creates) {
+        SetLastError(0);
+        EXPECT_EQ(CreateDirectoryA(row.name, nullptr), row.ok) << row.name;
+        if (!row.ok) {
+            EXPECT_EQ(GetLastError(), row.error) << row.name;
+        }
+    }
+    struct stat st;
+    EXPECT_EQ(stat((work_ + "/Sub/Inner").c_str(), &st), 0);
+
+    const Row removes[] = {
+        {"C:\\w\\sub", FALSE, ERROR_DIR_NOT_EMPTY},
+        {"C:\\w\\x.txt", FALSE, ERROR_DIRECTORY},
+        {"C:\\w\\gone", FALSE, ERROR_FILE_NOT_FOUND},
+        {"C:\\w\\sub\\inner", TRUE, 0},
+        {"C:\\w\\SUB", TRUE, 0},
+    };
+    for (const Row &row : removes) {
+        SetLastError(0);
+        EXPECT_EQ(RemoveDirectoryA(row.name), row.ok) << row.name;
+        if (!row.ok) {
+            EXPECT_EQ(GetLastError(), row.error) << row.name;
+        }
+    }
+    EXPECT_NE(stat((work_ + "/Sub").c_str(), &st), 0);
+
+    EXPECT_TRUE(SetCurrentDirectoryA("C:\\W\\NEW"));
+    char current[512];
+    ASSERT_GT(GetCurrentDirectoryA(sizeof current, current), 0u);
+    EXPECT_STREQ(current, "C:\\w\\new");
+    EXPECT_FALSE(SetCurrentDirectoryA("C:\\w\\x.txt"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_DIRECTORY));
+    EXPECT_FALSE(SetCurrentDirectoryA("C:\\w\\gone"));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(FolderCallTest, SetFileTimeStampsAccessAndWrite) {
+    MakeZrsFolder();
+    HANDLE h = CreateFileA("C:\\w\\x.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME write = FromTicks(TicksOfEpoch(1677917287) + 5000000);
+    FILETIME access = FromTicks(TicksOfEpoch(1600000000));
+    EXPECT_TRUE(SetFileTime(h, nullptr, &access, &write));
+    FILETIME huge = FromTicks(1ull << 63);
+    EXPECT_FALSE(SetFileTime(h, nullptr, nullptr, &huge));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    CloseHandle(h);
+    EXPECT_FALSE(SetFileTime(h, nullptr, nullptr, &write));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+
+    struct stat st;
+    ASSERT_EQ(stat((work_ + "/x.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1677917287);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 500000000);
+    EXPECT_EQ(st.st_atim.tv_sec, 1600000000);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExA("C:\\w\\x.txt", GetFileExInfoStandard, &data));
+    EXPECT_EQ(Ticks(data.ftLastWriteTime), Ticks(write));
+}
+
+} // namespace
