@@ -93,15 +93,6 @@ TEST(EventRun, ScriptLog)
     EXPECT_LT(source, clicked);
 }
 
-struct FatalCase {
-    const char *name;
-    std::string source;  // demo.zrs
-    int line;
-    std::string message;
-};
-
-void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
-
 std::string Repeat(const std::string &line, int n)
 {
     std::string text;
@@ -110,7 +101,7 @@ std::string Repeat(const std::string &line, int n)
     return text;
 }
 
-std::vector<FatalCase> FatalCases()
+std::vector<SourceFatalCase> FatalCases()
 {
     return {
         {"WhenObjectOnly", "when btn\r\n", 1, "Too few parameters for WHEN"},
@@ -145,22 +136,15 @@ std::vector<FatalCase> FatalCases()
     };
 }
 
-class EventFatal : public ::testing::TestWithParam<FatalCase> {};
+class EventFatal : public ::testing::TestWithParam<SourceFatalCase> {};
 
 TEST_P(EventFatal, Run)
 {
-    const FatalCase &c = GetParam();
-    ResetWorkFolder();
-    WriteFile("demo.zrs", c.source);
-    RunResult r = RunCompiler({"demo"});
-    EXPECT_EQ(r.exitCode, 1);
-    std::string end = "\n\nERROR at Line " + std::to_string(c.line) + "\n" + c.message + "\n";
-    EXPECT_TRUE(EndsWith(r.out, end)) << Visible(r.out.substr(0, 300));
-    EXPECT_FALSE(FileIsThere("demo.zrc"));
+    ExpectSourceFatal(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EventFatal, ::testing::ValuesIn(FatalCases()),
-                         [](const ::testing::TestParamInfo<FatalCase> &info) {
+                         [](const ::testing::TestParamInfo<SourceFatalCase> &info) {
                              return std::string(info.param.name);
                          });
 

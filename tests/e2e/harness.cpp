@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -257,4 +259,20 @@ std::string CheckCompiledScript(const std::string &zrcRelative, const std::strin
         return text;
     }
     return "";
+}
+
+void PrintTo(const SourceFatalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+void ExpectSourceFatal(const SourceFatalCase &c)
+{
+    ResetWorkFolder();
+    WriteFile("demo.zrs", c.source);
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 1);
+    std::string end = "\n\nERROR at Line " + std::to_string(c.line) + "\n" + c.text + "\n";
+    EXPECT_TRUE(EndsWith(r.out, end)) << Visible(r.out.substr(0, 300));
+    EXPECT_FALSE(FileIsThere("demo.zrc"));
 }

@@ -3,6 +3,7 @@
 #ifndef ZR_TESTS_E2E_HARNESS_H
 #define ZR_TESTS_E2E_HARNESS_H
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,5 +50,19 @@ RunResult RunTool(const std::string &command);
 std::string CheckCompiledScript(const std::string &zrcRelative, const std::string &log);
 
 bool EndsWith(const std::string &text, const std::string &end);
+
+// A source that must stop the compile: demo.zrs holds source, and the run
+// ends with the report of text at the given line.
+struct SourceFatalCase {
+    const char *name;
+    std::string source;
+    int line;
+    std::string text;  // message[: detail]
+};
+void PrintTo(const SourceFatalCase &c, std::ostream *os);
+
+// Compiles the case's source and checks the report's end, exit code 1 and
+// that no compiled script was written.
+void ExpectSourceFatal(const SourceFatalCase &c);
 
 #endif

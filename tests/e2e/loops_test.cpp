@@ -144,16 +144,7 @@ TEST(LoopRun, TwoFiles)
     EXPECT_EQ(CheckJumps("b.zrc", log), "");
 }
 
-struct LoopFatalCase {
-    const char *name;
-    std::string source;  // demo.zrs
-    int line;
-    std::string text;  // message[: detail]
-};
-
-void PrintTo(const LoopFatalCase &c, std::ostream *os) { *os << c.name; }
-
-std::vector<LoopFatalCase> LoopFatalCases()
+std::vector<SourceFatalCase> LoopFatalCases()
 {
     std::string nested;
     for (int i = 0; i < 999; i++)
@@ -185,21 +176,15 @@ std::vector<LoopFatalCase> LoopFatalCases()
     };
 }
 
-class LoopFatal : public ::testing::TestWithParam<LoopFatalCase> {};
+class LoopFatal : public ::testing::TestWithParam<SourceFatalCase> {};
 
 TEST_P(LoopFatal, Run)
 {
-    const LoopFatalCase &c = GetParam();
-    ResetWorkFolder();
-    WriteFile("demo.zrs", c.source);
-    RunResult r = RunCompiler({"demo"});
-    EXPECT_EQ(r.exitCode, 1);
-    std::string end = "\n\nERROR at Line " + std::to_string(c.line) + "\n" + c.text + "\n";
-    EXPECT_TRUE(EndsWith(r.out, end)) << Visible(r.out.substr(0, 300));
+    ExpectSourceFatal(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LoopFatal, ::testing::ValuesIn(LoopFatalCases()),
-                         [](const ::testing::TestParamInfo<LoopFatalCase> &info) {
+                         [](const ::testing::TestParamInfo<SourceFatalCase> &info) {
                              return std::string(info.param.name);
                          });
 

@@ -36,16 +36,7 @@ TEST(StatementRun, DemoLog)
     EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
 }
 
-struct FatalCase {
-    const char *name;
-    std::string source;  // demo.zrs
-    int line;
-    std::string text;  // message[: detail]
-};
-
-void PrintTo(const FatalCase &c, std::ostream *os) { *os << c.name; }
-
-std::vector<FatalCase> FatalCases()
+std::vector<SourceFatalCase> FatalCases()
 {
     std::string items = "text";
     for (int i = 0; i < 2047; i++)
@@ -78,21 +69,15 @@ std::vector<FatalCase> FatalCases()
     };
 }
 
-class StatementFatal : public ::testing::TestWithParam<FatalCase> {};
+class StatementFatal : public ::testing::TestWithParam<SourceFatalCase> {};
 
 TEST_P(StatementFatal, Run)
 {
-    const FatalCase &c = GetParam();
-    ResetWorkFolder();
-    WriteFile("demo.zrs", c.source);
-    RunResult r = RunCompiler({"demo"});
-    EXPECT_EQ(r.exitCode, 1);
-    std::string end = "\n\nERROR at Line " + std::to_string(c.line) + "\n" + c.text + "\n";
-    EXPECT_TRUE(EndsWith(r.out, end)) << Visible(r.out.substr(0, 300));
+    ExpectSourceFatal(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StatementFatal, ::testing::ValuesIn(FatalCases()),
-                         [](const ::testing::TestParamInfo<FatalCase> &info) {
+                         [](const ::testing::TestParamInfo<SourceFatalCase> &info) {
                              return std::string(info.param.name);
                          });
 
