@@ -10,34 +10,11 @@
 
 namespace {
 
-std::string Quoted(const std::string &name) { return "\"C:\\\\w\\\\" + name + "\""; }
-
-struct Line {
-    std::string code;
-    std::string source;
-};
-
-std::string Listing(const std::string &name, const std::vector<Line> &lines)
-{
-    std::string log = "; " + name + ".zrc" + CRLF;
-    for (size_t i = 0; i < lines.size(); i++)
-        log += ListingLine(Quoted(name + ".zrs"), (int)i + 1, lines[i].code, lines[i].source);
-    return log;
-}
-
-std::string Source(const std::vector<Line> &lines)
-{
-    std::string source;
-    for (const Line &line : lines)
-        source += line.source + "\r\n";
-    return source;
-}
-
 // Every control-flow form in one script, byte for byte, and its compiled
 // script against the listing.
 TEST(ControlRun, ScriptLog)
 {
-    const std::vector<Line> lines = {
+    const std::vector<ScriptLine> lines = {
         {"_endfunction1 _goto area _label (h w 1 declare)", "function area(w, h) {"},
         {"w _return", "return w"},
         {"_return _endfunction1 _label", "}"},
@@ -64,12 +41,12 @@ TEST(ControlRun, ScriptLog)
         {"done _label (4 a text)", "done: text a 4"},
     };
     ResetWorkFolder();
-    WriteFile("demo.zrs", Source(lines));
+    WriteFile("demo.zrs", ScriptSource(lines));
     RunResult r = RunCompiler({"demo"});
     ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
     std::string log;
     ASSERT_TRUE(ReadFile("demo.log", &log));
-    EXPECT_EQ(Visible(log), Visible(Listing("demo", lines)));
+    EXPECT_EQ(Visible(log), Visible(ScriptListing("demo", lines)));
     EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
 }
 
@@ -139,7 +116,7 @@ TEST(ControlRun, OpenIfAtFileEnd)
                                       "if without endif\n"));
     std::string log;
     ASSERT_TRUE(ReadFile("a.log", &log));
-    EXPECT_EQ(Visible(log), Visible(Listing("a", {{"(a text)", "text a"},
+    EXPECT_EQ(Visible(log), Visible(ScriptListing("a", {{"(a text)", "text a"},
                                                   {"x _else1 _ifnot", "if x"}})));
     EXPECT_FALSE(FileIsThere("b.log"));
 }
@@ -156,14 +133,14 @@ TEST(ControlRun, TwoFiles)
     std::string log;
     ASSERT_TRUE(ReadFile("a.log", &log));
     EXPECT_EQ(Visible(log),
-              Visible(Listing("a", {{"_until1 _label x _until1 _ifnot", "until x"},
+              Visible(ScriptListing("a", {{"_until1 _label x _until1 _ifnot", "until x"},
                                     {"y _else1 _ifnot", "if y"},
                                     {"_else1 _label _endif1 _label", "endif"},
                                     {"_endfunction1 _goto f _label (1 declare)", "function f {"},
                                     {"", "{"}})));
     ASSERT_TRUE(ReadFile("b.log", &log));
     EXPECT_EQ(Visible(log),
-              Visible(Listing("b", {{"_until2 _label x _until2 _ifnot", "until x"},
+              Visible(ScriptListing("b", {{"_until2 _label x _until2 _ifnot", "until x"},
                                     {"_while1 _label y _endwhile1 _ifnot", "while y"},
                                     {"_while1 _goto _endwhile1 _label", "endwhile"},
                                     {"", "}"},

@@ -10,34 +10,11 @@
 
 namespace {
 
-std::string Quoted(const std::string &name) { return "\"C:\\\\w\\\\" + name + "\""; }
-
-struct Line {
-    std::string code;
-    std::string source;
-};
-
-std::string Listing(const std::string &name, const std::vector<Line> &lines)
-{
-    std::string log = "; " + name + ".zrc" + CRLF;
-    for (size_t i = 0; i < lines.size(); i++)
-        log += ListingLine(Quoted(name + ".zrs"), (int)i + 1, lines[i].code, lines[i].source);
-    return log;
-}
-
-std::string Source(const std::vector<Line> &lines)
-{
-    std::string source;
-    for (const Line &line : lines)
-        source += line.source + "\r\n";
-    return source;
-}
-
 // WHEN, WITH, LAYER, SOUND, the waits, INPUT and IMAGEFADE with a loop
 // around them, byte for byte, and the compiled script against the listing.
 TEST(EventRun, ScriptLog)
 {
-    const std::vector<Line> lines = {
+    const std::vector<ScriptLine> lines = {
         {"((clicked arraylabel) gosub mousedown btn whennew)", "when btn mousedown gosub clicked"},
         {"(_when1 gosub \"ctrl-a\" win whennew) _endwhen1 _goto _when1 _label",
          "when win \"ctrl-a\" {"},
@@ -72,12 +49,12 @@ TEST(EventRun, ScriptLog)
         {"(whenreturn)", "whenreturn"},
     };
     ResetWorkFolder();
-    WriteFile("demo.zrs", Source(lines));
+    WriteFile("demo.zrs", ScriptSource(lines));
     RunResult r = RunCompiler({"demo"});
     ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
     std::string log;
     ASSERT_TRUE(ReadFile("demo.log", &log));
-    EXPECT_EQ(Visible(log), Visible(Listing("demo", lines)));
+    EXPECT_EQ(Visible(log), Visible(ScriptListing("demo", lines)));
     EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
     // The first WHEN makes the event words root items in table order, before
     // the encoder adds the words of the listing (the source name first).
@@ -163,7 +140,7 @@ TEST(EventRun, TwoFiles)
     std::string log;
     ASSERT_TRUE(ReadFile("b.log", &log));
     EXPECT_EQ(Visible(log),
-              Visible(Listing("b", {{"(a _input2 inputbegin) _inputloop2 _label (_input2 "
+              Visible(ScriptListing("b", {{"(a _input2 inputbegin) _inputloop2 _label (_input2 "
                                      "inputcheck) _inputloop2 _idleif (_input2 inputend)",
                                      "input a"},
                                     {wait, "wait"},

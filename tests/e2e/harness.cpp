@@ -276,3 +276,24 @@ void ExpectSourceFatal(const SourceFatalCase &c)
     EXPECT_TRUE(EndsWith(r.out, end)) << Visible(r.out.substr(0, 300));
     EXPECT_FALSE(FileIsThere("demo.zrc"));
 }
+
+std::string Quoted(const std::string &name)
+{
+    return "\"C:\\\\w\\\\" + name + "\"";
+}
+
+std::string ScriptListing(const std::string &name, const std::vector<ScriptLine> &lines)
+{
+    std::string log = "; " + name + ".zrc" + CRLF;
+    for (size_t i = 0; i < lines.size(); i++)
+        log += ListingLine(Quoted(name + ".zrs"), (int)i + 1, lines[i].code, lines[i].source);
+    return log;
+}
+
+std::string ScriptSource(const std::vector<ScriptLine> &lines)
+{
+    std::string source;
+    for (const ScriptLine &line : lines)
+        source += line.source + "\r\n";
+    return source;
+}

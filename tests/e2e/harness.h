@@ -51,6 +51,18 @@ std::string CheckCompiledScript(const std::string &zrcRelative, const std::strin
 
 bool EndsWith(const std::string &text, const std::string &end);
 
+// The name of a file of C:\w as the listing quotes it.
+std::string Quoted(const std::string &name);
+
+// One statement of a script and the code its listing line must show.
+struct ScriptLine {
+    std::string code;
+    std::string source;
+};
+// The exact .log of NAME.zrs holding the lines, and that source itself.
+std::string ScriptListing(const std::string &name, const std::vector<ScriptLine> &lines);
+std::string ScriptSource(const std::vector<ScriptLine> &lines);
+
 // A source that must stop the compile: demo.zrs holds source, and the run
 // ends with the report of text at the given line.
 struct SourceFatalCase {

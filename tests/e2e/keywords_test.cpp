@@ -13,14 +13,9 @@
 
 namespace {
 
-struct Line {
-    std::string code;
-    std::string source;
-};
-
-const std::vector<Line> &KeywordScript()
+const std::vector<ScriptLine> &KeywordScript()
 {
-    static const std::vector<Line> lines = {
+    static const std::vector<ScriptLine> lines = {
         {"", "scriptoptions atvar"},
         {"", "option explicit"},
         {"_endfunction1 _goto area _label (h w 1 declare)", "function area(w, h) {"},
@@ -85,10 +80,10 @@ std::string FirstWord(const std::string &text)
 
 TEST(KeywordRun, EveryStatementKeywordCompiles)
 {
-    const std::vector<Line> &lines = KeywordScript();
+    const std::vector<ScriptLine> &lines = KeywordScript();
     // The script really holds every keyword as a statement word.
     std::set<std::string> words;
-    for (const Line &line : lines)
+    for (const ScriptLine &line : lines)
         words.insert(FirstWord(line.source));
     for (int32_t k = ZR_FIRST_KEYWORD; k <= ZR_LAST_KEYWORD; k++)
         EXPECT_EQ(words.count(CommandTable[k]), 1u) << CommandTable[k];

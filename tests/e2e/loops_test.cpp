@@ -12,8 +12,6 @@
 
 namespace {
 
-std::string Quoted(const std::string &name) { return "\"C:\\\\w\\\\" + name + "\""; }
-
 size_t CountWord(const std::string &text, const std::string &word)
 {
     size_t n = 0;

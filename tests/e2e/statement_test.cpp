@@ -12,8 +12,6 @@ namespace {
 
 std::string Blanks(int n) { return std::string((size_t)n, ' '); }
 
-std::string Quoted(const std::string &name) { return "\"C:\\\\w\\\\" + name + "\""; }
-
 // The mixed-statement script, byte for byte. The TABs before a comment
 // count 8 bytes each from the line's start, so the 39 bytes of line 2 take
 // seven.
