@@ -416,7 +416,10 @@ zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag)
             char *p = *cursor;
             if ((p[0] == '+' || p[0] == '-') && p[1] == ']')
                 break;
-            if (skipped && (p[0] == '+' || p[0] == '-') && !IsSignEnd(p[1]))
+            // A sign after blanks starts the next argument ("a -b"), but
+            // "+=" and "-=" cannot start one: they go on with this
+            // expression, or a loop step such as "i += 2" is lost.
+            if (skipped && (p[0] == '+' || p[0] == '-') && p[1] != '=' && !IsSignEnd(p[1]))
                 break;
             if (control)
                 break;

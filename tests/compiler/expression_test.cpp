@@ -209,6 +209,11 @@ const GoldenRow kGolden[] = {
     {"x =< 5", false, "(5 x equallessthan)", TOKEN_COMPILED, ""},
     {"s.length()", true, "(s ele_size)", TOKEN_COMPILED, ""},
     {"x+=2", false, "(2 x inc)", TOKEN_COMPILED, ""},
+    // Inside brackets a blank before "+=" or "-=" does not end the
+    // expression: the sign cannot start another argument there.
+    {"(i += 2)", false, "(2 i inc)", TOKEN_COMPILED, ""},
+    {"(i -= 2)", true, "(2 i dec)", TOKEN_COMPILED, ""},
+    {"f(a, i += 2)", false, "((2 i inc) a f)", TOKEN_COMPILED, ""},
     {"(a ; note\n + b)", false, "(b a add)", TOKEN_COMPILED, ""},
 };
 

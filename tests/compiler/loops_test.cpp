@@ -244,6 +244,12 @@ TEST_F(Loops, FreshFile)
            {"continue", "_continueloop1 _goto"},
            {"}", "_continueloop1 _label {(2 i inc)} _beginloop1 _goto _endloop1 _label"}}},
          true},
+        // The step keeps its compound assignment when written with blanks.
+        {"ThreePartsSpacedStep",
+         {{{"for (i = 0; i < n; i -= 2) {",
+            "{(0 i set)} _beginloop1 _label ((n atref) (i atref) lessthan) _endloop1 _ifnot"},
+           {"}", "{(2 i dec)} _beginloop1 _goto _endloop1 _label"}}},
+         true},
         // Without a header pattern FOR takes keywords and values: the
         // assignment is the start value.
         {"ForWithoutHeader",
