@@ -184,6 +184,9 @@ int32_t ZR_DirMakePath(zrinstance *inst, const char *path);
 bool ZR_DirEnsureForFile(zrinstance *inst, zru32map *cache, const char *path);
 void ZR_DirCacheClear(zru32map *cache);
 void ZR_DirCacheReleaseKey(void *slot);
+// Non-zero on success; a move never replaces an existing entry.
+int32_t ZR_FileMove(zrinstance *inst, const char *from, const char *to);
+int32_t ZR_FileDelete(zrinstance *inst, const char *name);
 uint32_t ZR_DirRemove(zrinstance *inst, const char *name);
 bool ZR_DirExists(zrinstance *inst, const char *name);
 int32_t ZR_DirSetCurrent(zrinstance *inst, const char *name);

@@ -400,6 +400,44 @@ TEST_F(FsQueryTest, FolderWrappers) {
     ZR_HandleClose(nullptr);
 }
 
+TEST_F(FsQueryTest, MoveAndDeleteWrappers) {
+    struct Row {
+        const char *from; // null: delete `to`
+        const char *to;
+        int32_t ok;
+        DWORD error;
+    };
+    const Row rows[] = {
+        // An existing target in another case is never replaced.
+        {"C:\\data\\a.txt", "C:\\data\\B.TXT", 0, ERROR_ALREADY_EXISTS},
+        {"C:\\data\\a.txt", "C:\\data\\b.txt", 0, ERROR_ALREADY_EXISTS},
+        {"C:\\data\\a.txt", "C:\\data\\sub", 0, ERROR_ALREADY_EXISTS},
+        // Only the case changes: renamed.
+        {"C:\\data\\a.txt", "C:\\data\\A.TXT", 1, 0},
+        {"C:\\data\\gone.txt", "C:\\data\\x.txt", 0, ERROR_FILE_NOT_FOUND},
+        {"C:\\data\\c.log", "C:\\data\\SUB\\c2.log", 1, 0},
+        {nullptr, "C:\\data\\ro.txt", 0, ERROR_ACCESS_DENIED},
+        {nullptr, "C:\\data\\d.txt", 0, ERROR_ACCESS_DENIED},
+        {nullptr, "C:\\data\\gone.txt", 0, ERROR_FILE_NOT_FOUND},
+        {nullptr, "C:\\data\\b.TXT", 1, 0},
+    };
+    for (const Row &row : rows) {
+        SetLastError(0);
+        int32_t ok = row.from ? ZR_FileMove(nullptr, row.from, row.to) : ZR_FileDelete(nullptr, row.to);
+        EXPECT_EQ(ok != 0, row.ok != 0) << (row.from ? row.from : "delete") << " " << row.to;
+        if (!row.ok) {
+            EXPECT_EQ(GetLastError(), row.error) << (row.from ? row.from : "delete") << " " << row.to;
+        }
+    }
+    struct stat st;
+    EXPECT_EQ(Read("data/A.TXT"), "content of data/a.txt");
+    EXPECT_NE(stat(Host("data/a.txt").c_str(), &st), 0);
+    EXPECT_NE(stat(Host("data/B.TXT").c_str(), &st), 0);
+    EXPECT_EQ(Read("data/sub/c2.log"), "content of data/c.log");
+    EXPECT_EQ(Read("data/ro.txt"), "content of data/ro.txt");
+    EXPECT_EQ(stat(Host("data/d.txt").c_str(), &st), 0);
+}
+
 TEST_F(FsQueryTest, ReadAllReadsFromThePosition) {
     std::string bytes;
     for (int i = 0; i < 3000; ++i)
