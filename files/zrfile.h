@@ -175,6 +175,9 @@ void ZR_PathAddSlash(char *text, int64_t size);
 // leaves handle and flags as they were.
 bool ZR_FileReopen(zrvalue file, uint8_t read, uint8_t write);
 zrvalue ZR_FileReadAll(zrvalue file);
+// The FILE on top of the value stack, or the file its text names (opened for
+// update when wantWrite is set; openedOut then tells the caller to close it).
+zrvalue ZR_FileOpenFromArg(zrinstance *inst, int64_t count, uint8_t *openedOut, uint8_t wantWrite);
 const void *ZR_MemFind(const void *buffer, uint32_t length, const void *pattern,
                        uint32_t patternLength);
 // The position is unchanged afterwards; sizeOut gets the size of EMF and WMF.

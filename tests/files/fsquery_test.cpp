@@ -438,6 +438,86 @@ TEST_F(FsQueryTest, MoveAndDeleteWrappers) {
     EXPECT_EQ(stat(Host("data/d.txt").c_str(), &st), 0);
 }
 
+TEST_F(FsQueryTest, OpenFromArgTakesTheTopCell) {
+    zrinstance inst{};
+    zrvalue cells[4];
+    ZR_InstanceInit(&inst, cells, 4);
+    uint8_t opened = 7;
+    // No argument, or an empty stack: nothing opened.
+    EXPECT_EQ(ZR_FileOpenFromArg(&inst, 0, &opened, 0), 0u);
+    EXPECT_EQ(opened, 0);
+    opened = 7;
+    EXPECT_EQ(ZR_FileOpenFromArg(&inst, 1, &opened, 0), 0u);
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(RecordedErrorCodes().empty());
+
+    struct Row {
+        const char *name;
+        uint8_t wantWrite;
+        bool opens;
+        const char *firstBytes;
+    };
+    const Row rows[] = {
+        {"C:\\data\\a.txt", 0, true, "content of data/a.txt"},
+        {"c:\\DATA\\B.txt", 1, true, "content of data/B.TXT"},
+        {"C:\\data\\ro.txt", 0, true, "content of data/ro.txt"},
+        {"C:\\data\\ro.txt", 1, false, nullptr},
+        {"C:\\data\\zz.txt", 0, false, nullptr},
+        {"C:\\data\\zz.txt", 1, false, nullptr},
+    };
+    for (const Row &row : rows) {
+        ASSERT_TRUE(ZR_StackPushResult(&inst, ZR_ItemAddText(row.name, int64_t(strlen(row.name)), 0)));
+        opened = 7;
+        zrvalue file = ZR_FileOpenFromArg(&inst, 1, &opened, row.wantWrite);
+        EXPECT_EQ(opened, row.opens ? 1 : 0) << row.name;
+        EXPECT_EQ(ZR_IsFileItem(file), row.opens) << row.name;
+        if (row.opens && ZR_IsFileItem(file)) {
+            zrfile *f = ZR_FileItemGet(file);
+            EXPECT_EQ(f->readable, 1);
+            EXPECT_EQ(f->writable, row.wantWrite);
+            std::string expected = row.firstBytes;
+            std::string got(expected.size(), '\0');
+            EXPECT_EQ(ZR_FileRead(file, &got[0], int64_t(got.size())), int64_t(got.size()));
+            EXPECT_EQ(got, expected);
+            ZR_FileClose(file);
+            ZR_ItemRelease(file);
+        } else {
+            EXPECT_EQ(file, 0u) << row.name;
+        }
+        EXPECT_EQ(ZR_StackDepth(&inst), 1);
+        ZR_StackPopRelease(&inst);
+    }
+
+    // A FILE on top comes back as it is; the caller does not own it.
+    zrvalue held = ZR_FileOpenRead(nullptr, "C:\\data\\c.log");
+    ASSERT_TRUE(ZR_IsFileItem(held));
+    ASSERT_TRUE(ZR_StackPush(&inst, held));
+    opened = 7;
+    EXPECT_EQ(ZR_FileOpenFromArg(&inst, 2, &opened, 1), held);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(ZR_FileItemGet(held)->writable, 0);
+    EXPECT_EQ(ZR_FileOpenFromArg(&inst, 1, nullptr, 0), held);
+    ZR_StackPopRelease(&inst);
+
+    // A number is taken as its text: the cell becomes a STRING.
+    Write("data/42", "forty-two");
+    ASSERT_TRUE(ZR_StackPushInt(&inst, 42));
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_TRUE(ZR_DirSetCurrent(nullptr, "C:\\data"));
+    zrvalue file = ZR_FileOpenFromArg(&inst, 1, &opened, 0);
+    EXPECT_EQ(chdir(saved), 0);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(ZR_IsFileItem(file));
+    EXPECT_EQ(ZR_GetItemType(ZR_StackCell(&inst, 0)), uint32_t(ZR_TYPE_STRING));
+    ZR_FileClose(file);
+    ZR_ItemRelease(file);
+    ZR_StackPopRelease(&inst);
+    ZR_FileClose(held);
+    ZR_ItemRelease(held);
+    EXPECT_EQ(ZR_StackDepth(&inst), 0);
+}
+
 TEST_F(FsQueryTest, ReadAllReadsFromThePosition) {
     std::string bytes;
     for (int i = 0; i < 3000; ++i)
