@@ -34,6 +34,9 @@ struct zrfile {
     zrvalue gzName;      // name from a gzip header, else the null handle
     zrvalue name;        // the file's name, else the null handle
     uint8_t extra[16];   // the creator's block, not read here
+    // Private to the file layer: the path the read open actually opened when
+    // the search path changed it, else the null handle. Reopen uses it.
+    zrvalue openedPath;
 };
 
 // System error code of the last failed ZR_FileOsOpen.

@@ -579,6 +579,26 @@ TEST_F(FsQueryTest, ReopenKeepsAWorkingFileWhenTheOpenFails) {
     ZR_ItemRelease(a);
     EXPECT_EQ(Read("data/a.txt"), "CONTENT of data/a.txt");
 
+    // A file the search path found opens again at the same place, not under
+    // its bare name in the current folder.
+    ASSERT_EQ(mkdir(Host("Orvasto").c_str(), 0777), 0);
+    Write("Orvasto/data.bin", "there");
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_TRUE(ZR_DirSetCurrent(nullptr, "C:\\data"));
+    zrvalue found = ZR_FileOpenRead(nullptr, "data.bin");
+    ASSERT_TRUE(ZR_IsFileItem(found));
+    Write("data/data.bin", "other");
+    EXPECT_TRUE(ZR_FileReopen(found, 1, 1));
+    EXPECT_EQ(Text(ZR_FileItemGet(found)->name), "data.bin");
+    EXPECT_EQ(ZR_FileWrite(found, "THERE", 5), 5);
+    ZR_FileClose(found);
+    ZR_ItemRelease(found);
+    EXPECT_EQ(chdir(saved), 0);
+    EXPECT_EQ(Read("Orvasto/data.bin"), "THERE");
+    EXPECT_EQ(Read("data/data.bin"), "other");
+    RemoveTree(Host("Orvasto"));
+
     // A memory FILE changes its flags only; its content stays.
     zrvalue memory = MemoryFile("in memory", 0);
     zrvalue underlying = ZR_FileItemGet(memory)->underlying;
