@@ -181,6 +181,11 @@ zrvalue ZR_FileReadAll(zrvalue file);
 // The FILE on top of the value stack, or the file its text names (opened for
 // update when wantWrite is set; openedOut then tells the caller to close it).
 zrvalue ZR_FileOpenFromArg(zrinstance *inst, int64_t count, uint8_t *openedOut, uint8_t wantWrite);
+// The four parts of the program file's version; all 0 without a version block.
+void ZR_ExeGetVersion(uint32_t *major, uint32_t *minor, uint32_t *build, uint32_t *revision);
+// variant holds VT_I4: major * 1000000 + minor * 10000 + build * 100 + revision.
+struct VARIANT;
+VARIANT *ZR_ExeVersionVariant(VARIANT *variant);
 const void *ZR_MemFind(const void *buffer, uint32_t length, const void *pattern,
                        uint32_t patternLength);
 // The position is unchanged afterwards; sizeOut gets the size of EMF and WMF.
