@@ -25,6 +25,7 @@ bool ZR_FileItemClose(zrfile *f) {
     f->underlying = 0;
     ZR_SlotRelease(&f->gzName);
     ZR_SlotRelease(&f->name);
+    ZR_SlotRelease(&f->openedPath);
     StubOwnerDetach(f->owner);
     zrinstance *owner = ZR_FileOwner(f);
 

@@ -26,6 +26,7 @@ zrvalue ZR_FileItemCreate(zrinstance *inst, const char *name, zrvalue underlying
     StubOwnerAttach(inst, f->owner);
     f->gzName = ZR_NullHandle();
     f->name = ZR_NullHandle();
+    f->openedPath = ZR_NullHandle();
     if (name && *name)
         f->name = ZR_ItemAddCString(name, 0);
     if (extra)

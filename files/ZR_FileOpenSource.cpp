@@ -45,8 +45,13 @@ bool DecodeFileUrl(const char *url, std::string *out) {
     return true;
 }
 
-zrvalue WrapOsHandle(zrinstance *inst, const char *name, uint64_t handle) {
+// openedPath is the path opened when the search path supplied it, else null.
+zrvalue WrapOsHandle(zrinstance *inst, const char *name, uint64_t handle, const char *openedPath) {
     zrvalue file = ZR_FileItemCreate(inst, name, zrvalue(handle), nullptr, 1, 0, 0, 0, 0);
+    if (zrfile *f = ZR_FileItemGet(file)) {
+        if (openedPath)
+            f->openedPath = ZR_ItemAddCString(openedPath, 0);
+    }
     ZR_FileGetSize(file);
     return file;
 }
@@ -102,8 +107,9 @@ zrvalue ZR_FileOpenSource(zrinstance *inst, const char *name) {
     if (ZR_PathIsDisk(name))
         name += 5;
     uint64_t handle = ZR_FileOsOpen(name, 1, 0);
+    std::string path;
     if (handle == kInvalidOsHandle && !strchr(name, '\\')) {
-        std::string path = "C:\\Orvasto\\";
+        path = "C:\\Orvasto\\";
         path += name;
         handle = ZR_FileOsOpen(path.c_str(), 1, 0);
         if (handle == kInvalidOsHandle) {
@@ -114,7 +120,7 @@ zrvalue ZR_FileOpenSource(zrinstance *inst, const char *name) {
     }
     if (handle == kInvalidOsHandle)
         return 0;
-    return WrapOsHandle(inst, name, handle);
+    return WrapOsHandle(inst, name, handle, path.empty() ? nullptr : path.c_str());
 }
 
 zrvalue ZR_FileOpenResource(zrinstance *inst, const char *text) {

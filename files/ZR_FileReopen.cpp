@@ -24,10 +24,12 @@ bool ZR_FileReopen(zrvalue file, uint8_t read, uint8_t write) {
         f->writable = write;
         return true;
     }
-    if (!ZR_IsTextItem(f->name))
+    // The path the search found, so that the same file opens again.
+    zrvalue path = ZR_IsTextItem(f->openedPath) ? f->openedPath : f->name;
+    if (!ZR_IsTextItem(path))
         return false;
     // The new handle first: a failed open leaves the FILE as it was.
-    uint64_t opened = ZR_FileOsOpen(ZR_ItemData(f->name), read, write);
+    uint64_t opened = ZR_FileOsOpen(ZR_ItemData(path), read, write);
     if (opened == kInvalidOsHandle)
         return false;
     CloseHandle(ZR_FileOsHandle(f->underlying));

@@ -34,6 +34,9 @@ struct zrfile {
     zrvalue gzName;      // name from a gzip header, else the null handle
     zrvalue name;        // the file's name, else the null handle
     uint8_t extra[16];   // the creator's block, not read here
+    // Private to the file layer: the path the read open actually opened when
+    // the search path changed it, else the null handle. Reopen uses it.
+    zrvalue openedPath;
 };
 
 // System error code of the last failed ZR_FileOsOpen.
@@ -175,6 +178,14 @@ void ZR_PathAddSlash(char *text, int64_t size);
 // leaves handle and flags as they were.
 bool ZR_FileReopen(zrvalue file, uint8_t read, uint8_t write);
 zrvalue ZR_FileReadAll(zrvalue file);
+// The FILE on top of the value stack, or the file its text names (opened for
+// update when wantWrite is set; openedOut then tells the caller to close it).
+zrvalue ZR_FileOpenFromArg(zrinstance *inst, int64_t count, uint8_t *openedOut, uint8_t wantWrite);
+// The four parts of the program file's version; all 0 without a version block.
+void ZR_ExeGetVersion(uint32_t *major, uint32_t *minor, uint32_t *build, uint32_t *revision);
+// variant holds VT_I4: major * 1000000 + minor * 10000 + build * 100 + revision.
+struct VARIANT;
+VARIANT *ZR_ExeVersionVariant(VARIANT *variant);
 const void *ZR_MemFind(const void *buffer, uint32_t length, const void *pattern,
                        uint32_t patternLength);
 // The position is unchanged afterwards; sizeOut gets the size of EMF and WMF.
@@ -184,6 +195,9 @@ int32_t ZR_DirMakePath(zrinstance *inst, const char *path);
 bool ZR_DirEnsureForFile(zrinstance *inst, zru32map *cache, const char *path);
 void ZR_DirCacheClear(zru32map *cache);
 void ZR_DirCacheReleaseKey(void *slot);
+// Non-zero on success; a move never replaces an existing entry.
+int32_t ZR_FileMove(zrinstance *inst, const char *from, const char *to);
+int32_t ZR_FileDelete(zrinstance *inst, const char *name);
 uint32_t ZR_DirRemove(zrinstance *inst, const char *name);
 bool ZR_DirExists(zrinstance *inst, const char *name);
 int32_t ZR_DirSetCurrent(zrinstance *inst, const char *name);

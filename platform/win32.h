@@ -288,6 +288,45 @@ DWORD SizeofResource(HMODULE module, HRSRC resource);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL data);
 
+// Module file names and version information. GetModuleFileNameA(NULL) gives
+// the program's own path; a data module has none (126). Version blocks come
+// from a module file's RT_VERSION resource 1 (the running program carries no
+// block yet); none: 0 with 1813. VerQueryValueA answers the root "\\" only.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+DWORD GetFileVersionInfoSizeA(LPCSTR path, LPDWORD handle);
+BOOL GetFileVersionInfoA(LPCSTR path, DWORD handle, DWORD size, LPVOID data);
+BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID *value, UINT *length);
+struct VS_FIXEDFILEINFO {
+    DWORD dwSignature;
+    DWORD dwStrucVersion;
+    DWORD dwFileVersionMS;
+    DWORD dwFileVersionLS;
+    DWORD dwProductVersionMS;
+    DWORD dwProductVersionLS;
+    DWORD dwFileFlagsMask;
+    DWORD dwFileFlags;
+    DWORD dwFileOS;
+    DWORD dwFileType;
+    DWORD dwFileSubtype;
+    DWORD dwFileDateMS;
+    DWORD dwFileDateLS;
+};
+// An automation VARIANT of our own: the type, three reserved words and an
+// 8-byte value whose first four bytes hold a VT_I4.
+#define VT_EMPTY 0
+#define VT_I4 3
+struct VARIANT {
+    uint16_t vt;
+    uint16_t wReserved1;
+    uint16_t wReserved2;
+    uint16_t wReserved3;
+    union {
+        int32_t lVal;
+        int64_t llVal;
+    };
+};
+void VariantInit(VARIANT *variant);
+
 // Processes. The only form accepted is "cmd /c PROG ARGS [>LOG]": no shell
 // runs, the layer splits the line itself, PROG must be a full path and is
 // looked for in its own folder only, and the layer does the redirection.

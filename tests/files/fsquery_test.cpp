@@ -400,6 +400,124 @@ TEST_F(FsQueryTest, FolderWrappers) {
     ZR_HandleClose(nullptr);
 }
 
+TEST_F(FsQueryTest, MoveAndDeleteWrappers) {
+    struct Row {
+        const char *from; // null: delete `to`
+        const char *to;
+        int32_t ok;
+        DWORD error;
+    };
+    const Row rows[] = {
+        // An existing target in another case is never replaced.
+        {"C:\\data\\a.txt", "C:\\data\\B.TXT", 0, ERROR_ALREADY_EXISTS},
+        {"C:\\data\\a.txt", "C:\\data\\b.txt", 0, ERROR_ALREADY_EXISTS},
+        {"C:\\data\\a.txt", "C:\\data\\sub", 0, ERROR_ALREADY_EXISTS},
+        // Only the case changes: renamed.
+        {"C:\\data\\a.txt", "C:\\data\\A.TXT", 1, 0},
+        {"C:\\data\\gone.txt", "C:\\data\\x.txt", 0, ERROR_FILE_NOT_FOUND},
+        {"C:\\data\\c.log", "C:\\data\\SUB\\c2.log", 1, 0},
+        {nullptr, "C:\\data\\ro.txt", 0, ERROR_ACCESS_DENIED},
+        {nullptr, "C:\\data\\d.txt", 0, ERROR_ACCESS_DENIED},
+        {nullptr, "C:\\data\\gone.txt", 0, ERROR_FILE_NOT_FOUND},
+        {nullptr, "C:\\data\\b.TXT", 1, 0},
+    };
+    for (const Row &row : rows) {
+        SetLastError(0);
+        int32_t ok = row.from ? ZR_FileMove(nullptr, row.from, row.to) : ZR_FileDelete(nullptr, row.to);
+        EXPECT_EQ(ok != 0, row.ok != 0) << (row.from ? row.from : "delete") << " " << row.to;
+        if (!row.ok) {
+            EXPECT_EQ(GetLastError(), row.error) << (row.from ? row.from : "delete") << " " << row.to;
+        }
+    }
+    struct stat st;
+    EXPECT_EQ(Read("data/A.TXT"), "content of data/a.txt");
+    EXPECT_NE(stat(Host("data/a.txt").c_str(), &st), 0);
+    EXPECT_NE(stat(Host("data/B.TXT").c_str(), &st), 0);
+    EXPECT_EQ(Read("data/sub/c2.log"), "content of data/c.log");
+    EXPECT_EQ(Read("data/ro.txt"), "content of data/ro.txt");
+    EXPECT_EQ(stat(Host("data/d.txt").c_str(), &st), 0);
+}
+
+TEST_F(FsQueryTest, OpenFromArgTakesTheTopCell) {
+    zrinstance inst{};
+    zrvalue cells[4];
+    ZR_InstanceInit(&inst, cells, 4);
+    uint8_t opened = 7;
+    // No argument, or an empty stack: nothing opened.
+    EXPECT_EQ(ZR_FileOpenFromArg(&inst, 0, &opened, 0), 0u);
+    EXPECT_EQ(opened, 0);
+    opened = 7;
+    EXPECT_EQ(ZR_FileOpenFromArg(&inst, 1, &opened, 0), 0u);
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(RecordedErrorCodes().empty());
+
+    struct Row {
+        const char *name;
+        uint8_t wantWrite;
+        bool opens;
+        const char *firstBytes;
+    };
+    const Row rows[] = {
+        {"C:\\data\\a.txt", 0, true, "content of data/a.txt"},
+        {"c:\\DATA\\B.txt", 1, true, "content of data/B.TXT"},
+        {"C:\\data\\ro.txt", 0, true, "content of data/ro.txt"},
+        {"C:\\data\\ro.txt", 1, false, nullptr},
+        {"C:\\data\\zz.txt", 0, false, nullptr},
+        {"C:\\data\\zz.txt", 1, false, nullptr},
+    };
+    for (const Row &row : rows) {
+        ASSERT_TRUE(ZR_StackPushResult(&inst, ZR_ItemAddText(row.name, int64_t(strlen(row.name)), 0)));
+        opened = 7;
+        zrvalue file = ZR_FileOpenFromArg(&inst, 1, &opened, row.wantWrite);
+        EXPECT_EQ(opened, row.opens ? 1 : 0) << row.name;
+        EXPECT_EQ(ZR_IsFileItem(file), row.opens) << row.name;
+        if (row.opens && ZR_IsFileItem(file)) {
+            zrfile *f = ZR_FileItemGet(file);
+            EXPECT_EQ(f->readable, 1);
+            EXPECT_EQ(f->writable, row.wantWrite);
+            std::string expected = row.firstBytes;
+            std::string got(expected.size(), '\0');
+            EXPECT_EQ(ZR_FileRead(file, &got[0], int64_t(got.size())), int64_t(got.size()));
+            EXPECT_EQ(got, expected);
+            ZR_FileClose(file);
+            ZR_ItemRelease(file);
+        } else {
+            EXPECT_EQ(file, 0u) << row.name;
+        }
+        EXPECT_EQ(ZR_StackDepth(&inst), 1);
+        ZR_StackPopRelease(&inst);
+    }
+
+    // A FILE on top comes back as it is; the caller does not own it.
+    zrvalue held = ZR_FileOpenRead(nullptr, "C:\\data\\c.log");
+    ASSERT_TRUE(ZR_IsFileItem(held));
+    ASSERT_TRUE(ZR_StackPush(&inst, held));
+    opened = 7;
+    EXPECT_EQ(ZR_FileOpenFromArg(&inst, 2, &opened, 1), held);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(ZR_FileItemGet(held)->writable, 0);
+    EXPECT_EQ(ZR_FileOpenFromArg(&inst, 1, nullptr, 0), held);
+    ZR_StackPopRelease(&inst);
+
+    // A number is taken as its text: the cell becomes a STRING.
+    Write("data/42", "forty-two");
+    ASSERT_TRUE(ZR_StackPushInt(&inst, 42));
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_TRUE(ZR_DirSetCurrent(nullptr, "C:\\data"));
+    zrvalue file = ZR_FileOpenFromArg(&inst, 1, &opened, 0);
+    EXPECT_EQ(chdir(saved), 0);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(ZR_IsFileItem(file));
+    EXPECT_EQ(ZR_GetItemType(ZR_StackCell(&inst, 0)), uint32_t(ZR_TYPE_STRING));
+    ZR_FileClose(file);
+    ZR_ItemRelease(file);
+    ZR_StackPopRelease(&inst);
+    ZR_FileClose(held);
+    ZR_ItemRelease(held);
+    EXPECT_EQ(ZR_StackDepth(&inst), 0);
+}
+
 TEST_F(FsQueryTest, ReadAllReadsFromThePosition) {
     std::string bytes;
     for (int i = 0; i < 3000; ++i)
@@ -460,6 +578,26 @@ TEST_F(FsQueryTest, ReopenKeepsAWorkingFileWhenTheOpenFails) {
     ZR_FileClose(a);
     ZR_ItemRelease(a);
     EXPECT_EQ(Read("data/a.txt"), "CONTENT of data/a.txt");
+
+    // A file the search path found opens again at the same place, not under
+    // its bare name in the current folder.
+    ASSERT_EQ(mkdir(Host("Orvasto").c_str(), 0777), 0);
+    Write("Orvasto/data.bin", "there");
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_TRUE(ZR_DirSetCurrent(nullptr, "C:\\data"));
+    zrvalue found = ZR_FileOpenRead(nullptr, "data.bin");
+    ASSERT_TRUE(ZR_IsFileItem(found));
+    Write("data/data.bin", "other");
+    EXPECT_TRUE(ZR_FileReopen(found, 1, 1));
+    EXPECT_EQ(Text(ZR_FileItemGet(found)->name), "data.bin");
+    EXPECT_EQ(ZR_FileWrite(found, "THERE", 5), 5);
+    ZR_FileClose(found);
+    ZR_ItemRelease(found);
+    EXPECT_EQ(chdir(saved), 0);
+    EXPECT_EQ(Read("Orvasto/data.bin"), "THERE");
+    EXPECT_EQ(Read("data/data.bin"), "other");
+    RemoveTree(Host("Orvasto"));
 
     // A memory FILE changes its flags only; its content stays.
     zrvalue memory = MemoryFile("in memory", 0);
