@@ -9,7 +9,17 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/resources.h"
 #include "platform/win32.h"
+
+// Weak, so an executable built without a generated table still links; it
+// then has no resources and no version block.
+extern const zrprogramtable PlatformProgramTable __attribute__((weak));
+
+// The running program's table, or null.
+inline const zrprogramtable *PlatformProgram() {
+    return &PlatformProgramTable;
+}
 
 // ---- Text ----------------------------------------------------------------
 

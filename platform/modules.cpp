@@ -1,7 +1,7 @@
 // Modules and resources. A module is loaded as data only: the file is read
 // whole and its resource tree is read through bounds-checked offsets, since
-// the file may be damaged or hostile. The running program carries no
-// resource table yet, so lookups in the null module fail with 1813.
+// the file may be damaged or hostile. The null module is the running program,
+// whose resources come from the table compiled into it.
 #include <unistd.h>
 
 #include <cstdarg>
@@ -277,9 +277,43 @@ BOOL FreeLibrary(HMODULE module) {
     return TRUE;
 }
 
+namespace {
+
+bool ProgramKeyMatches(uint32_t number, const char *text, const zrresourcekey &key) {
+    if (!text)
+        return key.isNumber && number == key.number;
+    return !key.isNumber && PlatformFoldLower(text) == key.text;
+}
+
+// The program's entries hold their bytes for the process's life, so the
+// entry itself serves as the found resource.
+HRSRC FindProgramResource(LPCSTR name, LPCSTR type) {
+    const zrprogramtable *table = PlatformProgram();
+    if (!table || !name || !type) {
+        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return nullptr;
+    }
+    zrresourcekey typeKey = KeyOf(type), nameKey = KeyOf(name);
+    bool typeSeen = false;
+    for (uint32_t i = 0; i < table->count; ++i) {
+        const zrprogramresource &entry = table->entries[i];
+        if (!ProgramKeyMatches(entry.typeNumber, entry.typeText, typeKey))
+            continue;
+        typeSeen = true;
+        if (ProgramKeyMatches(entry.nameNumber, entry.nameText, nameKey))
+            return const_cast<zrprogramresource *>(&entry);
+    }
+    SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return nullptr;
+}
+
+} // namespace
+
 // Exactly three levels (type, name, language), a subdirectory at the first
 // two and a data entry at the third: an offset loop cannot recur.
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
+    if (!module)
+        return FindProgramResource(name, type);
     zrmodule *m = ModuleOf(module);
     if (!m || m->treeLength == 0 || !name || !type) {
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
@@ -315,6 +349,8 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
 }
 
 DWORD SizeofResource(HMODULE module, HRSRC resource) {
+    if (!module && resource)
+        return static_cast<const zrprogramresource *>(resource)->size;
     if (!ModuleOf(module) || !resource) {
         SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
         return 0;
@@ -323,6 +359,8 @@ DWORD SizeofResource(HMODULE module, HRSRC resource) {
 }
 
 HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
+    if (!module && resource)
+        return const_cast<unsigned char *>(static_cast<const zrprogramresource *>(resource)->bytes);
     zrmodule *m = ModuleOf(module);
     if (!m || !resource) {
         SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);

@@ -1,6 +1,7 @@
 // The program's file name and version blocks. A version block is read from a
 // module file's resources and checked before anyone reads its fields, since
 // the file may be damaged or hostile.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -37,10 +38,57 @@ bool BlockValid(const uint8_t *block, uint64_t size) {
     return signature == kFixedSignature;
 }
 
-// The module's version resource (type 16, ID 1), checked.
+// Whether path names the running executable: the same file, whatever the
+// name it is reached by.
+bool IsRunningProgram(LPCSTR path) {
+    zrhostpath target;
+    std::string host;
+    DWORD saved = GetLastError();
+    bool resolved = PlatformToHost(path, &target) && PlatformResolveExisting(target, &host);
+    SetLastError(saved);
+    struct stat named, self;
+    return resolved && stat(host.c_str(), &named) == 0 && stat("/proc/self/exe", &self) == 0 &&
+           named.st_dev == self.st_dev && named.st_ino == self.st_ino;
+}
+
+void Put16(std::vector<uint8_t> *b, size_t at, uint16_t v) {
+    memcpy(b->data() + at, &v, 2);
+}
+
+void Put32(std::vector<uint8_t> *b, size_t at, uint32_t v) {
+    memcpy(b->data() + at, &v, 4);
+}
+
+// The block of the compiled-in version: header, key, padding, then the fixed
+// information with the file and product versions; the rest stays zero.
+bool ProgramVersionBlock(std::vector<uint8_t> *out) {
+    const zrprogramtable *table = PlatformProgram();
+    if (!table || !table->hasVersion)
+        return false;
+    out->assign(kMinBlock, 0);
+    Put16(out, 0, uint16_t(kMinBlock));
+    Put16(out, 2, kFixedInfoSize);
+    static const char kKey[] = "VS_VERSION_INFO";
+    for (size_t i = 0; i < sizeof kKey; ++i)
+        Put16(out, 6 + 2 * i, uint16_t(uint8_t(kKey[i])));
+    const uint16_t *v = table->version;
+    uint32_t high = uint32_t(v[0]) << 16 | v[1], low = uint32_t(v[2]) << 16 | v[3];
+    Put32(out, kFixedInfoOffset, kFixedSignature);
+    Put32(out, kFixedInfoOffset + 4, 0x00010000u);
+    Put32(out, kFixedInfoOffset + 8, high);
+    Put32(out, kFixedInfoOffset + 12, low);
+    Put32(out, kFixedInfoOffset + 16, high);
+    Put32(out, kFixedInfoOffset + 20, low);
+    return true;
+}
+
+// The running program's compiled-in block, else the module's version
+// resource (type 16, ID 1), checked.
 bool ReadVersionBlock(LPCSTR path, std::vector<uint8_t> *out) {
     if (!path)
         return false;
+    if (IsRunningProgram(path))
+        return ProgramVersionBlock(out);
     HMODULE module = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!module)
         return false;

@@ -173,7 +173,7 @@ TEST_F(ResourceModuleTest, ModuleLoadErrors) {
     EXPECT_FALSE(FreeLibrary(m));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
     EXPECT_EQ(FindResourceA(m, "LOGO", "PNG"), nullptr);
-    // The running program has no resource table.
+    // This binary is built without a resource table.
     EXPECT_EQ(FindResourceA(nullptr, "QM", MAKEINTRESOURCEA(10)), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_TYPE_NOT_FOUND));
 }
