@@ -13,6 +13,7 @@
 #include "compiler/testing.h"
 #include "compiler/writer.h"
 #include "runtime/zrruntime.h"
+#include "sequence_fixture.h"
 
 namespace {
 
@@ -34,34 +35,6 @@ std::string Compile(const std::string &statement, const char *following = "")
     std::string result = code;
     ZR_MemFree(code);
     return result;
-}
-
-// Brackets and braces outside string literals pair up and never close
-// more than is open.
-bool Balanced(const std::string &code)
-{
-    std::vector<char> open;
-    char quote = 0;
-    for (size_t i = 0; i < code.size(); i++) {
-        char c = code[i];
-        if (quote) {
-            if (c == '\\')
-                i++;
-            else if (c == quote)
-                quote = 0;
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '(' || c == '{') {
-            open.push_back(c);
-        } else if (c == ')' || c == '}') {
-            if (open.empty() || open.back() != (c == ')' ? '(' : '{'))
-                return false;
-            open.pop_back();
-        }
-    }
-    return open.empty() && !quote;
 }
 
 struct GoldenRow {
@@ -192,7 +165,7 @@ TEST_F(Statement, GoldenSequences)
             EXPECT_EQ(code, step.second) << row.name << ": " << step.first;
             EXPECT_EQ(OpenTailCount(), 0) << row.name << ": " << step.first;
             if (!row.raw) {
-                EXPECT_TRUE(Balanced(code)) << row.name << ": " << code;
+                EXPECT_TRUE(IsBracketBalanced(code)) << row.name << ": " << code;
             }
         }
     }
