@@ -1,0 +1,11 @@
+// Seams for tests only. Nothing in the program calls these.
+#ifndef ZR_CRYPTO_TESTING_H
+#define ZR_CRYPTO_TESTING_H
+
+#include "crypto/rsa/rsa.h"
+
+// Makes ZR_RsaBuiltinKey answer with a copy of key; NULL restores the key
+// the build embedded.
+void ZR_RsaSetBuiltinKeyForTesting(const RsaPublicKey *key);
+
+#endif
