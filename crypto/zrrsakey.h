@@ -45,7 +45,9 @@ RsaError ZR_RsaPublicDecryptStrict(uint8_t *output, uint64_t *total, const uint8
                                    int64_t length, const RsaPublicKey *key);
 
 // The program's built-in public key, read once from the key text the build
-// embeds.
+// embeds (the ZR_BUILTIN_PUBLIC_KEY setting). ZR_RsaPublicEncrypt and
+// ZR_RsaPublicDecrypt fall back to it for a null key or bits 0, so a key
+// text that failed to parse encrypts to the built-in key.
 const RsaPublicKey *ZR_RsaBuiltinKey(void);
 
 #endif
