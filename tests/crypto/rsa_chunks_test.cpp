@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "crypto/rsa/rsa.h"
+#include "crypto/testing.h"
 #include "crypto/zrrsakey.h"
 #include "platform/testing.h"
 #include "tests/crypto/rsa/testkeys.h"
+#include "tests/support/test_keys.h"
 
 using testkeys::Bytes;
 using testkeys::LoadPrivateKey;
@@ -222,7 +224,7 @@ TEST(RsaChunks, TheSmallestKeyCarriesOneBytePerBlock) {
 }
 
 // Refusals come before any block: output and total stay as they were.
-TEST(RsaChunks, PrivateKeyWrappersRefuseSizesTheyCannotCut) {
+TEST(RsaChunks, EveryWrapperRefusesSizesItCannotCut) {
     const Keys &key1 = Key1();
     RsaPrivateKey empty;
     memset(&empty, 0, sizeof empty);
@@ -255,6 +257,21 @@ TEST(RsaChunks, PrivateKeyWrappersRefuseSizesTheyCannotCut) {
         EXPECT_EQ(RSA_ERR_LEN, ZR_RsaPrivateDecrypt(output.data(), &total, input.data(),
                                                     row.length, row.key, &pool))
             << "decrypt, " << row.label;
+        EXPECT_EQ(kUnset, total) << row.label;
+        EXPECT_TRUE(CanaryIntact(output, 0)) << row.label;
+        if (row.key == &empty)
+            continue; // a public key of bits 0 is the built-in key
+        RsaPublicKey pub;
+        PublicOf(*row.key, &pub);
+        EXPECT_EQ(RSA_ERR_LEN, ZR_RsaPublicEncrypt(output.data(), &total, input.data(), row.length,
+                                                   &pub, &pool))
+            << "seal, " << row.label;
+        EXPECT_EQ(RSA_ERR_LEN,
+                  ZR_RsaPublicDecrypt(output.data(), &total, input.data(), row.length, &pub))
+            << "recover, " << row.label;
+        EXPECT_EQ(RSA_ERR_LEN,
+                  ZR_RsaPublicDecryptStrict(output.data(), &total, input.data(), row.length, &pub))
+            << "strict, " << row.label;
         EXPECT_EQ(kUnset, total) << row.label;
         EXPECT_TRUE(CanaryIntact(output, 0)) << row.label;
     }
@@ -335,6 +352,242 @@ TEST(RsaChunks, PrivateDecryptFailures) {
     EXPECT_TRUE(CanaryIntact(output, 0));
 }
 
+TEST(RsaChunks, PublicEncryptCutsDataIntoChunksOfKMinus11) {
+    struct {
+        int64_t length;
+        size_t blocks;
+    } const rows[] = {{117, 1}, {118, 2}, {234, 2}, {0, 1}, {235, 3}};
+    const Keys &keys = Key1();
+    RandomPool pool;
+    SeedZ(&pool);
+    for (const auto &row : rows) {
+        const std::string label = "length " + std::to_string(row.length);
+        Bytes data = Data(static_cast<size_t>(row.length), 13);
+        Bytes output(row.blocks * 128 + 64, kCanary);
+        uint64_t total = kUnset;
+        ASSERT_EQ(0u, ZR_RsaPublicEncrypt(output.data(), &total, data.data(), row.length,
+                                          &keys.pub, &pool))
+            << label;
+        EXPECT_EQ(row.blocks * 128, total) << label;
+        EXPECT_TRUE(CanaryIntact(output, row.blocks * 128)) << label;
+        for (size_t i = 0; i < row.blocks; i++) {
+            uint8_t payload[128];
+            uint64_t length = kUnset;
+            size_t start = i * 117, expected = std::min<size_t>(117, data.size() - start);
+            RsaError status = RsaPrivateDecryptBlock(payload, &length, output.data() + i * 128, 128,
+                                                     &keys.priv, &pool);
+            if (expected == 0) {
+                // The library keeps refusing an empty type-2 payload.
+                EXPECT_EQ(RSA_ERR_DATA, status) << label;
+                continue;
+            }
+            ASSERT_EQ(0u, status) << label << " block " << i;
+            ASSERT_EQ(expected, length) << label << " block " << i;
+            EXPECT_EQ(ToHex(data.data() + start, expected), ToHex(payload, length)) << label;
+        }
+    }
+}
+
+// Blocks of key1 made by the signing side over data cut as given.
+Bytes Sign(const Keys &keys, const Bytes &data, const std::vector<size_t> &chunks) {
+    Bytes signed_(chunks.size() * 128);
+    size_t at = 0;
+    for (size_t i = 0; i < chunks.size(); i++) {
+        uint64_t length = 0;
+        EXPECT_EQ(0u, RsaPrivateEncryptBlock(signed_.data() + i * 128, &length, data.data() + at,
+                                             chunks[i], &keys.priv));
+        at += chunks[i];
+    }
+    return signed_;
+}
+
+TEST(RsaChunks, PublicDecryptRecoversWhatWasSigned) {
+    const Keys &keys = Key1();
+    struct {
+        size_t length;
+    } const rows[] = {{0}, {1}, {117}, {118}, {234}, {235}};
+    for (const auto &row : rows) {
+        const std::string label = "length " + std::to_string(row.length);
+        Bytes data = Data(row.length, 17);
+        size_t blocks = row.length == 0 ? 1 : (row.length + 116) / 117;
+        Bytes signed_(blocks * 128);
+        uint64_t total = kUnset;
+        ASSERT_EQ(0u, ZR_RsaPrivateEncrypt(signed_.data(), &total, data.data(),
+                                           static_cast<int64_t>(row.length), &keys.priv));
+        ASSERT_EQ(blocks * 128, total);
+        for (int strict = 0; strict < 2; strict++) {
+            Bytes output(row.length + 64, kCanary);
+            total = kUnset;
+            RsaError status =
+                (strict ? ZR_RsaPublicDecryptStrict : ZR_RsaPublicDecrypt)(
+                    output.data(), &total, signed_.data(), static_cast<int64_t>(signed_.size()),
+                    &keys.pub);
+            ASSERT_EQ(0u, status) << label << (strict ? " strict" : "");
+            EXPECT_EQ(row.length, total) << label;
+            EXPECT_EQ(ToHex(data), ToHex(output.data(), row.length)) << label;
+            EXPECT_TRUE(CanaryIntact(output, row.length)) << label;
+        }
+    }
+}
+
+TEST(RsaChunks, PublicDecryptFailures) {
+    const Keys &keys = Key1();
+    const Bytes data = Data(3 * 117, 19);
+    const Bytes signed_ = Sign(keys, data, {117, 117, 117});
+    Bytes middle = signed_;
+    middle[128 + 64] ^= 0x01;
+    Bytes plusOne = Bytes(signed_.begin(), signed_.begin() + 128);
+    plusOne.push_back(0x01);
+    const Bytes empty(1, 0);
+    struct {
+        const char *label;
+        const Bytes *input;
+        int64_t length;
+        size_t before; // payload bytes of the blocks ahead of the failing one
+    } const rows[] = {
+        {"empty input", &empty, 0, 0},
+        {"a block and one byte", &plusOne, 129, 117},
+        {"middle block altered", &middle, 384, 117},
+    };
+    for (const auto &row : rows) {
+        for (int strict = 0; strict < 2; strict++) {
+            Bytes output(kRoom, kCanary);
+            uint64_t total = kUnset;
+            RsaError status = (strict ? ZR_RsaPublicDecryptStrict : ZR_RsaPublicDecrypt)(
+                output.data(), &total, row.input->data(), row.length, &keys.pub);
+            EXPECT_EQ(RSA_ERR_DATA, status) << row.label << (strict ? " strict" : "");
+            EXPECT_EQ(kUnset, total) << row.label;
+            EXPECT_TRUE(CanaryIntact(output, row.before)) << row.label;
+            if (row.before) {
+                EXPECT_EQ(ToHex(data.data(), 117), ToHex(output.data(), 117)) << row.label;
+            }
+        }
+    }
+}
+
+// Only the strict variant insists on full blocks before the last.
+TEST(RsaChunks, StrictDecryptRefusesAShortBlockBeforeTheLast) {
+    const Keys &keys = Key1();
+    const Bytes data = Data(230, 23);
+    struct {
+        const char *label;
+        std::vector<size_t> chunks;
+        bool strictAccepts;
+    } const rows[] = {
+        {"short first block", {100, 117, 13}, false},
+        {"short middle block", {117, 116, 0}, false},
+        {"empty first block", {0, 117, 113}, false},
+        {"full blocks, short last", {117, 113}, true},
+        {"one short block", {50}, true},
+    };
+    for (const auto &row : rows) {
+        size_t carried = 0;
+        for (size_t c : row.chunks)
+            carried += c;
+        const Bytes signed_ = Sign(keys, data, row.chunks);
+        const int64_t length = static_cast<int64_t>(signed_.size());
+
+        Bytes output(kRoom, kCanary);
+        uint64_t total = kUnset;
+        ASSERT_EQ(0u, ZR_RsaPublicDecrypt(output.data(), &total, signed_.data(), length, &keys.pub))
+            << row.label;
+        EXPECT_EQ(carried, total) << row.label;
+        EXPECT_EQ(ToHex(data.data(), carried), ToHex(output.data(), carried)) << row.label;
+
+        Bytes strictOutput(kRoom, kCanary);
+        total = kUnset;
+        RsaError status = ZR_RsaPublicDecryptStrict(strictOutput.data(), &total, signed_.data(),
+                                                    length, &keys.pub);
+        if (row.strictAccepts) {
+            EXPECT_EQ(0u, status) << row.label;
+            EXPECT_EQ(carried, total) << row.label;
+        } else {
+            EXPECT_EQ(RSA_ERR_DATA, status) << row.label;
+            EXPECT_EQ(kUnset, total) << row.label;
+        }
+    }
+}
+
+// ---- The built-in key ----------------------------------------------------
+
+// K6 of the throw-away keys (4096 bits) as the built-in key for one test.
+class BuiltinFallbackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string text = ReadTestKeyFile("k6.key");
+        ASSERT_FALSE(text.empty()) << "the rsa_test_keys fixture makes " << TestKeyFile("k6.key");
+        ASSERT_EQ(4096u, ZR_RsaKeyParseText(&pub_, &priv_, text.data(),
+                                            static_cast<int64_t>(text.size())));
+        ZR_RsaSetBuiltinKeyForTesting(&pub_);
+        SeedZ(&pool_);
+    }
+    void TearDown() override { ZR_RsaSetBuiltinKeyForTesting(nullptr); }
+
+    RsaPublicKey pub_;
+    RsaPrivateKey priv_;
+    RandomPool pool_;
+};
+
+TEST_F(BuiltinFallbackTest, NullKeyOrBitsZeroDecryptIn512ByteChunks) {
+    // 600 bytes make two 512-byte blocks (501 + 99).
+    const Bytes data = Data(600, 29);
+    Bytes signed_(1024 + 16, kCanary);
+    uint64_t total = kUnset;
+    ASSERT_EQ(0u, ZR_RsaPrivateEncrypt(signed_.data(), &total, data.data(), 600, &priv_));
+    ASSERT_EQ(1024u, total);
+    EXPECT_TRUE(CanaryIntact(signed_, 1024));
+
+    RsaPublicKey bitsZero = Key1().pub;
+    bitsZero.bits = 0;
+    const RsaPublicKey *keys[] = {nullptr, &bitsZero};
+    for (const RsaPublicKey *key : keys) {
+        Bytes output(600 + 64, kCanary);
+        total = kUnset;
+        ASSERT_EQ(0u, ZR_RsaPublicDecrypt(output.data(), &total, signed_.data(), 1024, key));
+        EXPECT_EQ(600u, total);
+        EXPECT_EQ(ToHex(data), ToHex(output.data(), 600));
+        EXPECT_TRUE(CanaryIntact(output, 600));
+        total = kUnset;
+        ASSERT_EQ(0u,
+                  ZR_RsaPublicDecryptStrict(output.data(), &total, signed_.data(), 1024, key));
+        EXPECT_EQ(600u, total);
+    }
+
+    // Cut into k1's 128-byte blocks the same bytes are no signature.
+    Bytes output(1024, kCanary);
+    total = kUnset;
+    EXPECT_EQ(RSA_ERR_DATA,
+              ZR_RsaPublicDecrypt(output.data(), &total, signed_.data(), 1024, &Key1().pub));
+    EXPECT_EQ(kUnset, total);
+
+    // Back on the embedded key, the same blocks no longer verify.
+    ZR_RsaSetBuiltinKeyForTesting(nullptr);
+    total = kUnset;
+    EXPECT_NE(0u, ZR_RsaPublicDecrypt(output.data(), &total, signed_.data(), 1024, nullptr));
+    EXPECT_EQ(kUnset, total);
+}
+
+TEST_F(BuiltinFallbackTest, NullKeyOrBitsZeroEncryptTo512ByteBlocks) {
+    const Bytes data = Data(502, 31);
+    RsaPublicKey bitsZero = Key1().pub;
+    bitsZero.bits = 0;
+    const RsaPublicKey *keys[] = {nullptr, &bitsZero};
+    for (const RsaPublicKey *key : keys) {
+        Bytes sealed(1024 + 16, kCanary);
+        uint64_t total = kUnset;
+        ASSERT_EQ(0u, ZR_RsaPublicEncrypt(sealed.data(), &total, data.data(), 502, key, &pool_));
+        EXPECT_EQ(1024u, total);
+        EXPECT_TRUE(CanaryIntact(sealed, 1024));
+        Bytes opened(502 + 16, kCanary);
+        total = kUnset;
+        ASSERT_EQ(0u, ZR_RsaPrivateDecrypt(opened.data(), &total, sealed.data(), 1024, &priv_,
+                                           &pool_));
+        EXPECT_EQ(502u, total);
+        EXPECT_EQ(ToHex(data), ToHex(opened.data(), 502));
+        EXPECT_TRUE(CanaryIntact(opened, 502));
+    }
+}
+
 // ---- Seeding -------------------------------------------------------------
 
 uint32_t Needed(RandomPool *pool) {
@@ -373,6 +626,15 @@ TEST_F(SeedTest, AFailingGeneratorLeavesThePoolUnseeded) {
     uint8_t out[4] = {1, 2, 3, 4};
     EXPECT_EQ(RSA_ERR_NEED_RANDOM, RandomPoolGenerate(out, sizeof out, &pool));
     EXPECT_EQ("01020304", ToHex(out, sizeof out));
+
+    // Encrypting needs padding from the pool: refused, total not stored.
+    const Bytes data = Data(200, 37);
+    Bytes output(kRoom, kCanary);
+    uint64_t total = kUnset;
+    EXPECT_EQ(RSA_ERR_NEED_RANDOM,
+              ZR_RsaPublicEncrypt(output.data(), &total, data.data(), 200, &Key1().pub, &pool));
+    EXPECT_EQ(kUnset, total);
+    EXPECT_TRUE(CanaryIntact(output, 0));
 }
 
 TEST_F(SeedTest, TwoRealSeedsDiffer) {
