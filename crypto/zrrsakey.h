@@ -30,7 +30,8 @@ void ZR_RandomSeed(RandomPool *pool);
 // RSA_ERR_LEN with nothing written.
 //
 // The two public-key operations use the built-in public key when key is
-// null or its bits are 0.
+// null or its bits are 0: a key text that failed to parse encrypts to the
+// built-in key. Signing (ZR_RsaPrivateEncrypt) is not blinded.
 RsaError ZR_RsaPrivateEncrypt(uint8_t *output, uint64_t *total, const uint8_t *data,
                               int64_t length, const RsaPrivateKey *key);
 RsaError ZR_RsaPublicEncrypt(uint8_t *output, uint64_t *total, const uint8_t *data, int64_t length,

@@ -45,4 +45,18 @@ void PlatformFailHeapAllocations(unsigned long skip, unsigned long count);
 // at the call after a known stretch of work.
 unsigned long PlatformHeapCallCount(void);
 
+// A stand-in for the operating system's generator. While one is set,
+// BCryptGenRandom (for a valid call) answers from it: with fail, it returns
+// STATUS_UNSUCCESSFUL and writes nothing; otherwise it fills the buffer with
+// pattern repeated from its first byte on each call (zero bytes when the
+// pattern is empty). requested adds up the lengths asked for. The layer
+// reads through the pointer on every call; NULL restores the real generator.
+struct PlatformFakeRandom {
+    const uint8_t *pattern;
+    size_t patternLength;
+    bool fail;
+    uint64_t requested;
+};
+void PlatformSetFakeRandom(PlatformFakeRandom *source);
+
 #endif

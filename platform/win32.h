@@ -235,6 +235,22 @@ BOOL HeapDestroy(HANDLE heap);
 // memory that is about to die; returns p.
 PVOID SecureZeroMemory(PVOID p, SIZE_T n);
 
+// Random bytes from the operating system's generator (bcrypt). Only the
+// system-preferred generator is offered: a null algorithm handle with
+// BCRYPT_USE_SYSTEM_PREFERRED_RNG; anything else is STATUS_INVALID_PARAMETER
+// with nothing written. STATUS_UNSUCCESSFUL when the generator cannot be
+// read; the buffer's contents are then unspecified.
+typedef LONG NTSTATUS;
+typedef void *BCRYPT_ALG_HANDLE;
+typedef unsigned char UCHAR;
+typedef UCHAR *PUCHAR;
+#define STATUS_SUCCESS ((NTSTATUS)0x00000000)
+#define STATUS_UNSUCCESSFUL ((NTSTATUS)0xC0000001u)
+#define STATUS_INVALID_PARAMETER ((NTSTATUS)0xC000000Du)
+#define BCRYPT_USE_SYSTEM_PREFERRED_RNG 0x00000002u
+#define BCRYPT_SUCCESS(status) (((NTSTATUS)(status)) >= 0)
+NTSTATUS BCryptGenRandom(BCRYPT_ALG_HANDLE algorithm, PUCHAR buffer, ULONG length, ULONG flags);
+
 // Critical sections and sleeping.
 void InitializeCriticalSection(LPCRITICAL_SECTION section);
 void EnterCriticalSection(LPCRITICAL_SECTION section);

@@ -9,6 +9,10 @@
 //              KEYFILE IN OUT [SEEDHEX]          one block; the pool is seeded with
 //                                                SEEDHEX (else 256 bytes of /dev/urandom)
 //
+// Over key texts:
+//
+//   cryptotool key-parse KEYTEXT pub|priv|both   bits and the fields read, in hex
+//
 // A failing RSA operation prints "status 0x..." on standard error and exits
 // with 2; usage errors exit with 1.
 #include <cstdio>
@@ -21,6 +25,7 @@
 
 #include "crypto/rsa/rsa.h"
 #include "crypto/zrcrypto.h"
+#include "crypto/zrrsakey.h"
 #include "tests/crypto/rsa/testkeys.h"
 
 namespace {
@@ -53,7 +58,8 @@ int Usage() {
         "       cryptotool aes-enc|aes-dec KEYHEX FILE\n"
         "       cryptotool rc4 KEYHEX FILE [CHUNK]\n"
         "       cryptotool rsa-sign|rsa-recover|rsa-encrypt|rsa-decrypt|rsa-raw-pub|rsa-raw-priv "
-        "KEYFILE IN OUT [SEEDHEX]\n");
+        "KEYFILE IN OUT [SEEDHEX]\n"
+        "       cryptotool key-parse KEYTEXT pub|priv|both\n");
     return 1;
 }
 
@@ -201,6 +207,63 @@ int Rsa(const std::string &command, const char *keyFile, const char *inFile, con
     return 0;
 }
 
+// ---- Key texts, chunked operations, signature blocks ----------------------
+
+// A field in hex without its leading zero bytes ("00" for zero).
+std::string FieldHex(const uint8_t *field, size_t size) {
+    size_t at = 0;
+    while (at < size && field[at] == 0)
+        at++;
+    return at == size ? std::string("00") : testkeys::ToHex(field + at, size - at);
+}
+
+bool ReadText(const char *path, std::string *text) {
+    Bytes bytes;
+    if (!ReadFile(path, &bytes))
+        return false;
+    text->assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+int KeyParse(const char *keyFile, const std::string &records) {
+    std::string text;
+    if (!ReadText(keyFile, &text) || (records != "pub" && records != "priv" && records != "both"))
+        return Usage();
+    static RsaPublicKey pub;
+    static RsaPrivateKey priv;
+    memset(&pub, 0, sizeof pub);
+    memset(&priv, 0, sizeof priv);
+    bool withPublic = records != "priv", withPrivate = records != "pub";
+    uint32_t bits = ZR_RsaKeyParseText(withPublic ? &pub : nullptr, withPrivate ? &priv : nullptr,
+                                       text.data(), (int64_t)text.size());
+    printf("bits %u\n", bits);
+    if (withPublic) {
+        printf("public.bits %u\n", pub.bits);
+        printf("public.modulus %s\n", FieldHex(pub.modulus, sizeof pub.modulus).c_str());
+        printf("public.exponent %s\n", FieldHex(pub.exponent, sizeof pub.exponent).c_str());
+    }
+    if (withPrivate) {
+        const struct {
+            const char *name;
+            const uint8_t *field;
+            size_t size;
+        } fields[] = {
+            {"modulus", priv.modulus, sizeof priv.modulus},
+            {"publicexponent", priv.publicExponent, sizeof priv.publicExponent},
+            {"privateexponent", priv.privateExponent, sizeof priv.privateExponent},
+            {"prime1", priv.prime1, sizeof priv.prime1},
+            {"prime2", priv.prime2, sizeof priv.prime2},
+            {"exponent1", priv.exponent1, sizeof priv.exponent1},
+            {"exponent2", priv.exponent2, sizeof priv.exponent2},
+            {"coefficient", priv.coefficient, sizeof priv.coefficient},
+        };
+        printf("private.bits %u\n", priv.bits);
+        for (const auto &f : fields)
+            printf("private.%s %s\n", f.name, FieldHex(f.field, f.size).c_str());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -230,5 +293,7 @@ int main(int argc, char **argv) {
                 return Rsa(command, argv[2], argv[3], argv[4], argc > 5 ? argv[5] : nullptr);
         }
     }
+    if (command == "key-parse" && argc >= 4)
+        return KeyParse(argv[2], argv[3]);
     return Usage();
 }
