@@ -106,6 +106,12 @@ struct PlainParts {
     std::string afterFields;
 };
 
+inline PlainParts WithComment(const std::string &comment) {
+    PlainParts parts;
+    parts.comment = comment;
+    return parts;
+}
+
 inline std::string Plain(uint32_t bits, const std::string &data, const PlainParts &parts = {}) {
     zrsigdigest digest;
     ZR_SigDigest(&digest, Bytes(data), int64_t(data.size()), 0, int64_t(data.size()));
