@@ -49,15 +49,24 @@ struct Destination {
 Destination FieldOf(int64_t slot, RsaPublicKey *pub, RsaPrivateKey *priv) {
     if (priv != nullptr) {
         switch (slot) {
-        case kCoefficient: return {priv->coefficient, sizeof priv->coefficient};
-        case kExponent1: return {priv->exponent1, sizeof priv->exponent1};
-        case kExponent2: return {priv->exponent2, sizeof priv->exponent2};
-        case kModulus: return {priv->modulus, sizeof priv->modulus};
-        case kPrime1: return {priv->prime1, sizeof priv->prime1};
-        case kPrime2: return {priv->prime2, sizeof priv->prime2};
-        case kPrivateExponent: return {priv->privateExponent, sizeof priv->privateExponent};
-        case kPublicExponent: return {priv->publicExponent, sizeof priv->publicExponent};
-        default: return {nullptr, 0};
+        case kCoefficient:
+            return {priv->coefficient, sizeof priv->coefficient};
+        case kExponent1:
+            return {priv->exponent1, sizeof priv->exponent1};
+        case kExponent2:
+            return {priv->exponent2, sizeof priv->exponent2};
+        case kModulus:
+            return {priv->modulus, sizeof priv->modulus};
+        case kPrime1:
+            return {priv->prime1, sizeof priv->prime1};
+        case kPrime2:
+            return {priv->prime2, sizeof priv->prime2};
+        case kPrivateExponent:
+            return {priv->privateExponent, sizeof priv->privateExponent};
+        case kPublicExponent:
+            return {priv->publicExponent, sizeof priv->publicExponent};
+        default:
+            return {nullptr, 0};
         }
     }
     if (slot == kModulus)
@@ -127,8 +136,8 @@ uint32_t ParseInto(RsaPublicKey *pub, RsaPrivateKey *priv, const char *text, int
             filled[slot] = true;
             filledCount++;
         }
-        int64_t significant = ZR_ParseBigNumber(dest.field, dest.size, text + valueStart,
-                                                at - valueStart);
+        int64_t significant =
+            ZR_ParseBigNumber(dest.field, dest.size, text + valueStart, at - valueStart);
         if (significant > longest)
             longest = significant;
         if (slot == kModulus)
@@ -153,7 +162,8 @@ uint32_t ZR_RsaKeyParseText(RsaPublicKey *publicKey, RsaPrivateKey *privateKey, 
     if (text == nullptr || length < 1 || (publicKey == nullptr && privateKey == nullptr))
         return 0;
 
-    uint32_t bits = ParseInto(privateKey != nullptr ? nullptr : publicKey, privateKey, text, length);
+    uint32_t bits =
+        ParseInto(privateKey != nullptr ? nullptr : publicKey, privateKey, text, length);
     if (privateKey != nullptr) {
         privateKey->bits = bits;
         if (publicKey != nullptr) {

@@ -6,10 +6,10 @@
 
 #include "crypto/zrrsakey.h"
 
-#define CHECK(condition)          \
-    do {                          \
-        if (!(condition))         \
-            __builtin_trap();     \
+#define CHECK(condition)                                                                           \
+    do {                                                                                           \
+        if (!(condition))                                                                          \
+            __builtin_trap();                                                                      \
     } while (0)
 
 namespace {

@@ -84,8 +84,7 @@ struct zrcheckrun {
 zrcheckrun RunKeyCheck(const std::string &folder, const std::string &path) {
     std::string log = folder + "/check.log";
     std::string command = std::string("'") + ZR_CMAKE_COMMAND + "' '-DZR_KEY_TEXT=" + path +
-                          "' -P '" + ZR_SOURCE_DIR + "/cmake/BuiltinKey.cmake' >'" + log +
-                          "' 2>&1";
+                          "' -P '" + ZR_SOURCE_DIR + "/cmake/BuiltinKey.cmake' >'" + log + "' 2>&1";
     int raw = std::system(command.c_str());
     zrcheckrun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -94,7 +93,7 @@ zrcheckrun RunKeyCheck(const std::string &folder, const std::string &path) {
 }
 
 class BuiltinKeyCheck : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder_ = FreshTestFolder(ZR_TEST_SCRATCH);
         ASSERT_FALSE(folder_.empty());
@@ -129,21 +128,28 @@ TEST_F(BuiltinKeyCheck, RefusesEveryPrivateFieldInAnyLetterCase) {
         const char *name;
         const char *written;
     } const rows[] = {
-        {"privateexponent", "privateexponent"}, {"privateexponent", "PrivateExponent"},
-        {"prime1", "prime1"},                   {"prime1", "PRIME1"},
-        {"prime2", "prime2"},                   {"prime2", "pRiMe2"},
-        {"exponent1", "exponent1"},             {"exponent1", "Exponent1"},
-        {"exponent2", "exponent2"},             {"exponent2", "EXPONENT2"},
-        {"coefficient", "coefficient"},         {"coefficient", "CoEfFiCiEnT"},
+        {"privateexponent", "privateexponent"},
+        {"privateexponent", "PrivateExponent"},
+        {"prime1", "prime1"},
+        {"prime1", "PRIME1"},
+        {"prime2", "prime2"},
+        {"prime2", "pRiMe2"},
+        {"exponent1", "exponent1"},
+        {"exponent1", "Exponent1"},
+        {"exponent2", "exponent2"},
+        {"exponent2", "EXPONENT2"},
+        {"coefficient", "coefficient"},
+        {"coefficient", "CoEfFiCiEnT"},
     };
     for (const auto &row : rows) {
-        std::string text = std::string("modulus: 0xc5\npublicexponent: 3\n") + row.written +
-                           ": 0x05\n";
+        std::string text =
+            std::string("modulus: 0xc5\npublicexponent: 3\n") + row.written + ": 0x05\n";
         zrcheckrun run = RunKeyCheck(folder_, Write("private.txt", text));
         EXPECT_NE(run.status, 0) << row.written;
         EXPECT_NE(run.output.find(std::string("private field '") + row.name + "'"),
                   std::string::npos)
-            << row.written << "\n" << run.output;
+            << row.written << "\n"
+            << run.output;
     }
 }
 

@@ -63,8 +63,8 @@ const zrkeytextrow kRows[] = {
     {"one field in two letter cases", "modulus: 0x01 MoDuLuS : 0x0203 publicexponent: 3\n",
      kPrivate | kBoth, 16, "modulus=0203 publicexponent=03"},
     {"public record: private fields skipped, stops after two",
-     "prime1: 0x05 exponent1: 0x07 modulus: 0x0A0B publicexponent: 0x03 modulus: 0xFF\n",
-     kPublic, 16, "modulus=0a0b publicexponent=03"},
+     "prime1: 0x05 exponent1: 0x07 modulus: 0x0A0B publicexponent: 0x03 modulus: 0xFF\n", kPublic,
+     16, "modulus=0a0b publicexponent=03"},
     {"private record: the same text, the last modulus stored",
      "prime1: 0x05 exponent1: 0x07 modulus: 0x0A0B publicexponent: 0x03 modulus: 0xFF\n",
      kPrivate | kBoth, 8, "prime1=05 exponent1=07 modulus=ff publicexponent=03"},
@@ -94,8 +94,7 @@ const zrkeytextrow kRows[] = {
      "publicexponent=d76df8e7aefcf74d76df8e7aefcf74"},
     {"no number: the field stays zero", "publicexponent: ab!c\n", kAll, 0, ""},
     {"an unusable value still counts as filled",
-     "publicexponent: ab!c\nmodulus: 0x0102\npublicexponent: 3\n", kPublic, 16,
-     "modulus=0102"},
+     "publicexponent: ab!c\nmodulus: 0x0102\npublicexponent: 3\n", kPublic, 16, "modulus=0102"},
     {"an unusable value overwritten later",
      "publicexponent: ab!c\nmodulus: 0x0102\npublicexponent: 3\n", kPrivate | kBoth, 16,
      "modulus=0102 publicexponent=03"},
@@ -108,15 +107,17 @@ const zrkeytextrow kRows[] = {
      "modulus=0102 publicexponent=03"},
     {"63-letter name takes the run as its value",
      Repeat('a', 63) + ":modulus:0x0102 publicexponent:3\n", kAll, 1024, "publicexponent=03"},
-    {"no blank between entries", "Modulus:0x0102,publicexponent:3\n", kAll, 24,
-     "modulus=0102ce"},
+    {"no blank between entries", "Modulus:0x0102,publicexponent:3\n", kAll, 24, "modulus=0102ce"},
     {"a name without a colon is dropped", "modulus 0x05 publicexponent: 3\n", kAll, 1024,
      "publicexponent=03"},
     {"hex digits without 0x are base64", "modulus: 1F2E\n", kAll, 24, "modulus=d45d84"},
     {"capital 0X is base64", "modulus: 0X1F2E\n", kAll, 32, "modulus=d17d45d8"},
     {"empty text", "", kAll, 0, ""},
     {"comments only", "# modulus: 0x0102\r\n#publicexponent: 3", kAll, 0, ""},
-    {"NUL and 0x1A are blanks", std::string("modulus:\0\x1a" "0x0102\0publicexponent:3\n", 34),
+    {"NUL and 0x1A are blanks",
+     std::string("modulus:\0\x1a"
+                 "0x0102\0publicexponent:3\n",
+                 34),
      kAll, 16, "modulus=0102 publicexponent=03"},
 };
 
@@ -151,12 +152,13 @@ std::string Expected(const std::map<std::string, std::string> &fields, const std
     return it == fields.end() ? "" : it->second;
 }
 
-#define EXPECT_FIELD(fields, name, array)                                                         \
+#define EXPECT_FIELD(fields, name, array)                                                          \
     EXPECT_EQ(Significant(array, sizeof array), Expected(fields, name)) << name
 
 void CheckRow(const zrkeytextrow &row, unsigned combination) {
-    SCOPED_TRACE(std::string(row.label) +
-                 (combination == kPublic ? " (public)" : combination == kPrivate ? " (private)" : " (both)"));
+    SCOPED_TRACE(std::string(row.label) + (combination == kPublic    ? " (public)"
+                                           : combination == kPrivate ? " (private)"
+                                                                     : " (both)"));
     RsaPublicKey pub;
     RsaPrivateKey priv;
     memset(&pub, 0xA5, sizeof pub);
