@@ -9,9 +9,16 @@
 //              KEYFILE IN OUT [SEEDHEX]          one block; the pool is seeded with
 //                                                SEEDHEX (else 256 bytes of /dev/urandom)
 //
-// Over key texts:
+// Over key texts, the chunked operations and signature blocks:
 //
 //   cryptotool key-parse KEYTEXT pub|priv|both   bits and the fields read, in hex
+//   cryptotool chunk-priv-enc|chunk-pub-enc|chunk-priv-dec|chunk-pub-dec
+//              KEYTEXT IN OUT                    the chunked operation over the
+//                                                whole file; KEYTEXT "-" is no key
+//                                                (the built-in one); the pool is
+//                                                seeded from the system
+//   cryptotool sig-verify KEYTEXT|- DATA [--file] [--block BLOCKFILE]
+//                                                prints ZR_SigVerify's result
 //
 // A failing RSA operation prints "status 0x..." on standard error and exits
 // with 2; usage errors exit with 1.
@@ -26,6 +33,9 @@
 #include "crypto/rsa/rsa.h"
 #include "crypto/zrcrypto.h"
 #include "crypto/zrrsakey.h"
+#include "crypto/zrsig.h"
+#include "files/zrfile.h"
+#include "platform/win32.h"
 #include "tests/crypto/rsa/testkeys.h"
 
 namespace {
@@ -59,7 +69,9 @@ int Usage() {
         "       cryptotool rc4 KEYHEX FILE [CHUNK]\n"
         "       cryptotool rsa-sign|rsa-recover|rsa-encrypt|rsa-decrypt|rsa-raw-pub|rsa-raw-priv "
         "KEYFILE IN OUT [SEEDHEX]\n"
-        "       cryptotool key-parse KEYTEXT pub|priv|both\n");
+        "       cryptotool key-parse KEYTEXT pub|priv|both\n"
+        "       cryptotool chunk-priv-enc|chunk-pub-enc|chunk-priv-dec|chunk-pub-dec KEYTEXT IN OUT\n"
+        "       cryptotool sig-verify KEYTEXT|- DATA [--file] [--block BLOCKFILE]\n");
     return 1;
 }
 
@@ -264,6 +276,110 @@ int KeyParse(const char *keyFile, const std::string &records) {
     return 0;
 }
 
+int Chunked(const std::string &command, const char *keyFile, const char *inFile,
+            const char *outFile) {
+    static RsaPublicKey pub;
+    static RsaPrivateKey priv;
+    memset(&pub, 0, sizeof pub);
+    memset(&priv, 0, sizeof priv);
+    bool noKey = strcmp(keyFile, "-") == 0;
+    std::string text;
+    Bytes input;
+    if ((!noKey && !ReadText(keyFile, &text)) || !ReadFile(inFile, &input)) {
+        fprintf(stderr, "cannot read the key or the input\n");
+        return 1;
+    }
+    if (!noKey)
+        ZR_RsaKeyParseText(&pub, &priv, text.data(), (int64_t)text.size());
+    // Room for any result: every block is at most 512 bytes and carries at
+    // least one byte, and there is at least one block.
+    Bytes out((input.size() + 1) * RSA_MAX_BYTES);
+    uint64_t total = 0;
+    RandomPool pool;
+    ZR_RandomSeed(&pool);
+    const uint8_t *in = input.empty() ? nullptr : input.data();
+    int64_t length = (int64_t)input.size();
+    RsaError status;
+    if (command == "chunk-priv-enc")
+        status = ZR_RsaPrivateEncrypt(out.data(), &total, in, length, &priv);
+    else if (command == "chunk-pub-enc")
+        status = ZR_RsaPublicEncrypt(out.data(), &total, in, length, noKey ? nullptr : &pub, &pool);
+    else if (command == "chunk-priv-dec")
+        status = ZR_RsaPrivateDecrypt(out.data(), &total, in, length, &priv, &pool);
+    else
+        status = ZR_RsaPublicDecrypt(out.data(), &total, in, length, noKey ? nullptr : &pub);
+    RandomPoolWipe(&pool);
+    if (status != 0) {
+        fprintf(stderr, "status 0x%x\n", status);
+        return 2;
+    }
+    if (total > out.size() || !WriteFile(outFile, out.data(), (size_t)total)) {
+        fprintf(stderr, "cannot write %s\n", outFile);
+        return 1;
+    }
+    return 0;
+}
+
+// The file layer takes program paths: a host path under "/" is Z:'s.
+std::string ProgramPath(const char *hostPath) {
+    char *full = realpath(hostPath, nullptr);
+    std::string path = full != nullptr ? full : hostPath;
+    free(full);
+    for (char &c : path) {
+        if (c == '/')
+            c = '\\';
+    }
+    return "Z:" + path;
+}
+
+// An OS handle over the file for reading, or 0.
+zrvalue OpenForReading(const char *hostPath) {
+    uint64_t handle = ZR_FileOsOpen(ProgramPath(hostPath).c_str(), 1, 0);
+    if (handle == (uint64_t)(uintptr_t)INVALID_HANDLE_VALUE) {
+        fprintf(stderr, "cannot open %s\n", hostPath);
+        return 0;
+    }
+    return handle;
+}
+
+int SigVerify(int argc, char **argv) {
+    const char *keyFile = argv[2], *dataFile = argv[3];
+    bool asFile = false;
+    const char *blockFile = nullptr;
+    for (int i = 4; i < argc; i++) {
+        std::string option = argv[i];
+        if (option == "--file")
+            asFile = true;
+        else if (option == "--block" && i + 1 < argc)
+            blockFile = argv[++i];
+        else
+            return Usage();
+    }
+    static RsaPublicKey pub;
+    memset(&pub, 0, sizeof pub);
+    bool noKey = strcmp(keyFile, "-") == 0;
+    std::string text;
+    Bytes data, block;
+    if ((!noKey && !ReadText(keyFile, &text)) || (!asFile && !ReadFile(dataFile, &data)) ||
+        (blockFile != nullptr && !ReadFile(blockFile, &block))) {
+        fprintf(stderr, "cannot read the key, the data or the block\n");
+        return 1;
+    }
+    if (!noKey)
+        ZR_RsaKeyParseText(&pub, nullptr, text.data(), (int64_t)text.size());
+    zrvalue file = 0;
+    if (asFile && (file = OpenForReading(dataFile)) == 0)
+        return 1;
+    int32_t result = ZR_SigVerify(noKey ? nullptr : &pub, asFile ? nullptr : data.data(),
+                                  asFile ? 0 : (int64_t)data.size(), file,
+                                  blockFile != nullptr ? block.data() : nullptr,
+                                  (int64_t)block.size());
+    if (file != 0)
+        ZR_FileClose(file);
+    printf("%d\n", result);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -295,5 +411,11 @@ int main(int argc, char **argv) {
     }
     if (command == "key-parse" && argc >= 4)
         return KeyParse(argv[2], argv[3]);
+    if ((command == "chunk-priv-enc" || command == "chunk-pub-enc" || command == "chunk-priv-dec" ||
+         command == "chunk-pub-dec") &&
+        argc >= 5)
+        return Chunked(command, argv[2], argv[3], argv[4]);
+    if (command == "sig-verify" && argc >= 4)
+        return SigVerify(argc, argv);
     return Usage();
 }

@@ -294,6 +294,7 @@ def main():
     c = Checker(os.path.abspath(args.tool), os.path.abspath(args.keys), args.work)
 
     check_key_texts(c)
+    check_chunked(c, sigblock)
 
     print("%d checks, %d failed" % (c.checks, c.failures))
     return 1 if c.failures else 0
