@@ -468,7 +468,7 @@ TEST(RsaChunks, PublicDecryptFailures) {
 // Only the strict variant insists on full blocks before the last.
 TEST(RsaChunks, StrictDecryptRefusesAShortBlockBeforeTheLast) {
     const Keys &keys = Key1();
-    const Bytes data = Data(230, 23);
+    const Bytes data = Data(240, 23); // room for every row below
     struct {
         const char *label;
         std::vector<size_t> chunks;
