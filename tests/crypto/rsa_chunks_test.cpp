@@ -226,8 +226,10 @@ TEST(RsaChunks, TheSmallestKeyCarriesOneBytePerBlock) {
 // Refusals come before any block: output and total stay as they were.
 TEST(RsaChunks, EveryWrapperRefusesSizesItCannotCut) {
     const Keys &key1 = Key1();
+    // What the reader makes of an empty key text.
     RsaPrivateKey empty;
-    memset(&empty, 0, sizeof empty);
+    memset(&empty, 0xFF, sizeof empty);
+    ASSERT_EQ(0u, ZR_RsaKeyParseText(nullptr, &empty, "", 0));
     RsaPrivateKey bits88 = SmallKey().priv;
     bits88.bits = 88;
     RsaPrivateKey bits4104 = key1.priv;
@@ -468,7 +470,7 @@ TEST(RsaChunks, PublicDecryptFailures) {
 // Only the strict variant insists on full blocks before the last.
 TEST(RsaChunks, StrictDecryptRefusesAShortBlockBeforeTheLast) {
     const Keys &keys = Key1();
-    const Bytes data = Data(230, 23);
+    const Bytes data = Data(240, 23); // room for every row below
     struct {
         const char *label;
         std::vector<size_t> chunks;
