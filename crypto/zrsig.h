@@ -46,7 +46,9 @@ void ZR_SigDigest(zrsigdigest *digest, const uint8_t *data, int64_t length, zrva
 
 // Writes the block that signs the data or file into output (room for
 // ZR_SIG_TEXT_SIZE bytes) and returns its length; 0 with an empty text when
-// there is nothing to sign, the comment is refused, or the RSA step fails.
+// there is nothing to sign, the comment is refused (ZR_SigCommentAllowed),
+// the plaintext needs more RSA bytes than a verifier decodes, or the RSA
+// step fails.
 // With signedLength given, a block already at the end is left out of what
 // is signed and the signed length is stored on success.
 int64_t ZR_SigMake(const RsaPrivateKey *key, char *output, const uint8_t *data, int64_t length,
@@ -58,7 +60,8 @@ uint64_t ZR_SigParseText(zrsigdigest *digest, const char *text, int64_t length);
 
 // 0 when the signature verifies, 1 on a digest mismatch, -1 when malformed.
 // file is a FILE or OS handle value, or 0 to check data. A null key, or one
-// of 0 bits, checks with the built-in public key.
+// of 0 bits, checks with the built-in public key. A key whose public
+// exponent is below 65537 verifies nothing (-1).
 int32_t ZR_SigVerify(const RsaPublicKey *key, const uint8_t *data, int64_t length, zrvalue file,
                      const uint8_t *block, int64_t blockLength);
 

@@ -1,5 +1,11 @@
 // The read open with checks: signature (when a key is given) and
 // decompression of gzip files.
+//
+// Only a key record whose bits are not 0 asks for a signature. A null key
+// and a record of 0 bits both mean "no check": a key text that failed to
+// parse gives bits 0, so a caller that wants signed files must check the
+// parse result itself; such a record does not stand for the built-in key
+// here.
 #include <cstring>
 
 #include "crypto/zrsig.h"

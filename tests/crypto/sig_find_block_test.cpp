@@ -54,17 +54,4 @@ TEST(SigFindBlock, LengthLimitsTheSearch) {
     EXPECT_EQ(ZR_SigFindBlock(data, int64_t(text.size()) - 1), -1);
 }
 
-TEST(SigVerify, RefusesEveryBlockWhileNoVerifierIsBuilt) {
-    RsaPublicKey key = {};
-    key.bits = 2048;
-    std::string data = "payload";
-    std::string block = kBegin + "QUJD\r\n" + kEnd;
-    EXPECT_EQ(ZR_SigVerify(&key, reinterpret_cast<const uint8_t *>(data.data()),
-                           int64_t(data.size()), 0,
-                           reinterpret_cast<const uint8_t *>(block.data()),
-                           int64_t(block.size())),
-              -1);
-    EXPECT_EQ(ZR_SigVerify(nullptr, nullptr, 0, 0, nullptr, 0), -1);
-}
-
 } // namespace

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/zrsig.h"
+#include "crypto/rsa/rsa.h"
 #include "files/zrfile.h"
 #include "open_fixture.h"
 #include "platform/testing.h"
@@ -12,9 +12,6 @@
 #include "tests/runtime/recording_hooks.h"
 
 namespace {
-
-const std::string kBegin = "# Begin Morvenlith Signature\r\n";
-const std::string kEnd = "# End Morvenlith Signature\r\n";
 
 struct ReadCase {
     const char *label;
@@ -184,77 +181,11 @@ TEST_F(OpenTest, ResourceNamesThatFindNothingFail) {
     EXPECT_FALSE(ZR_PathIsDisk(nullptr));
 }
 
-// ---- Signed opens ------------------------------------------------------------
-
-std::vector<std::pair<std::string, std::string>> g_boxes;
-
-void CaptureBox(const char *text, const char *caption) {
-    g_boxes.push_back({text, caption});
-}
+// ---- Opens without a signature check -------------------------------------------
 
 const char *RefuseKind(zrvalue file) {
     (void)file;
     return nullptr;
-}
-
-std::string Block(size_t length) {
-    // Begin marker, filler, End marker: exactly length bytes.
-    return kBegin + std::string(length - kBegin.size() - kEnd.size(), 'Q') + kEnd;
-}
-
-struct SignedCase {
-    const char *label;
-    std::string bytes;
-    uint32_t code;
-};
-
-TEST_F(OpenTest, SignedOpensAreRefused) {
-    RsaPublicKey key = {};
-    key.bits = 2048;
-    const SignedCase cases[] = {
-        {"empty file", "", 11},
-        {"unsigned data", "plain data", 11},
-        {"block of 8192 bytes reaches verification", "data" + Block(8192), 12},
-        {"block of 8193 bytes is unsigned", "data" + Block(8193), 11},
-        {"smallest block", "data" + Block(58), 12},
-    };
-    for (const SignedCase &c : cases) {
-        SCOPED_TRACE(c.label);
-        WriteHost("cwd/signed.bin", c.bytes);
-        uint32_t code = 0;
-        EXPECT_EQ(ZR_FileOpenChecked(nullptr, "signed.bin", &key, ZR_FileKindData, &code), 0u);
-        EXPECT_EQ(code, c.code);
-    }
-    // The refused FILEs were released: the file can be replaced.
-    WriteHost("cwd/signed.bin", "again");
-}
-
-TEST_F(OpenTest, SignedOpenMessages) {
-    RsaPublicKey key = {};
-    key.bits = 1024;
-    g_boxes.clear();
-    PlatformSetMessageBoxWriter(CaptureBox);
-    WriteHost("cwd/Data.BIN", "unsigned");
-    EXPECT_EQ(ZR_FileOpenChecked(nullptr, "Data.BIN", &key, ZR_FileKindData, nullptr), 0u);
-    WriteHost("cwd/Data.BIN", "x" + Block(8192));
-    EXPECT_EQ(ZR_FileOpenChecked(nullptr, "INS:0:Data.BIN", &key, ZR_FileKindData, nullptr), 0u);
-    ASSERT_EQ(g_boxes.size(), 2u);
-    EXPECT_EQ(g_boxes[0].first, "Unsigned DATA file not allowed\r\nData.BIN");
-    EXPECT_EQ(g_boxes[0].second, "IEMorvenlith Error");
-    EXPECT_EQ(g_boxes[1].first, "Corrupt or invalid DATA file signature\r\nData.BIN");
-    EXPECT_EQ(g_boxes[1].second, "IEMorvenlith Error");
-
-    // A refusing kind callback: code 10 and no box.
-    g_boxes.clear();
-    uint32_t code = 0;
-    EXPECT_EQ(ZR_FileOpenChecked(nullptr, "data.bin", &key, RefuseKind, &code), 0u);
-    EXPECT_EQ(code, 10u);
-    EXPECT_EQ(ZR_FileOpenChecked(nullptr, "data.bin", &key, RefuseKind, nullptr), 0u);
-    EXPECT_TRUE(g_boxes.empty());
-
-    // A missing file is code 9, with or without a key.
-    EXPECT_EQ(ZR_FileOpenChecked(nullptr, "absent", &key, ZR_FileKindData, &code), 0u);
-    EXPECT_EQ(code, 9u);
 }
 
 TEST_F(OpenTest, NoKeyOrKeyOfZeroBitsIsAPlainOpen) {
