@@ -17,6 +17,13 @@
 //                                                whole file; KEYTEXT "-" is no key
 //                                                (the built-in one); the pool is
 //                                                seeded from the system
+//   cryptotool sig-make KEYTEXT DATA OUT [options]
+//              --file                            read DATA as a FILE, not memory
+//              --comment-hex HEX                 the comment (default: none)
+//              --signed-length                   pass the signed-length pointer
+//              --time "YYYY-MM-DD HH:MM:SS"      UTC clock (default 2023-01-01 00:00:00)
+//                                                prints the length returned (and
+//                                                "signed N"); the text goes to OUT
 //   cryptotool sig-verify KEYTEXT|- DATA [--file] [--block BLOCKFILE]
 //                                                prints ZR_SigVerify's result
 //
@@ -30,11 +37,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "crypto/rsa/rsa.h"
 #include "crypto/zrcrypto.h"
 #include "crypto/zrrsakey.h"
 #include "crypto/zrsig.h"
 #include "files/zrfile.h"
+#include "platform/testing.h"
 #include "platform/win32.h"
 #include "tests/crypto/rsa/testkeys.h"
 
@@ -71,6 +81,8 @@ int Usage() {
         "KEYFILE IN OUT [SEEDHEX]\n"
         "       cryptotool key-parse KEYTEXT pub|priv|both\n"
         "       cryptotool chunk-priv-enc|chunk-pub-enc|chunk-priv-dec|chunk-pub-dec KEYTEXT IN OUT\n"
+        "       cryptotool sig-make KEYTEXT DATA OUT [--file] [--comment-hex HEX] [--signed-length]"
+        " [--time \"YYYY-MM-DD HH:MM:SS\"]\n"
         "       cryptotool sig-verify KEYTEXT|- DATA [--file] [--block BLOCKFILE]\n");
     return 1;
 }
@@ -320,6 +332,38 @@ int Chunked(const std::string &command, const char *keyFile, const char *inFile,
     return 0;
 }
 
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    unsigned yoe = (unsigned)(y - era * 400);
+    unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + (int64_t)doe - 719468;
+}
+
+bool FixClock(const char *when, PlatformFakeClock *clock) {
+    unsigned year, month, day, hour, minute, second;
+    if (sscanf(when, "%u-%u-%u %u:%u:%u", &year, &month, &day, &hour, &minute, &second) != 6 ||
+        month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59 ||
+        year < 1601 || year > 30827)
+        return false;
+    memset(clock, 0, sizeof *clock);
+    clock->frequency = 1000;
+    SYSTEMTIME &t = clock->utc;
+    t.wYear = (WORD)year;
+    t.wMonth = (WORD)month;
+    t.wDay = (WORD)day;
+    t.wHour = (WORD)hour;
+    t.wMinute = (WORD)minute;
+    t.wSecond = (WORD)second;
+    int64_t days = DaysFromCivil(year, month, day);
+    t.wDayOfWeek = (WORD)(((days % 7) + 7 + 4) % 7); // 1970-01-01 was a Thursday
+    clock->local = t;
+    PlatformSetFakeClock(clock);
+    return true;
+}
+
 // The file layer takes program paths: a host path under "/" is Z:'s.
 std::string ProgramPath(const char *hostPath) {
     char *full = realpath(hostPath, nullptr);
@@ -340,6 +384,78 @@ zrvalue OpenForReading(const char *hostPath) {
         return 0;
     }
     return handle;
+}
+
+int SigMake(int argc, char **argv) {
+    const char *keyFile = argv[2], *dataFile = argv[3], *outFile = argv[4];
+    bool asFile = false, withSignedLength = false;
+    bool hasComment = false;
+    std::string comment;
+    const char *when = "2023-01-01 00:00:00";
+    for (int i = 5; i < argc; i++) {
+        std::string option = argv[i];
+        if (option == "--file") {
+            asFile = true;
+        } else if (option == "--signed-length") {
+            withSignedLength = true;
+        } else if (option == "--comment-hex" && i + 1 < argc) {
+            Bytes bytes = testkeys::FromHex(argv[++i]);
+            comment.assign(bytes.begin(), bytes.end());
+            hasComment = true;
+        } else if (option == "--time" && i + 1 < argc) {
+            when = argv[++i];
+        } else {
+            return Usage();
+        }
+    }
+    static RsaPrivateKey priv;
+    memset(&priv, 0, sizeof priv);
+    std::string text;
+    Bytes data;
+    if (!ReadText(keyFile, &text) || (!asFile && !ReadFile(dataFile, &data))) {
+        fprintf(stderr, "cannot read the key or the data\n");
+        return 1;
+    }
+    ZR_RsaKeyParseText(nullptr, &priv, text.data(), (int64_t)text.size());
+    static PlatformFakeClock clock;
+    if (!FixClock(when, &clock)) {
+        fprintf(stderr, "unusable time %s\n", when);
+        return 1;
+    }
+    zrvalue file = 0;
+    if (asFile && (file = OpenForReading(dataFile)) == 0)
+        return 1;
+    // Without the signed-length pointer the caller states the signed length:
+    // the whole file.
+    int64_t length = (int64_t)data.size();
+    if (asFile) {
+        struct stat info;
+        if (stat(dataFile, &info) != 0) {
+            ZR_FileClose(file);
+            return 1;
+        }
+        length = (int64_t)info.st_size;
+    }
+    static char output[ZR_SIG_TEXT_SIZE];
+    uint64_t signedLength = 0;
+    // Data of no bytes still needs an address: a null one means "nothing to sign".
+    static const uint8_t empty[1] = {0};
+    const uint8_t *bytes = asFile ? nullptr : (data.empty() ? empty : data.data());
+    int64_t made = ZR_SigMake(&priv, output, bytes, length, file,
+                              hasComment ? comment.c_str() : nullptr,
+                              withSignedLength ? &signedLength : nullptr);
+    if (file != 0)
+        ZR_FileClose(file);
+    PlatformSetFakeClock(nullptr);
+    printf("%lld\n", (long long)made);
+    if (withSignedLength)
+        printf("signed %llu\n", (unsigned long long)signedLength);
+    if (made < 0 || (size_t)made >= sizeof output ||
+        !WriteFile(outFile, (const uint8_t *)output, (size_t)made)) {
+        fprintf(stderr, "cannot write %s\n", outFile);
+        return 1;
+    }
+    return 0;
 }
 
 int SigVerify(int argc, char **argv) {
@@ -415,6 +531,8 @@ int main(int argc, char **argv) {
          command == "chunk-pub-dec") &&
         argc >= 5)
         return Chunked(command, argv[2], argv[3], argv[4]);
+    if (command == "sig-make" && argc >= 5)
+        return SigMake(argc, argv);
     if (command == "sig-verify" && argc >= 4)
         return SigVerify(argc, argv);
     return Usage();

@@ -295,6 +295,9 @@ def main():
 
     check_key_texts(c)
     check_chunked(c, sigblock)
+    check_golden_blocks(c, sigblock)
+    check_plaintext(c)
+    check_size_limits(c, sigblock)
 
     print("%d checks, %d failed" % (c.checks, c.failures))
     return 1 if c.failures else 0
