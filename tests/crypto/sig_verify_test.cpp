@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -431,6 +433,28 @@ TEST_F(SigVerifyTest, ShortAndMisplacedBlocks) {
     std::vector<uint8_t> copy(block.begin(), block.end());
     EXPECT_EQ(ZR_SigVerify(&k1.pub, data.data(), 3, 0, copy.data(), int64_t(copy.size())), 0);
     EXPECT_EQ(ZR_SigVerify(&k1.pub, data.data(), 2, 0, copy.data(), int64_t(copy.size())), 1);
+}
+
+std::string ReadFixture(const std::string &name) {
+    std::ifstream in(std::string(ZR_TEST_FIXTURES) + "/crypto/sig/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A committed public key with e = 2^32 + 3 and its block over "abc" (the
+// private half was thrown away): the exponent check reads the whole field,
+// so the key counts as large, not as 3.
+TEST_F(SigVerifyTest, ExponentAboveThirtyTwoBits) {
+    std::string text = ReadFixture("exponent-2p32-plus-3.pub.key");
+    std::string block = ReadFixture("exponent-2p32-plus-3-abc.sig");
+    ASSERT_EQ(block.size(), 402u);
+    RsaPublicKey key;
+    ASSERT_EQ(ZR_RsaKeyParseText(&key, nullptr, text.data(), int64_t(text.size())), 1024u);
+    const uint8_t tail[5] = {1, 0, 0, 0, 3};
+    ASSERT_EQ(memcmp(key.exponent + RSA_MAX_BYTES - 5, tail, 5), 0);
+    EXPECT_EQ(Verify(&key, "abc", block), 0);
+    EXPECT_EQ(Verify(&key, "abd", block), 1);
 }
 
 } // namespace
