@@ -236,6 +236,14 @@ def check_golden_blocks(c, sigblock):
         c.expect(c.sig_verify(c.key(name, ".pub.key"), data + expected) == 0,
                  "%s: sigblock.py's block verifies" % what)
 
+    # The 100 KB block checked through a FILE, and handed over apart from the data.
+    block = sigblock.block_from_plaintext(keys["k1"], sigblock.plaintext(1024, when, big, b"Test\r\n"))
+    pub = c.key("k1", ".pub.key")
+    c.expect(c.sig_verify(pub, big + block, "--file") == 0, "k1, 100 KB: the block verifies through a FILE")
+    c.expect(c.sig_verify(pub, big, "--block", c.write(block)) == 0, "k1, 100 KB: the block given apart verifies")
+    c.expect(c.sig_verify(pub, big[:-1] + bytes([big[-1] ^ 1]) + block, "--file") == 1,
+             "k1, 100 KB: one changed byte through a FILE gives 1")
+
     # A block already at the end is left out of what is signed.
     golden = sigblock.block_from_plaintext(keys["k1"], sigblock.plaintext(1024, when, b"abc", b"Test\r\n"))
     made, block, signed = c.sig_make("k1", c.write(b"abc" + golden), b"Test\r\n", "--signed-length")
