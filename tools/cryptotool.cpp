@@ -303,9 +303,10 @@ int Chunked(const std::string &command, const char *keyFile, const char *inFile,
     }
     if (!noKey)
         ZR_RsaKeyParseText(&pub, &priv, text.data(), (int64_t)text.size());
-    // Room for any result: every block is at most 512 bytes and carries at
-    // least one byte, and there is at least one block.
-    Bytes out((input.size() + 1) * RSA_MAX_BYTES);
+    // Room for any result: a k-byte block carries k - 11 bytes with
+    // 12 <= k <= 512, so n bytes take at most 12 n bytes plus one last block;
+    // deciphering only shrinks.
+    Bytes out(input.size() * 12 + RSA_MAX_BYTES);
     uint64_t total = 0;
     RandomPool pool;
     ZR_RandomSeed(&pool);

@@ -236,6 +236,14 @@ def check_golden_blocks(c, sigblock):
         c.expect(c.sig_verify(c.key(name, ".pub.key"), data + expected) == 0,
                  "%s: sigblock.py's block verifies" % what)
 
+    # The 100 KB block checked through a FILE, and handed over apart from the data.
+    block = sigblock.block_from_plaintext(keys["k1"], sigblock.plaintext(1024, when, big, b"Test\r\n"))
+    pub = c.key("k1", ".pub.key")
+    c.expect(c.sig_verify(pub, big + block, "--file") == 0, "k1, 100 KB: the block verifies through a FILE")
+    c.expect(c.sig_verify(pub, big, "--block", c.write(block)) == 0, "k1, 100 KB: the block given apart verifies")
+    c.expect(c.sig_verify(pub, big[:-1] + bytes([big[-1] ^ 1]) + block, "--file") == 1,
+             "k1, 100 KB: one changed byte through a FILE gives 1")
+
     # A block already at the end is left out of what is signed.
     golden = sigblock.block_from_plaintext(keys["k1"], sigblock.plaintext(1024, when, b"abc", b"Test\r\n"))
     made, block, signed = c.sig_make("k1", c.write(b"abc" + golden), b"Test\r\n", "--signed-length")
@@ -271,12 +279,54 @@ def check_size_limits(c, sigblock):
         c.expect(c.sig_verify(pub, b"abc" + block) == result,
                  "k6: the %d-block block verifies %d" % (blocks, result))
 
+    # The signer's largest comments over "abc", and one byte more.
+    for name, largest in (("k1", 5275), ("k5", 5411), ("k6", 5287)):
+        key = sigblock.Key(c.key(name, ".pem"), c.key(name, ".pub.pem"))
+        data = c.write(b"abc")
+        comment = b"x" * (largest - 2) + b"\r\n"
+        made, block, _ = c.sig_make(name, data, comment)
+        expected = sigblock.block_from_plaintext(key, sigblock.plaintext(key.bits, when, b"abc", comment))
+        c.expect(made == len(expected) and block == expected,
+                 "%s: a %d-byte comment makes sigblock.py's block" % (name, largest))
+        made, block, _ = c.sig_make(name, data, b"x" + comment)
+        c.expect(made == 0 and block == b"", "%s: a %d-byte comment is refused (%s)" % (name, largest + 1, made))
+
     k1 = sigblock.Key(c.key("k1", ".pem"), c.key("k1", ".pub.pem"))
     text = sigblock.plaintext(1024, when, b"abc", b"Test\r\n")
     for size, result in ((402, 0), (8249, 0), (8250, -1)):
         block = sigblock.block_from_plaintext(k1, text, pad_to=size)
         c.expect(len(block) == size and c.sig_verify(c.key("k1", ".pub.key"), b"abc" + block) == result,
                  "k1: the \"abc\" block padded to %d bytes verifies %d" % (size, result))
+
+
+def check_forgeries(c, sigblock):
+    """Blocks no signer of ours makes, from openssl through sigblock.py."""
+    when = sigblock.parse_time(FIXED_TIME)
+    header = sigblock.BEGIN + sigblock.header_line(1024, when)
+    genuine = sigblock.plaintext(1024, when, b"abc", b"Test\r\n")
+    evil = sigblock.plaintext(1024, when, b"evil")
+    fields = genuine[genuine.index(b"Bytes:"):-len(sigblock.END)]
+    lines = fields.split(b"\r\n")[:3]
+    rows = [
+        ("genuine", "k1", genuine, b"abc", None, 0),
+        ("fields for other data, then a line of its own", "k1",
+         evil[:-len(sigblock.END)] + b"Note: x\r\n" + sigblock.END, b"evil", None, 1),
+        ("fields in the order MD5, SHA256, Bytes", "k1",
+         header + b"\r\n".join(reversed(lines)) + b"\r\n" + sigblock.END, b"abc", None, 1),
+        ("labels in lower case", "k1",
+         header + fields.replace(b"Bytes:", b"bytes:").replace(b"SHA256:", b"sha256:").replace(b"MD5:", b"md5:") +
+         sigblock.END, b"abc", None, 1),
+        ("a first block that is not full", "k1", genuine, b"abc", [100, 117, 13], -1),
+        ("public exponent 3", "k3", genuine, b"abc", None, -1),
+        ("public exponent 65535", "k4", genuine, b"abc", None, -1),
+        ("a comment without a line end", "k1",
+         sigblock.plaintext(1024, when, b"abc", b"Test", verbatim_comment=True), b"abc", None, 0),
+    ]
+    for what, name, text, data, sizes, result in rows:
+        key = sigblock.Key(c.key(name, ".pem"), c.key(name, ".pub.pem"))
+        block = sigblock.block_from_plaintext(key, text, sizes)
+        got = c.sig_verify(c.key(name, ".pub.key"), data + block)
+        c.expect(got == result, "%s: %s verifies %d (%s)" % (name, what, result, got))
 
 
 def main():
@@ -298,6 +348,7 @@ def main():
     check_golden_blocks(c, sigblock)
     check_plaintext(c)
     check_size_limits(c, sigblock)
+    check_forgeries(c, sigblock)
 
     print("%d checks, %d failed" % (c.checks, c.failures))
     return 1 if c.failures else 0
