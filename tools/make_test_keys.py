@@ -16,6 +16,8 @@ import subprocess
 import sys
 import tempfile
 
+# No __pycache__ in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import rsa_keytext  # noqa: E402
 

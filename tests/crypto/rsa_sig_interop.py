@@ -336,6 +336,7 @@ def main():
     parser.add_argument("--tools", required=True, help="the folder of sigblock.py")
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
+    sys.dont_write_bytecode = True  # no __pycache__ in the source tree
     sys.path.insert(0, os.path.abspath(args.tools))
     import sigblock
 
