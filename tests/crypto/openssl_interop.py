@@ -12,36 +12,19 @@ import argparse
 import base64
 import hashlib
 import os
-import random
 import shutil
 import subprocess
 import sys
 
-FIELDS = ["modulus", "publicexponent", "privateexponent", "prime1", "prime2", "exponent1", "exponent2",
-          "coefficient"]
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import interop_common  # noqa: E402
+from interop_common import FIELDS, read_key  # noqa: E402
 
 
-class Checker:
+
+class Checker(interop_common.Checker):
     def __init__(self, tool, work):
-        self.tool, self.work, self.failures, self.checks = tool, work, 0, 0
-        self.rng = random.Random(4102)
-        self.counter = 0
-
-    def path(self, stem):
-        self.counter += 1
-        return os.path.join(self.work, "%s-%d" % (stem, self.counter))
-
-    def write(self, data, stem="in"):
-        p = self.path(stem)
-        with open(p, "wb") as f:
-            f.write(data)
-        return p
-
-    def expect(self, condition, what):
-        self.checks += 1
-        if not condition:
-            self.failures += 1
-            print("FAILED:", what)
+        super().__init__(tool, work, 4102)
 
     def openssl(self, *args, data=b"", env=None):
         """openssl with data as its -in file; its output bytes, or None when it fails."""
@@ -55,8 +38,8 @@ class Checker:
             return f.read()
 
     def ours(self, *args):
-        r = subprocess.run([self.tool] + list(args), capture_output=True)
-        return r.returncode, r.stdout.decode().strip(), r.stderr.decode().strip()
+        rc, out, err = super().ours(*args)
+        return rc, out.strip(), err
 
     def rsa(self, command, keyfile, data, seed=None):
         """(status text or None, output bytes) of one cryptotool RSA call."""
@@ -68,22 +51,9 @@ class Checker:
         with open(out, "rb") as f:
             return None, f.read()
 
-    def random_bytes(self, n):
-        return bytes(self.rng.getrandbits(8) for _ in range(n))
 
 
 # ---- Keys --------------------------------------------------------------
-
-def read_key(path):
-    key = {}
-    with open(path, encoding="ascii") as f:
-        for line in f:
-            line = line.strip()
-            if line and not line.startswith("#"):
-                name, value = line.split(":", 1)
-                key[name.strip()] = int(value.strip()[2:], 16)
-    return key
-
 
 def write_key(path, key):
     with open(path, "w", encoding="ascii") as f:

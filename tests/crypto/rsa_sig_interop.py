@@ -10,15 +10,16 @@ fixture (kN.pem, kN.pub.pem, kN.key, kN.pub.key).
 import argparse
 import base64
 import os
-import random
 import shutil
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+import interop_common  # noqa: E402
+from interop_common import FIELDS, read_key  # noqa: E402
+
 # Bits the key texts must give: whole bytes of the modulus.
 KEY_BITS = {"k1": 1024, "k5": 2048, "k6": 4096, "k7": 1536, "k8": 1032}
-FIELDS = ["modulus", "publicexponent", "privateexponent", "prime1", "prime2", "exponent1", "exponent2",
-          "coefficient"]
 FIXED_TIME = "2023-01-01 00:00:00"  # a Sunday
 
 # The plaintext of K1's block over "abc" with the comment "Test" CR LF at
@@ -32,30 +33,13 @@ ABC_PLAINTEXT = (b"# Begin Morvenlith Signature\r\n"
                  b"# End Morvenlith Signature\r\n")
 
 
-class Checker:
+class Checker(interop_common.Checker):
     def __init__(self, tool, keys, work):
-        self.tool, self.keys, self.work = tool, keys, work
-        self.failures, self.checks, self.counter = 0, 0, 0
-        self.rng = random.Random(1047)
+        super().__init__(tool, work, 1047)
+        self.keys = keys
 
     def key(self, name, suffix):
         return os.path.join(self.keys, name + suffix)
-
-    def path(self, stem):
-        self.counter += 1
-        return os.path.join(self.work, "%s-%d" % (stem, self.counter))
-
-    def write(self, data, stem="in"):
-        p = self.path(stem)
-        with open(p, "wb") as f:
-            f.write(data)
-        return p
-
-    def expect(self, condition, what):
-        self.checks += 1
-        if not condition:
-            self.failures += 1
-            print("FAILED:", what)
 
     def openssl(self, *args, data=b""):
         """openssl's output bytes for data on standard input, or None when it fails."""
@@ -64,11 +48,6 @@ class Checker:
             print("openssl %s failed: %s" % (" ".join(args), r.stderr.decode(errors="replace").strip()))
             return None
         return r.stdout
-
-    def ours(self, *args):
-        """(exit code, standard output, standard error) of cryptotool."""
-        r = subprocess.run([self.tool] + list(args), capture_output=True)
-        return r.returncode, r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace").strip()
 
     def chunked(self, command, keyfile, data):
         """(status text or None, output bytes) of a chunked cryptotool operation."""
@@ -101,23 +80,11 @@ class Checker:
             return None
         return int(stdout.strip())
 
-    def random_bytes(self, n):
-        return bytes(self.rng.getrandbits(8) for _ in range(n))
-
 
 def modulus_of(pem):
     text = subprocess.run(["openssl", "rsa", "-in", pem, "-modulus", "-noout"], capture_output=True, text=True,
                           check=True).stdout
     return int(text.strip().split("=", 1)[1], 16)
-
-
-def read_key_text(path):
-    values = {}
-    with open(path, encoding="ascii") as f:
-        for line in f:
-            name, value = line.split(":", 1)
-            values[name.strip()] = int(value.strip()[2:], 16)
-    return values
 
 
 def pieces(data, k):
@@ -139,7 +106,7 @@ def chunks(data, size):
 def check_key_texts(c):
     for name, bits in KEY_BITS.items():
         modulus = modulus_of(c.key(name, ".pem"))
-        text = read_key_text(c.key(name, ".key"))
+        text = read_key(c.key(name, ".key"))
         c.expect(text["modulus"] == modulus, "%s: the key text's modulus is openssl's" % name)
 
         rc, out, _ = c.ours("key-parse", c.key(name, ".key"), "both")
@@ -336,7 +303,6 @@ def main():
     parser.add_argument("--tools", required=True, help="the folder of sigblock.py")
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
-    sys.dont_write_bytecode = True  # no __pycache__ in the source tree
     sys.path.insert(0, os.path.abspath(args.tools))
     import sigblock
 

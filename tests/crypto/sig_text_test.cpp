@@ -9,37 +9,20 @@
 #include "crypto/zrsig.h"
 #include "crypto/zrsig_internal.h"
 #include "platform/testing.h"
+#include "tests/support/sig_blocks.h"
 
 namespace {
 
-const std::string kBegin = "# Begin Morvenlith Signature\r\n";
-const std::string kEnd = "# End Morvenlith Signature\r\n";
+using sigtest::kBegin;
+using sigtest::kEnd;
 
 // Sunday 2023-01-01 00:00:00 UTC.
-PlatformFakeClock NewYear2023() {
-    PlatformFakeClock clock = {};
-    clock.frequency = 1000;
-    clock.utc = {2023, 1, 0, 1, 0, 0, 0, 0};
-    clock.local = clock.utc;
-    return clock;
-}
-
 class FixedClock : public ::testing::Test {
   protected:
     void SetUp() override { PlatformSetFakeClock(&clock_); }
     void TearDown() override { PlatformSetFakeClock(nullptr); }
-    PlatformFakeClock clock_ = NewYear2023();
+    PlatformFakeClock clock_ = sigtest::NewYear2023();
 };
-
-std::string Hex(const uint8_t *bytes, size_t count) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < count; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
-}
 
 zrsigdigest DigestOf(const std::string &data) {
     zrsigdigest digest;
@@ -177,14 +160,7 @@ TEST_F(FixedClock, HeaderLinePadding) {
 }
 
 TEST_F(FixedClock, PlaintextOfAbcIsExactly230Bytes) {
-    const std::string expected =
-        "# Begin Morvenlith Signature\r\n"
-        "# 1024 bits, Sun Jan  1 00:00:00 2023\r\n"
-        "Test\r\n"
-        "Bytes: 3\r\n"
-        "SHA256: 0xba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\r\n"
-        "MD5: 0x900150983cd24fb0d6963f7d28e17f72\r\n"
-        "# End Morvenlith Signature\r\n";
+    const std::string &expected = sigtest::kAbcPlaintext;
     EXPECT_EQ(expected.size(), 230u);
     EXPECT_EQ(Plaintext(1024, "Test\r\n", "abc"), expected);
     // A comment without its line end gets one, so the text is the same.
@@ -193,20 +169,20 @@ TEST_F(FixedClock, PlaintextOfAbcIsExactly230Bytes) {
 
 TEST(SigDigest, DataFieldsAndLength) {
     zrsigdigest digest = DigestOf("abc");
-    EXPECT_EQ(Hex(digest.sha256, 32),
+    EXPECT_EQ(sigtest::HexLower(digest.sha256, 32),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_EQ(Hex(digest.md5, 16), "900150983cd24fb0d6963f7d28e17f72");
-    EXPECT_EQ(Hex(digest.length, 8), "0000000000000003");
+    EXPECT_EQ(sigtest::HexLower(digest.md5, 16), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(sigtest::HexLower(digest.length, 8), "0000000000000003");
 
     // The length field holds the signed length given, whatever was hashed.
     zrsigdigest wide;
     ZR_SigDigest(&wide, reinterpret_cast<const uint8_t *>("abc"), 3, 0, 0x0102030405060708);
-    EXPECT_EQ(Hex(wide.length, 8), "0102030405060708");
+    EXPECT_EQ(sigtest::HexLower(wide.length, 8), "0102030405060708");
     EXPECT_EQ(memcmp(wide.sha256, digest.sha256, 32), 0);
 
     zrsigdigest empty;
     ZR_SigDigest(&empty, nullptr, 0, 0, 0);
-    EXPECT_EQ(Hex(empty.md5, 16), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(sigtest::HexLower(empty.md5, 16), "d41d8cd98f00b204e9800998ecf8427e");
     ZR_SigDigest(nullptr, reinterpret_cast<const uint8_t *>("abc"), 3, 0, 3);
 }
 
@@ -288,9 +264,9 @@ TEST(SigReadTail, ShortDigestsAreRightAligned) {
     std::string text = kBegin + "Bytes: 7\r\nSHA256: 0x\r\nMD5: 0x0a0B\r\n";
     zrsigdigest read;
     ASSERT_TRUE(ZR_SigReadTail(&read, text.data(), int64_t(text.size())));
-    EXPECT_EQ(Hex(read.sha256, 32), std::string(64, '0'));
-    EXPECT_EQ(Hex(read.md5, 16), std::string(28, '0') + "0a0b");
-    EXPECT_EQ(Hex(read.length, 8), "0000000000000007");
+    EXPECT_EQ(sigtest::HexLower(read.sha256, 32), std::string(64, '0'));
+    EXPECT_EQ(sigtest::HexLower(read.md5, 16), std::string(28, '0') + "0a0b");
+    EXPECT_EQ(sigtest::HexLower(read.length, 8), "0000000000000007");
 }
 
 TEST(SigReadTail, ReadsWhatTheBytesLineWrites) {
@@ -348,8 +324,8 @@ TEST_F(FixedClock, ParseTextReadsFieldsAnywhere) {
     }
     std::string fields = "md5: 0x01\r\nsha256: 0x0203\r\n";
     ZR_SigParseText(&read, fields.data(), int64_t(fields.size()));
-    EXPECT_EQ(Hex(read.md5, 16), std::string(30, '0') + "01");
-    EXPECT_EQ(Hex(read.sha256, 32), std::string(60, '0') + "0203");
+    EXPECT_EQ(sigtest::HexLower(read.md5, 16), std::string(30, '0') + "01");
+    EXPECT_EQ(sigtest::HexLower(read.sha256, 32), std::string(60, '0') + "0203");
 }
 
 } // namespace

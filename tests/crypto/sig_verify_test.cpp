@@ -84,14 +84,7 @@ std::string AlterBody(const std::string &block, size_t offset) {
 TEST_F(SigVerifyTest, PlaintextOfAbcAndItsBlock) {
     const KeyPair &k1 = Key("k1");
     ASSERT_EQ(k1.bits, 1024u);
-    const std::string expected =
-        "# Begin Morvenlith Signature\r\n"
-        "# 1024 bits, Sun Jan  1 00:00:00 2023\r\n"
-        "Test\r\n"
-        "Bytes: 3\r\n"
-        "SHA256: 0xba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\r\n"
-        "MD5: 0x900150983cd24fb0d6963f7d28e17f72\r\n"
-        "# End Morvenlith Signature\r\n";
+    const std::string &expected = sigtest::kAbcPlaintext;
     std::string block = Make(k1.priv, "abc", "Test\r\n");
     EXPECT_EQ(block.size(), 402u);
     EXPECT_EQ(Decipher(k1.pub, block), expected);

@@ -25,6 +25,17 @@ namespace sigtest {
 const std::string kBegin = "# Begin Morvenlith Signature\r\n";
 const std::string kEnd = "# End Morvenlith Signature\r\n";
 
+// The plaintext of a 1024-bit key's block over "abc" with the comment
+// "Test" CR LF, made at NewYear2023().
+const std::string kAbcPlaintext =
+    "# Begin Morvenlith Signature\r\n"
+    "# 1024 bits, Sun Jan  1 00:00:00 2023\r\n"
+    "Test\r\n"
+    "Bytes: 3\r\n"
+    "SHA256: 0xba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\r\n"
+    "MD5: 0x900150983cd24fb0d6963f7d28e17f72\r\n"
+    "# End Morvenlith Signature\r\n";
+
 struct KeyPair {
     RsaPrivateKey priv;
     RsaPublicKey pub;
