@@ -12,20 +12,14 @@
 #include "compiler/lexer.h"
 #include "compiler/source.h"
 #include "compiler/testing.h"
+#include "fuzz/fuzz_check.h"
 #include "runtime/zrruntime.h"
-
-#define CHECK(condition)          \
-    do {                          \
-        if (!(condition))         \
-            __builtin_trap();     \
-    } while (0)
 
 namespace {
 
 // An operator scanner either leaves the cursor or moves it by one or two
 // characters, and its code is one of the table's.
-void CheckOperator(int32_t code, const char *before, const char *after)
-{
+void CheckOperator(int32_t code, const char *before, const char *after) {
     if (code == 0) {
         CHECK(after == before);
         return;
@@ -36,8 +30,7 @@ void CheckOperator(int32_t code, const char *before, const char *after)
     (void)OperatorCommandName(code);
 }
 
-void CheckWord(const zrtoken &token)
-{
+void CheckWord(const zrtoken &token) {
     // Statement words and member names go through the keyword lookup; the
     // only fatal reports it can raise are about loops.
     std::string word = token.text;
@@ -52,8 +45,7 @@ void CheckWord(const zrtoken &token)
     }
 }
 
-void CheckToken(const zrtoken &token, const char *before, const char *after, uint8_t control)
-{
+void CheckToken(const zrtoken &token, const char *before, const char *after, uint8_t control) {
     if (!token.Text()) {
         CHECK(after == before);
         CHECK(token.kind == TOKEN_STRING);
@@ -86,16 +78,14 @@ void CheckToken(const zrtoken &token, const char *before, const char *after, uin
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     SetFatalCapture(true);
     ZR_ItemsInit(0);
     ResetCompilerState();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0)
         return 0;
     g_AtVarFlag = (data[0] & 1) ? 0 : 1;
@@ -133,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         CHECK(cursor <= end);
 
         if (cursor == start)
-            cursor++;  // a character nothing reads: step over it
+            cursor++; // a character nothing reads: step over it
     }
     return 0;
 }

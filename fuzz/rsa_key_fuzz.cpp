@@ -5,12 +5,7 @@
 #include <cstring>
 
 #include "crypto/zrrsakey.h"
-
-#define CHECK(condition)                                                                           \
-    do {                                                                                           \
-        if (!(condition))                                                                          \
-            __builtin_trap();                                                                      \
-    } while (0)
+#include "fuzz/fuzz_check.h"
 
 namespace {
 

@@ -9,19 +9,15 @@
 
 #include "crypto/zrrsakey.h"
 #include "crypto/zrsig.h"
-
-#define CHECK(condition)      \
-    do {                      \
-        if (!(condition))     \
-            __builtin_trap(); \
-    } while (0)
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
 // The public half of a throw-away pair made for this target only.
-const char kKeyText[] =
-    "modulus: 0xcc56e5bc025f7664ae100693d7927f8a7e086ecba7221e5a8cf74acb414f693696f9f4f90308ab2445ff8d82e0719b527e4ea35f6e61e63362eba6a85f98b6c9\n"
-    "publicexponent: 0x010001\n";
+const char kKeyText[] = "modulus: "
+                        "0xcc56e5bc025f7664ae100693d7927f8a7e086ecba7221e5a8cf74acb414f693696f9f4f9"
+                        "0308ab2445ff8d82e0719b527e4ea35f6e61e63362eba6a85f98b6c9\n"
+                        "publicexponent: 0x010001\n";
 
 const RsaPublicKey *FuzzKey() {
     static RsaPublicKey key;

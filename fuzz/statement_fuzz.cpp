@@ -13,13 +13,8 @@
 #include "compiler/statement.h"
 #include "compiler/testing.h"
 #include "compiler/writer.h"
+#include "fuzz/fuzz_check.h"
 #include "runtime/zrruntime.h"
-
-#define CHECK(condition)          \
-    do {                          \
-        if (!(condition))         \
-            __builtin_trap();     \
-    } while (0)
 
 namespace {
 
@@ -27,14 +22,17 @@ namespace {
 const int INPUTS_PER_STORE = 256;
 int s_Inputs;
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsWordChar(char c) { return IsLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsWordChar(char c) {
+    return IsLetter(c) || (c >= '0' && c <= '9') || c == '_';
+}
 
 // Whether the statement ends up as compiled code only: no raw listing text
 // after its label and braces, and no quote (a string left open runs to the
 // end of the statement and may hold brackets).
-bool IsCompiledStatement(std::string text)
-{
+bool IsCompiledStatement(std::string text) {
     if (text.find_first_of("\"'") != std::string::npos)
         return false;
     char *p = &text[0];
@@ -59,8 +57,7 @@ bool IsCompiledStatement(std::string text)
     return !*p || IsLetter(*p) || *p == '_' || *p == '.' || *p == '+' || *p == '-';
 }
 
-bool Balanced(const char *code)
-{
+bool Balanced(const char *code) {
     std::vector<char> open;
     for (const char *p = code; *p; p++) {
         if (*p == '(' || *p == '{') {
@@ -74,8 +71,7 @@ bool Balanced(const char *code)
     return open.empty();
 }
 
-void NewRun()
-{
+void NewRun() {
     if (s_Inputs++ % INPUTS_PER_STORE == 0) {
         ZR_ItemsFree();
         ZR_ItemsInit(0);
@@ -86,15 +82,13 @@ void NewRun()
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     SetFatalCapture(true);
     ZR_ItemsInit(0);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0)
         return 0;
     NewRun();

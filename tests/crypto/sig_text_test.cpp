@@ -63,9 +63,8 @@ TEST(SigHexStripLeadingZeros, WholePairsAtTheFrontOnly) {
         const char *in;
         const char *out;
     } cases[] = {
-        {"", ""},         {"00", ""},         {"0000", ""},        {"000a", "0a"},
-        {"0a00", "0a00"}, {"000", "0"},       {"00100f", "100f"},  {"6f52", "6f52"},
-        {"0f", "0f"},     {"00000001", "01"},
+        {"", ""},     {"00", ""},         {"0000", ""},     {"000a", "0a"}, {"0a00", "0a00"},
+        {"000", "0"}, {"00100f", "100f"}, {"6f52", "6f52"}, {"0f", "0f"},   {"00000001", "01"},
     };
     for (const Case &c : cases) {
         char buffer[16];
@@ -82,7 +81,8 @@ TEST(SigAppendHexField, DigestsWithLeadingZeroBytes) {
         const char *line;
     } cases[] = {
         {"168", false, "MD5: 0x6f52e9102a8d3be2fe5614f42ba989\r\n"},
-        {"286", true, "SHA256: 0x328ce57bbc14b33bd6695bc8eb32cdf2fb5f3a7d89ec14a42825e15d39df60\r\n"},
+        {"286", true,
+         "SHA256: 0x328ce57bbc14b33bd6695bc8eb32cdf2fb5f3a7d89ec14a42825e15d39df60\r\n"},
         {"5329", false, "MD5: 0x3e3b9e5336685200ae85d21b4f5e\r\n"},
         {"abc", false, "MD5: 0x900150983cd24fb0d6963f7d28e17f72\r\n"},
     };
@@ -227,19 +227,34 @@ TEST(SigReadTail, SuffixGrammar) {
         {"genuine", head + "Test\r\n" + good, true},
         {"no comment", head + good, true},
         {"comment ends in a letter", head + "Test" + good, true},
-        {"upper-case hex", head + "Bytes: 3\r\nSHA256: 0xBA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD\r\nMD5: 0x900150983CD24FB0D6963F7D28E17F72\r\n", true},
-        {"a fake tail earlier is ignored", head + "Bytes: 9\r\nSHA256: 0x00\r\nMD5: 0x00\r\n" + good, true},
-        {"lower-case labels", head + "bytes: 3\r\nsha256: 0x" + sha + "\r\nmd5: 0x" + md5 + "\r\n", false},
-        {"fields re-ordered", head + "MD5: 0x" + md5 + "\r\nSHA256: 0x" + sha + "\r\nBytes: 3\r\n", false},
+        {"upper-case hex",
+         head + "Bytes: 3\r\nSHA256: "
+                "0xBA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD\r\nMD5: "
+                "0x900150983CD24FB0D6963F7D28E17F72\r\n",
+         true},
+        {"a fake tail earlier is ignored",
+         head + "Bytes: 9\r\nSHA256: 0x00\r\nMD5: 0x00\r\n" + good, true},
+        {"lower-case labels", head + "bytes: 3\r\nsha256: 0x" + sha + "\r\nmd5: 0x" + md5 + "\r\n",
+         false},
+        {"fields re-ordered", head + "MD5: 0x" + md5 + "\r\nSHA256: 0x" + sha + "\r\nBytes: 3\r\n",
+         false},
         {"something after the tail", head + good + "Note: x\r\n", false},
         {"LF only", head + "Bytes: 3\nSHA256: 0x" + sha + "\nMD5: 0x" + md5 + "\n", false},
-        {"odd hex", head + "Bytes: 3\r\nSHA256: 0x" + sha + "\r\nMD5: 0x" + md5.substr(1) + "\r\n", false},
-        {"md5 too long", head + "Bytes: 3\r\nSHA256: 0x" + sha + "\r\nMD5: 0x00" + md5 + "\r\n", false},
-        {"sha too long", head + "Bytes: 3\r\nSHA256: 0x00" + sha + "\r\nMD5: 0x" + md5 + "\r\n", false},
+        {"odd hex", head + "Bytes: 3\r\nSHA256: 0x" + sha + "\r\nMD5: 0x" + md5.substr(1) + "\r\n",
+         false},
+        {"md5 too long", head + "Bytes: 3\r\nSHA256: 0x" + sha + "\r\nMD5: 0x00" + md5 + "\r\n",
+         false},
+        {"sha too long", head + "Bytes: 3\r\nSHA256: 0x00" + sha + "\r\nMD5: 0x" + md5 + "\r\n",
+         false},
         {"no digits", head + "Bytes: \r\nSHA256: 0x" + sha + "\r\nMD5: 0x" + md5 + "\r\n", false},
-        {"21 digits", head + "Bytes: 000000000000000000003\r\nSHA256: 0x" + sha + "\r\nMD5: 0x" + md5 + "\r\n", false},
-        {"2^64", head + "Bytes: 18446744073709551616\r\nSHA256: 0x" + sha + "\r\nMD5: 0x" + md5 + "\r\n", false},
-        {"two blanks", head + "Bytes:  3\r\nSHA256: 0x" + sha + "\r\nMD5: 0x" + md5 + "\r\n", false},
+        {"21 digits",
+         head + "Bytes: 000000000000000000003\r\nSHA256: 0x" + sha + "\r\nMD5: 0x" + md5 + "\r\n",
+         false},
+        {"2^64",
+         head + "Bytes: 18446744073709551616\r\nSHA256: 0x" + sha + "\r\nMD5: 0x" + md5 + "\r\n",
+         false},
+        {"two blanks", head + "Bytes:  3\r\nSHA256: 0x" + sha + "\r\nMD5: 0x" + md5 + "\r\n",
+         false},
         {"tail at offset 0", good, false},
         {"tail at offset 29", std::string(29, '#') + good, false},
         {"tail at offset 30", std::string(30, '#') + good, true},
@@ -312,10 +327,9 @@ TEST_F(FixedClock, ParseTextReadsFieldsAnywhere) {
         {"fewer than 3 bytes after the name", "Bytes:9", 0},
         {"exactly 3 bytes left", "Bytes:19", 19},
         {"no colon", "Bytes 9\r\n", 0},
-        {"64-letter name dropped, its value scanned",
-         std::string(64, 'a') + ":Bytes: 8\r\n", 8},
-        {"63-letter name takes the next run as its value",
-         std::string(63, 'a') + ": Bytes: 8\r\n", 0},
+        {"64-letter name dropped, its value scanned", std::string(64, 'a') + ":Bytes: 8\r\n", 8},
+        {"63-letter name takes the next run as its value", std::string(63, 'a') + ": Bytes: 8\r\n",
+         0},
         {"unknown names are ignored", "Note: x Size: 7\r\n", 0},
     };
     for (const Case &c : cases) {

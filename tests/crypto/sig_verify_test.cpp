@@ -37,7 +37,8 @@ class SigVerifyTest : public FileTest {
 std::string Decipher(const RsaPublicKey &key, const std::string &block) {
     std::string inner = block.substr(kBegin.size(), block.size() - kBegin.size() - kEnd.size());
     std::vector<uint8_t> rsa(inner.size());
-    int64_t n = ZR_Base64Decode(rsa.data(), int64_t(rsa.size()), inner.data(), int64_t(inner.size()));
+    int64_t n =
+        ZR_Base64Decode(rsa.data(), int64_t(rsa.size()), inner.data(), int64_t(inner.size()));
     size_t k = (key.bits + 7) / 8;
     std::string plain;
     for (size_t at = 0; at < size_t(n); at += k) {
@@ -55,11 +56,13 @@ std::string Decipher(const RsaPublicKey &key, const std::string &block) {
 // block deciphered whatever its payload length, no exponent check, fields
 // taken from anywhere by ZR_SigParseText.
 int32_t LenientVerify(const RsaPublicKey &key, const std::string &data, const std::string &block) {
-    if (block.size() < kBegin.size() + kEnd.size() || block.compare(0, kBegin.size(), kBegin) != 0 ||
+    if (block.size() < kBegin.size() + kEnd.size() ||
+        block.compare(0, kBegin.size(), kBegin) != 0 ||
         block.compare(block.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
         return -1;
     std::string plain = Decipher(key, block);
-    if (plain.size() < kBegin.size() + kEnd.size() || plain.compare(0, kBegin.size(), kBegin) != 0 ||
+    if (plain.size() < kBegin.size() + kEnd.size() ||
+        plain.compare(0, kBegin.size(), kBegin) != 0 ||
         plain.compare(plain.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
         return -1;
     std::string inner = plain.substr(kBegin.size(), plain.size() - kBegin.size() - kEnd.size());
@@ -310,7 +313,8 @@ TEST_F(SigVerifyTest, ForgeryTable) {
         {"R1 genuine", &k1, "abc", Make(k1.priv, "abc", "Test\r\n"), 0, 0},
         {"R2 a line after the fields", &k1, "evil", Encipher(k1.priv, Plain(1024, "evil", evil)), 0,
          1},
-        {"R3 fields re-ordered", &k1, "abc", Encipher(k1.priv, Plain(1024, "abc", reordered)), 0, 1},
+        {"R3 fields re-ordered", &k1, "abc", Encipher(k1.priv, Plain(1024, "abc", reordered)), 0,
+         1},
         {"R4 lower-case labels", &k1, "abc", Encipher(k1.priv, Plain(1024, "abc", lower)), 0, 1},
         {"R5 first block not full", &k1, "abc", Encipher(k1.priv, genuine, {100, 117, 13}), 0, -1},
         {"R6 exponent 3", &k3, "abc", Make(k3.priv, "abc", "Test\r\n"), 0, -1},

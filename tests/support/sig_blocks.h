@@ -74,8 +74,8 @@ inline const uint8_t *Bytes(const std::string &text) {
 inline std::string Make(const RsaPrivateKey &key, const std::string &data, const char *comment,
                         uint64_t *signedLength = nullptr) {
     std::vector<char> out(ZR_SIG_TEXT_SIZE, 'Z');
-    int64_t n = ZR_SigMake(&key, out.data(), Bytes(data), int64_t(data.size()), 0, comment,
-                           signedLength);
+    int64_t n =
+        ZR_SigMake(&key, out.data(), Bytes(data), int64_t(data.size()), 0, comment, signedLength);
     EXPECT_EQ(size_t(n), strlen(out.data()));
     return std::string(out.data(), size_t(n));
 }
@@ -129,8 +129,8 @@ inline std::string Plain(uint32_t bits, const std::string &data, const PlainPart
     std::string bytesLine = parts.bytesLabel + std::to_string(data.size()) + "\r\n";
     std::string shaLine = parts.shaLabel + StripZeroPairs(HexLower(digest.sha256, 32)) + "\r\n";
     std::string md5Line = parts.md5Label + StripZeroPairs(HexLower(digest.md5, 16)) + "\r\n";
-    std::string fields = parts.fieldsReversed ? md5Line + shaLine + bytesLine
-                                              : bytesLine + shaLine + md5Line;
+    std::string fields =
+        parts.fieldsReversed ? md5Line + shaLine + bytesLine : bytesLine + shaLine + md5Line;
     return kBegin + "# " + std::to_string(bits) + " bits, Sun Jan  1 00:00:00 2023\r\n" +
            parts.comment + fields + parts.afterFields + kEnd;
 }
