@@ -14,6 +14,28 @@
 #include "runtime/zrruntime.h"
 #include "runtime/zrruntime_internal.h"
 #include "tests/runtime/recording_hooks.h"
+#include "tests/support/scratch.h"
+
+inline void WriteHostFile(const std::string &path, const std::string &bytes) {
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+// The file's bytes, or "" when it cannot be read.
+inline std::string ReadHostFile(const std::string &path) {
+    std::string out;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        out.append(buffer, n);
+    fclose(f);
+    return out;
+}
 
 class FileTest : public ::testing::Test {
   protected:
@@ -36,24 +58,10 @@ class FileTest : public ::testing::Test {
     }
 
     static void WriteHost(const char *name, const std::string &bytes) {
-        FILE *f = fopen(HostPath(name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
+        WriteHostFile(HostPath(name), bytes);
     }
 
-    static std::string ReadHost(const char *name) {
-        std::string out;
-        FILE *f = fopen(HostPath(name).c_str(), "rb");
-        if (!f)
-            return out;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-            out.append(buffer, n);
-        fclose(f);
-        return out;
-    }
+    static std::string ReadHost(const char *name) { return ReadHostFile(HostPath(name)); }
 
     // A FILE over a new FILEDATA item holding bytes, set up as the openers do.
     static zrvalue MemoryFile(const std::string &bytes, uint8_t writable) {
@@ -68,6 +76,26 @@ class FileTest : public ::testing::Test {
     }
 
     uint64_t heapBlocks_ = 0;
+};
+
+// FileTest with a fresh C: folder of the test's own, for suites whose tests
+// change files there while other tests of the suite run in parallel.
+class OwnDriveTest : public FileTest {
+  protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        root_ = FreshTestFolder(ZR_TEST_SCRATCH);
+        ASSERT_FALSE(root_.empty());
+        PlatformSetDriveRoot('C', root_.c_str());
+    }
+
+    std::string Host(const char *name) const { return root_ + "/" + name; }
+    void Write(const char *name, const std::string &bytes) const {
+        WriteHostFile(Host(name), bytes);
+    }
+    std::string Read(const char *name) const { return ReadHostFile(Host(name)); }
+
+    std::string root_;
 };
 
 #endif

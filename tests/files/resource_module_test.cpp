@@ -29,37 +29,12 @@ void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
     fclose(f);
 }
 
-class ResourceModuleTest : public FileTest {
+class ResourceModuleTest : public OwnDriveTest {
   protected:
-
-    // This test's own C: folder: tests of the suite run in parallel.
-    std::string Host(const char *name) const {
-        return root_ + "/" + name;
-    }
-    void Write(const char *name, const std::string &bytes) const {
-        FILE *f = fopen(Host(name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-    }
-    std::string Read(const char *name) const {
-        std::string out;
-        FILE *f = fopen(Host(name).c_str(), "rb");
-        if (!f)
-            return out;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-            out.append(buffer, n);
-        fclose(f);
-        return out;
-    }
-    std::string root_;
     void SetUp() override {
-        FileTest::SetUp();
-        root_ = FreshTestFolder(ZR_TEST_SCRATCH);
-        ASSERT_FALSE(root_.empty());
-        PlatformSetDriveRoot('C', root_.c_str());
+        OwnDriveTest::SetUp();
+        if (HasFatalFailure())
+            return;
         RemoveTree(Host("dir"));
         ASSERT_EQ(mkdir(Host("dir").c_str(), 0777), 0);
         WriteBytes(Host("dir/lib.dll"), BuildPe(LibResources()));
