@@ -21,8 +21,11 @@
 
 // Operator codes beyond the lexer's named ones.
 enum {
+    OP_FIRST_UNIT = 36,
     OP_REFERENCE = 43,  // prefix '&'
+    OP_LAST_UNIT = 49,  // 36..49 but 43: the unit words
     OP_PRE_INCREMENT = 53,
+    OP_POST_INCREMENT = 55,
     OP_POST_DECREMENT = 56,  // 53..56: the "++"/"--" forms
     OP_INC = 58,
     OP_DEC = 59,
@@ -272,6 +275,35 @@ static void ReduceOperators(zrexprlevel &level)
     }
 }
 
+// Postfix operators whose operands are all on the item stack once they are
+// stacked: a bracket group read to its end, a member name, a unit, a
+// postfix "++" or "--".
+static bool IsCompletePostfix(int32_t code)
+{
+    return code == OP_INDEX || code == OP_ATTRIBUTE || code == OP_CALL ||
+           code == OP_LABEL_INDEX || code == OP_MEMBER_READ || code == OP_POST_INCREMENT ||
+           code == OP_POST_DECREMENT ||
+           (code >= OP_FIRST_UNIT && code <= OP_LAST_UNIT && code != OP_REFERENCE);
+}
+
+// Before a postfix operator is stacked, the postfix constructs before it
+// are reduced: f(x).y reads y of the call's result, a[1]cm converts the
+// element and a{k}[1] indexes the attribute. Precedence alone would bind
+// the new operator to the last key or name instead. The one exception is a
+// member read straight after an index, which becomes one more key of it.
+static void ReducePostfixBase(zrexprlevel &level, int32_t next)
+{
+    while (!level.ops.empty() && IsCompletePostfix(level.ops.back())) {
+        if (next == OP_MEMBER_READ && level.ops.back() == OP_INDEX)
+            return;
+        int32_t code = level.ops.back();
+        int32_t count = level.counts.back();
+        level.ops.pop_back();
+        level.counts.pop_back();
+        ReduceOne(level, code, count, false);
+    }
+}
+
 static bool IsSignEnd(char c)
 {
     return c == 0 || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0x1a;
@@ -410,6 +442,7 @@ zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag)
                 int32_t unit = ScanUnitSuffix(cursor);
                 if (!unit)
                     break;
+                ReducePostfixBase(level, unit);
                 PushOperator(level, unit, 1);
                 skipped = SkipBlanksAndComments(cursor, nested, true) || control;
             }
@@ -430,12 +463,16 @@ zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag)
                 (*cursor)--;
                 break;
             }
+            if (code == OP_INDEX || code == OP_ATTRIBUTE || code == OP_MEMBER_READ ||
+                code == OP_METHOD_CALL || code == OP_POST_INCREMENT || code == OP_POST_DECREMENT)
+                ReducePostfixBase(level, code);
             PushOperator(level, code, OperatorOperandCount(code));
+            // After x++ comes an operator, never an operand: i++*2
+            // multiplies. Blanks after it count as after any operand.
+            if (code == OP_POST_INCREMENT || code == OP_POST_DECREMENT)
+                continue;
             SkipBlanksAndComments(cursor, true, false);
             if (code == OP_INDEX || code == OP_ATTRIBUTE) {
-                // What waits below (a call, a member read, an earlier index)
-                // is its base, so it is complete before the keys are read.
-                ReduceOperators(level);
                 int32_t count = code == OP_INDEX
                                     ? CompileKeys(level, cursor, ']', "Missing close brace on array")
                                     : CompileKeys(level, cursor, '}',

@@ -215,7 +215,77 @@ const GoldenRow kGolden[] = {
     {"(i -= 2)", true, "(2 i dec)", TOKEN_COMPILED, ""},
     {"f(a, i += 2)", false, "((2 i inc) a f)", TOKEN_COMPILED, ""},
     {"(a ; note\n + b)", false, "(b a add)", TOKEN_COMPILED, ""},
+    // A postfix operator applies to the whole index, attribute, call or
+    // member read before it, at the end of the text as inside brackets.
+    {"a[1]++", false, "((1 a arrayref) postincrement)", TOKEN_COMPILED, ""},
+    {"a[1]++", true, "((1 a arrayref) postincrement)", TOKEN_COMPILED, ""},
+    {"a[i][j]--", false, "((j i a arrayref) postdecrement)", TOKEN_COMPILED, ""},
+    {"a{k}++", false, "((k a arrayaref) postincrement)", TOKEN_COMPILED, ""},
+    {"a{k}--", true, "(((k atref) (a atref) arrayaref) postdecrement)", TOKEN_COMPILED, ""},
+    {"f(x)++", false, "((x f) postincrement)", TOKEN_COMPILED, ""},
+    {"a.b++", true, "((b a arrayref) postincrement)", TOKEN_COMPILED, ""},
+    {"x[1].y--", false, "((y 1 x arrayref) postdecrement)", TOKEN_COMPILED, ""},
+    {"v = a[1]++", false, "(((1 a arrayref) postincrement) v set)", TOKEN_COMPILED, ""},
+    {"-a[1]++", false, "(((1 a arrayref) postincrement) negate)", TOKEN_COMPILED, ""},
+    {"++a[1]", false, "((1 a arrayref) preincrement)", TOKEN_COMPILED, ""},
+    {"x++ y", false, "(x postincrement)", TOKEN_COMPILED, " y"},
+    {"x++ * 2", false, "(x postincrement)", TOKEN_COMPILED, " * 2"},
+    {"x++ -1", false, "(x postincrement)", TOKEN_COMPILED, " -1"},
+    {"(x++ * 2)", false, "(2 (x postincrement) multiply)", TOKEN_COMPILED, ""},
+    {"(x++ -1)", false, "(1 (x postincrement) subtract)", TOKEN_COMPILED, ")"},
+    {"(a -1)", false, "(1 a subtract)", TOKEN_COMPILED, ")"},
+    // A member read or a unit after a call, an attribute or an index
+    // takes the whole of it as its base.
+    {"f(x).y", false, "(y (x f) arrayref)", TOKEN_WORD, ""},
+    {"f(x).y", true, "(y ((x atref) f) arrayref)", TOKEN_WORD, ""},
+    {"a{k}.b", false, "(b (k a arrayaref) arrayref)", TOKEN_WORD, ""},
+    {"a{k}.b", true, "(b ((k atref) (a atref) arrayaref) arrayref)", TOKEN_WORD, ""},
+    {"name:(a,b).c", false, "(c (b a name arraylabel) arrayref)", TOKEN_WORD, ""},
+    {"f(1)pt", false, "((1 f) topoints)", TOKEN_COMPILED, ""},
+    {"a[1]cm", false, "((1 a arrayref) tocentimeters)", TOKEN_COMPILED, ""},
+    {"a[1]cm", true, "(((1 a arrayref) atref) tocentimeters)", TOKEN_COMPILED, ""},
+    {"a{k}mm", false, "((k a arrayaref) tomillimeters)", TOKEN_COMPILED, ""},
+    {"a.b.c(1)in", true, "((1 (b a arrayref) method_c) toinches)", TOKEN_COMPILED, ""},
+    {"s.split(\",\").foo", true, "(foo (\",\" s strsplitarray) arrayref)", TOKEN_WORD, ""},
+    {"s.split(\",\").length", true, "((\",\" s strsplitarray) ele_size)", TOKEN_COMPILED, ""},
+    {"f(x).g(1)", false, "(1 (x f) method_g)", TOKEN_COMPILED, ""},
+    {"x[1].foo(2)", true, "(2 (1 x arrayref) method_foo)", TOKEN_COMPILED, ""},
+    // An index after an attribute indexes the attribute's value.
+    {"a{k}[1]", false, "(1 (k a arrayaref) arrayref)", TOKEN_WORD, ""},
+    {"a{k}[1]", true, "(1 ((k atref) (a atref) arrayaref) arrayref)", TOKEN_WORD, ""},
+    {"a[1]{k}", false, "(k (1 a arrayref) arrayaref)", TOKEN_COMPILED, ""},
+    {"a{k}{j}", false, "(j k a arrayaref)", TOKEN_COMPILED, ""},
 };
+
+// After a postfix "++" or "--" comes a binary operator, whichever it is.
+TEST_F(Expression, PostfixThenBinaryOperator)
+{
+    const struct {
+        const char *text;
+        const char *command;
+    } binaries[] = {{"*", "multiply"},  {"/", "divide"},   {"%", "modulus"},
+                    {"+", "add"},       {"-", "subtract"}, {"<", "lessthan"},
+                    {">=", "equalgreaterthan"}, {"==", "equal"}, {"!=", "notequal"},
+                    {"&", "and"},       {"|", "or"},       {"^", "xor"},
+                    {"&&", "logand"},   {"||", "logor"},   {"<<", "shiftleft"},
+                    {"$", "strcat"}};
+    for (const char *postfix : {"++", "--"}) {
+        std::string command = postfix[0] == '+' ? "postincrement" : "postdecrement";
+        for (const auto &binary : binaries) {
+            for (bool bracketed : {false, true}) {
+                std::string text = std::string("y=i") + postfix + binary.text + "2";
+                if (bracketed)
+                    text = "y=(i" + std::string(postfix) + binary.text + "2)";
+                SCOPED_TRACE(text);
+                Outcome outcome = CompileOne(text, false);
+                ASSERT_FALSE(outcome.fatal) << outcome.message;
+                EXPECT_EQ(outcome.results[0].text,
+                          "((2 (i " + command + ") " + binary.command + ") y set)");
+                EXPECT_EQ(outcome.remainder, "");
+            }
+        }
+    }
+}
 
 TEST_F(Expression, GoldenTable)
 {
@@ -408,6 +478,131 @@ TEST_F(Expression, RandomTextsEndBalancedOrFatal)
     // Both ends are reached, so the property says something about each.
     EXPECT_GT(fatals, 100);
     EXPECT_GT(compiled, 100);
+}
+
+// Expressions without blanks or comments, from a small grammar: prefix
+// operators, operands, calls, labelled arrays, indexes, attributes, member
+// reads, units, postfix "++"/"--" and binary operators.
+class ExpressionGenerator {
+public:
+    ExpressionGenerator(uint32_t seed, bool bare) : random_(seed), bare_(bare) {}
+
+    std::string Expression(int depth)
+    {
+        std::string text = Unary(depth);
+        while (depth < 3 && Chance(35)) {
+            static const char *const binaries[] = {"+",  "-",  "*",  "/", "%",  "<",  ">",
+                                                   "<=", ">=", "==", "!=", "<>", "&",  "|",
+                                                   "^",  "&&", "||", "<<", ">>", "$",  "+=",
+                                                   "-=", "->"};
+            const char *binary = Pick(binaries);
+            if (std::string(binary) == "->") {
+                text += "->sizex";
+                continue;
+            }
+            text += binary + Unary(depth + 1);
+        }
+        return text;
+    }
+
+private:
+    std::mt19937 random_;
+    bool bare_;
+
+    bool Chance(int percent) { return (int)(random_() % 100) < percent; }
+    template <size_t N>
+    const char *Pick(const char *const (&choices)[N])
+    {
+        return choices[random_() % N];
+    }
+
+    std::string Unary(int depth)
+    {
+        static const char *const prefixes[] = {"-", "!", "@", "&", "++", "--", "$", "#", "%", "*"};
+        std::string text = Chance(20) ? Pick(prefixes) : "";
+        return text + Postfixed(depth);
+    }
+
+    std::string Arguments(int depth)
+    {
+        std::string text;
+        int n = (int)(random_() % 3);
+        for (int i = 0; i < n; i++)
+            text += (i ? "," : "") + Expression(depth + 1);
+        return text;
+    }
+
+    std::string Postfixed(int depth)
+    {
+        static const char *const names[] = {"a", "b", "x", "cnt", "mousex", "length"};
+        static const char *const numbers[] = {"1", "2.5", "0x1f"};
+        static const char *const units[] = {"cm", "pt", "in", "sizex"};
+        std::string text;
+        bool closed = false;  // ends in a bracket: a unit may follow
+        switch (depth >= 3 ? random_() % 3 : random_() % 7) {
+        case 0: text = Pick(names); break;
+        case 1: text = Pick(numbers); closed = !Chance(50); break;
+        case 2: text = Chance(50) ? "'s'" : "\"q\""; break;
+        case 3: text = "(" + Expression(depth + 1) + ")"; closed = true; break;
+        case 4: text = std::string(Pick(names)) + "(" + Arguments(depth) + ")"; closed = true; break;
+        case 5: text = "lbl:(" + Arguments(depth) + ")"; closed = true; break;
+        default:
+            text = bare_ && Chance(50) ? "s.charAt(" + Arguments(depth) + ")"
+                                       : "Math.floor(" + Arguments(depth) + ")";
+            closed = true;
+            break;
+        }
+        int n = depth >= 3 ? 0 : (int)(random_() % 4);
+        for (int i = 0; i < n; i++) {
+            switch (random_() % 7) {
+            case 0: text += "[" + Expression(depth + 1) + "]"; closed = true; break;
+            case 1: text += "{" + Expression(depth + 1) + "}"; closed = true; break;
+            case 2: text += "." + std::string(Pick(names)); closed = false; break;
+            case 3: text += Chance(50) ? "++" : "--"; closed = false; break;
+            case 4:
+                if (closed)
+                    text += Pick(units);
+                closed = false;
+                break;
+            case 5: text += ".m(" + Arguments(depth) + ")"; closed = true; break;
+            default: break;
+            }
+        }
+        return text;
+    }
+};
+
+// A statement argument and the same expression in brackets mean the same:
+// the end of the text reduces what is stacked as a closing bracket does.
+TEST_F(Expression, StatementAndBracketedFormsAgree)
+{
+    int compared = 0, fatal = 0;
+    for (bool bare : {false, true}) {
+        ExpressionGenerator generator(bare ? 1617 : 1216, bare);
+        for (int i = 0; i < 3000; i++) {
+            std::string text = generator.Expression(0);
+            SCOPED_TRACE(std::string(bare ? "bare " : "") + text);
+            Outcome plain = CompileOne("v=" + text, bare);
+            ResetCompilerState();
+            Outcome bracketed = CompileOne("v=(" + text + ")", bare);
+            ResetCompilerState();
+            ASSERT_EQ(plain.fatal, bracketed.fatal) << plain.message << bracketed.message;
+            if (plain.fatal) {
+                EXPECT_EQ(plain.message, bracketed.message);
+                fatal++;
+                continue;
+            }
+            // Texts that juxtapose operands end early; they say nothing here.
+            if (!plain.remainder.empty() || !bracketed.remainder.empty())
+                continue;
+            ASSERT_EQ(plain.results.size(), 1u);
+            ASSERT_EQ(bracketed.results.size(), 1u);
+            EXPECT_EQ(plain.results[0].text, bracketed.results[0].text);
+            compared++;
+        }
+    }
+    EXPECT_GT(compared, 3000);
+    EXPECT_GT(fatal, 20);
 }
 
 }  // namespace
