@@ -236,8 +236,12 @@ static void ReadKeywordForm(zrlooprecord &loop, zrtoken *args, int32_t count)
     for (int32_t i = 0; i < count; i++) {
         uint32_t keyword = LoopKeyword(args[i]);
         if (keyword != KW_NONE) {
-            FreeToken(&args[i]);
             // In last place the keyword takes args[count], the empty token.
+            // An end named without a value would be tested against a private
+            // name that nothing sets.
+            if (keyword == KW_TO && i + 1 >= count)
+                ReportFatal("beginloop to without value", nullptr);
+            FreeToken(&args[i]);
             zrloopoperand *operand = KeywordOperand(loop, keyword);
             FreeToken(&operand->token);
             TakeLoopOperand(operand, &args[i + 1]);
@@ -263,27 +267,61 @@ static void ReadKeywordForm(zrlooprecord &loop, zrtoken *args, int32_t count)
     }
 }
 
-// Bytes at which the encoder would cut a word or start a comment or string.
-static bool IsPlainCollection(const std::string &text)
+// Whether a collection capture is all of the collection: its brackets pair
+// up (the header pattern without a brace ends at the first ")", so f(a)+1
+// would be cut to f(a) and lose the rest) and it holds no comment, which
+// the expression would drop.
+static bool IsWholeCollection(const std::string &text)
 {
-    if (text.empty())
-        return false;
+    std::string open;
+    char quote = 0;
     for (size_t i = 0; i < text.size(); i++) {
-        unsigned char c = (unsigned char)text[i];
-        if (c <= 32 || c > 127 || c == '(' || c == ')' || c == '{' || c == '}' || c == '"' ||
-            c == '\'' || c == ';' || (c == '/' && i + 1 < text.size() && text[i + 1] == '/'))
+        char c = text[i];
+        if (quote) {
+            if (c == '\\' && i + 1 < text.size())
+                i++;
+            else if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == ';' || (c == '/' && i + 1 < text.size() && text[i + 1] == '/')) {
             return false;
+        } else if (c == '(' || c == '[' || c == '{') {
+            open += c;
+        } else if (c == ')' || c == ']' || c == '}') {
+            char opener = c == ')' ? '(' : c == ']' ? '[' : '{';
+            if (open.empty() || open.back() != opener)
+                return false;
+            open.pop_back();
+        }
     }
-    return true;
+    return open.empty();
 }
 
-// The captures go into the listing as written, so they must be words.
-static void CheckInHeader(zrtoken *args)
+// The captures of FOR (name in collection) are source text: the name is
+// lower-cased as the lexer does every word, and the collection is compiled
+// as the expression it is, which must take the whole capture.
+static void ReadInHeader(zrtoken *args)
 {
     if (!args[0].hasText || !IsIdentifier(args[0].text.c_str()))
         ReportFatal("invalid for header", args[0].hasText ? args[0].text.c_str() : "");
-    if (!args[1].hasText || !IsPlainCollection(args[1].text))
-        ReportFatal("invalid for header", args[1].hasText ? args[1].text.c_str() : "");
+    StrLower(&args[0].text[0]);
+    std::string text = args[1].hasText ? args[1].text : std::string();
+    if (!IsWholeCollection(text))
+        ReportFatal("invalid for header", text.c_str());
+    char *cursor = &text[0];
+    uint8_t flag = 0;
+    zrtoken collection = CompileExpression(&cursor, 1, &flag);
+    if (!collection.hasText || *cursor)
+        ReportFatal("invalid for header", args[1].text.c_str());
+    args[1] = std::move(collection);
+}
+
+// A collection that compiled to a plain name is read as that variable;
+// anything else is written as the value it is.
+static bool IsPlainName(const zrtoken &token)
+{
+    return token.kind == TOKEN_WORD && token.hasText && token.text[0] != '(';
 }
 
 // Step defaults: from 1; a direction from numeric ends, else 1 without an
@@ -358,7 +396,7 @@ static void EmitLoopLocals(char **output, zrlooprecord &loop, uint32_t form)
             const zrloopoperand &operand = loop.*kind.operand;
             if (!operand.present)
                 continue;
-            if (form == LOOP_FORM_IN) {
+            if (form == LOOP_FORM_IN && IsPlainName(operand.token)) {
                 OpenTail(output);
                 PutWord(output, operand.token.text.c_str());
                 EmitCommandCloseIdx(output, CMD_ATREF);
@@ -471,7 +509,7 @@ static void FreeArgs(zrtoken *args, int32_t count)
 int32_t CompileBeginLoop(char **output, zrtoken *args, int32_t count, uint32_t form)
 {
     if (form == LOOP_FORM_IN && count >= 2)
-        CheckInHeader(args);
+        ReadInHeader(args);
     TakeTrailingBrace(args, &count, 4);
     int32_t depth = PushStackDepth(&g_State.loopDepth, "beginloops nested too deep");
     zrlooprecord &loop = g_State.loopStack[depth];
@@ -503,7 +541,10 @@ int32_t CompileBeginLoop(char **output, zrtoken *args, int32_t count, uint32_t f
     }
     EmitLabelDef(output, "_beginloop", (int32_t)loop.id);
     if (counted) {
-        EmitExitTest(output, loop);
+        // Without an end (no TO, COUNT or collection) the loop counts
+        // without an exit test, left by BREAK as a loop without arguments.
+        if (loop.to.present || loop.count.present || loop.in.present || HasArrayCollection(loop))
+            EmitExitTest(output, loop);
         EmitElementFetch(output, loop);
     } else if (loop.threePart) {
         // An empty condition tests nothing: the loop is left by BREAK only.

@@ -144,12 +144,13 @@ TEST_F(Loops, FreshFile)
             "_loopin1 arraysingleitem) x local)"},
            {"next", "(1 _li1 inc) _beginloop1 _goto _endloop1 _label (_loopin1 _li1 _loopto1 "
                     "free)"}}}},
-        // Captures keep the bytes of the source; keywords match in any case.
-        {"HeaderKeepsCase",
+        // The name and the collection are lower-cased as every other word;
+        // keywords match in any case.
+        {"HeaderLowerCased",
          {{{"for (X IN Arr)",
-            "(1 _li1 local) ((Arr atref) _loopin1 local) ((_loopin1 ele_dim1) _loopto1 local) "
+            "(1 _li1 local) ((arr atref) _loopin1 local) ((_loopin1 ele_dim1) _loopto1 local) "
             "_beginloop1 _label ((_li1 atref) (_loopto1 atref) lessthan) _endloop1 _if (((_li1 "
-            "atref) _loopin1 arraysingleindex) X local)"},
+            "atref) _loopin1 arraysingleindex) x local)"},
            {"next", "(1 _li1 inc) _beginloop1 _goto _endloop1 _label (_loopin1 _li1 _loopto1 "
                     "free)"}}}},
         // The condition stands apart from the jump that follows it.
@@ -287,8 +288,9 @@ TEST_F(Loops, FreshFile)
             "atref) _loopin1 arraysingleindex) x local)"},
            {"}", "(1 _li1 inc) _beginloop1 _goto _endloop1 _label (_loopin1 _li1 _loopto1 "
                  "free)"}}}},
-        // Collections shaped like names compile as written.
-        {"IdentifierLikeCollections",
+        // A collection is the expression it is: a name is read as that
+        // variable, anything else is written as its value.
+        {"CollectionExpressions",
          {{{"for (x in a.b)",
             "(1 _li1 local) ((a.b atref) _loopin1 local) ((_loopin1 ele_dim1) _loopto1 local) "
             "_beginloop1 _label ((_li1 atref) (_loopto1 atref) lessthan) _endloop1 _if (((_li1 "
@@ -296,11 +298,53 @@ TEST_F(Loops, FreshFile)
            {"next", "(1 _li1 inc) _beginloop1 _goto _endloop1 _label (_loopin1 _li1 _loopto1 "
                     "free)"},
            {"for (x in arr[1])",
-            "(1 _li2 local) ((arr[1] atref) _loopin2 local) ((_loopin2 ele_dim1) _loopto2 local) "
+            "(1 _li2 local) ((1 arr arrayref) _loopin2 local) ((_loopin2 ele_dim1) _loopto2 local) "
             "_beginloop2 _label ((_li2 atref) (_loopto2 atref) lessthan) _endloop2 _if (((_li2 "
             "atref) _loopin2 arraysingleindex) x local)"},
            {"next", "(1 _li2 inc) _beginloop2 _goto _endloop2 _label (_loopin2 _li2 _loopto2 "
+                    "free)"},
+           {"for (x in f(A, b)) {",
+            "(1 _li3 local) ((b a f) _loopin3 local) ((_loopin3 ele_dim1) _loopto3 local) "
+            "_beginloop3 _label ((_li3 atref) (_loopto3 atref) lessthan) _endloop3 _if (((_li3 "
+            "atref) _loopin3 arraysingleindex) x local)"},
+           {"}", "(1 _li3 inc) _beginloop3 _goto _endloop3 _label (_loopin3 _li3 _loopto3 "
+                 "free)"},
+           {"for (x in a{1})",
+            "(1 _li4 local) ((1 a arrayaref) _loopin4 local) ((_loopin4 ele_dim1) _loopto4 local) "
+            "_beginloop4 _label ((_li4 atref) (_loopto4 atref) lessthan) _endloop4 _if (((_li4 "
+            "atref) _loopin4 arraysingleindex) x local)"},
+           {"next", "(1 _li4 inc) _beginloop4 _goto _endloop4 _label (_loopin4 _li4 _loopto4 "
+                    "free)"},
+           {"for (x in 'a')",
+            "(1 _li5 local) ('a' _loopin5 local) ((_loopin5 ele_dim1) _loopto5 local) "
+            "_beginloop5 _label ((_li5 atref) (_loopto5 atref) lessthan) _endloop5 _if (((_li5 "
+            "atref) _loopin5 arraysingleindex) x local)"},
+           {"next", "(1 _li5 inc) _beginloop5 _goto _endloop5 _label (_loopin5 _li5 _loopto5 "
                     "free)"}}}},
+        // The rest of the script uses the lower-cased names too.
+        {"HeaderNamesMatchTheScript",
+         {{{"MyList = 5", "(5 mylist set)"},
+           {"for (Item in MyList) {",
+            "(1 _li1 local) ((mylist atref) _loopin1 local) ((_loopin1 ele_dim1) _loopto1 local) "
+            "_beginloop1 _label ((_li1 atref) (_loopto1 atref) lessthan) _endloop1 _if (((_li1 "
+            "atref) _loopin1 arraysingleindex) item local)"},
+           {"text Item", "(item text)"},
+           {"}", "(1 _li1 inc) _beginloop1 _goto _endloop1 _label (_loopin1 _li1 _loopto1 "
+                 "free)"}}}},
+        // Without an end value (no TO, COUNT or collection) the index
+        // counts without an exit test, as a loop without arguments does.
+        {"NoEndValue",
+         {{{"beginloop i", "(1 i local) _beginloop1 _label"},
+           {"next", "(1 i inc) _beginloop1 _goto"},
+           {"beginloop from 5", "(5 _li2 local) _beginloop2 _label"},
+           {"break", "_endloop2 _goto"},
+           {"next", "(1 _li2 inc) _beginloop2 _goto _endloop2 _label (_li2 free)"},
+           {"beginloop i step n",
+            "(1 i local) (n _loopstep3 local) (((_loopstep3 atref) sgnnozero) _loopsign3 local) "
+            "_beginloop3 _label"},
+           {"next", "((_loopstep3 atref) i inc) _beginloop3 _goto (_loopstep3 _loopsign3 free)"},
+           {"for i step -2 {", "(1 i local) _beginloop4 _label"},
+           {"}", "(-2 i inc) _beginloop4 _goto"}}}},
     };
     for (const SequenceRow &row : rows)
         ExpectSequence(row);
@@ -341,16 +385,21 @@ TEST_F(Loops, FatalTable)
         {"LoopBlockOverWhile", {"beginloop {", "while x", "}"}, "endloop without beginloop",
          nullptr, false},
         {"NextNoLoop", {"next"}, "endloop without beginloop", nullptr, false},
+        // An end keyword in last place has no value to test against.
+        {"ToWithoutValue", {"beginloop i to"}, "beginloop to without value", nullptr, false},
+        {"ToWithoutValueAfterStep", {"for i step 2 to"}, "beginloop to without value", nullptr,
+         true},
         {"EndloopNoLoop", {"endloop"}, "endloop without beginloop", nullptr, false},
         // NEXT closed the loop; its block's "}" finds none.
         {"BlockAfterNext", {"beginloop {", "next", "}"}, "endloop without beginloop", nullptr, false},
-        {"CallInHeader", {"for (x in f(a)) {"}, "invalid for header", "f(a)", true},
+        // Without a brace the pattern ends at the first ")": the capture
+        // would not be the whole collection.
         {"CallInHeaderNoBrace", {"for (x in f(a))"}, "invalid for header", "f(a", true},
+        {"CutCollection", {"for (x in f(a)+1)"}, "invalid for header", "f(a", false},
+        {"TwoWordCollection", {"for (x in a b) {"}, "invalid for header", "a b", false},
         {"DeclarationInHeader", {"for (var x in obj) {"}, "invalid for header", "var x", true},
         {"CommentInHeader", {"for (x in a;b)"}, "invalid for header", "a;b", true},
-        {"QuoteInHeader", {"for (x in 'a')"}, "invalid for header", "'a'", true},
         {"SlashesInHeader", {"for (x in a//b)"}, "invalid for header", "a//b", true},
-        {"BraceInHeader", {"for (x in a{1})"}, "invalid for header", "a{1}", true},
         {"HighByteInHeader", {"for (x in a\xe9)"}, "invalid for header", "a\xe9", true},
         {"NumberAsName", {"for (1 in arr)"}, "invalid for header", "1", false},
     };
