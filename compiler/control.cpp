@@ -347,3 +347,11 @@ void CheckFileEnd(void)
     if (g_State.whenDepth > 0)
         ReportFatal("when without endwhen", nullptr);
 }
+
+void CheckRunEnd(void)
+{
+    if (g_State.functionDepth > 0)
+        ReportFatal("function without closing brace", nullptr);
+    if (g_State.withDepth > 0)
+        ReportFatal("with without endwith", nullptr);
+}

@@ -46,5 +46,10 @@ void CloseWhileBlock(char **output, uint8_t elseFollows);
 // and its jumps would lead nowhere. Fatal on the first one found, IF stack
 // first.
 void CheckFileEnd(void);
+// After the last file of a run: functions and WITH blocks may span files,
+// but at the run's end nothing can close them any more (a function's jump
+// over its body would lead to a label never defined, a WITH would never be
+// popped).
+void CheckRunEnd(void);
 
 #endif

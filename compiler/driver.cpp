@@ -353,7 +353,7 @@ struct zrfilestoreguard {
     }
 };
 
-void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPath)
+void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPath, bool lastFile)
 {
     s_LogPath = logPath;
     // Each file numbers its items from the command names on.
@@ -414,6 +414,8 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
     }
 
     CheckFileEnd();
+    if (lastFile)
+        CheckRunEnd();
     ZR_MemFree(source);
     printf("\nWriting \"%s\"\n", logPath);
     fflush(stdout);
@@ -471,7 +473,7 @@ void CompileAll(int argc, char **argv, uint8_t modular)
         }
         std::string zrc = WithExtension(argument, ".zrc");
         std::string log = WithExtension(argument, ".log");
-        CompileFile(source.c_str(), zrc.c_str(), log.c_str());
+        CompileFile(source.c_str(), zrc.c_str(), log.c_str(), i + 1 == argc);
     }
     if (modular)
         BuildModularPlayer();

@@ -34,7 +34,9 @@ int32_t CurrentLineCounter(void);
 
 int CompilerMain(int argc, char **argv);
 void CompileAll(int argc, char **argv, uint8_t modular);
-void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPath);
+// lastFile: the run ends with this file, so what spans files must be closed.
+void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPath,
+                 bool lastFile = true);
 
 // Reports a compile error (console, .log while a listing exists, box) and ends
 // the process with exit code 1.

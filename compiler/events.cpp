@@ -160,6 +160,14 @@ static bool IsKeyWord(const zrtoken &token)
     return ZR_KeyParse(copy.c_str()) != 0;
 }
 
+// A key word is written as the key's name, in bare-variable mode too; a
+// lone brace stays a word, whose writing is refused.
+static void MarkAsKeyName(zrtoken *token)
+{
+    if (token->kind == TOKEN_WORD && token->text != "{" && token->text != "}")
+        token->kind = TOKEN_STRING;
+}
+
 // The index where the action starts; count or more for the block form.
 // args[count] is the empty token, so a rule may read one word past the end.
 static int32_t ScanWhenEvents(zrtoken *args, int32_t count)
@@ -169,6 +177,7 @@ static int32_t ScanWhenEvents(zrtoken *args, int32_t count)
         int64_t slot = EventSlot(args[i]);
         if (slot == 0) {
             if (i == 1 && IsKeyWord(args[i])) {
+                MarkAsKeyName(&args[i]);
                 i++;
                 continue;
             }
@@ -237,6 +246,9 @@ int32_t CompileWhen(char **output, zrtoken *args, int32_t count)
         int32_t first = action;
         if (args[first].hasText && (args[first].text == "goto" || args[first].text == "gosub")) {
             gotoForm = args[first].text == "goto";
+            // Without a label the handler would be an empty action.
+            if (first + 1 >= count)
+                ReportFatal(gotoForm ? "goto without label" : "gosub without label", nullptr);
             FreeToken(&args[first]);
             first++;
         }
@@ -298,7 +310,8 @@ int32_t CompileWith(char **output, zrtoken *args, int32_t count, uint8_t *flags)
         zrtoken &name = args[i];
         if (!name.hasText || name.text.empty())
             break;
-        if (name.text == "color")
+        // "colour" is "color", as everywhere else a word is looked up.
+        if (name.text == "color" || name.text == "colour")
             name.text = "colornum";
         // The keyword lookup may rewrite the word (NEXT inside a WHILE
         // becomes ENDWHILE); on a string that is only a longer string.
@@ -311,9 +324,10 @@ int32_t CompileWith(char **output, zrtoken *args, int32_t count, uint8_t *flags)
     int32_t pairs = i / 2;
     if (pairs == 0)
         ReportFatal("No variables listed for WITH", nullptr);
+    // The names are written as names, never read as variables.
     OpenTail(output);
     for (int32_t p = 0; p < pairs; p++)
-        PutTokenWord(output, args[2 * p]);
+        PutWord(output, args[2 * p].text.c_str());
     EmitCommandCloseIdx(output, EC_WITHPUSH);
     // Plain variables are set in groups; a system variable has its own call.
     bool groupOpen = false;
@@ -332,7 +346,7 @@ int32_t CompileWith(char **output, zrtoken *args, int32_t count, uint8_t *flags)
                 OpenTail(output);
             groupOpen = true;
             PutTokenWord(output, value);
-            PutTokenWord(output, name);
+            PutWord(output, name.text.c_str());
         }
         FreeToken(&name);
         FreeToken(&value);

@@ -193,8 +193,13 @@ static uint32_t EmitOperatorCommand(char **output, int32_t code, int32_t count, 
 
     if (kept && kept->hasText) {
         if (command && !*command) {
-            // A call: the name closes it, as a command or as written.
-            EmitCommandClose(output, kept->text.c_str(), 0);
+            // A call: the name closes it, as a command (spelt as the
+            // statement word would be) or as written.
+            std::string name = kept->text;
+            if (zrcommand called = LookupCommandSpelling(name))
+                EmitCommandClose(output, nullptr, called);
+            else
+                EmitCommandClose(output, kept->text.c_str(), 0);
             FreeToken(kept);
             return kind;
         }

@@ -304,10 +304,21 @@ static zrcommand LookupRewritten(std::string &word, const char *from, const char
         return 0;
     std::string rewritten = word;
     rewritten.replace(at, strlen(from), to);
-    zrcommand number = LookupKeyword(rewritten, 0);
+    zrcommand number = LookupCommandSpelling(rewritten);
     if (number)
         word = rewritten;
     return number;
+}
+
+zrcommand LookupCommandSpelling(std::string &word)
+{
+    if (word.size() > ZR_KEYWORD_MAX)
+        return 0;
+    if (zrcommand number = LookupRewritten(word, "centre", "center"))
+        return number;
+    if (zrcommand number = LookupRewritten(word, "colour", "color"))
+        return number;
+    return LookupCommand(word.c_str());
 }
 
 zrcommand LookupKeyword(std::string &word, uint8_t atStatementStart)
@@ -323,11 +334,7 @@ zrcommand LookupKeyword(std::string &word, uint8_t atStatementStart)
         if (g_State.loopStack[g_State.loopDepth].isWhile)
             word = "endwhile";
     }
-    if (zrcommand number = LookupRewritten(word, "centre", "center"))
-        return number;
-    if (zrcommand number = LookupRewritten(word, "colour", "color"))
-        return number;
-    return LookupCommand(word.c_str());
+    return LookupCommandSpelling(word);
 }
 
 zrcommand LookupEleCommand(const std::string &text)

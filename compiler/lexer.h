@@ -49,6 +49,10 @@ bool IsFloatText(const char *text);
 // start of a statement is "local". "endloop" or "next" without an open
 // loop ends the compile.
 zrcommand LookupKeyword(std::string &word, uint8_t atStatementStart);
+// The command a lower-case word names, "centre" and "colour" read as
+// "center" and "color" (the rewrite is stored back in word when it names a
+// command); 0 for none.
+zrcommand LookupCommandSpelling(std::string &word);
 // "ele_" + text.
 zrcommand LookupEleCommand(const std::string &text);
 // "var_" + text, after "loop" is replaced by the innermost loop's index

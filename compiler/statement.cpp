@@ -363,7 +363,16 @@ int32_t CompileSet(char **output, zrtoken *args, int32_t count)
                 args[count++] = MakeCompiledToken("(nulltoken at)");
         }
     }
-    EmitAssignment(output, args, count, command.c_str(), number, " set)");
+    if (command == "set") {
+        EmitAssignment(output, args, count, command.c_str(), number, " set)");
+        return 0;
+    }
+    // A system variable or element command takes only values, read like
+    // any other value; its value is never a chain of its own (a nested
+    // assignment is the value it sets).
+    OpenTail(output);
+    EmitArgsReverse(output, args, count);
+    EmitCommandClose(output, command.c_str(), number);
     return 0;
 }
 
