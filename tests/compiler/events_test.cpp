@@ -84,6 +84,31 @@ std::vector<SequenceRow> EventRows()
          true,
          false},
         {"WithPairs", {{{"with x 1 y 2", "(x y withpush) (1 x 2 y set)"}, {"endwith", "(withpop)"}}}},
+        // In bare-variable mode the names are still names; values are read.
+        {"WithBare",
+         {{{"with textwrap 0 hover 1 {",
+            "(var_textwrap hover withpush) (0 var_textwrap) (1 hover set)"},
+           {"}", "(withpop)"},
+           {"with x y text z", "(x withpush) ((y atref) x set) ((z atref) text) (withpop)"}}},
+         true},
+        // "colour" is "color" here as in every other word.
+        {"WithColour",
+         {{{"with colour 3", "(var_colornum withpush) (3 var_colornum)"},
+           {"with colourback 5 x 1",
+            "(var_colorback x withpush) (5 var_colorback) (1 x set)"},
+           {"endwith", "(withpop)"},
+           {"endwith", "(withpop)"}}}},
+        // A key word is the key's name in either mode.
+        {"WhenKeyBare",
+         {{{"when w pgup goto top", "(((top atref) arraylabel) goto pgup (w atref) whennew)"},
+           {"when w \"f1\" gosub h", "(((h atref) arraylabel) gosub \"f1\" (w atref) whennew)"},
+           {"when w a gosub h", "(((h atref) arraylabel) gosub a (w atref) whennew)"}}},
+         true,
+         false},
+        {"WhenKey",
+         {{{"when w pgup goto top", "((top arraylabel) goto pgup w whennew)"}}},
+         false,
+         false},
         {"WithSystemVariables",
          {{{"with colorback 5", "(var_colorback withpush) (5 var_colorback)"},
            {"with color 5", "(var_colornum withpush) (5 var_colornum)"},
@@ -262,6 +287,10 @@ TEST_F(SequenceTest, EventFatals)
         {{"with x 1", "beginloop 3", "endwith", "next"}, "with statement crosses a loop"},
         {{"with x 1 {", "if y", "}", "endif"}, "with statement crosses a if statement"},
         {{"endwhen 1"}, "No parameters valid for ENDWHEN"},
+        // An action without its label would register an empty handler.
+        {{"when w key gosub"}, "gosub without label"},
+        {{"when w mousedown goto"}, "goto without label"},
+        {{"when w gosub"}, "gosub without label"},
         {{"with x 1", "endwith 1"}, "No parameters valid for ENDWITH"},
     };
     for (const EventFatal &row : rows) {

@@ -77,6 +77,21 @@ std::vector<GoldenRow> GoldenRows()
           {"set", ""},
           {"local", ""}},
          false},
+        // A nested assignment is the value a system variable or element is
+        // set to, never a chain that drops the target.
+        {"NestedAssignmentValues",
+         {{"debug = (x = 1)", "((1 x set) var_debug)"},
+          {"p->sizex = (y = 2)", "((2 y set) p ele_sizex)"},
+          {"a = (b = c)", "((c b set) a set)"}},
+         false},
+        // A call's name is spelt as the statement word would be.
+        {"CallSpellings",
+         {{"n = colourbrightness(c)", "((c colorbrightness) n set)"},
+          {"n = Colourbrightness(c)", "((c colorbrightness) n set)"},
+          {"n = imagecentre(c)", "((c imagecenter) n set)"},
+          {"colourbrightness c", "{(c colorbrightness)}"},
+          {"n = mycolour(c)", "((c mycolour) n set)"}},
+         false},
         // Element names with digits are element targets too.
         {"ElementTargetsWithDigits",
          {{"p->x1 = 5", "(5 p ele_x1)"}, {"p->dim2 = 5", "(5 p ele_dim2)"}},

@@ -88,6 +88,8 @@ std::vector<SourceFatalCase> FatalCases()
         {"FileEndIf", "if x\r\n", 1, "if without endif"},
         {"FileEndWhile", "while x\r\nif y\r\nendif\r\n", 3, "while without endwhile"},
         {"FileEndBracedIf", "text a\r\nif x {\r\ntext b\r\n", 3, "if without endif"},
+        {"RunEndFunction", "function f(a) {\r\nx = 1\r\n", 2, "function without closing brace"},
+        {"RunEndFunctionNoBrace", "function f\r\n", 1, "function without closing brace"},
     };
 }
 
@@ -119,6 +121,25 @@ TEST(ControlRun, OpenIfAtFileEnd)
     EXPECT_EQ(Visible(log), Visible(ScriptListing("a", {{"(a text)", "text a"},
                                                   {"x _else1 _ifnot", "if x"}})));
     EXPECT_FALSE(FileIsThere("b.log"));
+}
+
+// A function may span files, but the last file of the run must close it:
+// the earlier files are written, the last one stops with its listing.
+TEST(ControlRun, FunctionOpenAtRunEnd)
+{
+    ResetWorkFolder();
+    WriteFile("a.zrs", "function f {\r\n");
+    WriteFile("b.zrs", "text b\r\n");
+    RunResult r = RunCompiler({"a", "b"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(EndsWith(Visible(r.out), Visible("\n\nERROR at Line 1\nfunction without closing brace\n")))
+        << Visible(r.out);
+    std::string log;
+    ASSERT_TRUE(ReadFile("a.log", &log));
+    EXPECT_EQ(CheckCompiledScript("a.zrc", log), "");
+    ASSERT_TRUE(ReadFile("b.log", &log));
+    EXPECT_EQ(Visible(log), Visible(ScriptListing("b", {{"(b text)", "text b"}})));
+    EXPECT_FALSE(FileIsThere("b.zrc"));
 }
 
 // Blocks and functions carry over from file to file; IF and loop ids start

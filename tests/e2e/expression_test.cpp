@@ -62,6 +62,37 @@ INSTANTIATE_TEST_SUITE_P(Table, ExpressionFatal, ::testing::ValuesIn(ExpressionF
                              return std::string(info.param.name);
                          });
 
+// Postfix operators, member reads and units take the whole call, index or
+// attribute before them; bare-variable statements read values as values and
+// write names as names. Through the program: the exact listing and the
+// compiled script that encodes it.
+TEST(ExpressionRun, PostfixBasesAndBareStatements)
+{
+    const std::vector<ScriptLine> lines = {
+        {"{((i count arrayref) postincrement)}", "count[i]++"},
+        {"((2 (i postincrement) multiply) y set)", "y = i++*2"},
+        {"((y (x f) arrayref) v set)", "v = f(x).y"},
+        {"(((1 a arrayref) tocentimeters) drawbox)", "drawbox a[1]cm"},
+        {"((1 (k a arrayaref) arrayref) v set)", "v = a{k}[1]"},
+        {"((c colorbrightness) n set)", "n = colourbrightness(c)"},
+        {"", "scriptoptions noatvar"},
+        {"((y atref) var_textwrap)", "textwrap = y"},
+        {"((y atref) q ele_x1)", "q->x1 = y"},
+        {"(var_textwrap hover withpush) (0 var_textwrap) (1 hover set)", "with textwrap 0 hover 1 {"},
+        {"(withpop)", "}"},
+        {"(((top atref) arraylabel) goto pgup (w atref) whennew)", "when w pgup goto top"},
+        {"(((foo (\",\" s strsplitarray) arrayref) atref) v set)", "v = s.split(\",\").foo"},
+    };
+    ResetWorkFolder();
+    WriteFile("demo.zrs", ScriptSource(lines));
+    RunResult r = RunCompiler({"demo"});
+    ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_EQ(Visible(log), Visible(ScriptListing("demo", lines)));
+    EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
+}
+
 // The limits one step below: the compile succeeds.
 TEST(ExpressionLimits, OneBelowEachBoundCompiles)
 {
