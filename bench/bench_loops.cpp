@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compiler/compilestate.h"
+#include "compiler/loops.h"
 #include "compiler/statement.h"
 #include "runtime/zrruntime.h"
 
@@ -63,3 +64,19 @@ static void BM_ForHeaderLength(benchmark::State &state)
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)statements[0].size());
 }
 BENCHMARK(BM_ForHeaderLength)->Arg(1 << 10)->Arg(8 << 10)->Unit(benchmark::kMillisecond);
+
+// The shape that made a backtracking header search run for minutes: blanks
+// between "(" and the separators, at two sizes, so that the ratio of the
+// times shows the growth.
+static void BM_ForHeaderBlanks(benchmark::State &state)
+{
+    std::string header = "(" + std::string((size_t)state.range(0), ' ') + "\";;)x{\"";
+    for (auto _ : state) {
+        for (int p = 0; p < ZR_FOR_PATTERNS; p++) {
+            std::vector<zrtoken> args;
+            benchmark::DoNotOptimize(RegexArgs(header.c_str(), args, ForHeaderPatterns[p]));
+        }
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)header.size());
+}
+BENCHMARK(BM_ForHeaderBlanks)->Arg(16 << 10)->Arg(128 << 10)->Unit(benchmark::kMillisecond);

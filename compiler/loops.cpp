@@ -17,71 +17,122 @@
 #include "compiler/writer.h"
 #include "runtime/zrruntime.h"
 
-zrheaderpattern ForHeaderPatterns[ZR_FOR_PATTERNS] = {
-    {"\\(\\s*(.+?)\\s+in\\s+(.+?)\\s*\\)", nullptr, false},
-    {"\\(\\s*(.+?)\\s+in\\s+(.+?)\\s*\\)\\s*({)", nullptr, false},
-    {"\\(\\s*(.*?)\\s*;\\s*(.*?)\\s*;\\s*(.*?)\\s*\\)", nullptr, false},
-    {"\\(\\s*(.*?)\\s*;\\s*(.*?)\\s*;\\s*(.*?)\\s*\\)\\s*({)", nullptr, false},
+// The steps spell out the expressions: x+ is x x*, so every choice is a
+// greedy or lazy star.
+#define OPEN(g) {HS_OPEN, g}
+#define CLOSE(g) {HS_CLOSE, g}
+#define BLANKS {HS_BLANKS, 0}
+#define LAZY {HS_ANY_LAZY, 0}
+static const zrheaderstep s_InSteps[] = {
+    {HS_CHAR, '('}, BLANKS, OPEN(1), {HS_ANY, 0}, LAZY, CLOSE(1), {HS_BLANK, 0}, BLANKS,
+    {HS_LETTER, 'i'}, {HS_LETTER, 'n'}, {HS_BLANK, 0}, BLANKS, OPEN(2), {HS_ANY, 0}, LAZY,
+    CLOSE(2), BLANKS, {HS_CHAR, ')'}, {HS_END, 0}};
+static const zrheaderstep s_InBraceSteps[] = {
+    {HS_CHAR, '('}, BLANKS, OPEN(1), {HS_ANY, 0}, LAZY, CLOSE(1), {HS_BLANK, 0}, BLANKS,
+    {HS_LETTER, 'i'}, {HS_LETTER, 'n'}, {HS_BLANK, 0}, BLANKS, OPEN(2), {HS_ANY, 0}, LAZY,
+    CLOSE(2), BLANKS, {HS_CHAR, ')'}, BLANKS, OPEN(3), {HS_CHAR, '{'}, CLOSE(3), {HS_END, 0}};
+static const zrheaderstep s_PartsSteps[] = {
+    {HS_CHAR, '('}, BLANKS, OPEN(1), LAZY, CLOSE(1), BLANKS, {HS_CHAR, ';'}, BLANKS, OPEN(2),
+    LAZY, CLOSE(2), BLANKS, {HS_CHAR, ';'}, BLANKS, OPEN(3), LAZY, CLOSE(3), BLANKS,
+    {HS_CHAR, ')'}, {HS_END, 0}};
+static const zrheaderstep s_PartsBraceSteps[] = {
+    {HS_CHAR, '('}, BLANKS, OPEN(1), LAZY, CLOSE(1), BLANKS, {HS_CHAR, ';'}, BLANKS, OPEN(2),
+    LAZY, CLOSE(2), BLANKS, {HS_CHAR, ';'}, BLANKS, OPEN(3), LAZY, CLOSE(3), BLANKS,
+    {HS_CHAR, ')'}, BLANKS, OPEN(4), {HS_CHAR, '{'}, CLOSE(4), {HS_END, 0}};
+#undef OPEN
+#undef CLOSE
+#undef BLANKS
+#undef LAZY
+
+const zrheaderpattern ForHeaderPatterns[ZR_FOR_PATTERNS] = {
+    {"\\(\\s*(.+?)\\s+in\\s+(.+?)\\s*\\)", s_InSteps},
+    {"\\(\\s*(.+?)\\s+in\\s+(.+?)\\s*\\)\\s*({)", s_InBraceSteps},
+    {"\\(\\s*(.*?)\\s*;\\s*(.*?)\\s*;\\s*(.*?)\\s*\\)", s_PartsSteps},
+    {"\\(\\s*(.*?)\\s*;\\s*(.*?)\\s*;\\s*(.*?)\\s*\\)\\s*({)", s_PartsBraceSteps},
 };
 
-// Room for every group a header pattern can have, and more.
-#define REGEX_PAIRS 256
-
-static bool IsRegexBlank(char c)
+static bool IsRegexBlank(unsigned char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The bytes every match of a header pattern holds in this order: "(", then
-// " in " (blanks of any kind, either case) or two ";", then ")", and for the
-// brace patterns a "{" after that. An unanchored search tries every "("
-// and the lazy groups run to the line's end from each, so a long line
-// without them would cost its length squared; without them nothing can
-// match anyway.
-static bool HasHeaderShape(const char *text, const zrheaderpattern &pattern)
+// A backtracking search tries the choices of each star in its order
+// (greedy: one more first; lazy: one fewer first) and takes the first way
+// that reaches the end; with nested lazy groups over a long line that is
+// exponential. Whether the steps from k on can match from p does not depend
+// on how p was reached, so it is worked out once for every (k, p), from the
+// end of the text backwards, as bit k of ok[p]. The captures then follow
+// the first choice that can still match at every star, which is the way the
+// backtracking search finds.
+int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, const zrheaderpattern &pattern)
 {
-    const char *p = strchr(text, '(');
-    if (!p)
-        return false;
-    bool threeParts = strchr(pattern.pattern, ';') != nullptr;
-    if (threeParts) {
-        for (int i = 0; i < 2 && p; i++)
-            p = strchr(p + 1, ';');
-    } else {
-        for (p++; *p; p++)
-            if (IsRegexBlank(p[0]) && (p[1] == 'i' || p[1] == 'I') &&
-                (p[2] == 'n' || p[2] == 'N') && IsRegexBlank(p[3]))
-                break;
-        if (!*p)
-            p = nullptr;
-    }
-    if (p)
-        p = strchr(p + 1, ')');
-    if (p && strchr(pattern.pattern, '{'))
-        p = strchr(p + 1, '{');
-    return p != nullptr;
-}
-
-int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, zrheaderpattern &pattern)
-{
-    if (!pattern.tried) {
-        pattern.tried = true;
-        pattern.compiled = RegexCompile(pattern.pattern);
-    }
-    if (!pattern.compiled || !text || !HasHeaderShape(text, pattern))
+    if (!text)
         return 0;
-    int64_t pairs[2 * REGEX_PAIRS];
-    int n = RegexMatch(pattern.compiled, text, (int64_t)strlen(text), 0, pairs, REGEX_PAIRS);
-    if (n <= 1)
-        return 0;
-    for (int group = 1; group < n; group++) {
-        int64_t start = pairs[2 * group], end = pairs[2 * group + 1];
-        if (start < 0)
-            args.push_back(MakeEmptyToken());
-        else
-            args.push_back(MakeStringToken(text + start, (size_t)(end - start)));
+    const zrheaderstep *steps = pattern.steps;
+    size_t end = 0;
+    int32_t groups = 0;
+    while (steps[end].op != HS_END) {
+        if (steps[end].op == HS_OPEN && steps[end].c > groups)
+            groups = steps[end].c;
+        end++;
     }
-    return n - 1;
+    size_t n = strlen(text);
+    const unsigned char *t = (const unsigned char *)text;
+    std::vector<uint32_t> ok(n + 1);
+    for (size_t p = n + 1; p-- > 0;) {
+        uint32_t bits = 1u << end;
+        uint32_t after = p < n ? ok[p + 1] : 0;  // the steps that match after one byte
+        unsigned char c = p < n ? t[p] : 0;
+        for (size_t k = end; k-- > 0;) {
+            const zrheaderstep &step = steps[k];
+            bool next = bits >> (k + 1) & 1;
+            bool take = p < n && (after >> (k + 1) & 1);
+            bool again = p < n && (after >> k & 1);
+            bool match = false;
+            switch (step.op) {
+            case HS_CHAR: match = take && c == (unsigned char)step.c; break;
+            case HS_LETTER: match = take && (c | 0x20) == (unsigned char)step.c; break;
+            case HS_BLANK: match = take && IsRegexBlank(c); break;
+            case HS_ANY: match = take && c != '\n'; break;
+            case HS_BLANKS: match = (again && IsRegexBlank(c)) || next; break;
+            case HS_ANY_LAZY: match = next || (again && c != '\n'); break;
+            default: match = next; break;
+            }
+            if (match)
+                bits |= 1u << k;
+        }
+        ok[p] = bits;
+    }
+    size_t start = 0;
+    while (start <= n && !(ok[start] & 1))
+        start++;
+    if (start > n)
+        return 0;
+    std::vector<size_t> from((size_t)groups + 1), to((size_t)groups + 1);
+    size_t p = start;
+    for (size_t k = 0; k < end;) {
+        const zrheaderstep &step = steps[k];
+        switch (step.op) {
+        case HS_BLANKS:
+            if (p < n && IsRegexBlank(t[p]) && (ok[p + 1] >> k & 1))
+                p++;
+            else
+                k++;
+            break;
+        case HS_ANY_LAZY:
+            if (ok[p] >> (k + 1) & 1)
+                k++;
+            else
+                p++;
+            break;
+        case HS_OPEN: from[(size_t)step.c] = p; k++; break;
+        case HS_CLOSE: to[(size_t)step.c] = p; k++; break;
+        default: p++; k++; break;
+        }
+    }
+    for (int32_t g = 1; g <= groups; g++)
+        args.push_back(MakeStringToken(text + from[(size_t)g], to[(size_t)g] - from[(size_t)g]));
+    return groups;
 }
 
 // ---------------------------------------------------------------- operands

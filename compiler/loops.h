@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "compiler/compilestate.h"
-#include "compiler/regex.h"
 #include "compiler/token.h"
 
 // The forms of CompileBeginLoop.
@@ -18,24 +17,41 @@ enum : uint32_t {
     LOOP_FORM_IN = 3,          // FOR (name in collection)
 };
 
-// A FOR header pattern, compiled (caseless) on first use and kept for the
-// run; a pattern that does not compile matches nothing.
+// One step of a FOR header pattern.
+enum : uint8_t {
+    HS_CHAR,       // the byte c
+    HS_LETTER,     // the lower-case letter c in either case
+    HS_BLANK,      // one blank (\s: space, TAB, LF, VT, FF, CR)
+    HS_ANY,        // one byte other than LF (.)
+    HS_BLANKS,     // \s*, greedy
+    HS_ANY_LAZY,   // .*?, lazy
+    HS_OPEN,       // group c starts
+    HS_CLOSE,      // group c ends
+    HS_END,
+};
+struct zrheaderstep {
+    uint8_t op;
+    char c;
+};
+
+// A FOR header pattern: its regular expression (caseless, LF the newline)
+// and the same as steps, which are matched with the regular expression's
+// own choices and captures in time linear in the text.
 struct zrheaderpattern {
     const char *pattern;
-    zrregex *compiled;
-    bool tried;
+    const zrheaderstep *steps;
 };
 
 // The header patterns, in the order they are numbered: 1 (name in
 // collection), 2 (the same with a trailing "{"), 3 (three parts), 4 (three
 // parts and "{").
 #define ZR_FOR_PATTERNS 4
-extern zrheaderpattern ForHeaderPatterns[ZR_FOR_PATTERNS];
+extern const zrheaderpattern ForHeaderPatterns[ZR_FOR_PATTERNS];
 
 // Runs the pattern unanchored over the whole of text. On a match, appends
 // one string token (kind 5, the captured bytes) per group and returns the
-// number of groups; 0 for no match or a pattern that does not compile.
-int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, zrheaderpattern &pattern);
+// number of groups; 0 for no match.
+int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, const zrheaderpattern &pattern);
 
 // Opens a loop: (output, arguments, count, form) -> 0. Frees the arguments.
 int32_t CompileBeginLoop(char **output, zrtoken *args, int32_t count, uint32_t form);

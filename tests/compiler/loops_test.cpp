@@ -3,12 +3,14 @@
 // cases through the fatal capture.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "compiler/compilestate.h"
 #include "compiler/lexer.h"
 #include "compiler/loops.h"
+#include "compiler/regex.h"
 #include "compiler/statement.h"
 #include "compiler/testing.h"
 #include "tests/compiler/sequence_fixture.h"
@@ -507,14 +509,71 @@ TEST(LoopHeaders, PatternCaptures)
     }
 }
 
-TEST(LoopHeaders, PatternThatDoesNotCompileMatchesNothing)
+// The steps find what the regular expressions find: against PCRE2 itself,
+// on every pattern, over random texts made of the bytes the patterns care
+// about (short enough that PCRE2's own search ends).
+TEST(LoopHeaders, StepsAgreeWithTheRegularExpressions)
 {
-    zrheaderpattern broken = {"(unclosed", nullptr, false};
+    const char *const pieces[] = {"(", ")", ";", "{", " ", "  ", "\t", "\n", "\r", "\v",
+                                  " in ", "in", " IN\t", "\nIn ", "x", "ab", "}", ";;", ") {"};
+    std::mt19937 random(1217);
+    int matched[ZR_FOR_PATTERNS] = {};
+    for (int p = 0; p < ZR_FOR_PATTERNS; p++) {
+        zrregex *re = RegexCompile(ForHeaderPatterns[p].pattern);
+        ASSERT_NE(re, nullptr);
+        for (int i = 0; i < 20000; i++) {
+            std::string text = random() % 4 ? "(" : "";
+            int length = 1 + (int)(random() % 10);
+            for (int j = 0; j < length; j++)
+                text += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+            int64_t pairs[2 * 8];
+            int rc = RegexMatch(re, text.c_str(), (int64_t)text.size(), 0, pairs, 8);
+            std::vector<zrtoken> args;
+            int32_t n = RegexArgs(text.c_str(), args, ForHeaderPatterns[p]);
+            SCOPED_TRACE("pattern " + std::to_string(p + 1) + ": " + text);
+            ASSERT_EQ(n, rc > 0 ? rc - 1 : 0);
+            for (int32_t g = 1; g <= n; g++) {
+                ASSERT_GE(pairs[2 * g], 0);
+                EXPECT_EQ(args[(size_t)g - 1].text,
+                          text.substr((size_t)pairs[2 * g], (size_t)(pairs[2 * g + 1] - pairs[2 * g])));
+            }
+            matched[p] += n > 0;
+        }
+    }
+    // Both answers occur often for every pattern.
+    for (int p = 0; p < ZR_FOR_PATTERNS; p++) {
+        EXPECT_GT(matched[p], 500) << p + 1;
+        EXPECT_LT(matched[p], 19500) << p + 1;
+    }
+}
+
+// What made the backtracking search run for minutes, with the answer it
+// would have given: the blanks, lazy groups and separators of the
+// patterns over a long line.
+TEST(LoopHeaders, LongHostileHeaders)
+{
+    const std::string blanks(200000, ' ');
+    struct Row {
+        std::string text;
+        int32_t captures[ZR_FOR_PATTERNS];
+    } rows[] = {
+        {"(" + blanks + "\";;)x{\"", {0, 0, 3, 0}},
+        {"(" + blanks + "x" + blanks + "in" + blanks, {0, 0, 0, 0}},
+        {std::string(100000, '(') + " in " + std::string(100000, ';'), {0, 0, 0, 0}},
+        {"(" + blanks + "x in y" + blanks + ")" + blanks + "{", {2, 3, 0, 0}},
+    };
+    for (const Row &row : rows) {
+        for (int p = 0; p < ZR_FOR_PATTERNS; p++) {
+            std::vector<zrtoken> args;
+            EXPECT_EQ(RegexArgs(row.text.c_str(), args, ForHeaderPatterns[p]), row.captures[p])
+                << p + 1;
+        }
+    }
     std::vector<zrtoken> args;
-    EXPECT_EQ(RegexArgs("(unclosed", args, broken), 0);
-    EXPECT_TRUE(broken.tried);
-    EXPECT_EQ(broken.compiled, nullptr);
-    EXPECT_TRUE(args.empty());
+    ASSERT_EQ(RegexArgs(rows[3].text.c_str(), args, ForHeaderPatterns[1]), 3);
+    EXPECT_EQ(args[0].text, "x");
+    EXPECT_EQ(args[1].text, "y");
+    EXPECT_EQ(args[2].text, "{");
 }
 
 // ---------------------------------------------------------------- operands
