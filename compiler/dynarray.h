@@ -19,10 +19,14 @@ public:
     int64_t capacity;  // elements allocated
     int64_t growBy;    // spare elements kept after a reallocation
     uint32_t kind;     // element-kind code: 1 for char (informational)
+    bool doubling;     // grow to twice the size, never shrink
 
-    explicit DynamicArray(int64_t grow = 2048)
+    // A doubling array copies each element a bounded number of times however
+    // large it grows; the fixed step copies the whole array every growBy
+    // elements.
+    explicit DynamicArray(int64_t grow = 2048, bool doubles = false)
         : data(nullptr), size(0), capacity(0), growBy(grow < 64 ? 64 : grow),
-          kind(std::is_same<T, char>::value ? 1u : 0u) {
+          kind(std::is_same<T, char>::value ? 1u : 0u), doubling(doubles) {
         static_assert(std::is_trivially_copyable<T>::value, "DynamicArray holds plain bytes");
     }
     ~DynamicArray() { Clear(); }
@@ -42,14 +46,15 @@ public:
     }
 
     // Capacity becomes size + growBy whenever the size outgrows it or more
-    // than 2 x growBy elements lie unused.
+    // than 2 x growBy elements lie unused; a doubling array takes twice the
+    // size when that is more, and keeps what it has.
     void Reserve() {
         if (size < 1) {
             Clear();
             return;
         }
-        if (size > capacity || capacity > size + 2 * growBy) {
-            int64_t wanted = size + growBy;
+        if (size > capacity || (!doubling && capacity > size + 2 * growBy)) {
+            int64_t wanted = size + (doubling && size > growBy ? size : growBy);
             void *grown = nullptr;
             if (wanted > 0 && static_cast<uint64_t>(wanted) <= UINT64_MAX / sizeof(T)) {
                 grown = ZR_MemRealloc(data, static_cast<uint64_t>(wanted) * sizeof(T));
@@ -110,6 +115,11 @@ public:
     }
 
     void AppendRange(const T *source, int64_t from, int64_t count) {
+        if (count > 0 && count <= capacity - size) {
+            memcpy(data + size, source + from, static_cast<size_t>(count) * sizeof(T));
+            size += count;
+            return;
+        }
         InsertRange(source, size, from, count);
     }
 

@@ -45,6 +45,12 @@ zrregex *RegexCompile(const char *pattern) {
     if (code == nullptr) {
         return nullptr;
     }
+    // Matched code finds the next place a match can start in time linear in
+    // the distance to it; the interpreter's search for a first letter looks
+    // for each of its cases to the end of the subject on every call, so a
+    // rule with many matches took time quadratic in the text. Where the
+    // machine code cannot be made, the interpreter serves.
+    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
     zrregex *re = static_cast<zrregex *>(ZR_MemAlloc(sizeof(zrregex)));
     if (re == nullptr) {
         pcre2_code_free(code);

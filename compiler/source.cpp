@@ -14,8 +14,7 @@
 
 // Spare zero bytes kept behind the text.
 static const int64_t kTailBytes = 257;
-// Longest text: offsets handed on elsewhere are 32-bit.
-static const int64_t kMaxSourceLength = INT_MAX - 258;
+static const int64_t kMaxSourceLength = ZR_MAX_SOURCE_LENGTH;
 static const int kMaxMergesOfOnePath = 16;
 static const int kMaxMergesPerFile = 1000;
 static const int kReplacePairs = 10;
@@ -38,12 +37,22 @@ static char *ResizeSource(char *buffer, int64_t length) {
     return grown;
 }
 
+// Appends count bytes of source from `from`, unless out would pass limit.
+static void AppendGuarded(DynamicArray<char> *out, const char *source, int64_t from, int64_t count,
+                          int64_t limit) {
+    if (count > limit - out->Size()) {
+        ReportFatal("Source Too Large", s_loadingPath.c_str());
+    }
+    out->AppendRange(source, from, count);
+}
+
 void ExpandReplacement(DynamicArray<char> *out, const char *replacement, const char *subject,
-                       const int64_t *ovector, int resultCount) {
+                       const int64_t *ovector, int resultCount, int64_t limit) {
     const char *r = replacement;
     while (*r != '\0') {
         if (*r != '$') {
-            out->PushBack(*r++);
+            AppendGuarded(out, r, 0, 1, limit);
+            r++;
             continue;
         }
         char next = r[1];
@@ -51,11 +60,12 @@ void ExpandReplacement(DynamicArray<char> *out, const char *replacement, const c
             int group = next - '0';
             bool usable = group < resultCount || (resultCount == 0 && group == 0);
             if (usable && ovector[2 * group] >= 0 && ovector[2 * group + 1] >= ovector[2 * group]) {
-                out->AppendRange(subject, ovector[2 * group], ovector[2 * group + 1] - ovector[2 * group]);
+                AppendGuarded(out, subject, ovector[2 * group], ovector[2 * group + 1] - ovector[2 * group],
+                              limit);
             }
             r += 2;
         } else if (next == '$') {
-            out->PushBack('$');
+            AppendGuarded(out, "$", 0, 1, limit);
             r += 2;
         } else if (next == '\0') {
             r++;
@@ -75,26 +85,30 @@ void ApplyScriptReplace(zrreplacerule *rules, int32_t ruleCount, char **buffer, 
         int64_t from = rule->appliedUpTo < 0 ? 0 : rule->appliedUpTo;
         rule->appliedUpTo = oldLength;
 
+        // Only the text from `from` on changes: it is rewritten into work,
+        // which doubles as it grows and is checked against the length limit
+        // before every piece, and then put back behind the unchanged part.
         const char *text = *buffer;
-        DynamicArray<char> work;
-        work.Assign(text, from);
+        const int64_t kept = from;
+        const int64_t room = kMaxSourceLength - kept;
+        DynamicArray<char> work(2048, true);
         int64_t ovector[2 * kReplacePairs];
         while (from < oldLength) {
             int rc = RegexMatch(rule->compiled, text, oldLength, from, ovector, kReplacePairs);
             if (rc < 0) {
-                work.AppendRange(text, from, oldLength - from);
+                AppendGuarded(&work, text, from, oldLength - from, room);
                 from = oldLength;
                 continue;
             }
             int64_t start = ovector[0] < from ? from : ovector[0];
             int64_t end = ovector[1] < start ? start : ovector[1];
-            work.AppendRange(text, from, start - from);
-            ExpandReplacement(&work, rule->replacement, text, ovector, rc);
+            AppendGuarded(&work, text, from, start - from, room);
+            ExpandReplacement(&work, rule->replacement, text, ovector, rc, room);
             if (end == start) {
                 // An empty match would match again at the same place: keep
                 // the byte there and go on behind it.
                 if (start < oldLength) {
-                    work.PushBack(text[start]);
+                    AppendGuarded(&work, text, start, 1, room);
                 }
                 from = start + 1;
             } else {
@@ -102,12 +116,12 @@ void ApplyScriptReplace(zrreplacerule *rules, int32_t ruleCount, char **buffer, 
             }
         }
 
-        int64_t newLength = work.Size();
+        int64_t newLength = kept + work.Size();
         GuardLength(newLength);
         int64_t delta = newLength - oldLength;
         char *resized = ResizeSource(*buffer, newLength);
-        if (newLength > 0) {
-            memcpy(resized, work.Data(), static_cast<size_t>(newLength));
+        if (work.Size() > 0) {
+            memcpy(resized + kept, work.Data(), static_cast<size_t>(work.Size()));
         }
         memset(resized + newLength, 0, static_cast<size_t>(kTailBytes));
         *buffer = resized;

@@ -37,9 +37,15 @@ void ApplyScriptReplace(zrreplacerule *rules, int32_t ruleCount, char **buffer,
 int64_t ReadDirectiveField(const char *text, int64_t length, int64_t position, std::string *field);
 
 // Appends the replacement text with its "$" forms expanded for one match of
-// subject (ovector pairs and result count as RegexMatch gives them).
+// subject (ovector pairs and result count as RegexMatch gives them). Text
+// that would take out past limit elements stops the compile with "Source
+// Too Large" before it is added.
 void ExpandReplacement(DynamicArray<char> *out, const char *replacement, const char *subject,
-                       const int64_t *ovector, int resultCount);
+                       const int64_t *ovector, int resultCount, int64_t limit = INT64_MAX);
+
+// The longest source text, directives applied and files merged: far past
+// what an 8 MB listing can come from.
+#define ZR_MAX_SOURCE_LENGTH (256 * 1024 * 1024)
 
 // The next statement from *position on (a private-heap text the caller frees
 // with ZR_MemFree), or null at the end of the buffer.

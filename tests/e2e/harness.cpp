@@ -85,6 +85,9 @@ RunResult RunCompiler(const std::vector<std::string> &arguments, const std::stri
             struct rlimit limit = {addressSpace, addressSpace};
             setrlimit(RLIMIT_AS, &limit);
         }
+        // A run that hangs ends as killed by SIGALRM (exit code 142), not
+        // as a test that never finishes.
+        alarm(kRunSeconds);
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(ZR_TEST_BINARY));
         for (const std::string &a : arguments)

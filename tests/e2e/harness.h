@@ -22,6 +22,9 @@ void WriteFile(const std::string &relative, const std::string &bytes);
 bool ReadFile(const std::string &relative, std::string *bytes);
 bool FileIsThere(const std::string &relative);
 
+// The longest a run may take, sanitizers and a loaded machine included.
+const unsigned kRunSeconds = 120;
+
 // Runs zrcomp with the arguments in host form, from C:\w (or from the given
 // subfolder of the C: root).
 // addressSpace, when not 0, limits the child's address space (bytes).

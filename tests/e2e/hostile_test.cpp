@@ -1,0 +1,83 @@
+// Hostile sources through the real program: each ends fast (the harness
+// kills a run that hangs) with its message and exit code, and leaves the
+// files it should.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+struct HostileCase {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+    int exitCode;
+    std::string reportEnd;  // the end of standard output
+};
+
+void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.name; }
+
+std::string Repeat(const std::string &piece, size_t n)
+{
+    std::string text;
+    text.reserve(piece.size() * n);
+    for (size_t i = 0; i < n; i++)
+        text += piece;
+    return text;
+}
+
+// A source that merges itself, with rules that match on every line and
+// before every "b": each merge adds its rules again.
+std::string SelfMerging()
+{
+    std::string text = "scriptreplace \"(?=b)\" 'b'\r\nscriptreplace \"\\r\\n\" '$0$1$2'\r\n"
+                       "scriptmerge \"demo\"\r\n";
+    while (text.size() < 131000)
+        text += "text acd\r\n";
+    return text;
+}
+
+std::vector<HostileCase> HostileCases()
+{
+    const std::string blanks(200000, ' ');
+    const std::string rule = "scriptreplace \"\\x51\" '" + Repeat("$0", 1000) + "'\r\n";
+    return {
+        // Lazy groups between far-apart separators.
+        {"ForHeaderBlanks", {{"demo.zrs", "for (" + blanks + "\";;)x{\"\r\n"}}, 1,
+         "\n\nERROR at Line 1\nbeginloop without endloop\n"},
+        {"ForHeaderNoClose", {{"demo.zrs", "for (" + blanks + "x" + blanks + "in" + blanks + "\r\n"}},
+         1, "\n\nERROR at Line 1\nbeginloop without endloop\n"},
+        // Each rule multiplies the text by 1,000: the length limit stops
+        // it as it grows.
+        {"ReplaceGrowth", {{"demo.zrs", Repeat(rule, 3) + "Q\r\n"}}, 1,
+         "\n\nERROR Source Too Large: demo.zrs\n"},
+        {"ReplaceGrowthFourRules", {{"demo.zrs", Repeat(rule, 4) + "Q\r\n"}}, 1,
+         "\n\nERROR Source Too Large: demo.zrs\n"},
+        {"ReplaceOverSelfMerges", {{"demo.zrs", SelfMerging()}}, 1,
+         "\n\nERROR Too Many Merges: demo.zrs\n"},
+    };
+}
+
+class Hostile : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(Hostile, EndsWithItsReport)
+{
+    const HostileCase &c = GetParam();
+    ResetWorkFolder();
+    for (const auto &file : c.files)
+        WriteFile(file.first, file.second);
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << Visible(r.out.substr(0, 400));
+    ASSERT_GE(r.out.size(), c.reportEnd.size()) << Visible(r.out);
+    EXPECT_EQ(Visible(r.out.substr(r.out.size() - c.reportEnd.size())), Visible(c.reportEnd));
+    EXPECT_FALSE(FileIsThere("demo.zrc"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Hostile, ::testing::ValuesIn(HostileCases()),
+                         [](const ::testing::TestParamInfo<HostileCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
