@@ -3,6 +3,7 @@
 // files it should.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,5 +80,19 @@ INSTANTIATE_TEST_SUITE_P(Table, Hostile, ::testing::ValuesIn(HostileCases()),
                          [](const ::testing::TestParamInfo<HostileCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// A source past the length limit (a sparse file of 1.1 GB) is refused as
+// too large while it is read, not with the heap exhausted.
+TEST(HostileRun, SourcePastTheLimit)
+{
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "text a\r\n");
+    std::filesystem::resize_file(std::filesystem::path(WorkFolder()) / "demo.zrs",
+                                 1100ull * 1024 * 1024);
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(EndsWith(r.out, "\n\nERROR Source Too Large: demo.zrs\n")) << Visible(r.out);
+    std::filesystem::remove(std::filesystem::path(WorkFolder()) / "demo.zrs");
+}
 
 }  // namespace
