@@ -13,6 +13,10 @@
 
 static const uint64_t kArgumentBufferStep = 8192;
 static const uint32_t kMaxResponseNesting = 32;
+// Bounds on what one command line can expand to, far past any real run.
+static const uint32_t kMaxResponseFiles = 10000;
+static const uint64_t kMaxResponseBytes = 64ull * 1024 * 1024;
+static const uint32_t kMaxArguments = 1000000;
 
 static int LowerByte(char c) {
     return tolower(static_cast<unsigned char>(c));
@@ -32,32 +36,29 @@ bool WildcardMatch(const char *pattern, const char *text) {
     if (text == nullptr) {
         text = "";
     }
-    while (*pattern != '\0') {
-        if (*text == '\0' && *pattern != '*') {
-            return false;
-        }
-        if (LowerByte(*pattern) != LowerByte(*text) && *pattern != '?' && *pattern != '*') {
-            return false;
-        }
-        if (*text != '\0') {
-            if (*pattern == '*') {
-                pattern++;
-                if (*pattern == '\0') {
-                    return true;
-                }
-                // The rest against every non-empty suffix, longest first.
-                for (const char *suffix = text; *suffix != '\0'; suffix++) {
-                    if (WildcardMatch(pattern, suffix)) {
-                        return true;
-                    }
-                }
-                return false;
-            }
+    // Greedy, going back only to the last '*': what an earlier '*' took
+    // can never matter once a later one has matched, so the work is at most
+    // the pattern's length times the text's, however many '*' there are.
+    const char *star = nullptr;  // just after the last '*' met
+    const char *resume = nullptr;  // where the text goes on when that '*' takes one more
+    while (*text != '\0') {
+        if (*pattern == '*') {
+            star = ++pattern;
+            resume = text;
+        } else if (*pattern != '\0' && (*pattern == '?' || LowerByte(*pattern) == LowerByte(*text))) {
+            pattern++;
             text++;
+        } else if (star != nullptr) {
+            pattern = star;
+            text = ++resume;
+        } else {
+            return false;
         }
+    }
+    while (*pattern == '*') {
         pattern++;
     }
-    return *text == '\0';
+    return *pattern == '\0';
 }
 
 void AddArgumentLiteral(zrarglist *list, const char *text) {
@@ -65,11 +66,14 @@ void AddArgumentLiteral(zrarglist *list, const char *text) {
         ReadResponseFile(list, text + 1);
         return;
     }
+    if (list->count >= kMaxArguments) {
+        FatalArgumentError("TOO MANY ARGUMENTS!");
+    }
     uint64_t n = strlen(text) + 1;
     if (list->used + n >= list->bufferSize) {
-        uint64_t size = list->bufferSize;
+        uint64_t size = list->bufferSize + kArgumentBufferStep;
         while (list->used + n >= size) {
-            size += kArgumentBufferStep;
+            size *= 2;
         }
         char *grown = static_cast<char *>(ZR_MemRealloc(list->buffer, size));
         if (grown == nullptr) {
@@ -84,21 +88,26 @@ void AddArgumentLiteral(zrarglist *list, const char *text) {
 }
 
 void RemoveMatchingArguments(zrarglist *list, const char *pattern) {
-    uint64_t offset = 0;
+    // One pass: the arguments kept move down over the ones removed.
+    uint64_t read = 0;
+    uint64_t write = 0;
     uint32_t index = 0;
-    while (offset < list->used) {
-        char *argument = list->buffer + offset;
+    while (read < list->used) {
+        char *argument = list->buffer + read;
         uint64_t n = strlen(argument) + 1;
         // Position 0 is the program path, which the driver skips unseen.
         if (index > 0 && WildcardMatch(pattern, argument)) {
-            memmove(argument, argument + n, list->used - offset - n);
-            list->used -= n;
             list->count--;
         } else {
-            offset += n;
-            index++;
+            if (write != read) {
+                memmove(list->buffer + write, argument, n);
+            }
+            write += n;
         }
+        read += n;
+        index++;
     }
+    list->used = write;
 }
 
 void AddArgument(zrarglist *list, const char *text) {
@@ -178,10 +187,15 @@ void TokenizeResponseText(char *text, uint64_t length) {
 }
 
 void ReadResponseFile(zrarglist *list, const char *name) {
-    // A file that names itself would otherwise recurse without end.
+    // A file that names itself would otherwise recurse without end; files
+    // that each name the next several times would multiply their reads.
     if (list->nesting >= kMaxResponseNesting) {
         FatalArgumentError("TOO MANY NESTED '@' FILES!");
     }
+    if (list->responseFiles >= kMaxResponseFiles) {
+        FatalArgumentError("TOO MANY '@' FILES!");
+    }
+    list->responseFiles++;
     FILE *file = PlatformFopen(name, "rb");
     if (file == nullptr) {
         FatalArgumentError("CANNOT FIND '@' FILE!");
@@ -209,7 +223,13 @@ void ReadResponseFile(zrarglist *list, const char *name) {
             break;
         }
         length += got;
+        if (list->responseBytes + length > kMaxResponseBytes) {
+            ZR_MemFree(text);
+            fclose(file);
+            FatalArgumentError("'@' FILES TOO LARGE!");
+        }
     }
+    list->responseBytes += length;
     fclose(file);
     text[length] = '\0';
 
@@ -231,6 +251,8 @@ void ExpandArguments(int *argc, char ***argv) {
     list.used = 0;
     list.bufferSize = kArgumentBufferStep;
     list.nesting = 0;
+    list.responseFiles = 0;
+    list.responseBytes = 0;
     list.buffer = static_cast<char *>(ZR_MemAlloc(list.bufferSize));
     if (list.buffer == nullptr) {
         FatalOutOfMemory();

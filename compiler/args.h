@@ -10,6 +10,8 @@ struct zrarglist {
     char *buffer;         // the arguments, each followed by a zero byte
     uint64_t bufferSize;  // bytes allocated
     uint32_t nesting;     // response files open now (self-inclusion guard)
+    uint32_t responseFiles;  // response files read in all
+    uint64_t responseBytes;  // bytes read from them in all
 };
 
 // Expands all argc arguments (argv[0] included) and replaces argc and argv.

@@ -63,6 +63,28 @@ TEST(WildcardMatch, AgreesWithFnmatch) {
     }
 }
 
+// Many stars against a long text that almost matches: going back only to
+// the last star keeps this quick, where trying every split for every star
+// took minutes. The answers agree with fnmatch.
+TEST(WildcardMatch, ManyStars) {
+    const std::string text(40, 'a');
+    const struct {
+        std::string pattern;
+        bool match;
+    } cases[] = {
+        {"*a*a*a*a*a*a*a*a*a*a*b", false},
+        {"*a*a*a*a*a*a*a*a*a*a*", true},
+        {"*A*A*A*A*A*A*A*A*A*A*A?", true},
+        {std::string(30, '*') + "b", false},
+        {"*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?", false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(WildcardMatch(c.pattern.c_str(), text.c_str()), c.match) << c.pattern;
+        EXPECT_EQ(fnmatch(c.pattern.c_str(), text.c_str(), FNM_NOESCAPE | FNM_CASEFOLD) == 0, c.match)
+            << c.pattern;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Response-file tokens
 // ---------------------------------------------------------------------------

@@ -81,6 +81,51 @@ INSTANTIATE_TEST_SUITE_P(Table, Hostile, ::testing::ValuesIn(HostileCases()),
                              return std::string(info.param.name);
                          });
 
+// An exclusion with many stars against a long name that almost matches.
+TEST(HostileRun, ExclusionWithManyStars)
+{
+    ResetWorkFolder();
+    const std::string name(40, 'a');
+    WriteFile(name + ".zrs", "text a\r\n");
+    RunResult r = RunCompiler({name, "!*a*a*a*a*a*a*a*a*a*a*b"});
+    EXPECT_EQ(r.exitCode, 0) << Visible(r.out);
+    EXPECT_TRUE(EndsWith(r.out, "Done\n")) << Visible(r.out);
+    EXPECT_TRUE(FileIsThere(name + ".zrc"));
+}
+
+// Response files that each name the next ten times, eight deep: 10^8 reads
+// if nothing bounds them.
+TEST(HostileRun, ResponseFilesFanOut)
+{
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "text a\r\n");
+    for (int level = 0; level < 8; level++) {
+        std::string names;
+        for (int i = 0; i < 10; i++)
+            names += "@r" + std::to_string(level + 1) + ".txt ";
+        WriteFile("r" + std::to_string(level) + ".txt", names);
+    }
+    WriteFile("r8.txt", "demo");
+    RunResult r = RunCompiler({"@r0.txt"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Visible(r.out), Visible("\nTOO MANY '@' FILES!\n"));
+    EXPECT_FALSE(FileIsThere("demo.log"));
+}
+
+// A response file without end (a FIFO would serve as well): bounded by the
+// bytes read.
+TEST(HostileRun, ResponseFileTooLarge)
+{
+    ResetWorkFolder();
+    WriteFile("big.txt", "demo ");
+    std::filesystem::resize_file(std::filesystem::path(WorkFolder()) / "big.txt",
+                                 65ull * 1024 * 1024);
+    RunResult r = RunCompiler({"@big.txt"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Visible(r.out), Visible("\n'@' FILES TOO LARGE!\n"));
+    std::filesystem::remove(std::filesystem::path(WorkFolder()) / "big.txt");
+}
+
 // A source past the length limit (a sparse file of 1.1 GB) is refused as
 // too large while it is read, not with the heap exhausted.
 TEST(HostileRun, SourcePastTheLimit)
