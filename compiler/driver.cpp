@@ -78,9 +78,10 @@ bool FileExists(const char *path)
     return true;
 }
 
-void ExpandTabs(std::string &destination, const char *text)
+void ExpandTabs(std::string &destination, const char *text, size_t limit)
 {
-    for (const char *p = text; *p; p++) {
+    size_t end = limit > SIZE_MAX - destination.size() ? SIZE_MAX : destination.size() + limit;
+    for (const char *p = text; *p && destination.size() < end; p++) {
         if (*p == '\t')
             destination.append(8, ' ');
         else
@@ -138,9 +139,27 @@ std::string FatalBoxText(const char *message, int32_t statementLine,
             snprintf(marker, sizeof marker, "%17s", "");
         box += "\r\n";
         box += marker;
-        ExpandTabs(box, record.text ? record.text : "");
+        // A statement is shown up to a bound, as the listing's comment
+        // shows its start: 32 huge statements would fill gigabytes.
+        size_t start = box.size();
+        ExpandTabs(box, record.text ? record.text : "", kBoxStatementChars + 1);
+        if (box.size() - start > kBoxStatementChars) {
+            box.resize(start + kBoxStatementChars);
+            box += " ...";
+        }
+    }
+    if (box.size() > kBoxChars) {
+        box.resize(kBoxChars);
+        box += " ...";
     }
     return box;
+}
+
+std::string FatalBoxCaption(const std::string &detailCopy)
+{
+    if (detailCopy.size() <= kBoxStatementChars)
+        return detailCopy;
+    return detailCopy.substr(0, kBoxStatementChars) + " ...";
 }
 
 // Writes the listing text to the .log; false when it cannot be created or
@@ -210,7 +229,7 @@ void ReportFatal(const char *message, const char *detail)
     if (g_Listing && s_LogPath)
         WriteListing(s_LogPath, g_Listing);
 
-    MessageBoxA(nullptr, box.c_str(), copy.c_str(), MB_OK);
+    MessageBoxA(nullptr, box.c_str(), FatalBoxCaption(copy).c_str(), MB_OK);
     ZR_LocksFree();
     ZR_HeapDestroy();
     exit(1);

@@ -47,15 +47,23 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
 [[noreturn]] void FatalOutOfMemory(void);
 
 bool FileExists(const char *path);
-void ExpandTabs(std::string &destination, const char *text);
+// Appends text with each TAB as eight blanks, stopping once limit bytes
+// were added.
+void ExpandTabs(std::string &destination, const char *text, size_t limit = SIZE_MAX);
 
 // Pure pieces of the report, kept apart so they can be tested.
 std::string FatalDetailCopy(const char *detail);
 // The console lines of the report, given the detail copy.
 std::string FatalConsoleText(const char *message, const std::string &detailCopy,
                              int32_t statementLine);
+// The box shows the last 32 statements, each cut after kBoxStatementChars
+// characters (and the whole after kBoxChars), a cut marked " ...".
+const size_t kBoxStatementChars = 1024;
+const size_t kBoxChars = 64 * 1024;
 std::string FatalBoxText(const char *message, int32_t statementLine,
                          const zrstmtrecord *records, int32_t count);
+// The box's caption: the detail copy, cut as a statement is.
+std::string FatalBoxCaption(const std::string &detailCopy);
 // The path a _line record names, before quoting.
 std::string LineRecordPath(const char *sourceName, const char *currentDirectory);
 // Number of TABs put before the source comment, given the bytes of the line so far.

@@ -156,6 +156,41 @@ TEST(FatalBox, MarkersAndTabs)
                        "\r\nCLOSE12  s3");
 }
 
+// Each statement is shown up to its bound, the cut marked; what fits is
+// shown whole, TABs expanded.
+TEST(FatalBox, LongStatementsCut)
+{
+    std::vector<zrstmtrecord> records = Records(3);
+    std::string exact(kBoxStatementChars, 'x');
+    std::string longer(kBoxStatementChars + 1, 'y');
+    std::string tabs(kBoxStatementChars / 8 + 1, '\t');
+    records[0].text = &exact[0];
+    records[1].text = &longer[0];
+    records[2].text = &tabs[0];
+    std::string box = FatalBoxText("M", 0, records.data(), 3);
+    std::string blank(17, ' ');
+    EXPECT_EQ(box, "ZRCOMP Error M\r\n\r\n" + blank + exact + "\r\n" + blank +
+                       std::string(kBoxStatementChars, 'y') + " ...\r\n" + blank +
+                       std::string(kBoxStatementChars, ' ') + " ...");
+    EXPECT_EQ(FatalBoxCaption(exact), exact);
+    EXPECT_EQ(FatalBoxCaption(longer), std::string(kBoxStatementChars, 'y') + " ...");
+}
+
+// 32 statements of a megabyte each make a box of bounded size.
+TEST(FatalBox, WholeBoxBounded)
+{
+    std::vector<zrstmtrecord> records = Records(40);
+    std::string huge(1 << 20, 'z');
+    for (zrstmtrecord &record : records)
+        record.text = &huge[0];
+    std::string message(200000, 'm');
+    std::string box = FatalBoxText(message.c_str(), 1, records.data(), 40);
+    EXPECT_EQ(box.size(), kBoxChars + 4);
+    EXPECT_EQ(box.substr(box.size() - 4), " ...");
+    box = FatalBoxText("M", 1, records.data(), 40);
+    EXPECT_LT(box.size(), 33 * (kBoxStatementChars + 32));
+}
+
 TEST(CommentColumn, TabsBeforeComment)
 {
     struct Row {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/driver.h"
 #include "tests/e2e/harness.h"
 
 namespace {
@@ -124,6 +125,21 @@ TEST(HostileRun, ResponseFileTooLarge)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(Visible(r.out), Visible("\n'@' FILES TOO LARGE!\n"));
     std::filesystem::remove(std::filesystem::path(WorkFolder()) / "big.txt");
+}
+
+// The box shows the last 32 statements cut to a bound: here 60 KB each
+// would have made 2 MB on standard error.
+TEST(HostileRun, ErrorBoxBounded)
+{
+    ResetWorkFolder();
+    std::string statement = "text a" + std::string(60000, ' ') + "b\r\n";
+    WriteFile("demo.zrs", Repeat(statement, 40) + "endif\r\n");
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(EndsWith(r.out, "\n\nERROR at Line 41\nendif without if\n")) << Visible(r.out);
+    EXPECT_LT(r.err.size(), 40000u);
+    EXPECT_NE(r.err.find("text a" + std::string(kBoxStatementChars - 6, ' ') + " ..."),
+              std::string::npos);
 }
 
 // A source past the length limit (a sparse file of 1.1 GB) is refused as
