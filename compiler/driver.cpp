@@ -11,6 +11,7 @@
 #include "compiler/commands.h"
 #include "compiler/compilestate.h"
 #include "compiler/control.h"
+#include "compiler/output.h"
 #include "compiler/dynarray.h"
 #include "compiler/modular.h"
 #include "compiler/source.h"
@@ -162,17 +163,27 @@ std::string FatalBoxCaption(const std::string &detailCopy)
     return detailCopy.substr(0, kBoxStatementChars) + " ...";
 }
 
-// Writes the listing text to the .log; false when it cannot be created or
-// written.
+// Writes the listing text to the .log, through a temporary file that
+// replaces it when complete; false (the old .log untouched) when it cannot
+// be written.
 static bool WriteListing(const char *path, const char *listing)
 {
-    FILE *file = PlatformFopen(path, "wb");
-    if (!file)
+    zroutfile output;
+    if (!BeginOutput(path, &output))
         return false;
+    FILE *file = PlatformFopen(output.Target(), "wb");
+    if (!file) {
+        AbandonOutput(&output);
+        return false;
+    }
     size_t length = strlen(listing);
     bool ok = fwrite(listing, 1, length, file) == length;
     ok = fclose(file) == 0 && ok;
-    return ok;
+    if (!ok) {
+        AbandonOutput(&output);
+        return false;
+    }
+    return CommitOutput(&output);
 }
 
 std::string FatalConsoleText(const char *message, const std::string &detailCopy,
@@ -229,6 +240,7 @@ void ReportFatal(const char *message, const char *detail)
     if (g_Listing && s_LogPath)
         WriteListing(s_LogPath, g_Listing);
 
+    AbandonOpenOutputs();
     MessageBoxA(nullptr, box.c_str(), FatalBoxCaption(copy).c_str(), MB_OK);
     ZR_LocksFree();
     ZR_HeapDestroy();
@@ -393,7 +405,15 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
         ReportFatal("Failure Opening", sourcePath);
     char *source = nullptr;
     int64_t sourceLength = 0;
-    LoadSource(file, sourcePath, sourceDirectory.c_str(), &source, &sourceLength);
+    std::vector<std::string> merged;
+    LoadSource(file, sourcePath, sourceDirectory.c_str(), &source, &sourceLength, &merged);
+    // Before anything is written: no output may be a file read, whatever
+    // names or links lead to it.
+    merged.insert(merged.begin(), sourcePath);
+    for (const std::string &read : merged)
+        for (const char *output : {logPath, zrcPath})
+            if (SameFile(read.c_str(), output))
+                ReportFatal("Output Overwrites Source", read.c_str());
 
     g_Listing = (char *)ZR_MemAlloc(LISTING_SIZE + 1);
     if (!g_Listing)
@@ -447,20 +467,25 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
     g_Listing = nullptr;
     printf("Writing \"%s\"\n", zrcPath);
     fflush(stdout);
-    WriteZrc(listing, zrcPath);
+    // The image and then its gzip stream go to a temporary file, which
+    // replaces the .zrc only when both are complete.
+    zroutfile output;
+    if (!BeginOutput(zrcPath, &output))
+        ReportFatal("Failure Writing", zrcPath);
+    WriteZrc(listing, output.Target(), zrcPath);
     ZR_MemFree(listing);
     storeGuard.armed = false;
     ZR_ItemsFree();
 
     char *image = nullptr;
     uint64_t imageSize = 0;
-    if (!ReadWhole(zrcPath, &image, &imageSize))
+    if (!ReadWhole(output.Target(), &image, &imageSize))
         ReportFatal("Failure Writing", zrcPath);
     printf("Compressing \"%s\"\n", zrcPath);
     fflush(stdout);
-    bool compressed = GzipFile(zrcPath, image, imageSize);
+    bool compressed = GzipFile(output.Target(), image, imageSize);
     ZR_MemFree(image);
-    if (!compressed)
+    if (!compressed || !CommitOutput(&output))
         ReportFatal("Failure Writing", zrcPath);
     printf("Done\n");
     fflush(stdout);
@@ -539,6 +564,7 @@ int CompilerMain(int argc, char **argv)
     } catch (DynamicArray<char>::exception) {
     } catch (const std::bad_alloc &) {
     }
+    AbandonOpenOutputs();
     fflush(stdout);
     fputs("Out of memory\n", stderr);
     return 3;

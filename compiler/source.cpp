@@ -311,7 +311,7 @@ static void SkipBlanks(const char *text, int64_t length, int64_t *position) {
 }
 
 void LoadSource(FILE *file, const char *sourcePath, const char *sourceDirectory, char **bufferOut,
-                int64_t *lengthOut) {
+                int64_t *lengthOut, std::vector<std::string> *mergedPaths) {
     zrsourceload load;
     load.buffer = static_cast<char *>(ZR_MemAlloc(1));
     if (load.buffer == nullptr) {
@@ -372,4 +372,10 @@ void LoadSource(FILE *file, const char *sourcePath, const char *sourceDirectory,
     }
     *bufferOut = load.buffer;
     *lengthOut = load.length;
+    if (mergedPaths != nullptr) {
+        mergedPaths->clear();
+        for (const auto &entry : load.mergedPaths) {
+            mergedPaths->push_back(entry.first);
+        }
+    }
 }

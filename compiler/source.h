@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "compiler/dynarray.h"
 
@@ -22,9 +23,11 @@ struct zrreplacerule {
 // appends merged files. sourceDirectory is the source path up to and
 // including its last '\' (else its last ':'), or empty. The buffer is a
 // private-heap block followed by a zero byte; the caller frees it.
-// Merge counts start again with every call.
+// Merge counts start again with every call. mergedPaths, when given,
+// receives the path of every file merged.
 void LoadSource(FILE *file, const char *sourcePath, const char *sourceDirectory,
-                char **bufferOut, int64_t *lengthOut);
+                char **bufferOut, int64_t *lengthOut,
+                std::vector<std::string> *mergedPaths = nullptr);
 
 // Runs the rules over the text each has not yet covered.
 void ApplyScriptReplace(zrreplacerule *rules, int32_t ruleCount, char **buffer,

@@ -256,12 +256,14 @@ static bool WriteImage(FILE *file, const zrcodeword *words, uint32_t count, cons
     return ok && fseek(file, 8, SEEK_SET) == 0 && WriteU32(file, (uint32_t)size);
 }
 
-bool WriteZrc(char *listing, const char *path)
+bool WriteZrc(char *listing, const char *path, const char *shownPath)
 {
-    s_ZrcPath = path;
+    if (!shownPath)
+        shownPath = path;
+    s_ZrcPath = shownPath;
     FILE *file = PlatformFopen(path, "wb");
     if (!file)
-        ReportFatal("Failure Writing", path);
+        ReportFatal("Failure Writing", shownPath);
     zrcodeword *words = (zrcodeword *)ZR_MemAlloc(ZRC_WORD_CAPACITY * sizeof(zrcodeword));
     if (!words)
         FatalOutOfMemory();
@@ -282,7 +284,7 @@ bool WriteZrc(char *listing, const char *path)
         if (!newNumber[n])
             continue;
         if (ZR_Items.table[n].length > 0xFFFF)
-            ReportFatal("String Too Long", path);
+            ReportFatal("String Too Long", shownPath);
         newNumber[n] = ++itemCount;
     }
 
@@ -291,6 +293,6 @@ bool WriteZrc(char *listing, const char *path)
     ZR_MemFree(words);
     ok = fclose(file) == 0 && ok;
     if (!ok)
-        ReportFatal("Failure Writing", path);
+        ReportFatal("Failure Writing", shownPath);
     return true;
 }

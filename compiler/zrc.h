@@ -57,8 +57,8 @@ bool WriteU32(FILE *file, uint32_t value);
 void EncodeWord(const char *word, zrcodeword *buffer, uint32_t *count, uint8_t quoted);
 
 // Cuts the listing into words in place and writes the compiled-script image
-// to path. Every failure is fatal.
-bool WriteZrc(char *listing, const char *path);
+// to path. Every failure is fatal, naming shownPath (path when null).
+bool WriteZrc(char *listing, const char *path, const char *shownPath = nullptr);
 
 // Rewrites path as the gzip stream of the image bytes; false on any failure.
 bool GzipFile(const char *path, const void *bytes, uint64_t size);

@@ -207,6 +207,43 @@ BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID inf
 // the case of the name goes ahead.
 BOOL DeleteFileA(LPCSTR name);
 BOOL MoveFileA(LPCSTR from, LPCSTR to);
+// MOVEFILE_REPLACE_EXISTING replaces a file of the new name in one step (a
+// folder or a read-only file there is refused with 5); without it, as
+// MoveFileA.
+#define MOVEFILE_REPLACE_EXISTING 0x1u
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
+// With unique 0: creates an empty file "<path>\<prefix, 3 characters><hex>.TMP"
+// of a name not taken, writes its name to tempFileName (MAX_PATH bytes) and
+// returns the number; 0 with the last error set when none can be made.
+UINT GetTempFileNameA(LPCSTR path, LPCSTR prefix, UINT unique, LPSTR tempFileName);
+
+// What a handle's file is: its volume and index name the file whatever the
+// path or link it was opened by.
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD nNumberOfLinks;
+    DWORD nFileIndexHigh;
+    DWORD nFileIndexLow;
+};
+typedef BY_HANDLE_FILE_INFORMATION *LPBY_HANDLE_FILE_INFORMATION;
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info);
+// A file or folder is FILE_TYPE_DISK, a device FILE_TYPE_CHAR, a pipe or
+// socket FILE_TYPE_PIPE; FILE_TYPE_UNKNOWN with error 6 for no handle.
+#define FILE_TYPE_UNKNOWN 0x0u
+#define FILE_TYPE_DISK 0x1u
+#define FILE_TYPE_CHAR 0x2u
+#define FILE_TYPE_PIPE 0x3u
+DWORD GetFileType(HANDLE file);
+// The path of the file a handle is open on, links followed, as
+// "\\?\C:\..." (flags 0 only); the length written without the zero byte, or
+// the size needed with it when size is too small, or 0 with the last error.
+DWORD GetFinalPathNameByHandleA(HANDLE file, LPSTR path, DWORD size, DWORD flags);
 
 // Directory listing.
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);

@@ -25,10 +25,13 @@ void ResetWorkFolder()
 {
     std::error_code ec;
     fs::path work = WorkFolder();
-    // Read-only files left by a test must not stop the clean-up.
+    // Read-only files left by a test must not stop the clean-up; a link is
+    // left alone, or the file it names outside the folder (a device) would
+    // change.
     if (fs::exists(work))
         for (auto &entry : fs::recursive_directory_iterator(work))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+            if (!entry.is_symlink(ec))
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(work, ec);
     fs::create_directories(work);
 }

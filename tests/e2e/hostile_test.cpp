@@ -3,7 +3,15 @@
 // files it should.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -140,6 +148,144 @@ TEST(HostileRun, ErrorBoxBounded)
     EXPECT_LT(r.err.size(), 40000u);
     EXPECT_NE(r.err.find("text a" + std::string(kBoxStatementChars - 6, ' ') + " ..."),
               std::string::npos);
+}
+
+// Outputs that are, by name, link or merge, a file the run reads: refused
+// before anything is written, every file as it was.
+TEST(HostileRun, OutputThatIsASource)
+{
+    const std::string source = "text a\r\n";
+    struct Row {
+        const char *name;
+        std::function<void()> make;
+        const char *message;
+    } rows[] = {
+        {"MergedLog",
+         [&] {
+             WriteFile("demo.zrs", "scriptmerge \"demo.log\"\r\n" + source);
+             WriteFile("demo.log", source);
+         },
+         "Output Overwrites Source: demo.log"},
+        {"LogLinkToSource",
+         [&] {
+             WriteFile("demo.zrs", source);
+             ASSERT_EQ(symlink("demo.zrs", (WorkFolder() + "/demo.log").c_str()), 0);
+         },
+         "Output Overwrites Source: demo.zrs"},
+        {"ZrcLinkToSource",
+         [&] {
+             WriteFile("demo.zrs", source);
+             ASSERT_EQ(symlink("demo.zrs", (WorkFolder() + "/demo.zrc").c_str()), 0);
+         },
+         "Output Overwrites Source: demo.zrs"},
+        {"LogHardLinkToSource",
+         [&] {
+             WriteFile("demo.zrs", source);
+             ASSERT_EQ(link((WorkFolder() + "/demo.zrs").c_str(), (WorkFolder() + "/demo.log").c_str()),
+                       0);
+         },
+         "Output Overwrites Source: demo.zrs"},
+        {"ZrcLinkToMergedFile",
+         [&] {
+             WriteFile("demo.zrs", "scriptmerge \"part\"\r\n" + source);
+             WriteFile("part.zrs", source);
+             ASSERT_EQ(symlink("part.zrs", (WorkFolder() + "/demo.zrc").c_str()), 0);
+         },
+         "Output Overwrites Source: part.zrs"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ResetWorkFolder();
+        row.make();
+        std::map<std::string, std::string> before;
+        for (const char *name : {"demo.zrs", "demo.log", "demo.zrc", "part.zrs"})
+            if (!ReadFile(name, &before[name]))
+                before.erase(name);
+        RunResult r = RunCompiler({"demo"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(EndsWith(r.out, std::string("\n\nERROR ") + row.message + "\n")) << Visible(r.out);
+        for (const auto &file : before) {
+            std::string after;
+            ASSERT_TRUE(ReadFile(file.first, &after)) << file.first;
+            EXPECT_EQ(after, file.second) << file.first;
+        }
+    }
+}
+
+// An output that is a link to a file the run does not read is written
+// through: the link stays, the file it names gets the output.
+TEST(HostileRun, OutputLinkWrittenThrough)
+{
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "text a\r\n");
+    WriteFile("kept/listing.txt", "old");
+    ASSERT_EQ(symlink("kept/listing.txt", (WorkFolder() + "/demo.log").c_str()), 0);
+    RunResult r = RunCompiler({"demo"});
+    ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::path(WorkFolder()) / "demo.log"));
+    std::string log;
+    ASSERT_TRUE(ReadFile("kept/listing.txt", &log));
+    EXPECT_EQ(Visible(log), Visible(ScriptListing("demo", {{"(a text)", "text a"}})));
+    // Nothing is left beside either.
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(WorkFolder()))
+        EXPECT_NE(entry.path().extension(), ".TMP") << entry.path();
+}
+
+// A run killed at any moment leaves each output as it was before or as the
+// run completes it: never a part of one.
+TEST(HostileRun, InterruptedRunsLeaveWholeOutputs)
+{
+    ResetWorkFolder();
+    std::string statements;
+    for (int i = 0; i < 60000; i++)
+        statements += "text a" + std::to_string(i) + " b\r\n";
+    WriteFile("demo.zrs", statements);
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunCompiler({"demo"}).exitCode, 0);
+    long long whole = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+    std::string newLog, newZrc;
+    ASSERT_TRUE(ReadFile("demo.log", &newLog));
+    ASSERT_TRUE(ReadFile("demo.zrc", &newZrc));
+    WriteFile("demo.zrs", "text old\r\n");
+    ASSERT_EQ(RunCompiler({"demo"}).exitCode, 0);
+    std::string oldLog, oldZrc;
+    ASSERT_TRUE(ReadFile("demo.log", &oldLog));
+    ASSERT_TRUE(ReadFile("demo.zrc", &oldZrc));
+    WriteFile("demo.zrs", statements);
+
+    // Kill points spread over the time a whole run takes here.
+    int interrupted = 0;
+    for (int step = 1; step <= 24; step++) {
+        long long delay = whole * step / 24;
+        pid_t pid = fork();
+        if (pid == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            if (chdir(WorkFolder().c_str()) != 0)
+                _exit(120);
+            execl(ZR_TEST_BINARY, ZR_TEST_BINARY, "demo", (char *)nullptr);
+            _exit(121);
+        }
+        usleep((useconds_t)delay);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        interrupted += WIFSIGNALED(status);
+        std::string log, zrc;
+        ASSERT_TRUE(ReadFile("demo.log", &log)) << delay;
+        ASSERT_TRUE(ReadFile("demo.zrc", &zrc)) << delay;
+        EXPECT_TRUE(log == oldLog || log == newLog) << delay << " us: " << log.size();
+        EXPECT_TRUE(zrc == oldZrc || zrc == newZrc) << delay << " us: " << zrc.size();
+        if (log == newLog && zrc == newZrc) {
+            // Done: start from the old outputs again.
+            WriteFile("demo.log", oldLog);
+            WriteFile("demo.zrc", oldZrc);
+        }
+    }
+    EXPECT_GT(interrupted, 0);
 }
 
 // A source past the length limit (a sparse file of 1.1 GB) is refused as

@@ -1,0 +1,36 @@
+// The run's outputs are never written in place: each is written to a
+// temporary file beside the file it names (a link's target) and replaces it
+// in one step once complete, so a failure or an interrupt leaves the old
+// file as it was.
+#ifndef ZR_COMPILER_OUTPUT_H
+#define ZR_COMPILER_OUTPUT_H
+
+#include <string>
+
+struct zroutfile {
+    std::string path;   // the file replaced: the output, or what its link names
+    std::string temp;   // the file being written
+    bool inPlace;       // a device, a pipe or a file of several names: written as it is
+    // Where the output's bytes go.
+    const char *Target() const { return inPlace ? path.c_str() : temp.c_str(); }
+};
+
+// Makes the temporary file for the output at path. False, touching
+// nothing, when no file can be written there: a folder or a read-only file
+// of that name, a missing folder. An existing output that is no plain file
+// of one name (a device, a pipe, a hard link) is written in place.
+bool BeginOutput(const char *path, zroutfile *out);
+// Puts the finished temporary file in place of the output; false (the
+// temporary file removed) when it cannot.
+bool CommitOutput(zroutfile *out);
+// Removes the temporary file of an output given up.
+void AbandonOutput(zroutfile *out);
+// Removes the temporary files of outputs still open: the fatal report and
+// the out-of-memory exit call it.
+void AbandonOpenOutputs(void);
+
+// Whether both paths name one existing file (through links too): by file
+// identity, not by name.
+bool SameFile(const char *a, const char *b);
+
+#endif
