@@ -70,6 +70,16 @@ void AppendStatementRecord(const char *text, uint32_t line)
 
 void FatalOutOfMemory(void) { throw DynamicArray<char>::OutOfMemory; }
 
+// After an open of path failed: a host path past the host's limit fails
+// every open in that folder, so the run says so rather than trying another
+// name or reporting the file missing.
+static void CheckPathLength(const char *path)
+{
+    if (GetLastError() == ERROR_FILENAME_EXCED_RANGE)
+        ReportFatal("Path Too Long",
+                    (std::string(path) + " (host paths hold at most 4095 bytes)").c_str());
+}
+
 bool FileExists(const char *path)
 {
     FILE *file = PlatformFopen(path, "rb");
@@ -401,8 +411,10 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
 
     std::string sourceDirectory = SourceDirectory(sourcePath);
     FILE *file = PlatformFopen(sourcePath, "rb");
-    if (!file)
+    if (!file) {
+        CheckPathLength(sourcePath);
         ReportFatal("Failure Opening", sourcePath);
+    }
     char *source = nullptr;
     int64_t sourceLength = 0;
     std::vector<std::string> merged;
@@ -512,8 +524,10 @@ void CompileAll(int argc, char **argv, uint8_t modular)
         std::string source = argument;
         if (!ZR_PathExtension(argument)) {
             source = WithExtension(argument, ".zrs");
-            if (!FileExists(source.c_str()))
+            if (!FileExists(source.c_str())) {
+                CheckPathLength(source.c_str());
                 source = WithExtension(argument, ".qms");
+            }
         }
         std::string zrc = WithExtension(argument, ".zrc");
         std::string log = WithExtension(argument, ".log");

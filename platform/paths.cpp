@@ -276,6 +276,12 @@ bool PlatformToHost(const char *path, zrhostpath *out, bool allowWildcardsInLast
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
+    // The host takes no longer path: refused as Windows refuses a name past
+    // its limit, not as a name that is not there.
+    if (PlatformJoinHost(*out).size() >= PATH_MAX) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
     return true;
 }
 

@@ -5,9 +5,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -286,6 +288,58 @@ TEST(HostileRun, InterruptedRunsLeaveWholeOutputs)
         }
     }
     EXPECT_GT(interrupted, 0);
+}
+
+// A working folder deeper than the host's path limit: the compile stops
+// with a message that names the limit, and does not look for another name.
+TEST(HostileRun, WorkingFolderPastThePathLimit)
+{
+    ResetWorkFolder();
+    const std::string part(90, 'd');
+    std::string out = WorkFolder() + "/out.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(file, 1);
+        if (chdir(WorkFolder().c_str()) != 0)
+            _exit(120);
+        // One folder at a time: no call takes the whole path.
+        for (int i = 0; i < 50; i++)
+            if ((mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) || chdir(part.c_str()) != 0)
+                _exit(121);
+        int source = open("deep.zrs", O_WRONLY | O_CREAT, 0644);
+        if (source < 0 || write(source, "text a\r\n", 8) != 8)
+            _exit(122);
+        close(source);
+        alarm(kRunSeconds);
+        execl(ZR_TEST_BINARY, ZR_TEST_BINARY, "deep", (char *)nullptr);
+        _exit(123);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::string text;
+    ASSERT_TRUE(ReadFile("out.txt", &text));
+    EXPECT_EQ(Visible(text),
+              Visible("\n\nERROR Path Too Long: deep.zrs (host paths hold at most 4095 bytes)\n"));
+    // The clean-up of the work folder takes whole paths: remove the tree
+    // one folder at a time.
+    pid = fork();
+    if (pid == 0) {
+        if (chdir(WorkFolder().c_str()) != 0)
+            _exit(120);
+        int depth = 0;
+        while (depth < 50 && chdir(part.c_str()) == 0)
+            depth++;
+        unlink("deep.zrs");
+        for (; depth > 0; depth--)
+            if (chdir("..") != 0 || rmdir(part.c_str()) != 0)
+                _exit(121);
+        _exit(0);
+    }
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // A source past the length limit (a sparse file of 1.1 GB) is refused as
