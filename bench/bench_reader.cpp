@@ -66,6 +66,30 @@ static void BM_LoadAndSplit(benchmark::State &state)
 }
 BENCHMARK(BM_LoadAndSplit)->Arg(256 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
 
+// A replace rule that matches on every line and one that inserts before a
+// letter, over a generated source at two sizes: the bytes per second of the
+// two sizes show whether the rules stay linear.
+static void BM_ScriptReplace(benchmark::State &state)
+{
+    fs::path dir = Scratch("replace");
+    fs::path file = dir / "rules.zrs";
+    std::string text = "scriptreplace \"\\r\\n\" '$0$1$2'\r\nscriptreplace \"(?=x)\" 'y'\r\n" +
+                       GenerateSource((size_t)state.range(0));
+    WriteText(file, text);
+    std::string path = ProgramPath(file);
+    std::string directory = ProgramPath(dir) + "\\";
+    for (auto _ : state) {
+        FILE *source = PlatformFopen(path.c_str(), "rb");
+        char *buffer = nullptr;
+        int64_t length = 0;
+        LoadSource(source, path.c_str(), directory.c_str(), &buffer, &length);
+        benchmark::DoNotOptimize(buffer);
+        ZR_MemFree(buffer);
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
+}
+BENCHMARK(BM_ScriptReplace)->Arg(256 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
+
 // A .qms script of raw lines in a folder of a few thousand files. Its marker
 // line names "big.zrc", so the _line path asks for big.zrs, which is not
 // there: that miss must not cost a scan of the folder per statement.
