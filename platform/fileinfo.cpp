@@ -18,16 +18,6 @@ BOOL FailWith(DWORD code) {
     return FALSE;
 }
 
-// 100-nanosecond intervals since 1601-01-01.
-FILETIME FileTimeOf(const struct timespec &t) {
-    uint64_t ticks = (uint64_t(int64_t(t.tv_sec) + 11644473600LL)) * 10000000u +
-                     uint64_t(t.tv_nsec) / 100u;
-    FILETIME out;
-    out.dwLowDateTime = DWORD(ticks);
-    out.dwHighDateTime = DWORD(ticks >> 32);
-    return out;
-}
-
 // The host path an open descriptor names, links followed.
 bool DescriptorPath(int fd, std::string *host) {
     char link[64];
@@ -71,9 +61,9 @@ BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info) 
         last = host.substr(host.rfind('/') + 1);
     memset(info, 0, sizeof *info);
     info->dwFileAttributes = PlatformAttributes(st, last);
-    info->ftCreationTime = FileTimeOf(st.st_ctim);
-    info->ftLastAccessTime = FileTimeOf(st.st_atim);
-    info->ftLastWriteTime = FileTimeOf(st.st_mtim);
+    info->ftCreationTime = PlatformFileTime(st.st_ctim);
+    info->ftLastAccessTime = PlatformFileTime(st.st_atim);
+    info->ftLastWriteTime = PlatformFileTime(st.st_mtim);
     // The device folded to the 32 bits of a volume serial number.
     uint64_t device = uint64_t(st.st_dev);
     info->dwVolumeSerialNumber = DWORD(device ^ (device >> 32));

@@ -72,16 +72,6 @@ bool FileLength(HANDLE file, int64_t *length) {
     return true;
 }
 
-// 100-nanosecond intervals since 1601-01-01.
-FILETIME ToFileTime(const struct timespec &t) {
-    uint64_t ticks = (uint64_t(int64_t(t.tv_sec) + 11644473600LL)) * 10000000u +
-                     uint64_t(t.tv_nsec) / 100u;
-    FILETIME out;
-    out.dwLowDateTime = DWORD(ticks);
-    out.dwHighDateTime = DWORD(ticks >> 32);
-    return out;
-}
-
 BOOL AttributeRecord(const char *name, GET_FILEEX_INFO_LEVELS level, LPVOID info) {
     if (level != GetFileExInfoStandard || info == nullptr || name == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -100,9 +90,9 @@ BOOL AttributeRecord(const char *name, GET_FILEEX_INFO_LEVELS level, LPVOID info
     WIN32_FILE_ATTRIBUTE_DATA data;
     memset(&data, 0, sizeof data);
     data.dwFileAttributes = PlatformAttributes(st, last);
-    data.ftCreationTime = ToFileTime(st.st_ctim);
-    data.ftLastAccessTime = ToFileTime(st.st_atim);
-    data.ftLastWriteTime = ToFileTime(st.st_mtim);
+    data.ftCreationTime = PlatformFileTime(st.st_ctim);
+    data.ftLastAccessTime = PlatformFileTime(st.st_atim);
+    data.ftLastWriteTime = PlatformFileTime(st.st_mtim);
     if (!S_ISDIR(st.st_mode)) {
         uint64_t size = uint64_t(st.st_size);
         data.nFileSizeHigh = DWORD(size >> 32);
@@ -193,4 +183,13 @@ BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID inf
         return FALSE;
     }
     return AttributeRecord(narrow.c_str(), level, info);
+}
+
+FILETIME PlatformFileTime(const struct timespec &t) {
+    uint64_t ticks = (uint64_t(int64_t(t.tv_sec) + 11644473600LL)) * 10000000u +
+                     uint64_t(t.tv_nsec) / 100u;
+    FILETIME out;
+    out.dwLowDateTime = DWORD(ticks);
+    out.dwHighDateTime = DWORD(ticks >> 32);
+    return out;
 }

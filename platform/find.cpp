@@ -97,19 +97,12 @@ bool Describe(const std::string &host, const std::string &name, zrfindentry *ent
     return true;
 }
 
-FILETIME ToFileTime(const struct timespec &t) {
-    // 100 ns ticks since 1601-01-01.
-    uint64_t ticks = (static_cast<uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull +
-                     static_cast<uint64_t>(t.tv_nsec) / 100;
-    return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-}
-
 void Fill(const zrfindentry &entry, LPWIN32_FIND_DATAA data) {
     memset(data, 0, sizeof *data);
     data->dwFileAttributes = entry.attributes;
-    data->ftCreationTime = ToFileTime(entry.created);
-    data->ftLastAccessTime = ToFileTime(entry.accessed);
-    data->ftLastWriteTime = ToFileTime(entry.written);
+    data->ftCreationTime = PlatformFileTime(entry.created);
+    data->ftLastAccessTime = PlatformFileTime(entry.accessed);
+    data->ftLastWriteTime = PlatformFileTime(entry.written);
     data->nFileSizeHigh = static_cast<DWORD>(entry.size >> 32);
     data->nFileSizeLow = static_cast<DWORD>(entry.size);
     memcpy(data->cFileName, entry.name.c_str(), entry.name.size() + 1);

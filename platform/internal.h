@@ -117,6 +117,8 @@ int PlatformOpenFile(const char *path, bool read, bool write, DWORD disposition,
 
 // Win32 attribute bits of a host entry; name is its last component.
 DWORD PlatformAttributes(const struct stat &st, const std::string &name);
+// A host time as a FILETIME: 100-nanosecond intervals since 1601-01-01.
+FILETIME PlatformFileTime(const struct timespec &t);
 
 // ---- Processes -----------------------------------------------------------
 
