@@ -60,6 +60,14 @@ zrregex *RegexCompile(const char *pattern) {
     return re;
 }
 
+void RegexFree(zrregex *re) {
+    if (re == nullptr) {
+        return;
+    }
+    pcre2_code_free(re->code);
+    ZR_MemFree(re);
+}
+
 // One match block, kept for the pair count asked last (the compiler runs on
 // one thread).
 static pcre2_match_data *MatchDataFor(int pairCount) {

@@ -7,8 +7,10 @@
 
 struct zrregex;
 
-// Null when the pattern does not compile (no message). Never freed.
+// Null when the pattern does not compile (no message).
 zrregex *RegexCompile(const char *pattern);
+// Frees what RegexCompile made; null is allowed.
+void RegexFree(zrregex *re);
 
 // Matches subject[0..length) from startOffset. ovector receives pairs
 // (start, end) for up to pairCount groups; an unset group holds -1, -1.

@@ -18,6 +18,7 @@ static const int64_t kMaxSourceLength = ZR_MAX_SOURCE_LENGTH;
 static const int kMaxMergesOfOnePath = 16;
 static const int kMaxMergesPerFile = 1000;
 static const int kReplacePairs = 10;
+static const int32_t kMaxReplaceRules = 1000;
 
 // The file being read or merged, named when the text grows too large.
 static std::string s_loadingPath;
@@ -225,6 +226,11 @@ static void AppendText(zrsourceload *load, const char *text, int64_t count) {
 
 static void AddRule(zrsourceload *load, const std::string &pattern, const std::string &replacement,
                     int64_t lineEnd) {
+    // Each rule runs over all the text after it: their number bounds the
+    // work of a source made of rules.
+    if (load->ruleCount >= kMaxReplaceRules) {
+        ReportFatal("Too Many Replace Rules", s_loadingPath.c_str());
+    }
     zrreplacerule *grown = static_cast<zrreplacerule *>(
         ZR_MemRealloc(load->rules, static_cast<uint64_t>(load->ruleCount + 1) * sizeof(zrreplacerule)));
     if (grown == nullptr) {
@@ -370,6 +376,13 @@ void LoadSource(FILE *file, const char *sourcePath, const char *sourceDirectory,
             }
         }
     }
+    // The rules served this source only.
+    for (int32_t i = 0; i < load.ruleCount; i++) {
+        RegexFree(load.rules[i].compiled);
+        ZR_MemFree(load.rules[i].pattern);
+        ZR_MemFree(load.rules[i].replacement);
+    }
+    ZR_MemFree(load.rules);
     *bufferOut = load.buffer;
     *lengthOut = load.length;
     if (mergedPaths != nullptr) {

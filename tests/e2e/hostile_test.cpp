@@ -67,6 +67,10 @@ std::vector<HostileCase> HostileCases()
          "\n\nERROR Source Too Large: demo.zrs\n"},
         {"ReplaceGrowthFourRules", {{"demo.zrs", Repeat(rule, 4) + "Q\r\n"}}, 1,
          "\n\nERROR Source Too Large: demo.zrs\n"},
+        // Each rule runs over all the text after it.
+        {"ManyReplaceRules",
+         {{"demo.zrs", Repeat("scriptreplace \"zz\" 'y'\r\n", 1001) + Repeat("text abc\r\n", 100000)}},
+         1, "\n\nERROR Too Many Replace Rules: demo.zrs\n"},
         {"ReplaceOverSelfMerges", {{"demo.zrs", SelfMerging()}}, 1,
          "\n\nERROR Too Many Merges: demo.zrs\n"},
     };
