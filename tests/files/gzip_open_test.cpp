@@ -70,7 +70,7 @@ TEST_F(OpenTest, GzipToolOutputOpensDecompressed) {
 
 TEST_F(OpenTest, PythonGzipHeadersAndMembers) {
     // Comment and extra field, which the gzip tool does not write, and two
-    // members of which only the first is read.
+    // members, read one after the other.
     Shell("python3 -c \""
           "import gzip, io, struct\n"
           "body = b'comment and extra\\\\n'\n"
@@ -90,8 +90,58 @@ TEST_F(OpenTest, PythonGzipHeadersAndMembers) {
 
     Opened two = OpenChecked("two.gz");
     ASSERT_NE(ZR_FileItemGet(two.file), nullptr);
-    EXPECT_EQ(ReadAllFrom(two.file), "first");
+    EXPECT_EQ(ReadAllFrom(two.file), "firstsecond");
     ZR_ItemRelease(two.file);
+}
+
+// Members one after the other read as the gzip tool reads them: all of
+// them, an empty one included, bytes after the last that begin no member
+// left alone; a damaged member after a good one makes the file bad.
+TEST_F(OpenTest, EveryMemberIsRead) {
+    WriteHost("cwd/a.txt", "AAA");
+    WriteHost("cwd/b.txt", "BBBB");
+    Shell("gzip -c a.txt > a.gz && gzip -c b.txt > b.gz && gzip -c < /dev/null > e.gz && "
+          "cat a.gz b.gz > ab.gz && cat e.gz b.gz > eb.gz && cat a.gz b.gz a.gz > aba.gz && "
+          "cp ab.gz tail.gz && printf 'trailing bytes' >> tail.gz && "
+          "cp a.gz bad.gz && head -c 12 b.gz >> bad.gz && printf 'xxxxxxxxxxxxxxxxxxxxxx' >> bad.gz");
+    struct Row {
+        const char *name;
+        const char *content;  // null: refused as bad
+    } rows[] = {
+        {"ab.gz", "AAABBBB"}, {"eb.gz", "BBBB"}, {"aba.gz", "AAABBBBAAA"},
+        {"tail.gz", "AAABBBB"}, {"bad.gz", nullptr},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Opened opened = OpenChecked(row.name);
+        if (!row.content) {
+            EXPECT_EQ(ZR_FileItemGet(opened.file), nullptr);
+            EXPECT_NE(opened.code, 0u);
+            EXPECT_NE(system((std::string("gzip -t ") + row.name + " 2>/dev/null").c_str()), 0);
+            continue;
+        }
+        ASSERT_NE(ZR_FileItemGet(opened.file), nullptr) << opened.code;
+        std::string content = ReadAllFrom(opened.file);
+        EXPECT_EQ(content, row.content);
+        EXPECT_EQ(content, Capture(std::string("gzip -dc ") + row.name + " 2>/dev/null || true"));
+        EXPECT_EQ(ItemText(ZR_FileItemGet(opened.file)->gzName), row.name[0] == 'e' ? "" : "a.txt");
+        ZR_ItemRelease(opened.file);
+    }
+}
+
+// A stored name of 2 MB is read a block at a time and kept to its first
+// 1,023 bytes; the content follows it.
+TEST_F(OpenTest, LongStoredName) {
+    Shell("python3 -c \""
+          "import gzip\n"
+          "raw = gzip.compress(b'content', mtime=0)\n"
+          "open('long.gz', 'wb').write(raw[:3] + bytes([8]) + raw[4:10] + b'n' * 2000000 + b'\\0' + raw[10:])\n"
+          "\"");
+    Opened opened = OpenChecked("long.gz");
+    ASSERT_NE(ZR_FileItemGet(opened.file), nullptr);
+    EXPECT_EQ(ReadAllFrom(opened.file), "content");
+    EXPECT_EQ(ItemText(ZR_FileItemGet(opened.file)->gzName), std::string(1023, 'n'));
+    ZR_ItemRelease(opened.file);
 }
 
 TEST_F(OpenTest, LargeOutputsMatchTheGzipTool) {
