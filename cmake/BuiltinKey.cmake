@@ -16,8 +16,11 @@ function(zr_key_text_folded_hex out hex)
   set(${out} "${hex}" PARENT_SCOPE)
 endfunction()
 
-# Stops with an error unless path is a readable key text without private
-# fields; otherwise sets out to the file's bytes in hex.
+# Stops with an error unless path is a readable key text of public fields
+# that makes a usable key; otherwise sets out to the file's bytes in hex.
+# Usable: one "modulus: 0x..." of at least 2,048 bits and one
+# "publicexponent: 0x..." of at least 65,537, besides '#' comments and blank
+# lines, and nothing else (a PEM or DER key, or any other field, is refused).
 function(zr_check_public_key_text out path)
   if(NOT EXISTS "${path}" OR IS_DIRECTORY "${path}")
     message(FATAL_ERROR "Built-in public key: no key text at '${path}'")
@@ -33,6 +36,62 @@ function(zr_check_public_key_text out path)
                           "give a text with the modulus and public exponent only")
     endif()
   endforeach()
+  # Text bytes only: TAB, LF, CR and printable ASCII.
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" ":\\1" pairs "${hex}")
+  string(REGEX REPLACE ":(09|0a|0d|[2-6][0-9a-f]|7[0-9a-e])" "" others "${pairs}")
+  if(NOT others STREQUAL "")
+    message(FATAL_ERROR "Built-in public key: '${path}' is no key text (it holds bytes that are "
+                        "not text); give the modulus and public exponent as key text")
+  endif()
+  file(STRINGS "${path}" lines)
+  set(modulus "")
+  set(exponent "")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    string(TOLOWER "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^#")
+      continue()
+    endif()
+    if(line MATCHES "^modulus[ \t]*:[ \t]*0x([0-9a-f]+)$" AND modulus STREQUAL "")
+      set(modulus "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^publicexponent[ \t]*:[ \t]*0x([0-9a-f]+)$" AND exponent STREQUAL "")
+      set(exponent "${CMAKE_MATCH_1}")
+    else()
+      message(FATAL_ERROR "Built-in public key: '${path}' is no key text of public fields only "
+                          "(at '${line}'); give one 'modulus: 0x...' and one "
+                          "'publicexponent: 0x...' line")
+    endif()
+  endforeach()
+  if(modulus STREQUAL "" OR exponent STREQUAL "")
+    message(FATAL_ERROR "Built-in public key: '${path}' lacks the modulus or the public exponent")
+  endif()
+  # Bits of the modulus: its hex digits past leading zeros, the first one's
+  # own bits counted exactly.
+  string(REGEX REPLACE "^0+" "" modulus "${modulus}")
+  string(LENGTH "${modulus}" digits)
+  set(bits 0)
+  if(digits GREATER 0)
+    string(SUBSTRING "${modulus}" 0 1 first)
+    if(first MATCHES "[89a-f]")
+      set(top 4)
+    elseif(first MATCHES "[4-7]")
+      set(top 3)
+    elseif(first MATCHES "[23]")
+      set(top 2)
+    else()
+      set(top 1)
+    endif()
+    math(EXPR bits "(${digits} - 1) * 4 + ${top}")
+  endif()
+  if(bits LESS 2048)
+    message(FATAL_ERROR "Built-in public key: '${path}' has a modulus of ${bits} bits; "
+                        "a key of at least 2048 bits is needed")
+  endif()
+  string(REGEX REPLACE "^0+" "" exponent "${exponent}")
+  string(LENGTH "${exponent}" digits)
+  if(digits LESS 5 OR (digits EQUAL 5 AND exponent STRLESS "10001"))
+    message(FATAL_ERROR "Built-in public key: '${path}' has a public exponent below 65537")
+  endif()
   set(${out} "${hex}" PARENT_SCOPE)
 endfunction()
 

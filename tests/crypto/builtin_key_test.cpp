@@ -108,12 +108,23 @@ class BuiltinKeyCheck : public ::testing::Test {
     std::string folder_;
 };
 
+// The modulus of a 2,048-bit test key, in hex.
+std::string Modulus2048() {
+    std::string text = ReadFile(std::string(ZR_TEST_KEYS) + "/k5.pub.key");
+    size_t at = text.find("modulus: 0x");
+    size_t end = text.find_first_of("\r\n", at);
+    return at == std::string::npos ? "" : text.substr(at + 11, end - at - 11);
+}
+
 TEST_F(BuiltinKeyCheck, AcceptsPublicKeyTexts) {
+    const std::string modulus = Modulus2048();
+    ASSERT_EQ(modulus.size(), 512u);
     const std::string texts[] = {
         ReadFile(std::string(ZR_SOURCE_DIR) + "/crypto/builtin-public-key.txt"),
-        "MODULUS: 0xc5\nPublicExponent: 0x010001\n",
-        // Names that merely contain a digit or share a stem are no field.
-        "# exponent: prime: 1 2\nmodulus: 0xc5\npublicexponent: 3\n",
+        ReadFile(std::string(ZR_TEST_KEYS) + "/k5.pub.key"),
+        "MODULUS: 0x" + modulus + "\r\nPublicExponent: 0x010001\r\n",
+        // Comments may name anything; leading zeros count for nothing.
+        "# exponent: prime: 1 2\n\n  modulus:0x00" + modulus + "\npublicexponent :  0x10001 \n",
     };
     for (const std::string &text : texts) {
         ASSERT_FALSE(text.empty());
@@ -159,6 +170,42 @@ TEST_F(BuiltinKeyCheck, RefusesPrivateFieldsBehindNulBytes) {
     zrcheckrun run = RunKeyCheck(folder_, Write("nul.txt", text));
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.output.find("private field 'prime2'"), std::string::npos) << run.output;
+}
+
+// Only a key text of public fields that makes a usable key goes in: PEM and
+// DER keys, private key texts, small keys and small exponents are refused
+// with what is wrong.
+TEST_F(BuiltinKeyCheck, RefusesWhatIsNoUsablePublicKeyText) {
+    const std::string keys = ZR_TEST_KEYS;
+    const std::string modulus = Modulus2048();
+    ASSERT_EQ(0, system(("openssl rsa -pubin -in " + keys + "/k5.pub.pem -outform DER -out " +
+                         folder_ + "/k5.der 2>/dev/null").c_str()));
+    struct Row {
+        std::string name;
+        std::string text;
+        const char *says;
+    } rows[] = {
+        {"pem-private", ReadFile(keys + "/k5.pem"), "no key text of public fields only"},
+        {"pem-public", ReadFile(keys + "/k5.pub.pem"), "no key text of public fields only"},
+        {"der", ReadFile(folder_ + "/k5.der"), "bytes that are not text"},
+        {"keytext-private", ReadFile(keys + "/k5.key"), "private field"},
+        {"1024-bits", ReadFile(keys + "/k1.pub.key"), "modulus of 1024 bits"},
+        {"2047-bits", "modulus: 0x7" + modulus.substr(1) + "\npublicexponent: 0x10001\n",
+         "modulus of 2047 bits"},
+        {"exponent-3", "modulus: 0x" + modulus + "\npublicexponent: 0x3\n", "below 65537"},
+        {"exponent-65535", "modulus: 0x" + modulus + "\npublicexponent: 0xffff\n", "below 65537"},
+        {"decimal", "modulus: 12345\npublicexponent: 65537\n", "no key text of public fields only"},
+        {"two-moduli", "modulus: 0x" + modulus + "\nmodulus: 0x" + modulus +
+                           "\npublicexponent: 0x10001\n",
+         "no key text of public fields only"},
+        {"no-exponent", "modulus: 0x" + modulus + "\n", "lacks the modulus or the public exponent"},
+    };
+    for (const Row &row : rows) {
+        ASSERT_FALSE(row.text.empty()) << row.name;
+        zrcheckrun run = RunKeyCheck(folder_, Write(row.name + ".txt", row.text));
+        EXPECT_NE(run.status, 0) << row.name;
+        EXPECT_NE(run.output.find(row.says), std::string::npos) << row.name << "\n" << run.output;
+    }
 }
 
 TEST_F(BuiltinKeyCheck, RefusesAMissingFile) {
