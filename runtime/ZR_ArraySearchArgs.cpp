@@ -43,15 +43,32 @@ Needle Classify(zrinstance *instance, zrvalue value) {
     return needle;
 }
 
+// The text of a value, taken in a cell of its own: the slot that holds the
+// value keeps it (a row stays an ARRAY, a number keeps its digits). The
+// cell is released when the compare is done.
+struct TextCell {
+    zrinstance *instance;
+    zrvalue cell;
+    const char *text;
+    uint64_t length;
+    TextCell(zrinstance *owner, zrvalue value) : instance(owner), cell(ZR_ItemAddRef(value)) {
+        text = ZR_SlotText(instance, &cell);
+        length = ZR_SlotTextLength(instance, &cell);
+    }
+    ~TextCell() { ZR_ItemRelease(cell); }
+    TextCell(const TextCell &) = delete;
+    TextCell &operator=(const TextCell &) = delete;
+};
+
 bool Matches(zrinstance *instance, const Needle &needle, zrvalue *slot) {
     switch (needle.kind) {
     case kText: {
-        const char *text = ZR_SlotText(instance, slot);
-        return EqualNoCase(text, ZR_SlotTextLength(instance, slot), needle.text, needle.length);
+        TextCell value(instance, *slot);
+        return EqualNoCase(value.text, value.length, needle.text, needle.length);
     }
     case kWildcard: {
-        const char *text = ZR_SlotText(instance, slot);
-        return text && ZR_WildcardCompare(needle.text, text, 0, 0, nullptr);
+        TextCell value(instance, *slot);
+        return value.text && ZR_WildcardCompare(needle.text, value.text, 0, 0, nullptr);
     }
     case kFloat:
         return ZR_ValueToDouble(instance, *slot) == needle.number;
@@ -60,14 +77,11 @@ bool Matches(zrinstance *instance, const Needle &needle, zrvalue *slot) {
     }
 }
 
-// A key's text compared without converting the key field, which must stay a
-// copy of the node's key.
-bool KeyTextIs(zrinstance *instance, zrvalue key, const char *name, uint64_t nameLength) {
-    zrvalue cell = ZR_ItemAddRef(key);
-    const char *text = ZR_SlotText(instance, &cell);
-    bool equal = EqualNoCase(text, ZR_SlotTextLength(instance, &cell), name, nameLength);
-    ZR_ItemRelease(cell);
-    return equal;
+// A key's or value's text compared without converting the field, which
+// must stay as it is (a key stays a copy of the node's key).
+bool TextIs(zrinstance *instance, zrvalue value, const char *name, uint64_t nameLength) {
+    TextCell text(instance, value);
+    return EqualNoCase(text.text, text.length, name, nameLength);
 }
 
 // Position of the column the argument names, or -1.
@@ -88,13 +102,12 @@ int64_t FindColumn(zrinstance *instance, zrarray *record, zrvalue *argument, int
     for (int64_t pos = 0; pos < firstRow->count && !named; pos++) {
         zrelement *element = ZR_ArrayRecAt(firstRow, pos);
         if (element)
-            named = EqualNoCase(ZR_SlotText(instance, &element->value),
-                                ZR_SlotTextLength(instance, &element->value), name, nameLength);
+            named = TextIs(instance, element->value, name, nameLength);
     }
     zrarray *dataRow = named && record->count >= 2 ? ZR_ArrayData(ZR_ArrayValueAt(record, 1)) : nullptr;
     for (int64_t pos = 0; dataRow && pos < dataRow->count; pos++) {
         zrelement *element = ZR_ArrayRecAt(dataRow, pos);
-        if (element && KeyTextIs(instance, element->key, name, nameLength))
+        if (element && TextIs(instance, element->key, name, nameLength))
             return pos;
     }
     *skip = 0;

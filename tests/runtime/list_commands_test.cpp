@@ -283,6 +283,34 @@ TEST_F(ListCommands, ArraySearch) {
         ZR_ItemRelease(v);
 }
 
+// A search reads the texts of the searched values without writing them
+// back: rows stay ARRAYs and numbers keep their digits, with the same
+// results as before.
+TEST_F(ListCommands, ArraySearchLeavesTheArrayAsItWas) {
+    auto S = [](const char *t) { return ZR_ItemAddCString(t, 0); };
+    zrvalue row = ArrayOf({S("x")});
+    zrvalue values = ArrayOf({ZR_NumPack64(2.675), ZR_ItemAddRef(row), I(7)});
+    zrvalue before[3];
+    for (int64_t k = 0; k < 3; k++)
+        before[k] = ZR_ArrayValueAt(ZR_ArrayData(values), k);
+    ClearStack();
+    PushArgs(&inst, {ZR_ItemAddRef(values), S("7")});
+    ZR_ArraySearchArgs(&inst, 0, 0);
+    ASSERT_EQ(ZR_StackDepth(&inst), 1);
+    EXPECT_EQ(Dump(ZR_StackCell(&inst, 0)), "0:2");
+    ClearStack();
+    PushArgs(&inst, {ZR_ItemAddRef(values), S("nothing")});
+    ZR_ArraySearchArgs(&inst, 0, 0);
+    EXPECT_EQ(Dump(ZR_StackCell(&inst, 0)), "");
+    for (int64_t k = 0; k < 3; k++)
+        EXPECT_EQ(ZR_ArrayValueAt(ZR_ArrayData(values), k), before[k]) << k;
+    EXPECT_TRUE(ZR_IsArray(ZR_ArrayValueAt(ZR_ArrayData(values), 1)));
+    EXPECT_EQ(ZR_ValueToDouble(&inst, ZR_ArrayValueAt(ZR_ArrayData(values), 0)), 2.675);
+    ClearStack();
+    ZR_ItemRelease(values);
+    ZR_ItemRelease(row);
+}
+
 TEST_F(ListCommands, ShiftKeys) {
     auto S = [](const char *t) { return ZR_ItemAddCString(t, 0); };
     struct Row {
