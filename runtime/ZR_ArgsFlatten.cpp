@@ -53,9 +53,12 @@ int64_t ZR_ArgsFlatten(zrinstance *instance, int64_t *count) {
     return *count;
 }
 
-int64_t ZR_ArgsFlattenTop(zrinstance *instance, int64_t *count) {
+int64_t ZR_ArgsFlattenTop(zrinstance *instance, int64_t *count, int64_t *budget) {
     int64_t expansions = 0;
-    while (*count > 0 && expansions < ZR_FLATTEN_EXPANSIONS_MAX) {
+    int64_t own = ZR_FLATTEN_EXPANSIONS_MAX;
+    if (!budget)
+        budget = &own;
+    while (*count > 0 && expansions < *budget) {
         zrvalue value = ZR_StackCell(instance, 0);
         zrarray *record = ZR_ArrayData(value);
         if (!record)
@@ -66,5 +69,6 @@ int64_t ZR_ArgsFlattenTop(zrinstance *instance, int64_t *count) {
         ZR_ItemRelease(value);
         expansions++;
     }
+    *budget -= expansions;
     return *count;
 }

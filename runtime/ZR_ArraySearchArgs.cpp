@@ -176,7 +176,8 @@ void ZR_ArraySearchArgs(zrinstance *instance, int64_t skip, uint8_t negate) {
         } else {
             // Keys: the search ends at the first that is not an element; the
             // arguments after it are only dropped.
-            while (ZR_ArgsFlattenTop(instance, &n) > 0) {
+            int64_t budget = ZR_FLATTEN_EXPANSIONS_MAX;
+            while (ZR_ArgsFlattenTop(instance, &n, &budget) > 0) {
                 zrelement *element = ZR_ArrayGet(&array, ZR_StackCell(instance, 0), 0);
                 if (!element)
                     break;

@@ -311,6 +311,26 @@ TEST_F(ListCommands, ArraySearchLeavesTheArrayAsItWas) {
     ZR_ItemRelease(row);
 }
 
+// Keys given as an ARRAY that holds itself: every expansion yields a key
+// and the ARRAY again. The expansions of the whole search share one bound,
+// so the search ends.
+TEST_F(ListCommands, ArraySearchWithSelfHoldingKeys) {
+    auto S = [](const char *t) { return ZR_ItemAddCString(t, 0); };
+    zrvalue fruit = ArrayOf({S("apple"), S("avocado")});
+    zrvalue keys = ZR_ArrayNew();
+    ZR_ArraySetValue(&keys, I(1), I(1));
+    ZR_ArraySetValue(&keys, I(2), keys);
+    ClearStack();
+    PushArgs(&inst, {ZR_ItemAddRef(fruit), S("a*"), ZR_ItemAddRef(keys)});
+    ZR_ArraySearchArgs(&inst, 0, 0);
+    ASSERT_EQ(ZR_StackDepth(&inst), 1);
+    EXPECT_EQ(Dump(ZR_StackCell(&inst, 0)).substr(0, 8), "0:1 1:1 ");
+    ClearStack();
+    ZR_ArraySetValue(&keys, I(2), I(0));  // the cycle goes before the release
+    ZR_ItemRelease(keys);
+    ZR_ItemRelease(fruit);
+}
+
 TEST_F(ListCommands, ShiftKeys) {
     auto S = [](const char *t) { return ZR_ItemAddCString(t, 0); };
     struct Row {
