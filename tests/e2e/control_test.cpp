@@ -40,14 +40,7 @@ TEST(ControlRun, ScriptLog)
         {"done _goto", "goto done"},
         {"done _label (4 a text)", "done: text a 4"},
     };
-    ResetWorkFolder();
-    WriteFile("demo.zrs", ScriptSource(lines));
-    RunResult r = RunCompiler({"demo"});
-    ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
-    std::string log;
-    ASSERT_TRUE(ReadFile("demo.log", &log));
-    EXPECT_EQ(Visible(log), Visible(ScriptListing("demo", lines)));
-    EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
+    ExpectScriptCompiles(lines);
 }
 
 std::string Repeat(const std::string &line, int n)

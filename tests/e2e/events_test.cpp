@@ -48,14 +48,7 @@ TEST(EventRun, ScriptLog)
         {"clicked _label (b text)", "clicked: text b"},
         {"(whenreturn)", "whenreturn"},
     };
-    ResetWorkFolder();
-    WriteFile("demo.zrs", ScriptSource(lines));
-    RunResult r = RunCompiler({"demo"});
-    ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
-    std::string log;
-    ASSERT_TRUE(ReadFile("demo.log", &log));
-    EXPECT_EQ(Visible(log), Visible(ScriptListing("demo", lines)));
-    EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
+    ExpectScriptCompiles(lines);
     // The first WHEN makes the event words root items in table order, before
     // the encoder adds the words of the listing (the source name first).
     RunResult dump = RunTool(std::string(ZR_ZRCDUMP) + " '" + WorkFolder() + "/demo.zrc'");

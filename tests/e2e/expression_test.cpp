@@ -83,14 +83,7 @@ TEST(ExpressionRun, PostfixBasesAndBareStatements)
         {"(((top atref) arraylabel) goto pgup (w atref) whennew)", "when w pgup goto top"},
         {"(((foo (\",\" s strsplitarray) arrayref) atref) v set)", "v = s.split(\",\").foo"},
     };
-    ResetWorkFolder();
-    WriteFile("demo.zrs", ScriptSource(lines));
-    RunResult r = RunCompiler({"demo"});
-    ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
-    std::string log;
-    ASSERT_TRUE(ReadFile("demo.log", &log));
-    EXPECT_EQ(Visible(log), Visible(ScriptListing("demo", lines)));
-    EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
+    ExpectScriptCompiles(lines);
 }
 
 // The limits one step below: the compile succeeds.

@@ -303,3 +303,15 @@ std::string ScriptSource(const std::vector<ScriptLine> &lines)
         source += line.source + "\r\n";
     return source;
 }
+
+void ExpectScriptCompiles(const std::vector<ScriptLine> &lines)
+{
+    ResetWorkFolder();
+    WriteFile("demo.zrs", ScriptSource(lines));
+    RunResult r = RunCompiler({"demo"});
+    ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_EQ(Visible(log), Visible(ScriptListing("demo", lines)));
+    EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
+}

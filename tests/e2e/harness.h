@@ -65,6 +65,9 @@ struct ScriptLine {
 // The exact .log of NAME.zrs holding the lines, and that source itself.
 std::string ScriptListing(const std::string &name, const std::vector<ScriptLine> &lines);
 std::string ScriptSource(const std::vector<ScriptLine> &lines);
+// Compiles demo.zrs made of the lines in a fresh C:\w and checks exit code
+// 0, the exact .log and the compiled script.
+void ExpectScriptCompiles(const std::vector<ScriptLine> &lines);
 
 // A source that must stop the compile: demo.zrs holds source, and the run
 // ends with the report of text at the given line.
