@@ -14,12 +14,7 @@ void Move(zrarray *record, zrelement *element, int64_t by) {
     ZR_ArrayElementRekey(record, element, ZR_MakeInt(moved));
 }
 
-} // namespace
-
-void ZR_ArrayShiftKeys(zrvalue *slot, int64_t at, int64_t n, zrarray *source) {
-    zrarray *record = ZR_SlotArrayData(slot);
-    if (!record || n == 0 || record->count == 0)
-        return;
+void ShiftKeys(zrvalue *array, zrarray *record, int64_t at, int64_t n, zrarray *source) {
     zrelement *anchor = ZR_ArrayFindKey(record, ZR_MakeInt(at), nullptr);
     if (!anchor)
         return;
@@ -38,13 +33,27 @@ void ZR_ArrayShiftKeys(zrvalue *slot, int64_t at, int64_t n, zrarray *source) {
                 continue; // an element that could not move keeps its place
             zrelement *from = source ? ZR_ArrayRecAt(source, i) : nullptr;
             if (from)
-                ZR_ArraySetValueAttrib(slot, ZR_MakeInt(key), from->value, from->attribute);
+                ZR_ArraySetValueAttrib(array, ZR_MakeInt(key), from->value, from->attribute);
             else
-                ZR_ArraySetValue(slot, ZR_MakeInt(key), ZR_NULL_HANDLE);
+                ZR_ArraySetValue(array, ZR_MakeInt(key), ZR_NULL_HANDLE);
         }
         return;
     }
     ZR_ArrayDeleteAt(nullptr, record, q, n == INT64_MIN ? INT64_MAX : -n);
     for (int64_t pos = q; pos < record->count; pos++)
         Move(record, ZR_ArrayRecAt(record, pos), n);
+}
+
+} // namespace
+
+void ZR_ArrayShiftKeys(zrvalue *slot, int64_t at, int64_t n, zrarray *source) {
+    zrarray *record = ZR_SlotArrayData(slot);
+    if (!record || n == 0 || record->count == 0)
+        return;
+    // The slot may be an element of the ARRAY itself (a[1] holding a), and
+    // moving or deleting that element frees its node: the work goes through
+    // a held copy of the handle.
+    zrvalue array = ZR_ItemAddRef(*slot);
+    ShiftKeys(&array, record, at, n, source);
+    ZR_ItemRelease(array);
 }

@@ -28,24 +28,43 @@ zrvalue *ZR_ItemInlineSlot(zrvalue value) {
 
 namespace {
 
+// A reference the walk held that goes with the walk's release, and whose
+// base ARRAY goes with it: the slot the walk ended in may lie in that ARRAY.
+bool TakesItsTargetAlong(zrvalue reference) {
+    zritem *record = ZR_LiveRecord(reference);
+    if (!record || int32_t(record->refCount) > 1 || (record->staticCount & ZR_STATIC_COUNT_MASK))
+        return false;
+    zrarrayindex *data = ZR_ArrayIndexData(reference);
+    zritem *base = data ? ZR_LiveRecord(data->base) : nullptr;
+    return base && ZR_IsArray(data->base) && int32_t(base->refCount) <= 1 &&
+           (base->staticCount & ZR_STATIC_COUNT_MASK) == 0;
+}
+
 // Follows references from a slot, or (slot NULL) from a reference value held
-// nowhere, to the slot they end in.
+// nowhere, to the slot they end in. Each reference walked is held until the
+// end: a step that makes an ARRAY may overwrite the very element that held
+// it (a[1] holding a reference to a[1][2][3]).
 zrvalue *Chain(zrinstance *instance, zrvalue *slot, zrvalue start, uint8_t create, int32_t budget) {
     if (--budget < 0)
         return nullptr;
-    zrvalue seen[ZR_VAR_CHAIN_MAX];
-    int32_t seenCount = 0;
+    zrvalue held[ZR_VAR_CHAIN_MAX];
+    int32_t heldCount = 0;
     zrvalue value = slot ? *slot : start;
+    zrvalue *result = nullptr;
     for (;;) {
-        for (int32_t i = 0; i < seenCount; i++)
-            if (seen[i] == value)
-                return nullptr;
+        bool cycle = false;
+        for (int32_t i = 0; i < heldCount && !cycle; i++)
+            cycle = held[i] == value;
+        if (cycle)
+            break;
         zrarrayindex *reference = ZR_ArrayIndexData(value);
-        if (!reference)
-            return slot;
-        if (seenCount == ZR_VAR_CHAIN_MAX)
-            return nullptr;
-        seen[seenCount++] = value;
+        if (!reference) {
+            result = slot;
+            break;
+        }
+        if (heldCount == ZR_VAR_CHAIN_MAX)
+            break;
+        held[heldCount++] = ZR_ItemAddRef(value);
 
         zrvalue *next;
         if (ZR_IsArray(reference->base))
@@ -69,10 +88,17 @@ zrvalue *Chain(zrinstance *instance, zrvalue *slot, zrvalue start, uint8_t creat
             }
         }
         if (!next)
-            return nullptr;
+            break;
         slot = next;
         value = *slot;
     }
+    while (heldCount > 0) {
+        zrvalue reference = held[--heldCount];
+        if (result && TakesItsTargetAlong(reference))
+            result = nullptr;
+        ZR_ItemRelease(reference);
+    }
+    return result;
 }
 
 } // namespace

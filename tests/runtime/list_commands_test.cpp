@@ -366,4 +366,44 @@ TEST_F(ListCommands, ShiftKeys) {
     ZR_ItemRelease(S("x"));
 }
 
+// The slot handed in is an element of the ARRAY being renumbered: a[1]
+// holds a itself. Moving a[1] takes its node away; the inserted keys still
+// land in a, and a lives on as long as its holders do.
+TEST_F(ListCommands, ShiftKeysThroughASlotInsideTheArray) {
+    struct Row {
+        const char *name;
+        int64_t at, n;
+        const char *after;
+    } rows[] = {
+        {"insert before the slot", 1, 2, "1:null 2:null 3:self 4:v2"},
+        {"delete the slot's element", 1, -1, "1:v2"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        zrvalue array = ZR_ArrayNew();
+        ZR_ArraySetValue(&array, I(1), array);
+        zrvalue text = ZR_ItemAddCString("v2", 0);
+        ZR_ArraySetValue(&array, I(2), text);
+        ZR_ItemRelease(text);
+        zrvalue *slot = &ZR_ArrayGet(&array, I(1), 1)->value;
+        ZR_ArrayShiftKeys(slot, row.at, row.n, nullptr);
+        std::string dump;
+        zrarray *record = ZR_ArrayData(array);
+        ASSERT_NE(record, nullptr);
+        for (int64_t i = 0; i < record->count; i++) {
+            zrelement *element = ZR_ArrayRecAt(record, i);
+            dump += (dump.empty() ? "" : " ") + std::to_string(ZR_ValueToInt64(nullptr, element->key)) +
+                    ":" + (element->value == array ? std::string("self") : CellText(element->value));
+        }
+        EXPECT_EQ(dump, row.after);
+        // The cycle goes before the last release.
+        for (int64_t i = 0; i < record->count; i++) {
+            zrelement *element = ZR_ArrayRecAt(record, i);
+            if (element->value == array)
+                ZR_ArraySetValue(&array, element->key, I(0));
+        }
+        ZR_ItemRelease(array);
+    }
+}
+
 } // namespace

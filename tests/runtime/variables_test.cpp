@@ -120,6 +120,58 @@ TEST_F(Variables, AssignThroughAReferenceMakesTheArrays) {
     ZR_ItemRelease(ref);
 }
 
+// a[1] holds a reference to a[1][2][3]. Following it with create set makes
+// a[1] an ARRAY, which drops the reference while its later steps are still
+// to be walked: the walk holds what it walks, and the value lands in
+// a[1][2][3].
+TEST_F(Variables, ReferenceOverwrittenByItsOwnWalk) {
+    enum Form { NameBase, ArrayBase, DirectResolve };
+    for (Form form : {NameBase, ArrayBase, DirectResolve}) {
+        SCOPED_TRACE(form);
+        ZR_SlotRelease(&inst.frames);
+        zrvalue array = ZR_ArrayNew();
+        zrvalue base = form == NameBase ? Str("a") : array;
+        if (form == NameBase)
+            Set(0, "a", array);
+        zrvalue *a = form == NameBase ? At(0, "a") : &array;
+        zrvalue inner = Reference(base, {ZR_MakeInt(1), ZR_MakeInt(2), ZR_MakeInt(3)});
+        ZR_ArraySetValue(a, ZR_MakeInt(1), inner);
+        ZR_ItemRelease(inner);
+        if (form == DirectResolve) {
+            zrvalue *slot = ZR_ArrayIndexResolve(&inst, &ZR_ArrayGet(a, ZR_MakeInt(1), 1)->value, 1,
+                                                 ZR_VAR_BUDGET);
+            ASSERT_NE(slot, nullptr);
+            ZR_SlotStoreRef(slot, ZR_MakeInt(5));
+        } else {
+            zrvalue outer = Reference(base, {ZR_MakeInt(1)});
+            ZR_VarAssign(&inst, outer, ZR_MakeInt(5));
+            ZR_ItemRelease(outer);
+        }
+        zrvalue *one = &ZR_ArrayGet(a, ZR_MakeInt(1), 1)->value;
+        ASSERT_TRUE(ZR_IsArray(*one));
+        zrelement *two = ZR_ArrayGet(one, ZR_MakeInt(2), 1);
+        ASSERT_NE(two, nullptr);
+        zrelement *three = ZR_ArrayGet(&two->value, ZR_MakeInt(3), 1);
+        ASSERT_NE(three, nullptr);
+        EXPECT_EQ(three->value, ZR_MakeInt(5));
+        if (form == NameBase)
+            ZR_ItemRelease(base);
+        ZR_ItemRelease(array);
+    }
+}
+
+// d[1] holds a reference to d[1][2] and nothing but that reference holds d:
+// once the walk overwrites d[1], the slot it ended in goes with the
+// reference. The walk reports nothing rather than a freed slot.
+TEST_F(Variables, WalkWhoseTargetGoesWithTheReferenceFindsNothing) {
+    zrvalue d = ZR_ArrayNew();
+    zrvalue reference = Reference(d, {ZR_MakeInt(1), ZR_MakeInt(2)});
+    zrvalue *holder = &ZR_ArraySetValue(&d, ZR_MakeInt(1), reference)->value;
+    ZR_ItemRelease(reference);
+    ZR_ItemRelease(d);  // d now lives through the reference in its own element
+    EXPECT_EQ(ZR_ArrayIndexResolve(&inst, holder, 1, ZR_VAR_BUDGET), nullptr);
+}
+
 TEST_F(Variables, AttributeStepsReadAndCreateAttributes) {
     zrvalue key = Str("k");
     zrvalue ref = Reference(Str("arr"), {key}, 1);
