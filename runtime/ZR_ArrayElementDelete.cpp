@@ -1,7 +1,9 @@
 // Deleting elements: by element, position or key, and from either end.
+#include "runtime/zrarray_internal.h"
 #include "runtime/zrruntime.h"
 
-bool ZR_ArrayElementDelete(zrinstance *instance, zrarray *record, zrelement *element) {
+bool ZR_ArrayElementDetach(zrinstance *instance, zrarray *record, zrelement *element,
+                           zrvalue out[3]) {
     if (!record || !element)
         return false;
     // An element that is not this array's own would leave count and the map
@@ -10,7 +12,9 @@ bool ZR_ArrayElementDelete(zrinstance *instance, zrarray *record, zrelement *ele
         return false;
     zrvalue key = element->key;
     zrvalue value = element->value;
-    zrvalue attribute = element->attribute;
+    out[0] = key;
+    out[1] = value;
+    out[2] = element->attribute;
     element->key = ZR_NULL_HANDLE;
     element->value = ZR_NULL_HANDLE;
     element->attribute = ZR_NULL_HANDLE;
@@ -21,9 +25,16 @@ bool ZR_ArrayElementDelete(zrinstance *instance, zrarray *record, zrelement *ele
     // references go.
     if (record->restoreOnDelete)
         ZR_VarAssign(instance, key, value);
-    ZR_ItemRelease(key);
-    ZR_ItemRelease(value);
-    ZR_ItemRelease(attribute);
+    return true;
+}
+
+bool ZR_ArrayElementDelete(zrinstance *instance, zrarray *record, zrelement *element) {
+    zrvalue held[3];
+    if (!ZR_ArrayElementDetach(instance, record, element, held))
+        return false;
+    ZR_ItemRelease(held[0]);
+    ZR_ItemRelease(held[1]);
+    ZR_ItemRelease(held[2]);
     return true;
 }
 

@@ -34,11 +34,20 @@ zrvalue ZR_ArrayIndexCopy(const zrarrayindex *source) {
     return handle;
 }
 
+uint32_t ZR_ArrayIndexFreeStep(zrarrayindex *record, uint32_t *stage, zrvalue out[3]) {
+    if (!record || *stage > StepsInUse(record))
+        return 0;
+    zrvalue *slot = *stage == 0 ? &record->base : &record->steps[*stage - 1].key;
+    ++*stage;
+    out[0] = *slot;
+    *slot = ZR_NULL_HANDLE;
+    return 1;
+}
+
 void ZR_ArrayIndexFree(zrvalue handle) {
     zrarrayindex *record = ZR_ArrayIndexData(handle);
-    if (!record)
-        return;
-    ZR_SlotRelease(&record->base);
-    for (uint32_t i = 0; i < StepsInUse(record); i++)
-        ZR_SlotRelease(&record->steps[i].key);
+    uint32_t stage = 0;
+    zrvalue held[3];
+    while (ZR_ArrayIndexFreeStep(record, &stage, held))
+        ZR_ItemRelease(held[0]);
 }

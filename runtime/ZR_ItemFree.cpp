@@ -224,30 +224,158 @@ void ZR_ItemRecordGiveBack(uint32_t n) {
     PushAndTrim(n);
 }
 
-void ZR_ItemFree(zrvalue handle) {
+namespace {
+
+// Marks item n of handle as being freed and returns n, or 0 when the handle
+// names no item that may go now: none, a root, or one already on its way (a
+// cycle of references reaching it again during its own release).
+uint32_t Claim(zrvalue handle) {
     // Only handles name items; other values are not looked at.
     if (!ZR_HasHandleTag(handle) || !ZR_Items.table)
-        return;
+        return 0;
     uint32_t n = ZR_HandleNumber(handle);
     if (n == 0 || n > ZR_Items.highWater)
-        return;
+        return 0;
     zritem *record = &ZR_Items.table[n];
     if (!record->data || (record->bits & ZR_ITEM_ROOT) || (record->flags & ZR_ITEM_BEING_FREED))
-        return;
-    // An item reached again through a cycle of references during its own
-    // release is left alone.
+        return 0;
     record->flags |= ZR_ITEM_BEING_FREED;
-    ReleaseItem(ZR_MakeHandle(n), record->type, record->data, record->length);
+    return n;
+}
 
+// The record's bytes, index entry and number go, once its type's release
+// is done.
+void GiveBack(uint32_t n) {
     const uint32_t line = __LINE__;
     ZR_Lock(1, __FILE__, line);
-    record = &ZR_Items.table[n];
+    zritem *record = &ZR_Items.table[n];
     ZR_MemFreeNull(reinterpret_cast<void **>(&record->data));
     ZR_Items.liveCount--;
     ZR_ItemIndexRemove(n);
     memset(record, 0, sizeof *record);
     PushAndTrim(n);
     ZR_Unlock(1, __FILE__, line);
+}
+
+bool HoldsItems(uint32_t type) {
+    return type == ZR_TYPE_ARRAY || type == ZR_TYPE_ARRAYINDEX;
+}
+
+// An ARRAY or ARRAYINDEX on its way out, with the values last taken out of
+// it still to be released.
+struct Leaving {
+    uint32_t number;
+    uint32_t type;
+    uint32_t stage;
+    uint32_t taken;
+    uint32_t released;
+    zrvalue held[3];
+};
+
+// The items a release is freeing, innermost on top. Structures nest without
+// bound (a list of two-element ARRAYs as deep as memory allows), so their
+// release keeps this list instead of one native frame per level. The order
+// is the one a plain recursion gives: whatever an item holds goes before the
+// item, in the order its type's release takes it out.
+class LeavingList {
+  public:
+    ~LeavingList() {
+        if (items != inline_)
+            ZR_MemFree(items);
+    }
+    bool Push(uint32_t n) {
+        if (count == capacity && !Grow())
+            return false;
+        items[count++] = Leaving{n, ZR_Items.table[n].type, 0, 0, 0, {}};
+        return true;
+    }
+    Leaving *Top() { return count ? &items[count - 1] : nullptr; }
+    void Pop() { count--; }
+
+  private:
+    bool Grow() {
+        uint64_t more = uint64_t(capacity) * 2;
+        if (more > UINT32_MAX)
+            return false;
+        auto *grown = static_cast<Leaving *>(ZR_MemAlloc(more * sizeof(Leaving)));
+        if (!grown)
+            return false;
+        memcpy(grown, items, count * sizeof(Leaving));
+        if (items != inline_)
+            ZR_MemFree(items);
+        items = grown;
+        capacity = uint32_t(more);
+        return true;
+    }
+
+    Leaving inline_[32];
+    Leaving *items = inline_;
+    uint32_t count = 0;
+    uint32_t capacity = 32;
+};
+
+void FreeClaimed(uint32_t n);
+
+// ZR_ItemRelease, with an ARRAY or ARRAYINDEX that goes joining the list
+// rather than being freed on the spot.
+void ReleaseInto(LeavingList &list, zrvalue value) {
+    zritem *record = ZR_LiveRecord(value);
+    if (!record)
+        return;
+    record->refCount--;
+    if (int32_t(record->refCount) >= 1 || (record->staticCount & ZR_STATIC_COUNT_MASK) != 0)
+        return;
+    if (!HoldsItems(record->type)) {
+        ZR_ItemFree(value);
+        return;
+    }
+    uint32_t n = Claim(value);
+    // Without memory for a longer list, this one item recurses.
+    if (n && !list.Push(n))
+        FreeClaimed(n);
+}
+
+void FreeHolders(uint32_t first) {
+    LeavingList list;
+    if (!list.Push(first)) {
+        FreeClaimed(first);
+        return;
+    }
+    while (Leaving *top = list.Top()) {
+        if (top->released < top->taken) {
+            // The release may push: top is not used after it.
+            ReleaseInto(list, top->held[top->released++]);
+            continue;
+        }
+        zrvalue handle = ZR_MakeHandle(top->number);
+        top->released = 0;
+        top->taken = top->type == ZR_TYPE_ARRAY
+                         ? ZR_ArrayFreeStep(ZR_ArrayData(handle), &top->stage, top->held)
+                         : ZR_ArrayIndexFreeStep(ZR_ArrayIndexData(handle), &top->stage, top->held);
+        if (top->taken)
+            continue;
+        uint32_t n = top->number;
+        list.Pop();
+        GiveBack(n);
+    }
+}
+
+void FreeClaimed(uint32_t n) {
+    zritem *record = &ZR_Items.table[n];
+    ReleaseItem(ZR_MakeHandle(n), record->type, record->data, record->length);
+    GiveBack(n);
+}
+
+} // namespace
+
+void ZR_ItemFree(zrvalue handle) {
+    uint32_t n = Claim(handle);
+    if (!n)
+        return;
+    if (HoldsItems(ZR_Items.table[n].type))
+        FreeHolders(n);
+    else
+        FreeClaimed(n);
 }
 
 void ZR_ItemFreeIndex(zrcodeword code) {

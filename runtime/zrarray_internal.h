@@ -10,6 +10,21 @@
 // in use (at most ZR_ARRAYINDEX_STEPS, whatever stepCount claims).
 void ZR_ArrayIndexFree(zrvalue handle);
 
+// The type releases above and ZR_ArrayFree one step at a time, for a release
+// that keeps its own list of the items it is freeing instead of recursing.
+// Each step takes the next values the item holds out of it into out (the
+// caller releases them, in order) and returns how many; 0 once nothing is
+// left, the item then ready to go. *stage starts at 0.
+uint32_t ZR_ArrayFreeStep(zrarray *record, uint32_t *stage, zrvalue out[3]);
+uint32_t ZR_ArrayIndexFreeStep(zrarrayindex *record, uint32_t *stage, zrvalue out[3]);
+
+// Takes element out of record (it must be record's own): the map loses its
+// node and count drops, and a restoring array assigns the value to the
+// variable its key names. The key, value and attribute land in out for the
+// caller to release.
+bool ZR_ArrayElementDetach(zrinstance *instance, zrarray *record, zrelement *element,
+                           zrvalue out[3]);
+
 // Name tables whose slot 0 may hold a dictionary of the current item store.
 #define ZR_NAME_TABLE_CACHES 16
 

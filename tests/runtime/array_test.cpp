@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "runtime/zrarray_internal.h"
@@ -240,6 +241,113 @@ TEST_F(ArrayTest, ReleasingNestedArraysFreesEverything) {
     ZR_ItemRelease(outer);
     EXPECT_EQ(ZR_Items.liveCount, live);
     EXPECT_EQ(ZR_Items.highWater, high); // every new number trimmed again
+}
+
+// A list of 200,000 two-element ARRAYs, each holding a text and the next:
+// its release, and the store's end with the list still alive, finish
+// without one native frame per level. Built outermost first, the deepest
+// ARRAY has the highest number; built innermost first, the outermost.
+TEST_F(ArrayTest, ReleasingADeepListNeedsNoStackPerLevel) {
+    const int kLevels = 200000;
+    enum End { Release, StoreEnd };
+    for (End end : {Release, StoreEnd}) {
+        for (bool outermostFirst : {true, false}) {
+            SCOPED_TRACE(std::to_string(end) + (outermostFirst ? " outermost first" : " innermost first"));
+            uint32_t live = ZR_Items.liveCount;
+            zrvalue list = ZR_ArrayNew();
+            if (outermostFirst) {
+                zrvalue *level = &list;
+                for (int i = 0; i < kLevels; i++) {
+                    ZR_ArraySetValue(level, Int(1), Int(i));
+                    level = &ZR_ArrayTouchSub(level, Int(2))->value;
+                }
+            } else {
+                for (int i = 0; i < kLevels; i++) {
+                    zrvalue outer = ZR_ArrayNew();
+                    ZR_ArraySetValue(&outer, Int(1), Int(i));
+                    ZR_ArraySetValue(&outer, Int(2), list);
+                    ZR_ItemRelease(list);
+                    list = outer;
+                }
+            }
+            EXPECT_EQ(ZR_Items.liveCount, live + kLevels + 1);
+            if (end == Release) {
+                ZR_ItemRelease(list);
+                EXPECT_EQ(ZR_Items.liveCount, live);
+            } else {
+                ZR_ItemsFree();
+                ZR_ItemsInit(0);
+                ZR_ItemRelease(ArrayWith({I(0)}));
+            }
+        }
+    }
+}
+
+// The order in which a release frees items decides which numbers new items
+// take (freed numbers are reused newest first): every item an element holds
+// goes before the ARRAY, elements from the last to the first, each element's
+// key, value and attribute in that order, a label first of all, and a
+// reference's base before its keys.
+TEST_F(ArrayTest, ReleaseFreesInsideOutLastElementFirst) {
+    std::vector<uint32_t> expected;
+    int texts = 0;
+    auto text = [&]() {
+        std::string made = "t" + std::to_string(texts++);
+        return probe::String(made.c_str());
+    };
+    // Sets key -> value {attribute} in array, handing over all three.
+    auto put = [&](zrvalue *array, zrvalue key, zrvalue value, zrvalue attribute) {
+        ZR_ArraySetValueAttrib(array, key, value, attribute);
+        ZR_ItemRelease(key);
+        ZR_ItemRelease(value);
+        ZR_ItemRelease(attribute);
+    };
+    zrvalue inner = ZR_ArrayNew();
+    zrvalue innerLabel = text(), a = text(), b = text();
+    ZR_ArrayData(inner)->label = innerLabel;
+    put(&inner, a, b, ZR_NULL_HANDLE);
+
+    zrvalue indexBase = ZR_ArrayNew();
+    zrvalue c = text();
+    put(&indexBase, Int(1), c, ZR_NULL_HANDLE);
+    zrvalue index = ZR_ArrayIndexNew(indexBase);
+    ZR_ItemRelease(indexBase);
+    zrvalue step = text();
+    ZR_ArrayIndexData(index)->steps[0] = {step, 0};
+    ZR_ArrayIndexData(index)->stepCount = 1;
+
+    zrvalue root = ZR_ArrayNew();
+    zrvalue rootLabel = text(), k1 = text(), v1 = text(), k2 = text(), attribute = ZR_ArrayNew();
+    zrvalue d = text();
+    put(&attribute, Int(7), d, ZR_NULL_HANDLE);
+    ZR_ArrayData(root)->label = rootLabel;
+    put(&root, k1, v1, ZR_NULL_HANDLE);
+    put(&root, k2, inner, attribute);
+    put(&root, Int(3), index, ZR_NULL_HANDLE);
+    zrvalue guard = text(); // keeps the freed numbers below the top
+    for (zrvalue item : {rootLabel, indexBase, c, index, step, k2, innerLabel, a, b, inner, d,
+                         attribute, k1, v1, root})
+        expected.push_back(probe::Number(item));
+    // Text keys sort after integer keys, so the elements go k2, k1, 3: the
+    // label; k2 (its key, the inner ARRAY after its label and element, the
+    // attribute ARRAY after its element); k1; 3 (the reference: its base
+    // ARRAY after its element, then its key, then the reference); the root.
+    std::vector<uint32_t> expectedFreed = {expected[0], expected[5], expected[6], expected[7],
+                                           expected[8], expected[9], expected[10], expected[11],
+                                           expected[12], expected[13], expected[2], expected[1],
+                                           expected[4], expected[3], expected[14]};
+    ZR_ItemRelease(root);
+    std::vector<uint32_t> reused;
+    std::vector<zrvalue> made;
+    for (size_t i = 0; i < expectedFreed.size(); i++) {
+        made.push_back(text());
+        reused.push_back(probe::Number(made.back()));
+    }
+    std::vector<uint32_t> freed(reused.rbegin(), reused.rend());
+    EXPECT_EQ(freed, expectedFreed);
+    for (zrvalue item : made)
+        ZR_ItemRelease(item);
+    ZR_ItemRelease(guard);
 }
 
 TEST_F(ArrayTest, TwoArraysHoldingEachOtherAreFreedWithTheStore) {
