@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <unistd.h>
+#include <vector>
 
 #include "instance_fixture.h"
 
@@ -185,6 +187,51 @@ TEST_F(Spread, SelfContainingArrayEndsWithTheArrayItself) {
     // The self references are the array's own: break them before it goes.
     ZR_ArrayDeleteAt(nullptr, ZR_ArrayData(x), 0, 2);
     ZR_ItemRelease(x);
+}
+
+// Forty levels of ARRAYs that each hold the level below twice, over an
+// empty ARRAY: 2^40 paths that push nothing, one visit per level. The alarm
+// ends a run that walks the paths.
+TEST_F(Spread, SharedSubArraysThatPushNothingAreVisitedOncePerLevel) {
+    zrvalue level = ZR_ArrayNew();
+    for (int i = 0; i < 40; i++) {
+        zrvalue up = ArrayOf({level, level});
+        ZR_ItemRelease(level);
+        level = up;
+    }
+    zrvalue top = ArrayOf({ZR_MakeInt(5), level, ZR_MakeInt(6)});
+    ZR_ItemRelease(level);
+    alarm(20);
+    EXPECT_EQ(ZR_StackPushSpread(&inst, top, 0, 0, 0, 0, 1, 0), 2);
+    alarm(0);
+    EXPECT_EQ(Show(), "5 6");
+    ClearStack();
+    ZR_ItemRelease(top);
+}
+
+// A sub-ARRAY that pushed nothing near the top still meets the depth bound
+// when it is reached again further down: s, ten ARRAYs each holding the
+// next, is spread at level 1 first, then at level 60 inside a chain, where
+// the ARRAY at level 64 goes on the stack whole.
+TEST_F(Spread, AnArrayEmptyNearTheTopStillMeetsTheDepthBoundBelow) {
+    std::vector<zrvalue> s = {ZR_ArrayNew()};
+    for (int i = 1; i <= 10; i++)
+        s.push_back(ArrayOf({s.back()}));
+    zrvalue chain = ZR_ItemAddRef(s.back());
+    for (int i = 0; i < 59; i++) {
+        zrvalue up = ArrayOf({chain});
+        ZR_ItemRelease(chain);
+        chain = up;
+    }
+    // The last element is spread first.
+    zrvalue top = ArrayOf({chain, s.back()});
+    EXPECT_EQ(ZR_StackPushSpread(&inst, top, 0, 0, 0, 0, 1, 0), 1);
+    EXPECT_EQ(ZR_StackCell(&inst, 0), s[6]);
+    ClearStack();
+    ZR_ItemRelease(top);
+    ZR_ItemRelease(chain);
+    for (zrvalue array : s)
+        ZR_ItemRelease(array);
 }
 
 TEST_F(Spread, EnvironmentResultsAreReleased) {
