@@ -76,7 +76,33 @@ Destination FieldOf(int64_t slot, RsaPublicKey *pub, RsaPrivateKey *priv) {
     return {nullptr, 0};
 }
 
-// Scans text into exactly one record (the other is null) and returns bits.
+// A value of 20 or more decimal digits: the number reader takes such text
+// for base64, so a key written in decimal would be read as another number.
+bool IsLongDecimal(const char *text, int64_t length) {
+    if (length < 20)
+        return false;
+    for (int64_t i = 0; i < length; i++)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+// Reads a value into its field. A value the field cannot hold whole (a
+// modulus over 4096 bits) or that would be misread returns -1: the key
+// cannot be read.
+int64_t ReadValue(const Destination &dest, const char *text, int64_t length) {
+    if (IsLongDecimal(text, length))
+        return -1;
+    uint8_t wide[RSA_MAX_BYTES + 1];
+    int64_t significant = ZR_ParseBigNumber(wide, dest.size + 1, text, length);
+    if (significant > dest.size)
+        return -1;
+    memcpy(dest.field, wide + 1, size_t(dest.size));
+    return significant;
+}
+
+// Scans text into exactly one record (the other is null) and returns bits;
+// 0 when a field's value cannot be read.
 uint32_t ParseInto(RsaPublicKey *pub, RsaPrivateKey *priv, const char *text, int64_t length) {
     const int wanted = priv != nullptr ? 8 : 2;
     bool filled[kSlots] = {};
@@ -136,8 +162,9 @@ uint32_t ParseInto(RsaPublicKey *pub, RsaPrivateKey *priv, const char *text, int
             filled[slot] = true;
             filledCount++;
         }
-        int64_t significant =
-            ZR_ParseBigNumber(dest.field, dest.size, text + valueStart, at - valueStart);
+        int64_t significant = ReadValue(dest, text + valueStart, at - valueStart);
+        if (significant < 0)
+            return 0;
         if (significant > longest)
             longest = significant;
         if (slot == kModulus)
@@ -164,6 +191,14 @@ uint32_t ZR_RsaKeyParseText(RsaPublicKey *publicKey, RsaPrivateKey *privateKey, 
 
     uint32_t bits =
         ParseInto(privateKey != nullptr ? nullptr : publicKey, privateKey, text, length);
+    if (bits == 0) {
+        // Nothing half read stays behind.
+        if (publicKey != nullptr)
+            memset(publicKey, 0, sizeof *publicKey);
+        if (privateKey != nullptr)
+            memset(privateKey, 0, sizeof *privateKey);
+        return 0;
+    }
     if (privateKey != nullptr) {
         privateKey->bits = bits;
         if (publicKey != nullptr) {

@@ -10,8 +10,9 @@ RsaError RecoverBlock(const zrrsablockop *op, uint8_t *output, uint64_t *outputL
 
 RsaError PublicDecrypt(zrrsachunking chunking, uint8_t *output, uint64_t *total,
                        const uint8_t *input, int64_t length, const RsaPublicKey *key) {
-    // The fallback comes first: k is the built-in key's.
-    if (key == nullptr || key->bits == 0)
+    // The fallback comes first: k is the built-in key's. A named key of
+    // bits 0 is refused by the chunking (too short for a block).
+    if (key == nullptr)
         key = ZR_RsaBuiltinKey();
     const zrrsablockop op = {RecoverBlock, key, nullptr, nullptr};
     return ZR_RsaChunked(&op, chunking, key->bits, output, total, input, length);
@@ -20,7 +21,7 @@ RsaError PublicDecrypt(zrrsachunking chunking, uint8_t *output, uint64_t *total,
 } // namespace
 
 // The payloads of type-1 blocks, k input bytes each, one after the other.
-// A null key or a key of bits 0 means the built-in public key.
+// A null key means the built-in public key.
 //
 // The blocks were made by the private operation without blinding (see
 // ZR_RsaPrivateEncrypt): signing belongs on the signer's own machine.

@@ -13,14 +13,14 @@ RsaError SealBlock(const zrrsablockop *op, uint8_t *output, uint64_t *outputLeng
 
 // Type-2 blocks, one per chunk of k - 11 bytes, padded from the pool.
 //
-// A null key or a key of bits 0 means the built-in public key: a key text
-// that failed to parse (bits 0) thus encrypts to the built-in key, not to
-// the intended recipient. Callers holding a key from outside check its bits
-// before they call.
+// No key means the built-in public key. A key named but unreadable (bits 0,
+// as a key text that failed to parse leaves it) is refused like any key too
+// short for a block: data meant for someone else never goes to the built-in
+// key instead.
 RsaError ZR_RsaPublicEncrypt(uint8_t *output, uint64_t *total, const uint8_t *data, int64_t length,
                              const RsaPublicKey *key, RandomPool *pool) {
     // The fallback comes first: k is the built-in key's.
-    if (key == nullptr || key->bits == 0)
+    if (key == nullptr)
         key = ZR_RsaBuiltinKey();
     const zrrsablockop op = {SealBlock, key, nullptr, pool};
     return ZR_RsaChunked(&op, ZR_RSA_ENCRYPT, key->bits, output, total, data, length);

@@ -44,7 +44,11 @@ int32_t ZR_SigVerify(const RsaPublicKey *key, const uint8_t *data, int64_t lengt
     if (innerLength >= ZR_SIG_BUFFER_SIZE)
         return -1;
 
-    const RsaPublicKey *effective = key && key->bits != 0 ? key : ZR_RsaBuiltinKey();
+    // The built-in key serves a caller that names none; a named key that
+    // could not be read (bits 0) verifies nothing.
+    const RsaPublicKey *effective = key ? key : ZR_RsaBuiltinKey();
+    if (effective && effective->bits == 0)
+        return -1;
     if (!effective || !ExponentLargeEnough(effective))
         return -1;
 

@@ -30,8 +30,9 @@ void ZR_RandomSeed(RandomPool *pool);
 // RSA_ERR_LEN with nothing written.
 //
 // The two public-key operations use the built-in public key when key is
-// null or its bits are 0: a key text that failed to parse encrypts to the
-// built-in key. Signing (ZR_RsaPrivateEncrypt) is not blinded.
+// null. A key given with bits 0 (a key text that could not be read) gives
+// RSA_ERR_LEN like any key too short for a block. Signing
+// (ZR_RsaPrivateEncrypt) is not blinded.
 RsaError ZR_RsaPrivateEncrypt(uint8_t *output, uint64_t *total, const uint8_t *data,
                               int64_t length, const RsaPrivateKey *key);
 RsaError ZR_RsaPublicEncrypt(uint8_t *output, uint64_t *total, const uint8_t *data, int64_t length,
@@ -46,9 +47,8 @@ RsaError ZR_RsaPublicDecryptStrict(uint8_t *output, uint64_t *total, const uint8
                                    int64_t length, const RsaPublicKey *key);
 
 // The program's built-in public key, read once from the key text the build
-// embeds (the ZR_BUILTIN_PUBLIC_KEY setting). ZR_RsaPublicEncrypt and
-// ZR_RsaPublicDecrypt fall back to it for a null key or bits 0, so a key
-// text that failed to parse encrypts to the built-in key.
+// embeds (the ZR_BUILTIN_PUBLIC_KEY setting). ZR_RsaPublicEncrypt,
+// ZR_RsaPublicDecrypt and ZR_SigVerify use it when they are given no key.
 const RsaPublicKey *ZR_RsaBuiltinKey(void);
 
 #endif

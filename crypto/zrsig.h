@@ -59,9 +59,9 @@ int64_t ZR_SigMake(const RsaPrivateKey *key, char *output, const uint8_t *data, 
 uint64_t ZR_SigParseText(zrsigdigest *digest, const char *text, int64_t length);
 
 // 0 when the signature verifies, 1 on a digest mismatch, -1 when malformed.
-// file is a FILE or OS handle value, or 0 to check data. A null key, or one
-// of 0 bits, checks with the built-in public key. A key whose public
-// exponent is below 65537 verifies nothing (-1).
+// file is a FILE or OS handle value, or 0 to check data. A null key checks
+// with the built-in public key. A key of 0 bits (one that could not be
+// read) or whose public exponent is below 65537 verifies nothing (-1).
 int32_t ZR_SigVerify(const RsaPublicKey *key, const uint8_t *data, int64_t length, zrvalue file,
                      const uint8_t *block, int64_t blockLength);
 

@@ -98,7 +98,9 @@ zrvalue ZR_FileOpenChecked(zrinstance *inst, const char *name, const RsaPublicKe
         CharLowerBuffA(copy, DWORD(length));
 
     zrvalue file = ZR_FileOpenSource(inst, copy);
-    bool signedOpen = key && key->bits != 0;
+    // Any key named asks for a check: one that could not be read (bits 0)
+    // accepts no signature, rather than letting the file through unchecked.
+    bool signedOpen = key != nullptr;
     if (!ZR_FileItemGet(file)) {
         // A value that is no FILE cannot be checked, so a signed open does
         // not hand it out.

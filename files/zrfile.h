@@ -108,6 +108,8 @@ struct zrinflate {
 extern void *g_moduleHandle;
 
 zrvalue ZR_FileOpenSource(zrinstance *inst, const char *name);
+// With a key (any key, even one of 0 bits that accepts no signature) the
+// file must carry a signature block that verifies under it.
 zrvalue ZR_FileOpenChecked(zrinstance *inst, const char *name, const RsaPublicKey *key,
                            zrfilekindfn kind, uint32_t *errOut);
 zrvalue ZR_FileOpenRead(zrinstance *inst, const char *name);

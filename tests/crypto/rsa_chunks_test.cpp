@@ -530,7 +530,7 @@ protected:
     RandomPool pool_;
 };
 
-TEST_F(BuiltinFallbackTest, NullKeyOrBitsZeroDecryptIn512ByteChunks) {
+TEST_F(BuiltinFallbackTest, NullKeyDecryptsIn512ByteChunks) {
     // 600 bytes make two 512-byte blocks (501 + 99).
     const Bytes data = Data(600, 29);
     Bytes signed_(1024 + 16, kCanary);
@@ -539,19 +539,16 @@ TEST_F(BuiltinFallbackTest, NullKeyOrBitsZeroDecryptIn512ByteChunks) {
     ASSERT_EQ(1024u, total);
     EXPECT_TRUE(CanaryIntact(signed_, 1024));
 
-    RsaPublicKey bitsZero = Key1().pub;
-    bitsZero.bits = 0;
-    const RsaPublicKey *keys[] = {nullptr, &bitsZero};
-    for (const RsaPublicKey *key : keys) {
+    {
         Bytes output(600 + 64, kCanary);
         total = kUnset;
-        ASSERT_EQ(0u, ZR_RsaPublicDecrypt(output.data(), &total, signed_.data(), 1024, key));
+        ASSERT_EQ(0u, ZR_RsaPublicDecrypt(output.data(), &total, signed_.data(), 1024, nullptr));
         EXPECT_EQ(600u, total);
         EXPECT_EQ(ToHex(data), ToHex(output.data(), 600));
         EXPECT_TRUE(CanaryIntact(output, 600));
         total = kUnset;
         ASSERT_EQ(0u,
-                  ZR_RsaPublicDecryptStrict(output.data(), &total, signed_.data(), 1024, key));
+                  ZR_RsaPublicDecryptStrict(output.data(), &total, signed_.data(), 1024, nullptr));
         EXPECT_EQ(600u, total);
     }
 
@@ -569,15 +566,12 @@ TEST_F(BuiltinFallbackTest, NullKeyOrBitsZeroDecryptIn512ByteChunks) {
     EXPECT_EQ(kUnset, total);
 }
 
-TEST_F(BuiltinFallbackTest, NullKeyOrBitsZeroEncryptTo512ByteBlocks) {
+TEST_F(BuiltinFallbackTest, NullKeyEncryptsTo512ByteBlocks) {
     const Bytes data = Data(502, 31);
-    RsaPublicKey bitsZero = Key1().pub;
-    bitsZero.bits = 0;
-    const RsaPublicKey *keys[] = {nullptr, &bitsZero};
-    for (const RsaPublicKey *key : keys) {
+    {
         Bytes sealed(1024 + 16, kCanary);
         uint64_t total = kUnset;
-        ASSERT_EQ(0u, ZR_RsaPublicEncrypt(sealed.data(), &total, data.data(), 502, key, &pool_));
+        ASSERT_EQ(0u, ZR_RsaPublicEncrypt(sealed.data(), &total, data.data(), 502, nullptr, &pool_));
         EXPECT_EQ(1024u, total);
         EXPECT_TRUE(CanaryIntact(sealed, 1024));
         Bytes opened(502 + 16, kCanary);
@@ -587,6 +581,35 @@ TEST_F(BuiltinFallbackTest, NullKeyOrBitsZeroEncryptTo512ByteBlocks) {
         EXPECT_EQ(502u, total);
         EXPECT_EQ(ToHex(data), ToHex(opened.data(), 502));
         EXPECT_TRUE(CanaryIntact(opened, 502));
+    }
+}
+
+// A key that was named but could not be read (bits 0, as the key text
+// reader leaves a key it cannot read) is refused by both public operations,
+// nothing written; the built-in key is not used in its place.
+TEST_F(BuiltinFallbackTest, NamedKeyThatCouldNotBeReadIsRefused) {
+    const Bytes data = Data(100, 37);
+    Bytes sealed(1024 + 16, kCanary);
+    uint64_t total = kUnset;
+    ASSERT_EQ(0u, ZR_RsaPrivateEncrypt(sealed.data(), &total, data.data(), 100, &priv_));
+    const std::string texts[] = {
+        "modulus: 0x" + std::string(1026, 'c') + "\npublicexponent: 0x010001\n",
+        "modulus: 1" + std::string(600, '3') + "\npublicexponent: 65537\n",
+        "no key here",
+    };
+    for (const std::string &text : texts) {
+        SCOPED_TRACE(text.substr(0, 24));
+        RsaPublicKey unread;
+        ASSERT_EQ(0u, ZR_RsaKeyParseText(&unread, nullptr, text.data(), int64_t(text.size())));
+        Bytes output(1024 + 16, kCanary);
+        total = kUnset;
+        EXPECT_EQ(RSA_ERR_LEN, ZR_RsaPublicDecrypt(output.data(), &total, sealed.data(), 512, &unread));
+        EXPECT_EQ(RSA_ERR_LEN,
+                  ZR_RsaPublicDecryptStrict(output.data(), &total, sealed.data(), 512, &unread));
+        EXPECT_EQ(RSA_ERR_LEN,
+                  ZR_RsaPublicEncrypt(output.data(), &total, data.data(), 100, &unread, &pool_));
+        EXPECT_EQ(kUnset, total);
+        EXPECT_TRUE(CanaryIntact(output, 0));
     }
 }
 

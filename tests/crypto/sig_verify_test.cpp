@@ -389,7 +389,8 @@ TEST_F(SigVerifyTest, BuiltinKeyFallback) {
     zeroBits.bits = 0;
     ZR_RsaSetBuiltinKeyForTesting(&k6.pub);
     EXPECT_EQ(Verify(nullptr, "abc", block), 0);
-    EXPECT_EQ(Verify(&zeroBits, "abc", block), 0);
+    // A key named but not read verifies nothing, built-in key or not.
+    EXPECT_EQ(Verify(&zeroBits, "abc", block), -1);
     EXPECT_EQ(Verify(nullptr, "abd", block), 1);
     EXPECT_EQ(Verify(&k1.pub, "abc", block), -1);
     ZR_RsaSetBuiltinKeyForTesting(nullptr);

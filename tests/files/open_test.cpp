@@ -188,19 +188,20 @@ const char *RefuseKind(zrvalue file) {
     return nullptr;
 }
 
-TEST_F(OpenTest, NoKeyOrKeyOfZeroBitsIsAPlainOpen) {
+// A key of 0 bits (one that could not be read) still asks for a check, which
+// nothing passes: here the kind callback already refuses.
+TEST_F(OpenTest, NoKeyIsAPlainOpenAndAKeyOfZeroBitsIsNot) {
     WriteHost("cwd/data.bin", "plain");
+    uint32_t code = 77;
+    zrvalue file = ZR_FileOpenChecked(nullptr, "data.bin", nullptr, RefuseKind, &code);
+    ASSERT_NE(ZR_FileItemGet(file), nullptr);
+    EXPECT_EQ(ReadAllFrom(file), "plain");
+    EXPECT_EQ(code, 77u);
+    ZR_ItemRelease(file);
     RsaPublicKey none = {};
-    const RsaPublicKey *keys[] = {nullptr, &none};
-    for (const RsaPublicKey *key : keys) {
-        uint32_t code = 77;
-        zrvalue file = ZR_FileOpenChecked(nullptr, "data.bin", key, RefuseKind, &code);
-        ASSERT_NE(ZR_FileItemGet(file), nullptr);
-        EXPECT_EQ(ReadAllFrom(file), "plain");
-        EXPECT_EQ(code, 77u);
-        ZR_ItemRelease(file);
-    }
-    zrvalue file = ZR_FileOpenRead(nullptr, "DATA.bin");
+    EXPECT_EQ(ZR_FileOpenChecked(nullptr, "data.bin", &none, RefuseKind, &code), 0u);
+    EXPECT_EQ(code, uint32_t(ZR_FILE_ERROR_KIND));
+    file = ZR_FileOpenRead(nullptr, "DATA.bin");
     ASSERT_NE(ZR_FileItemGet(file), nullptr);
     EXPECT_EQ(ReadAllFrom(file), "plain");
     ZR_ItemRelease(file);
