@@ -141,6 +141,28 @@ int InflateMember(zrvalue file, zrbytebuffer *content) {
     return ok ? 1 : 0;
 }
 
+// Deflate makes at most 1032 bytes of a compressed byte.
+const uint64_t kDeflateRatioMax = 1032;
+
+// Room for the content as the last trailer states its size (the last
+// member's, modulo 2^32): a hint that saves growing, never trusted beyond
+// what the file's size can inflate to. The file position is kept.
+void ReserveStatedSize(zrvalue file, zrbytebuffer *content) {
+    int64_t at = ZR_FileTell(file);
+    uint8_t stated[4];
+    int64_t end = ZR_FileSeek(file, -4, 2);
+    bool read = end > 0 && ZR_FileRead(file, stated, 4) == 4;
+    if (ZR_FileSeek(file, at, 0) != at || !read)
+        return;
+    uint64_t size = LittleEndian32(stated);
+    uint64_t most = uint64_t(end) * kDeflateRatioMax;
+    if (size > most)
+        size = most;
+    // Four bytes more for the item that takes the content over.
+    if (size > 0 && size + 4 <= ZR_MEM_MAX_SIZE)
+        ZR_ByteBufferReserve(content, size + 4);
+}
+
 } // namespace
 
 zrgunzipresult ZR_FileGunzip(zrvalue file) {
@@ -156,6 +178,7 @@ zrgunzipresult ZR_FileGunzip(zrvalue file) {
     // the last member that do not begin another are left unread. The name
     // is the first member's.
     zrbytebuffer content = {};
+    ReserveStatedSize(file, &content);
     bool ok = true;
     for (;;) {
         int inflated = InflateMember(file, &content);
@@ -178,7 +201,7 @@ zrgunzipresult ZR_FileGunzip(zrvalue file) {
         }
     }
     if (ok)
-        ok = ZR_FileTakeContent(record, content.data, content.length);
+        ok = ZR_FileTakeBuffer(record, &content);
     ZR_ByteBufferFree(&content);
     if (!ok)
         return ZR_GUNZIP_BAD;

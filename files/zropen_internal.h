@@ -33,13 +33,23 @@ struct zrbytebuffer {
     uint64_t length;
     uint64_t capacity;
 };
+// Appends, growing the buffer by half again at most once it is large, so
+// that its room stays near its content; false past ZR_MEM_MAX_SIZE or
+// without memory.
 bool ZR_ByteBufferAppend(zrbytebuffer *buffer, const void *data, uint64_t n);
+// Room for capacity bytes in all (a size known beforehand); false without
+// memory, the buffer then unchanged.
+bool ZR_ByteBufferReserve(zrbytebuffer *buffer, uint64_t capacity);
 void ZR_ByteBufferFree(zrbytebuffer *buffer);
 
 // Makes bytes the FILE's whole in-memory content (a FILEDATA item, or no
 // underlying for none), closing an OS underlying first. False when the item
 // cannot be made; the FILE is then unchanged.
 bool ZR_FileTakeContent(zrfile *record, const uint8_t *data, uint64_t length);
+// The same with the buffer's bytes, which the FILEDATA item takes over
+// without a copy; the buffer is then empty. False as above, the buffer then
+// still the caller's.
+bool ZR_FileTakeBuffer(zrfile *record, zrbytebuffer *buffer);
 
 // The decoder result of a gzip file: true when the FILE now holds the
 // content, false when the FILE must be refused (damaged stream).

@@ -20,6 +20,17 @@ unsigned long g_failSkip;
 unsigned long g_failCount;
 std::atomic<unsigned long> g_heapCalls{0};
 
+// Bytes held by all heaps together, and the most held since the last reset.
+std::atomic<uint64_t> g_heapBytes{0};
+std::atomic<uint64_t> g_heapPeak{0};
+
+void CountBytes(size_t oldSize, size_t newSize) {
+    uint64_t now = g_heapBytes.fetch_add(uint64_t(newSize) - uint64_t(oldSize)) + newSize - oldSize;
+    uint64_t peak = g_heapPeak.load(std::memory_order_relaxed);
+    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now))
+        ;
+}
+
 bool TakeFailure() {
     g_heapCalls.fetch_add(1, std::memory_order_relaxed);
     if (!g_failArmed.load(std::memory_order_relaxed))
@@ -85,6 +96,14 @@ void Unlink(zrheap *heap, zrheapblock *block) {
 
 } // namespace
 
+uint64_t PlatformHeapPeakBytes(void) {
+    return g_heapPeak.load();
+}
+
+void PlatformHeapResetPeak(void) {
+    g_heapPeak.store(g_heapBytes.load());
+}
+
 unsigned long PlatformHeapCallCount(void) {
     return g_heapCalls.load(std::memory_order_relaxed);
 }
@@ -129,6 +148,7 @@ LPVOID HeapAlloc(HANDLE handle, DWORD flags, SIZE_T bytes) {
         block->reserved = 0;
         Link(heap, block);
         heap->used += bytes;
+        CountBytes(0, bytes);
     }
     pthread_mutex_unlock(&heap->lock);
     return block ? block + 1 : nullptr;
@@ -153,6 +173,7 @@ LPVOID HeapReAlloc(HANDLE handle, DWORD flags, LPVOID mem, SIZE_T bytes) {
         if (moved) {
             moved->size = bytes;
             heap->used = heap->used - oldSize + bytes;
+            CountBytes(oldSize, bytes);
             if ((flags & HEAP_ZERO_MEMORY) && bytes > oldSize)
                 memset(reinterpret_cast<char *>(moved + 1) + oldSize, 0, bytes - oldSize);
             Link(heap, moved);
@@ -173,6 +194,7 @@ BOOL HeapFree(HANDLE handle, DWORD flags, LPVOID mem) {
     zrheapblock *block = HeaderOf(mem);
     Unlink(heap, block);
     heap->used -= block->size;
+    CountBytes(block->size, 0);
     free(block);
     pthread_mutex_unlock(&heap->lock);
     return TRUE;
@@ -187,6 +209,7 @@ BOOL HeapDestroy(HANDLE handle) {
     zrheapblock *block = heap->first;
     while (block) {
         zrheapblock *next = block->next;
+        CountBytes(block->size, 0);
         free(block);
         block = next;
     }

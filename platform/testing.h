@@ -44,6 +44,10 @@ void PlatformFailHeapAllocations(unsigned long skip, unsigned long count);
 // HeapAlloc and HeapReAlloc calls so far, so that a test can aim the switch
 // at the call after a known stretch of work.
 unsigned long PlatformHeapCallCount(void);
+// The most bytes the private heaps held at once since the last reset (the
+// reset starts from what they hold now).
+uint64_t PlatformHeapPeakBytes(void);
+void PlatformHeapResetPeak(void);
 
 // A stand-in for the operating system's generator. While one is set,
 // BCryptGenRandom (for a valid call) answers from it: with fail, it returns

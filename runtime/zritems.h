@@ -179,6 +179,10 @@ zrvalue ZR_ItemAdd(const void *data, int64_t length, uint32_t type, uint8_t lock
 zrvalue ZR_ItemAddFixed(const void *data, int64_t length, uint32_t type, uint8_t locked);
 zrvalue ZR_ItemAddRoot(const void *data, int64_t length, uint32_t type, uint8_t locked);
 zrvalue ZR_ItemAddUniq(const void *data, int64_t length, uint32_t type, uint8_t locked);
+// ZR_ItemAddUniq without the copy: the item takes over block, a ZR_MemAlloc
+// block holding length bytes and room for 4 more. When no item can be made
+// the block stays the caller's and the null handle is returned.
+zrvalue ZR_ItemAdoptUniq(void *block, int64_t length, uint32_t type, uint8_t locked);
 zrvalue ZR_ItemFindRef(const void *data, int64_t length, uint32_t type);
 bool ZR_IsItemValue(zrvalue value);
 zrvalue ZR_ItemAddRef(zrvalue value);

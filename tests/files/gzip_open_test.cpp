@@ -6,6 +6,7 @@
 
 #include "files/zrfile.h"
 #include "open_fixture.h"
+#include "platform/testing.h"
 #include "runtime/zrruntime.h"
 
 namespace {
@@ -163,6 +164,36 @@ TEST_F(OpenTest, LargeOutputsMatchTheGzipTool) {
         std::string expected = Capture(std::string("gzip -dc ") + name);
         EXPECT_EQ(ZR_FileItemGet(opened.file)->size, int64_t(expected.size()));
         EXPECT_TRUE(ReadAllFrom(opened.file) == expected);
+        ZR_ItemRelease(opened.file);
+    }
+}
+
+// Opening a gzip file holds about its content in memory at the most: room
+// as the last trailer states it, growth by a quarter past that, and the
+// bytes handed to the FILE without a copy. A file whose last member is small
+// (the stated size a poor hint) still stays well under twice its content.
+TEST_F(OpenTest, PeakMemoryStaysNearTheContent) {
+    Shell("yes 'a line of text, 0123456789' | head -c 24000000 > big.txt && gzip -k big.txt && "
+          "printf 'small' | gzip -c > small.gz && cat big.txt.gz small.gz > hinted.gz");
+    struct Row {
+        const char *name;
+        uint64_t content;
+        double most;  // the peak over the content
+    } rows[] = {
+        {"big.txt.gz", 24000000, 1.05},
+        {"hinted.gz", 24000005, 1.3},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        PlatformHeapResetPeak();
+        uint64_t before = PlatformHeapPeakBytes();
+        Opened opened = OpenChecked(row.name);
+        uint64_t peak = PlatformHeapPeakBytes() - before;
+        ASSERT_NE(ZR_FileItemGet(opened.file), nullptr) << opened.code;
+        EXPECT_EQ(ZR_FileItemGet(opened.file)->size, int64_t(row.content));
+        EXPECT_LE(peak, uint64_t(double(row.content) * row.most) + (1u << 20));
+        std::string content = ReadAllFrom(opened.file);
+        EXPECT_TRUE(content == Capture(std::string("gzip -dc ") + row.name));
         ZR_ItemRelease(opened.file);
     }
 }

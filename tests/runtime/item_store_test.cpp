@@ -188,6 +188,10 @@ TEST_F(ItemStoreTest, WithoutAStoreNothingIsMade) {
     EXPECT_EQ(ZR_ItemAddFixed("abc", 3, ZR_TYPE_STRING, 0), ZR_NULL_HANDLE);
     EXPECT_EQ(ZR_ItemAddRoot("abc", 3, ZR_TYPE_STRING, 0), ZR_NULL_HANDLE);
     EXPECT_EQ(ZR_ItemAddUniq("abc", 3, ZR_TYPE_STRING, 0), ZR_NULL_HANDLE);
+    void *block = ZR_MemAlloc(8);
+    EXPECT_EQ(ZR_ItemAdoptUniq(block, 3, ZR_TYPE_STRING, 0), ZR_NULL_HANDLE);
+    EXPECT_TRUE(ZR_MemIsLive(block)); // still the caller's
+    ZR_MemFree(block);
     EXPECT_EQ(ZR_ItemFindRef("abc", 3, ZR_TYPE_STRING), 0u);
     EXPECT_FALSE(ZR_IsItemValue(ZR_MakeHandle(1)));
     EXPECT_EQ(ZR_ItemResize(ZR_MakeHandle(1), 9), ZR_MakeHandle(1));
@@ -195,6 +199,23 @@ TEST_F(ItemStoreTest, WithoutAStoreNothingIsMade) {
     ZR_ItemRelease(ZR_MakeHandle(1));
     EXPECT_EQ(ZR_Items.table, nullptr);
     ZR_ItemsInit(0);
+}
+
+// An adopted block is the item's bytes as they stand, followed by four zero
+// bytes, and goes with the item.
+TEST_F(ItemStoreTest, AdoptedBlockBecomesTheItemsBytes) {
+    char *block = static_cast<char *>(ZR_MemAlloc(10));
+    memcpy(block, "abcdefXXXX", 10);
+    uint64_t blocks = ZR_MemLiveCount();
+    zrvalue item = ZR_ItemAdoptUniq(block, 6, ZR_TYPE_FILEDATA, 0);
+    ASSERT_NE(item, ZR_NULL_HANDLE);
+    EXPECT_EQ(ZR_ItemData(item), block);
+    EXPECT_EQ(Bytes(item), "abcdef");
+    EXPECT_EQ(memcmp(block + 6, "\0\0\0\0", 4), 0);
+    EXPECT_EQ(ZR_GetItemType(item), uint32_t(ZR_TYPE_FILEDATA));
+    ZR_ItemRelease(item);
+    EXPECT_FALSE(ZR_MemIsLive(block));
+    EXPECT_EQ(ZR_MemLiveCount(), blocks - 1);
 }
 
 // ---------------------------------------------------------------------------
