@@ -359,30 +359,6 @@ static std::string SourceDirectory(const char *sourcePath)
     return end ? std::string(sourcePath, (size_t)(end - sourcePath) + 1) : std::string();
 }
 
-// Reads a file whole into a heap block; false when it cannot be opened or
-// read.
-static bool ReadWhole(const char *path, char **bytes, uint64_t *size)
-{
-    FILE *file = PlatformFopen(path, "rb");
-    if (!file)
-        return false;
-    bool ok = fseek(file, 0, SEEK_END) == 0;
-    long length = ok ? ftell(file) : -1;
-    ok = length >= 0 && fseek(file, 0, SEEK_SET) == 0;
-    char *block = ok ? (char *)ZR_MemAlloc((uint64_t)length + 1) : nullptr;
-    if (ok && !block)
-        FatalOutOfMemory();
-    ok = ok && fread(block, 1, (size_t)length, file) == (size_t)length;
-    fclose(file);
-    if (!ok) {
-        ZR_MemFree(block);
-        return false;
-    }
-    *bytes = block;
-    *size = (uint64_t)length;
-    return true;
-}
-
 // Frees the file's item store when memory that cannot be had unwinds
 // through CompileFile (the fatal report ends the process instead).
 struct zrfilestoreguard {
@@ -479,25 +455,29 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
     g_Listing = nullptr;
     printf("Writing \"%s\"\n", zrcPath);
     fflush(stdout);
-    // The image and then its gzip stream go to a temporary file, which
-    // replaces the .zrc only when both are complete.
+    // The image is built in memory and its gzip stream goes to a temporary
+    // file, which replaces the .zrc only when it is complete.
     zroutfile output;
     if (!BeginOutput(zrcPath, &output))
         ReportFatal("Failure Writing", zrcPath);
-    WriteZrc(listing, output.Target(), zrcPath);
+    std::vector<uint8_t> image;
+    BuildZrcImage(listing, &image, zrcPath);
     ZR_MemFree(listing);
     storeGuard.armed = false;
     ZR_ItemsFree();
 
-    char *image = nullptr;
-    uint64_t imageSize = 0;
-    if (!ReadWhole(output.Target(), &image, &imageSize))
+    // Deflated in memory and written once; a file that cannot take it fails
+    // before the compressing step is reported, as when the image itself was
+    // written first.
+    std::vector<uint8_t> member;
+    bool compressed = GzipImage(image.data(), image.size(), &member);
+    std::vector<uint8_t>().swap(image);
+    if (!compressed || !WriteFileBytes(output.Target(), member))
         ReportFatal("Failure Writing", zrcPath);
+    std::vector<uint8_t>().swap(member);
     printf("Compressing \"%s\"\n", zrcPath);
     fflush(stdout);
-    bool compressed = GzipFile(output.Target(), image, imageSize);
-    ZR_MemFree(image);
-    if (!compressed || !CommitOutput(&output))
+    if (!CommitOutput(&output))
         ReportFatal("Failure Writing", zrcPath);
     printf("Done\n");
     fflush(stdout);

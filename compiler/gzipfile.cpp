@@ -1,17 +1,71 @@
-// The gzip step of the compiled script, through our gzip writer.
+// The gzip step of the compiled script: the whole image is deflated in one
+// call and framed as one gzip member, written through the file layer.
+#include <libdeflate.h>
+
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "compiler/zrc.h"
-#include "files/zrgzip.h"
+#include "files/zrfile.h"
+#include "runtime/zrruntime.h"
 
-bool GzipFile(const char *path, const void *bytes, uint64_t size)
+namespace {
+
+// Deflate level of the compiled script: as small as zlib's best on these
+// images and many times faster.
+const int kLevel = 6;
+
+void PutU32(std::vector<uint8_t> *out, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; i++)
+        (*out)[at + i] = uint8_t(value >> (8 * i));
+}
+
+} // namespace
+
+bool GzipImage(const void *bytes, uint64_t size, std::vector<uint8_t> *member)
+{
+    if (size > 0xFFFFFFFFu || (size && !bytes))
+        return false;
+    libdeflate_compressor *compressor = libdeflate_alloc_compressor(kLevel);
+    if (!compressor)
+        return false;
+    // No mtime, no name, "NTFS" as the system: the header our gzip writer
+    // writes.
+    const uint8_t header[10] = {0x1F, 0x8B, 0x08, 0, 0, 0, 0, 0, 0, 0x0B};
+    size_t bound = libdeflate_deflate_compress_bound(compressor, size_t(size));
+    member->assign(sizeof header + bound + 8, 0);
+    memcpy(member->data(), header, sizeof header);
+    size_t deflated = libdeflate_deflate_compress(compressor, bytes, size_t(size),
+                                                  member->data() + sizeof header, bound);
+    libdeflate_free_compressor(compressor);
+    if (deflated == 0)
+        return false;
+    size_t end = sizeof header + deflated;
+    PutU32(member, end, libdeflate_crc32(0, bytes, size_t(size)));
+    PutU32(member, end + 4, uint32_t(size));
+    member->resize(end + 8);
+    return true;
+}
+
+bool WriteFileBytes(const char *path, const std::vector<uint8_t> &bytes)
 {
     // The write open drops "disk:" whole, so the stream replaces exactly
     // the file the image went to, whatever prefix the path itself carries.
     std::string name = std::string("disk:") + path;
-    zrgzwriter *writer = ZR_GzipOpen(name.c_str(), "wb9");
-    if (!writer)
+    zrvalue file = ZR_FileOpenWrite(nullptr, name.c_str());
+    if (file == 0)
         return false;
-    bool ok = ZR_GzipWrite(writer, bytes, size);
-    return ZR_GzipClose(writer) && ok;
+    int64_t length = int64_t(bytes.size());
+    bool ok = ZR_FileWrite(file, bytes.data(), length) == length;
+    ok = ZR_FileClose(file) && ok;
+    ZR_ItemRelease(file);
+    return ok;
+}
+
+bool GzipFile(const char *path, const void *bytes, uint64_t size)
+{
+    std::vector<uint8_t> member;
+    return GzipImage(bytes, size, &member) && WriteFileBytes(path, member);
 }

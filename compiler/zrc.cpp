@@ -49,13 +49,6 @@ bool IsBracketChar(int c)
     return c == '(' || c == ')' || c == '{' || c == '}';
 }
 
-bool WriteU32(FILE *file, uint32_t value)
-{
-    unsigned char bytes[4] = {(unsigned char)value, (unsigned char)(value >> 8),
-                              (unsigned char)(value >> 16), (unsigned char)(value >> 24)};
-    return fwrite(bytes, 1, 4, file) == 4;
-}
-
 static bool IsPlain(zrcodeword w) { return (w & ZRC_OPERAND_MASK) == 0; }
 
 static bool IsOp(zrcodeword w, uint32_t opcode)
@@ -224,46 +217,54 @@ static void CutWords(char *text, zrcodeword *buffer, uint32_t *count)
     EncodeWord(pending, buffer, count, 0);
 }
 
-static bool WriteImage(FILE *file, const zrcodeword *words, uint32_t count, const uint32_t *newNumber,
-                       uint32_t itemCount)
+static uint8_t *PutU32(uint8_t *at, uint32_t value)
 {
-    bool ok = fwrite("ZRSCRIPT", 1, 8, file) == 8;
-    ok = ok && WriteU32(file, 8) && WriteU32(file, count) && WriteU32(file, itemCount);
-    uint64_t size = 20;
-    for (uint32_t n = 0; ok && n < count; n++) {
+    at[0] = uint8_t(value);
+    at[1] = uint8_t(value >> 8);
+    at[2] = uint8_t(value >> 16);
+    at[3] = uint8_t(value >> 24);
+    return at + 4;
+}
+
+static void BuildImage(std::vector<uint8_t> *image, const zrcodeword *words, uint32_t count,
+                       const uint32_t *newNumber, uint32_t itemCount)
+{
+    const zritem *table = ZR_Items.table;
+    uint64_t size = 20 + 4ull * count;
+    for (uint32_t n = 1; n <= ZR_Items.highWater; n++)
+        if (newNumber[n])
+            size += 2 + table[n].length;
+    if (size > 0xFFFFFFFFu)
+        ReportFatal("Failure Writing", s_ZrcPath);
+    image->assign(size_t(size), 0);
+    uint8_t *at = image->data();
+    memcpy(at, "ZRSCRIPT", 8);
+    at = PutU32(at + 8, uint32_t(size));
+    at = PutU32(at, count);
+    at = PutU32(at, itemCount);
+    for (uint32_t n = 0; n < count; n++) {
         zrcodeword w = words[n];
         if (IsItemRefCode(w))
             w = (w & ~ZRC_OPERAND_MASK) | newNumber[w & ZRC_OPERAND_MASK];
-        ok = WriteU32(file, w);
+        at = PutU32(at, w);
     }
-    size += 4ull * count;
-    const zritem *table = ZR_Items.table;
-    for (uint32_t n = 1; ok && n <= ZR_Items.highWater; n++) {
+    for (uint32_t n = 1; n <= ZR_Items.highWater; n++) {
         if (!newNumber[n])
             continue;
-        unsigned char bytes[2] = {(unsigned char)table[n].length, (unsigned char)(table[n].length >> 8)};
-        ok = fwrite(bytes, 1, 2, file) == 2;
-        size += 2;
+        *at++ = uint8_t(table[n].length);
+        *at++ = uint8_t(table[n].length >> 8);
     }
-    for (uint32_t n = 1; ok && n <= ZR_Items.highWater; n++) {
+    for (uint32_t n = 1; n <= ZR_Items.highWater; n++) {
         if (!newNumber[n] || table[n].length == 0)
             continue;
-        ok = fwrite(table[n].data, 1, table[n].length, file) == table[n].length;
-        size += table[n].length;
+        memcpy(at, table[n].data, table[n].length);
+        at += table[n].length;
     }
-    if (size > 0xFFFFFFFFu)
-        ReportFatal("Failure Writing", s_ZrcPath);
-    return ok && fseek(file, 8, SEEK_SET) == 0 && WriteU32(file, (uint32_t)size);
 }
 
-bool WriteZrc(char *listing, const char *path, const char *shownPath)
+void BuildZrcImage(char *listing, std::vector<uint8_t> *image, const char *shownPath)
 {
-    if (!shownPath)
-        shownPath = path;
     s_ZrcPath = shownPath;
-    FILE *file = PlatformFopen(path, "wb");
-    if (!file)
-        ReportFatal("Failure Writing", shownPath);
     zrcodeword *words = (zrcodeword *)ZR_MemAlloc(ZRC_WORD_CAPACITY * sizeof(zrcodeword));
     if (!words)
         FatalOutOfMemory();
@@ -287,10 +288,21 @@ bool WriteZrc(char *listing, const char *path, const char *shownPath)
             ReportFatal("String Too Long", shownPath);
         newNumber[n] = ++itemCount;
     }
-
-    bool ok = WriteImage(file, words, count, newNumber, itemCount);
+    BuildImage(image, words, count, newNumber, itemCount);
     ZR_MemFree(newNumber);
     ZR_MemFree(words);
+}
+
+bool WriteZrc(char *listing, const char *path, const char *shownPath)
+{
+    if (!shownPath)
+        shownPath = path;
+    FILE *file = PlatformFopen(path, "wb");
+    if (!file)
+        ReportFatal("Failure Writing", shownPath);
+    std::vector<uint8_t> image;
+    BuildZrcImage(listing, &image, shownPath);
+    bool ok = fwrite(image.data(), 1, image.size(), file) == image.size();
     ok = fclose(file) == 0 && ok;
     if (!ok)
         ReportFatal("Failure Writing", shownPath);

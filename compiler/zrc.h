@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "runtime/zrruntime.h"
 
@@ -50,15 +51,26 @@ int ZrcOperatorOpcode(uint32_t command);
 
 bool IsItemRefCode(zrcodeword word);
 bool IsBracketChar(int c);
-bool WriteU32(FILE *file, uint32_t value);
 
 // Appends the code of one word to the buffer, merging it with the words
 // before it. A full buffer is fatal ("Code Words Overflow").
 void EncodeWord(const char *word, zrcodeword *buffer, uint32_t *count, uint8_t quoted);
 
-// Cuts the listing into words in place and writes the compiled-script image
-// to path. Every failure is fatal, naming shownPath (path when null).
+// Cuts the listing into words in place and builds the compiled-script image
+// in memory. Every failure is fatal, naming shownPath.
+void BuildZrcImage(char *listing, std::vector<uint8_t> *image, const char *shownPath);
+
+// The same, written to path. Every failure is fatal, naming shownPath (path
+// when null).
 bool WriteZrc(char *listing, const char *path, const char *shownPath = nullptr);
+
+// The image as one gzip member (deflated in one call, CRC and size in its
+// trailer); false when it cannot be made.
+bool GzipImage(const void *bytes, uint64_t size, std::vector<uint8_t> *member);
+
+// Writes bytes as the whole of path (its "disk:" name, so nothing else in the
+// name counts as a prefix); false on any failure.
+bool WriteFileBytes(const char *path, const std::vector<uint8_t> &bytes);
 
 // Rewrites path as the gzip stream of the image bytes; false on any failure.
 bool GzipFile(const char *path, const void *bytes, uint64_t size);
