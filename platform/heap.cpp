@@ -25,9 +25,10 @@ std::atomic<uint64_t> g_heapBytes{0};
 std::atomic<uint64_t> g_heapPeak{0};
 
 void CountBytes(size_t oldSize, size_t newSize) {
-    uint64_t now = g_heapBytes.fetch_add(uint64_t(newSize) - uint64_t(oldSize)) + newSize - oldSize;
+    uint64_t change = uint64_t(newSize) - uint64_t(oldSize);
+    uint64_t now = g_heapBytes.fetch_add(change, std::memory_order_relaxed) + change;
     uint64_t peak = g_heapPeak.load(std::memory_order_relaxed);
-    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now))
+    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed))
         ;
 }
 
@@ -58,6 +59,7 @@ static_assert(sizeof(zrheapblock) == 32, "hidden header size");
 
 struct zrheap {
     pthread_mutex_t lock;
+    bool serialize; // false: the caller serialises (HEAP_NO_SERIALIZE)
     zrheapblock *first;
     size_t maximum; // 0: growable
     size_t used;
@@ -84,6 +86,21 @@ void Link(zrheap *heap, zrheapblock *block) {
         heap->first->prev = block;
     heap->first = block;
 }
+
+// The heap's own lock, unless its creator or the call said it serialises
+// access itself.
+struct HeapGuard {
+    zrheap *heap;
+    bool held;
+    HeapGuard(zrheap *h, DWORD flags) : heap(h), held(h->serialize && !(flags & HEAP_NO_SERIALIZE)) {
+        if (held)
+            pthread_mutex_lock(&heap->lock);
+    }
+    ~HeapGuard() {
+        if (held)
+            pthread_mutex_unlock(&heap->lock);
+    }
+};
 
 void Unlink(zrheap *heap, zrheapblock *block) {
     if (block->prev)
@@ -124,6 +141,7 @@ HANDLE HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T maximumSize) {
         return nullptr;
     }
     pthread_mutex_init(&heap->lock, nullptr);
+    heap->serialize = (options & HEAP_NO_SERIALIZE) == 0;
     heap->first = nullptr;
     heap->maximum = maximumSize;
     heap->used = 0;
@@ -136,7 +154,7 @@ LPVOID HeapAlloc(HANDLE handle, DWORD flags, SIZE_T bytes) {
         return nullptr;
     }
     zrheap *heap = static_cast<zrheap *>(handle);
-    pthread_mutex_lock(&heap->lock);
+    HeapGuard guard(heap, flags);
     zrheapblock *block = nullptr;
     if (Fits(heap, 0, bytes)) {
         size_t total = sizeof(zrheapblock) + bytes;
@@ -150,7 +168,6 @@ LPVOID HeapAlloc(HANDLE handle, DWORD flags, SIZE_T bytes) {
         heap->used += bytes;
         CountBytes(0, bytes);
     }
-    pthread_mutex_unlock(&heap->lock);
     return block ? block + 1 : nullptr;
 }
 
@@ -162,7 +179,7 @@ LPVOID HeapReAlloc(HANDLE handle, DWORD flags, LPVOID mem, SIZE_T bytes) {
         return nullptr;
     }
     zrheap *heap = static_cast<zrheap *>(handle);
-    pthread_mutex_lock(&heap->lock);
+    HeapGuard guard(heap, flags);
     zrheapblock *block = HeaderOf(mem);
     size_t oldSize = block->size;
     zrheapblock *moved = nullptr;
@@ -181,22 +198,19 @@ LPVOID HeapReAlloc(HANDLE handle, DWORD flags, LPVOID mem, SIZE_T bytes) {
             Link(heap, block);
         }
     }
-    pthread_mutex_unlock(&heap->lock);
     return moved ? moved + 1 : nullptr;
 }
 
 BOOL HeapFree(HANDLE handle, DWORD flags, LPVOID mem) {
-    (void)flags;
     if (!mem)
         return TRUE;
     zrheap *heap = static_cast<zrheap *>(handle);
-    pthread_mutex_lock(&heap->lock);
+    HeapGuard guard(heap, flags);
     zrheapblock *block = HeaderOf(mem);
     Unlink(heap, block);
     heap->used -= block->size;
     CountBytes(block->size, 0);
     free(block);
-    pthread_mutex_unlock(&heap->lock);
     return TRUE;
 }
 

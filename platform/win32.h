@@ -99,6 +99,7 @@ static_assert(sizeof(WORD) == 2 && sizeof(HANDLE) == sizeof(void *), "Win32 widt
 #define INVALID_FILE_SIZE ((DWORD)0xFFFFFFFF)
 
 // Heap
+#define HEAP_NO_SERIALIZE 0x1u
 #define HEAP_ZERO_MEMORY 0x8u
 
 // MessageBoxA

@@ -59,6 +59,33 @@ zrlocksite *FindSite(const char *name, uint32_t count) {
     return nullptr;
 }
 
+// Raised whenever the site table is emptied, so that remembered sites of an
+// older table are not taken.
+std::atomic<uint32_t> siteEpoch{1};
+
+// Each thread remembers the record of the call sites it went through, by
+// the site's file text address and line: formatting and searching the name
+// happens once per site and thread, not on every lock.
+struct RememberedSite {
+    const char *file;
+    uint32_t line;
+    uint32_t epoch;
+    zrlocksite *site;
+};
+const uint32_t kRemembered = 256;
+thread_local RememberedSite remembered[kRemembered];
+
+zrlocksite *RecordOf(uint32_t mask, const char *file, uint32_t line) {
+    uint32_t epoch = siteEpoch.load(std::memory_order_relaxed);
+    uintptr_t key = reinterpret_cast<uintptr_t>(file) ^ (uintptr_t(line) * 0x9E3779B1u);
+    RememberedSite &slot = remembered[(key ^ (key >> 11)) % kRemembered];
+    if (slot.file == file && slot.line == line && slot.epoch == epoch)
+        return slot.site;
+    zrlocksite *site = ZR_LockSiteRecord(mask, file, line);
+    slot = {file, line, epoch, site};
+    return site;
+}
+
 }  // namespace
 
 zrlock ZR_LockSlots[ZR_LOCK_SLOTS] = {
@@ -105,7 +132,7 @@ void ZR_Lock(uint32_t mask, const char *file, uint32_t line) {
     for (int32_t k = 0; k < entry.count; k++) {
         zrlock &slot = ZR_LockSlots[entry.slot[k]];
         EnsureSection(slot);
-        AddHold(ZR_LockSiteRecord(mask, file, line), 1);
+        AddHold(RecordOf(mask, file, line), 1);
         EnterCriticalSection(&slot.section);
         slot.depth++;
     }
@@ -118,7 +145,7 @@ void ZR_Unlock(uint32_t mask, const char *file, uint32_t line) {
         // Never taken: there is no section to leave.
         if (!slot.initialised.load(std::memory_order_acquire))
             continue;
-        AddHold(ZR_LockSiteRecord(mask, file, line), -1);
+        AddHold(RecordOf(mask, file, line), -1);
         slot.depth--;
         if (slot.depth < 0) {
             // More unlocks than locks: this thread does not own the section,
@@ -129,6 +156,15 @@ void ZR_Unlock(uint32_t mask, const char *file, uint32_t line) {
         }
         LeaveCriticalSection(&slot.section);
     }
+}
+
+void ZR_LockSitesClear(void) {
+    std::lock_guard<std::mutex> guard(siteMutex);
+    for (zrlocksite &site : ZR_LockSites)
+        memset(&site, 0, sizeof site);
+    memset(&ZR_LockSiteOverflow, 0, sizeof ZR_LockSiteOverflow);
+    ZR_LockSiteCount.store(0, std::memory_order_release);
+    siteEpoch.fetch_add(1);
 }
 
 void ZR_LocksFree(void) {

@@ -98,7 +98,8 @@ void LiveRemove(uintptr_t key) {
 
 bool EnsureHeap() {
     if (!heap)
-        heap = HeapCreate(0, 0x200000, 0);
+        // heapMutex is held across every call on this heap.
+        heap = HeapCreate(HEAP_NO_SERIALIZE, 0x200000, 0);
     return heap != nullptr;
 }
 

@@ -6,8 +6,11 @@
 // never followed, each table whose slot 0 was filled is listed with the
 // store generation it was filled in; a slot 0 without a current entry
 // counts as empty.
+#include <cstring>
+
 #include "runtime/zrarray_internal.h"
 #include "runtime/zrruntime.h"
+#include "runtime/zrstore_internal.h"
 
 namespace {
 
@@ -70,19 +73,27 @@ zrarray *BuildDictionary(zrnametable table, int64_t n) {
     return ZR_ArrayData(dictionary);
 }
 
+// The table's dictionary of the current store, built when there is none.
+zrarray *Dictionary(zrnametable table, int64_t n) {
+    zrarray *record = CachedRecord(table);
+    if (!record) {
+        record = BuildDictionary(table, n);
+        if (!record)
+            return nullptr;
+        RecordCache(table);
+        table[0] = reinterpret_cast<char *>(record);
+    }
+    return record;
+}
+
 } // namespace
 
 int64_t ZR_NameTableIndex(zrnametable table, int64_t n, zrvalue name) {
     if (n < 1 || !table)
         return 0;
-    zrarray *record = CachedRecord(table);
-    if (!record) {
-        record = BuildDictionary(table, n);
-        if (!record)
-            return 0;
-        RecordCache(table);
-        table[0] = reinterpret_cast<char *>(record);
-    }
+    zrarray *record = Dictionary(table, n);
+    if (!record)
+        return 0;
     zrvalue dictionary = record->handle;
     zrelement *element = ZR_ArrayGet(&dictionary, name, 0);
     if (!element)
@@ -91,8 +102,25 @@ int64_t ZR_NameTableIndex(zrnametable table, int64_t n, zrvalue name) {
 }
 
 int64_t ZR_NameTableLookup(zrnametable table, int64_t n, const char *text) {
-    zrvalue name = ZR_ItemAddCString(text, 0);
-    int64_t slot = ZR_NameTableIndex(table, n, name);
-    ZR_ItemRelease(name);
-    return slot;
+    if (n < 1 || !table || !text)
+        return 0;
+    int64_t length = int64_t(strlen(text));
+    // The first lookup of a store interns the text before the dictionary and
+    // its names, which decides their item numbers; "0" and "1" intern as the
+    // store's constants, whatever their records.
+    if (!CachedRecord(table) || (length == 1 && (text[0] == '0' || text[0] == '1'))) {
+        zrvalue name = ZR_ItemAddCString(text, 0);
+        int64_t slot = ZR_NameTableIndex(table, n, name);
+        ZR_ItemRelease(name);
+        return slot;
+    }
+    // Keys are interned texts: a text the store does not hold is no key,
+    // and one it holds is looked up without a reference of its own (taking
+    // and dropping one would leave the store as it was).
+    const uint32_t line = __LINE__;
+    uint8_t wasLocked = ZR_StoreLock(0, __FILE__, line);
+    zritem key;
+    int64_t found = ZR_ItemFind(text, length, ZR_TYPE_STRING, &key);
+    ZR_StoreUnlock(wasLocked, __FILE__, line);
+    return found > 0 ? ZR_NameTableIndex(table, n, ZR_MakeHandle(uint32_t(found))) : 0;
 }

@@ -55,6 +55,9 @@ extern const zrlockmasktable ZR_LockMasks;
 extern zrlocksite ZR_LockSites[ZR_LOCK_SITES];
 extern std::atomic<uint32_t> ZR_LockSiteCount;
 extern zrlocksite ZR_LockSiteOverflow;
+// Empties the site table (and the overflow record); locks taken afterwards
+// record their sites anew.
+void ZR_LockSitesClear(void);
 
 // ---------------------------------------------------------------------------
 // Text

@@ -31,10 +31,7 @@ class LockTest : public testing::Test {
   protected:
     void SetUp() override {
         ZR_LocksFree();
-        for (zrlocksite &site : ZR_LockSites)
-            memset(&site, 0, sizeof site);
-        ZR_LockSiteCount = 0;
-        memset(&ZR_LockSiteOverflow, 0, sizeof ZR_LockSiteOverflow);
+        ZR_LockSitesClear();
         events.clear();
         PlatformSetLockTrace(Trace);
     }
@@ -188,6 +185,31 @@ TEST_F(LockSites, SameFileAndLineReuseTheFirstRecord) {
     EXPECT_NE(ZR_LockSiteRecord(1, "reuse.cpp", 10), site);
     EXPECT_NE(ZR_LockSiteRecord(1, "other.cpp", 9), site);
     EXPECT_EQ(ZR_LockSiteCount.load(), 3u);
+}
+
+// The same file name held at two addresses (as two translation units hold
+// it) is one site; a site table emptied between locks is filled anew.
+TEST_F(LockSites, SitesAreNamesWhateverTheAddressAndSurviveAClearedTable) {
+    const std::string first = "shared.cpp", second = "shared.cpp";
+    ASSERT_NE(first.c_str(), second.c_str());
+    ZR_Lock(1, first.c_str(), 7);
+    ZR_Lock(2, second.c_str(), 7);
+    ASSERT_EQ(ZR_LockSiteCount.load(), 1u);
+    EXPECT_EQ(ZR_LockSites[0].holdCount, 2u);
+    ZR_Unlock(2, second.c_str(), 7);
+    ZR_Unlock(1, first.c_str(), 7);
+    EXPECT_EQ(ZR_LockSites[0].holdCount, 0u);
+
+    ZR_LockSitesClear();
+    ZR_Lock(1, "other.cpp", 3);
+    ZR_Lock(1, first.c_str(), 7);
+    ASSERT_EQ(ZR_LockSiteCount.load(), 2u);
+    EXPECT_STREQ(ZR_LockSites[1].name, "shared.cpp:00007");
+    EXPECT_EQ(ZR_LockSites[1].holdCount, 1u);
+    EXPECT_EQ(ZR_LockSites[0].holdCount, 1u);
+    ZR_Unlock(1, first.c_str(), 7);
+    ZR_Unlock(1, "other.cpp", 3);
+    EXPECT_EQ(ZR_LockSites[1].holdCount, 0u);
 }
 
 TEST_F(LockSites, NamesAreFileColonFiveDigitLine) {
