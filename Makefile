@@ -1,7 +1,7 @@
 # Front for the CMake build. `make demo`, `make test` and `make bench` first
 # install any missing Debian package from the one list below.
 PACKAGES := make cmake g++ clang pkg-config zlib1g-dev libpcre2-dev libgtest-dev \
-            libbenchmark-dev python3 valgrind openssl xxd binutils lua5.4 libdeflate-dev
+            libbenchmark-dev python3 valgrind openssl xxd binutils lua5.4 libdeflate-dev time
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=

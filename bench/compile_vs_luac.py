@@ -45,15 +45,18 @@ def lua_source(size):
 
 
 def run(argv, cwd):
-    """Wall time and peak resident bytes of one process."""
+    """Wall time and peak resident bytes of one process. The peak is taken
+    by GNU time, a small process: the kernel's figure for a child forked
+    from this interpreter would include the interpreter's own pages."""
+    report = os.path.join(cwd, 'peak.txt')
     start = time.perf_counter()
-    child = subprocess.Popen(argv, cwd=cwd, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
+    status = subprocess.call(['/usr/bin/time', '-f', '%M', '-o', report] + argv, cwd=cwd,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     elapsed = time.perf_counter() - start
     if status != 0:
         sys.exit('failed: %s (status %d)' % (' '.join(argv), status))
-    return elapsed, usage.ru_maxrss * 1024
+    with open(report) as f:
+        return elapsed, int(f.read().split()[-1]) * 1024
 
 
 def main():
@@ -62,8 +65,8 @@ def main():
     zrcomp, gensource = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     pairs = int(sys.argv[3]) if len(sys.argv) > 3 else 9
     luac, gzip = shutil.which('luac5.4'), shutil.which('gzip')
-    if not luac or not gzip:
-        sys.exit('luac5.4 and gzip are needed (make setup installs lua5.4)')
+    if not luac or not gzip or not os.path.exists('/usr/bin/time'):
+        sys.exit('luac5.4, gzip and GNU time are needed (make setup installs them)')
     work = tempfile.mkdtemp(prefix='zrbench.')
     try:
         peaks = []

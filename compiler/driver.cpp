@@ -32,40 +32,43 @@ char *g_Listing;
 
 static const char *s_LogPath;
 
-// Statement records: never freed, grown geometrically so that a long script
-// does not copy the array once per statement.
-static zrstmtrecord *s_Records;
-static int32_t s_RecordCount;
-static int32_t s_RecordCapacity;
+// Statement records: only the newest ones are kept, which are all the error
+// box shows. They sit in a window of twice that many; when it is full the
+// newer half moves to its front, so the records kept stay in one run.
+static const int32_t kRecordsShown = 32;
+static zrstmtrecord s_Records[2 * kRecordsShown];
+static int32_t s_RecordCount;  // records kept in the window
+static int32_t s_RecordTotal;  // records appended in the run
 
 zrstmtrecord *StatementRecordAt(int32_t index)
 {
-    return index >= 0 && index < s_RecordCount ? &s_Records[index] : nullptr;
+    int32_t first = s_RecordTotal - s_RecordCount;
+    return index >= first && index < s_RecordTotal ? &s_Records[index - first] : nullptr;
 }
 
-int32_t StatementRecordCount(void) { return s_RecordCount; }
+int32_t StatementRecordCount(void) { return s_RecordTotal; }
 
-zrstmtrecord *NewestStatementRecord(void) { return StatementRecordAt(s_RecordCount - 1); }
+zrstmtrecord *NewestStatementRecord(void) { return StatementRecordAt(s_RecordTotal - 1); }
 
 int32_t CurrentLineCounter(void) { return g_LineCounter; }
 
 void AppendStatementRecord(const char *text, uint32_t line)
 {
-    if (s_RecordCount == s_RecordCapacity) {
-        int32_t capacity = s_RecordCapacity ? s_RecordCapacity * 2 : 256;
-        void *grown = ZR_MemRealloc(s_Records, (uint64_t)capacity * sizeof(zrstmtrecord));
-        if (!grown)
-            FatalOutOfMemory();
-        s_Records = (zrstmtrecord *)grown;
-        s_RecordCapacity = capacity;
+    char *copy = ZR_MemStrDup(text);
+    if (!copy)
+        FatalOutOfMemory();
+    if (s_RecordCount == 2 * kRecordsShown) {
+        for (int32_t i = 0; i < kRecordsShown; i++)
+            ZR_MemFree(s_Records[i].text);
+        memmove(s_Records, s_Records + kRecordsShown, kRecordsShown * sizeof(zrstmtrecord));
+        s_RecordCount = kRecordsShown;
     }
     zrstmtrecord *record = &s_Records[s_RecordCount];
     memset(record, 0, sizeof *record);
-    record->text = ZR_MemStrDup(text);
-    if (!record->text)
-        FatalOutOfMemory();
+    record->text = copy;
     record->line = line;
     s_RecordCount++;
+    s_RecordTotal++;
 }
 
 void FatalOutOfMemory(void) { throw DynamicArray<char>::OutOfMemory; }
@@ -223,6 +226,7 @@ void ResetDriverRun(void)
     for (int32_t i = 0; i < s_RecordCount; i++)
         ZR_MemFree(s_Records[i].text);
     s_RecordCount = 0;
+    s_RecordTotal = 0;
     g_LineCounter = 0;
     g_StatementLine = 0;
     if (g_Listing) {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-// One record per statement read, over the whole run (the error box shows the
-// last 32).
+// One record per statement read in the run; the newest 32 or more are kept,
+// the error box shows the last 32.
 struct zrstmtrecord {
     char *text;
     uint32_t line;
@@ -23,7 +23,10 @@ extern int32_t g_LineCounter;            // advanced by the splitter
 extern int32_t g_StatementLine;          // first line of the statement read last
 extern char *g_Listing;                  // listing buffer of the current file, or null
 
+// The record of the index-th statement of the run (from 0), or null when it
+// is no longer kept.
 zrstmtrecord *StatementRecordAt(int32_t index);
+// Statements read in the run.
 int32_t StatementRecordCount(void);
 // Adds the record of a statement just read (a copy of its text, the line
 // counter after it).

@@ -130,6 +130,25 @@ TEST_F(CompileStateTest, PerFileResetAndCarryOver)
     EXPECT_EQ(ZR_NameTableLookup(s_UnitWords, 2, "px"), 1);
 }
 
+// A long run keeps only its newest statements, the ones the error box
+// shows: the box after 100 statements lists statements 68 to 99.
+TEST_F(CompileStateTest, OnlyTheNewestStatementsAreKept)
+{
+    for (int i = 0; i < 100; i++)
+        AppendStatementRecord(("s" + std::to_string(i)).c_str(), uint32_t(i + 1));
+    EXPECT_EQ(StatementRecordCount(), 100);
+    EXPECT_EQ(StatementRecordAt(0), nullptr);
+    EXPECT_EQ(StatementRecordAt(100), nullptr);
+    ASSERT_NE(StatementRecordAt(68), nullptr);
+    EXPECT_STREQ(StatementRecordAt(68)->text, "s68");
+    EXPECT_STREQ(NewestStatementRecord()->text, "s99");
+    EXPECT_EQ(NewestStatementRecord()->line, 100u);
+    std::string expected = "ZRCOMP Error at Line 5 m\r\n";
+    for (int i = 68; i < 100; i++)
+        expected += "\r\n                 s" + std::to_string(i);
+    EXPECT_EQ(FatalBoxText("m", 5, StatementRecordAt(68), 32), expected);
+}
+
 TEST_F(CompileStateTest, NewRunResetsBothColumns)
 {
     FillEverything();
