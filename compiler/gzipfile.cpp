@@ -3,6 +3,8 @@
 #include <libdeflate.h>
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,18 +36,22 @@ bool GzipImage(const void *bytes, uint64_t size, std::vector<uint8_t> *member)
     // No mtime, no name, "NTFS" as the system: the header our gzip writer
     // writes.
     const uint8_t header[10] = {0x1F, 0x8B, 0x08, 0, 0, 0, 0, 0, 0, 0x0B};
+    // The bound is far above what the image deflates to: the scratch stays
+    // uninitialised so that only the pages written are ever touched.
     size_t bound = libdeflate_deflate_compress_bound(compressor, size_t(size));
-    member->assign(sizeof header + bound + 8, 0);
-    memcpy(member->data(), header, sizeof header);
-    size_t deflated = libdeflate_deflate_compress(compressor, bytes, size_t(size),
-                                                  member->data() + sizeof header, bound);
+    std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[bound]);
+    size_t deflated = scratch ? libdeflate_deflate_compress(compressor, bytes, size_t(size),
+                                                            scratch.get(), bound)
+                              : 0;
     libdeflate_free_compressor(compressor);
     if (deflated == 0)
         return false;
+    member->assign(sizeof header + deflated + 8, 0);
+    memcpy(member->data(), header, sizeof header);
+    memcpy(member->data() + sizeof header, scratch.get(), deflated);
     size_t end = sizeof header + deflated;
     PutU32(member, end, libdeflate_crc32(0, bytes, size_t(size)));
     PutU32(member, end + 4, uint32_t(size));
-    member->resize(end + 8);
     return true;
 }
 
