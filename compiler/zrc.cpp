@@ -87,22 +87,110 @@ static void StoreWord(zrcodeword *buffer, uint32_t *count, zrcodeword word)
     buffer[(*count)++] = word;
 }
 
+namespace {
+
+// The codes of the words of one image by text, while its listing is cut: a
+// word met again takes the code that its first meeting interned, since the
+// store hands back the same item for the same text. The texts are the
+// listing's own, which stays in place until the image is built.
+class WordCodes
+{
+  public:
+    bool Find(const char *text, size_t length, uint8_t quoted, zrcodeword *code) const
+    {
+        if (entries.empty())
+            return false;
+        const Entry &entry = entries[Slot(text, length, quoted)];
+        if (!entry.text)
+            return false;
+        *code = entry.code;
+        return true;
+    }
+    void Add(const char *text, size_t length, uint8_t quoted, zrcodeword code)
+    {
+        if ((used + 1) * 2 > entries.size())
+            Grow();
+        Entry &entry = entries[Slot(text, length, quoted)];
+        if (!entry.text)
+            used++;
+        entry = {text, length, quoted, code};
+    }
+
+  private:
+    struct Entry {
+        const char *text;
+        size_t length;
+        uint8_t quoted;
+        zrcodeword code;
+    };
+    static uint64_t Hash(const char *text, size_t length, uint8_t quoted)
+    {
+        uint64_t h = 1469598103934665603ull ^ quoted;
+        for (size_t i = 0; i < length; i++)
+            h = (h ^ (unsigned char)text[i]) * 1099511628211ull;
+        return h;
+    }
+    size_t Slot(const char *text, size_t length, uint8_t quoted) const
+    {
+        size_t mask = entries.size() - 1;
+        for (size_t i = size_t(Hash(text, length, quoted)) & mask;; i = (i + 1) & mask) {
+            const Entry &entry = entries[i];
+            if (!entry.text || (entry.length == length && entry.quoted == quoted &&
+                                memcmp(entry.text, text, length) == 0))
+                return i;
+        }
+    }
+    void Grow()
+    {
+        std::vector<Entry> old;
+        old.swap(entries);
+        entries.assign(old.empty() ? 1024 : old.size() * 2, Entry{nullptr, 0, 0, 0});
+        for (const Entry &entry : old)
+            if (entry.text)
+                entries[Slot(entry.text, entry.length, entry.quoted)] = entry;
+    }
+
+    std::vector<Entry> entries;
+    size_t used = 0;
+};
+
+// The cache of the image being cut, or null.
+WordCodes *s_WordCodes;
+
+// The interned code of a word (the null word when the store cannot grow).
+// Numbers (line numbers above all, nearly all different) are read again
+// each time, which costs less than remembering them.
+zrcodeword WordCode(const char *word, uint8_t quoted)
+{
+    size_t length = strlen(word);
+    unsigned char first = (unsigned char)word[0];
+    WordCodes *codes = quoted || !((first >= '0' && first <= '9') || first == '-' || first == '.')
+                           ? s_WordCodes
+                           : nullptr;
+    zrcodeword w;
+    if (codes && codes->Find(word, length, quoted, &w))
+        return w;
+    w = quoted ? ZR_StringCode(word, 0) : ZR_CodeFromText(nullptr, word, (int64_t)length);
+    if (codes && w != ZR_NULL_CODE)
+        codes->Add(word, length, quoted, w);
+    return w;
+}
+
+} // namespace
+
 void EncodeWord(const char *word, zrcodeword *buffer, uint32_t *count, uint8_t quoted)
 {
     if (!word || (!*word && !quoted))
         return;
-    zrcodeword w;
-    if (quoted) {
-        w = ZR_StringCode(word, 0);
-    } else {
+    if (!quoted) {
         if (word[1] == 0 && (word[0] == '(' || word[0] == '{'))
             word = "_tail";
         else if (word[1] == 0 && word[0] == ')')
             word = "_call";
         else if (word[1] == 0 && word[0] == '}')
             word = "_pop";
-        w = ZR_CodeFromText(nullptr, word, (int64_t)strlen(word));
     }
+    zrcodeword w = WordCode(word, quoted);
     // Interning hands back the null word for a text only when the store
     // could not grow.
     if (w == ZR_NULL_CODE)
@@ -269,7 +357,15 @@ void BuildZrcImage(char *listing, std::vector<uint8_t> *image, const char *shown
     if (!words)
         FatalOutOfMemory();
     uint32_t count = 0;
-    CutWords(listing, words, &count);
+    WordCodes codes;
+    s_WordCodes = &codes;
+    try {
+        CutWords(listing, words, &count);
+    } catch (...) {
+        s_WordCodes = nullptr;
+        throw;
+    }
+    s_WordCodes = nullptr;
     StoreWord(words, &count, ZR_NULL_CODE);
 
     uint32_t high = ZR_Items.highWater;
