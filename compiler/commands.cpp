@@ -4,6 +4,8 @@
 #include "compiler/commands.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "runtime/zrcommandnames.h"
 #include "runtime/zrruntime.h"
@@ -64,6 +66,27 @@ const zrmethodalias MethodAliasTable[ZR_METHOD_ALIASES] = {
     {"math_tan", "tan"},
 };
 
+// The slots the command table's dictionary gave for each text in the
+// current item store. Only a text looked up before in this store is
+// answered here: the first lookup of a store builds the dictionary, whose
+// place among the store's items must stay where it was.
+static zrcommand CommandSlot(const char *name)
+{
+    static std::unordered_map<std::string, zrcommand> slots;
+    static uint32_t generation;
+    if (generation != ZR_ItemsGeneration()) {
+        slots.clear();
+        generation = ZR_ItemsGeneration();
+    }
+    std::string key = name;
+    auto found = slots.find(key);
+    if (found != slots.end())
+        return found->second;
+    zrcommand number = (zrcommand)ZR_NameTableLookup(CommandNameTable(), ZR_COMMAND_SLOTS, name);
+    slots.emplace(std::move(key), number);
+    return number;
+}
+
 zrcommand LookupCommand(const char *name)
 {
     if (!name)
@@ -83,7 +106,7 @@ zrcommand LookupCommand(const char *name)
     else if (strcmp(name, "parsefloat") == 0)
         name = "float";
     // The table is not in byte order: only its dictionary finds names.
-    zrcommand number = (zrcommand)ZR_NameTableLookup(CommandNameTable(), ZR_COMMAND_SLOTS, name);
+    zrcommand number = CommandSlot(name);
     switch (number) {
     case CMD_DLLLOAD32:
         return CMD_DLLLOAD;

@@ -183,13 +183,33 @@ struct zrsourceload {
 
 // Appends the file read to its end; zero bytes inside it become blanks (a
 // run of them at its very end is dropped, as it used to end the text).
+// Bytes from the file's position to its end, or -1 when it cannot tell (a
+// pipe, a device); the position is kept.
+static int64_t RemainingBytes(FILE *file) {
+    long at = ftell(file);
+    if (at < 0 || fseek(file, 0, SEEK_END) != 0) {
+        return -1;
+    }
+    long end = ftell(file);
+    if (fseek(file, at, SEEK_SET) != 0) {
+        return -1;
+    }
+    return end >= at ? int64_t(end - at) : -1;
+}
+
 static void AppendFile(zrsourceload *load, FILE *file) {
     const int64_t chunk = 65536;
     int64_t start = load->length;
     int64_t capacity = load->length;  // text bytes that fit before the spare tail
+    // A file of known size is read into room made once, one byte more so
+    // that the end shows at once; one that grows meanwhile grows the room.
+    int64_t expected = RemainingBytes(file);
     for (;;) {
         if (capacity == load->length) {
             int64_t step = load->length - start > chunk ? load->length - start : chunk;
+            if (expected >= 0 && load->length == start) {
+                step = expected + 1;
+            }
             capacity = load->length + step;
             if (capacity > kMaxSourceLength + 1) {
                 capacity = kMaxSourceLength + 1;
