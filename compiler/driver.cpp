@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "compiler/args.h"
 #include "compiler/commands.h"
@@ -54,19 +55,29 @@ int32_t CurrentLineCounter(void) { return g_LineCounter; }
 
 void AppendStatementRecord(const char *text, uint32_t line)
 {
-    char *copy = ZR_MemStrDup(text);
-    if (!copy)
-        FatalOutOfMemory();
     if (s_RecordCount == 2 * kRecordsShown) {
+        // The newer half moves to the front; the older half's text blocks go
+        // to the back, where the next records reuse them.
         for (int32_t i = 0; i < kRecordsShown; i++)
-            ZR_MemFree(s_Records[i].text);
-        memmove(s_Records, s_Records + kRecordsShown, kRecordsShown * sizeof(zrstmtrecord));
+            std::swap(s_Records[i], s_Records[i + kRecordsShown]);
         s_RecordCount = kRecordsShown;
     }
     zrstmtrecord *record = &s_Records[s_RecordCount];
-    memset(record, 0, sizeof *record);
-    record->text = copy;
+    size_t length = strlen(text);
+    if (!record->text || length >= record->capacity) {
+        size_t capacity = length + 1 > 64 ? length + 1 : 64;
+        char *grown = (char *)ZR_MemRealloc(record->text, capacity);
+        if (!grown)
+            FatalOutOfMemory();
+        record->text = grown;
+        record->capacity = capacity;
+    }
+    memcpy(record->text, text, length + 1);
     record->line = line;
+    record->opened = 0;
+    record->openDepth = 0;
+    record->closed = 0;
+    record->closeDepth = 0;
     s_RecordCount++;
     s_RecordTotal++;
 }
@@ -223,8 +234,10 @@ void SetFatalCapture(bool on) { s_FatalCapture = on; }
 
 void ResetDriverRun(void)
 {
-    for (int32_t i = 0; i < s_RecordCount; i++)
-        ZR_MemFree(s_Records[i].text);
+    for (zrstmtrecord &record : s_Records) {
+        ZR_MemFree(record.text);
+        record = zrstmtrecord{};
+    }
     s_RecordCount = 0;
     s_RecordTotal = 0;
     g_LineCounter = 0;

@@ -10,6 +10,7 @@
 // the error box shows the last 32.
 struct zrstmtrecord {
     char *text;
+    size_t capacity;  // of the text's block, reused by later records
     uint32_t line;
     uint8_t opened;
     uint32_t openDepth;
