@@ -40,6 +40,7 @@ test: build
 
 bench: build
 	$(BUILD)/bench/zrbench
+	python3 bench/compile_vs_luac.py $(BUILD)/zrcomp $(BUILD)/bench/zrgensource
 	python3 bench/crypto_vs_openssl.py $(BUILD)/bench/zrcryptobench
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
