@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/commands.h"
@@ -57,6 +58,21 @@ void TrimRight(char *text)
 
 namespace {
 
+// What a finished CompileExpression call of one nesting depth leaves for
+// the next call at that depth: its text buffer and its stacks, emptied, so
+// that each expression does not allocate them anew. Only small ones are
+// kept; an unusually large one goes.
+struct zrexprspare {
+    char *buffer = nullptr;
+    size_t capacity = 0;
+    std::vector<int32_t> ops;
+    std::vector<int32_t> counts;
+    std::vector<zrtoken> items;
+};
+const size_t kSpareTextMax = 4096;
+const size_t kSpareStackMax = 64;
+zrexprspare s_Spares[ZR_EXPRESSION_NESTING + 1];
+
 // The working state of one CompileExpression call. Its destructor gives the
 // buffer back and restores the caller's output on every way out, a fatal
 // error included.
@@ -69,16 +85,37 @@ struct zrexprlevel {
     char *out = nullptr;
     zroutput saved;
     uint8_t *assignFlag = nullptr;
+    int32_t depth;
 
-    zrexprlevel()
+    zrexprlevel() : depth(s_Depth)
     {
         saved = CurrentOutputTarget();
         s_Depth++;
         SetOutputTarget({nullptr, nullptr, "expression"});
+        zrexprspare &spare = s_Spares[depth];
+        std::swap(buffer, spare.buffer);
+        std::swap(capacity, spare.capacity);
+        ops.swap(spare.ops);
+        counts.swap(spare.counts);
+        items.swap(spare.items);
     }
     ~zrexprlevel()
     {
-        ZR_MemFree(buffer);
+        zrexprspare &spare = s_Spares[depth];
+        if (capacity <= kSpareTextMax && !spare.buffer) {
+            spare.buffer = buffer;
+            spare.capacity = capacity;
+        } else {
+            ZR_MemFree(buffer);
+        }
+        ops.clear();
+        counts.clear();
+        items.clear();
+        if (ops.capacity() <= kSpareStackMax && items.capacity() <= kSpareStackMax) {
+            spare.ops.swap(ops);
+            spare.counts.swap(counts);
+            spare.items.swap(items);
+        }
         SetOutputTarget(saved);
         s_Depth--;
     }
@@ -112,8 +149,9 @@ static void ReserveText(zrexprlevel &level, size_t n)
         if (!level.buffer)
             FatalOutOfMemory();
         level.capacity = grown;
-        SetOutputTarget({level.buffer, level.buffer + grown, "expression"});
     }
+    // A buffer kept from an earlier expression becomes the output here too.
+    SetOutputTarget({level.buffer, level.buffer + level.capacity, "expression"});
     level.out = level.buffer;
     level.buffer[0] = 0;
 }
