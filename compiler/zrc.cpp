@@ -20,23 +20,46 @@ int ZrcPseudoOpcode(uint32_t item)
     return item >= 1 && item <= 13 ? opcodes[item - 1] : -1;
 }
 
+namespace {
+
+struct zroperatorentry {
+    uint16_t command;
+    uint8_t opcode;
+};
+
+constexpr zroperatorentry kOperators[] = {
+    {657, 17}, {63, 18}, {31, 19}, {733, 20}, {580, 21}, {406, 22}, {766, 23},
+    {655, 24}, {589, 25}, {647, 26}, {682, 27}, {16, 28}, {879, 29}, {646, 30},
+    {161, 31}, {631, 32}, {311, 33}, {656, 34}, {574, 35}, {413, 36}, {313, 37},
+    {312, 38}, {18, 39}, {658, 40}, {1490, 41}, {588, 42}, {590, 43}, {737, 44},
+    {738, 45}, {17, 47}, {922, 52}, {923, 53}, {926, 54}, {927, 55}, {928, 56},
+    {929, 57}, {930, 58}, {931, 59}, {932, 60}, {934, 61}, {935, 62}, {936, 63},
+};
+
+// The opcode of each command number up to the largest that has one (0 for
+// none), so that every call word finds its operator in one step.
+constexpr uint32_t kOperatorCommands = 1491;
+struct zroperatortable {
+    uint8_t opcode[kOperatorCommands];
+};
+
+constexpr zroperatortable BuildOperatorTable()
+{
+    zroperatortable table{};
+    for (const zroperatorentry &entry : kOperators)
+        table.opcode[entry.command] = entry.opcode;
+    return table;
+}
+
+constexpr zroperatortable kOperatorTable = BuildOperatorTable();
+
+} // namespace
+
 int ZrcOperatorOpcode(uint32_t command)
 {
-    static const struct {
-        uint16_t command;
-        uint8_t opcode;
-    } operators[] = {
-        {657, 17}, {63, 18},  {31, 19},  {733, 20}, {580, 21}, {406, 22}, {766, 23},
-        {655, 24}, {589, 25}, {647, 26}, {682, 27}, {16, 28},  {879, 29}, {646, 30},
-        {161, 31}, {631, 32}, {311, 33}, {656, 34}, {574, 35}, {413, 36}, {313, 37},
-        {312, 38}, {18, 39},  {658, 40}, {1490, 41}, {588, 42}, {590, 43}, {737, 44},
-        {738, 45}, {17, 47},  {922, 52}, {923, 53}, {926, 54}, {927, 55}, {928, 56},
-        {929, 57}, {930, 58}, {931, 59}, {932, 60}, {934, 61}, {935, 62}, {936, 63},
-    };
-    for (const auto &entry : operators)
-        if (entry.command == command)
-            return entry.opcode;
-    return -1;
+    return command < kOperatorCommands && kOperatorTable.opcode[command]
+               ? kOperatorTable.opcode[command]
+               : -1;
 }
 
 bool IsItemRefCode(zrcodeword word)
