@@ -39,8 +39,9 @@ static bool IsLineBreakOrEnd(char c) {
 char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter) {
     char *start = *position;
     // Grows geometrically, so a statement of any length costs time linear
-    // in its size.
-    std::string out;
+    // in its size; kept from one statement to the next, so that most need
+    // no growing at all.
+    thread_local std::string out;
     for (;;) {
         start = SkipLineSpace(start, lineCounter);
         *firstLine = *lineCounter;
@@ -154,6 +155,10 @@ char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter
             FatalOutOfMemory();
         }
         memcpy(statement, out.data(), static_cast<size_t>(length));
+        // The room of an unusually long statement is not kept.
+        if (out.capacity() > (size_t(1) << 20)) {
+            std::string().swap(out);
+        }
         *position = next;
         return statement;
     }
