@@ -1,6 +1,7 @@
 // Private heaps: every block carries a hidden link header so that
 // HeapDestroy can free what is still allocated.
 #include <pthread.h>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -102,6 +103,22 @@ struct HeapGuard {
     }
 };
 
+// Large blocks are asked to be backed by huge pages where the system offers
+// them on request: a listing or source buffer of megabytes is then mapped in a
+// few faults instead of one per 4 KB page. The advice starts at least 1 MB
+// into the block, so that a large buffer of which little is used (the listing
+// of a short script) keeps small pages and costs no more memory than before;
+// it covers whole 2 MB spans only.
+constexpr size_t kHugeSpan = size_t{2} << 20;
+
+void AdviseLarge(void *start, size_t bytes) {
+    uintptr_t begin = reinterpret_cast<uintptr_t>(start);
+    uintptr_t first = (begin + kHugeSpan / 2 + kHugeSpan - 1) & ~(kHugeSpan - 1);
+    uintptr_t last = (begin + bytes) & ~(kHugeSpan - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+}
+
 void Unlink(zrheap *heap, zrheapblock *block) {
     if (block->prev)
         block->prev->next = block->next;
@@ -164,6 +181,7 @@ LPVOID HeapAlloc(HANDLE handle, DWORD flags, SIZE_T bytes) {
     if (block) {
         block->size = bytes;
         block->reserved = 0;
+        AdviseLarge(block, sizeof(zrheapblock) + bytes);
         Link(heap, block);
         heap->used += bytes;
         CountBytes(0, bytes);
@@ -189,6 +207,8 @@ LPVOID HeapReAlloc(HANDLE handle, DWORD flags, LPVOID mem, SIZE_T bytes) {
         moved = static_cast<zrheapblock *>(realloc(block, sizeof(zrheapblock) + bytes));
         if (moved) {
             moved->size = bytes;
+            if (bytes > oldSize)
+                AdviseLarge(moved, sizeof(zrheapblock) + bytes);
             heap->used = heap->used - oldSize + bytes;
             CountBytes(oldSize, bytes);
             if ((flags & HEAP_ZERO_MEMORY) && bytes > oldSize)

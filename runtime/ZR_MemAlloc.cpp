@@ -179,12 +179,13 @@ void *ZR_MemRealloc(void *p, uint64_t size) {
     unsigned char *oldBlock = static_cast<unsigned char *>(p) - kHeaderSize;
     uint64_t oldSize = uint64_t(reinterpret_cast<zrmemheader *>(oldBlock)->size);
     uint64_t blockSize = ZR_MemBlockSize(size);
-    void *block = HeapReAlloc(heap, HEAP_ZERO_MEMORY, oldBlock, SIZE_T(blockSize));
+    // The memset below clears everything past the kept bytes, grown or not.
+    void *block = HeapReAlloc(heap, 0, oldBlock, SIZE_T(blockSize));
     if (!block)
         return nullptr;
     unsigned char *user = static_cast<unsigned char *>(PlaceHeader(block, size));
-    // HEAP_ZERO_MEMORY clears only beyond the old allocation; after a
-    // shrink that leaves the shrunk-away bytes for a later grow to show.
+    // Zeroed from the kept bytes to the end of the rounded block: after a
+    // shrink the shrunk-away bytes would otherwise show on a later grow.
     uint64_t keep = oldSize < size ? oldSize : size;
     memset(user + keep, 0, blockSize - kHeaderSize - keep);
     if (user != p) {
