@@ -49,8 +49,7 @@ void ResetCompilerState(void)
         record = zrifrecord();
     g_State.ifDepth = 0;
     g_State.ifId = 0;
-    for (zrlooprecord &record : g_State.loopStack)
-        record = zrlooprecord();
+    g_State.loopStack.Clear();
     g_State.loopDepth = 0;
     g_State.loopId = 0;
     for (zrnestrecord &record : g_State.whenStack)

@@ -6,6 +6,7 @@
 #define ZR_COMPILER_COMPILESTATE_H
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "compiler/token.h"
@@ -47,6 +48,30 @@ struct zrlooprecord {
         loopToName;
 };
 
+// The loop records, made as deep nesting first reaches them: a record is
+// large (its operands and names), and a run that nests three loops deep
+// should not build and clear a thousand of them. Records stay where they are
+// as the stack grows, so a reference to one outlives a deeper push.
+class zrloopstack {
+  public:
+    zrlooprecord &operator[](size_t depth)
+    {
+        while (records.size() <= depth)
+            records.emplace_back();
+        return records[depth];
+    }
+    const zrlooprecord &operator[](size_t depth) const
+    {
+        static const zrlooprecord kUnused;
+        return depth < records.size() ? records[depth] : kUnused;
+    }
+    // Every record back to its initial state.
+    void Clear() { records.clear(); }
+
+  private:
+    std::deque<zrlooprecord> records;
+};
+
 struct zrnestrecord {
     uint32_t id;
     uint32_t withDepth;
@@ -66,7 +91,7 @@ struct zrcompilestate {
     zrifrecord ifStack[ZR_STACK_RECORDS];
     int32_t ifDepth;
     uint32_t ifId;
-    zrlooprecord loopStack[ZR_STACK_RECORDS];
+    zrloopstack loopStack;
     int32_t loopDepth;
     uint32_t loopId;  // shared by WHILE and BEGINLOOP/FOR
     zrnestrecord whenStack[ZR_STACK_RECORDS];

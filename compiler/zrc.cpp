@@ -260,8 +260,31 @@ void EncodeWord(const char *word, zrcodeword *buffer, uint32_t *count, uint8_t q
     StoreWord(buffer, count, w);
 }
 
+namespace {
+
+// What each byte of the listing is to the cutter.
+enum : uint8_t { kWordByte, kEnd, kQuote, kBlank, kBracket, kSemicolon, kSlash };
+
+struct zrcutclasses {
+    uint8_t of[256];
+    constexpr zrcutclasses() : of()
+    {
+        for (int c = 0; c < 256; c++)
+            of[c] = c == 0 ? kEnd
+                    : c == '"' || c == '\'' ? kQuote
+                    : c == ';'             ? kSemicolon
+                    : c == '/'             ? kSlash
+                    : c <= 32 || c > 127   ? kBlank
+                    : c == '(' || c == ')' || c == '{' || c == '}' ? kBracket
+                                                                   : kWordByte;
+    }
+};
+constexpr zrcutclasses kCutClasses;
+
+} // namespace
+
 // Passes the words of the listing to the encoder, writing each back in place
-// with a zero byte after it.
+// with a zero byte after it. A comment is passed over; nothing reads it after.
 static void CutWords(char *text, zrcodeword *buffer, uint32_t *count)
 {
     static const char *const brackets[4] = {"(", ")", "{", "}"};
@@ -269,12 +292,19 @@ static void CutWords(char *text, zrcodeword *buffer, uint32_t *count)
     size_t i = 0;
     for (;;) {
         unsigned char c = (unsigned char)text[i];
-        if (c == 0)
+        uint8_t kind = kCutClasses.of[c];
+        if (kind == kWordByte || (kind == kSlash && text[i + 1] != '/')) {
+            if (!pending)
+                pending = text + i;
+            i++;
+            continue;
+        }
+        if (kind == kEnd)
             break;
-        if (c == '"' || c == '\'') {
-            text[i] = 0;
-            EncodeWord(pending, buffer, count, 0);
-            pending = nullptr;
+        text[i] = 0;
+        EncodeWord(pending, buffer, count, 0);
+        pending = nullptr;
+        if (kind == kQuote) {
             size_t w = i + 1, r = i + 1;
             bool closed = false;
             for (;;) {
@@ -305,24 +335,12 @@ static void CutWords(char *text, zrcodeword *buffer, uint32_t *count)
             i = r + 1;
             continue;
         }
-        bool comment = c == ';' || (c == '/' && text[i + 1] == '/');
-        if (comment || c <= 32 || c > 127 || IsBracketChar(c)) {
-            text[i] = 0;
-            EncodeWord(pending, buffer, count, 0);
-            pending = nullptr;
-            if (comment) {
-                text[i] = ' ';
-                while (text[i] != 0 && text[i] != '\r' && text[i] != '\n')
-                    text[i++] = ' ';
-                continue;
-            }
-            if (IsBracketChar(c))
-                EncodeWord(brackets[c == '(' ? 0 : c == ')' ? 1 : c == '{' ? 2 : 3], buffer, count, 0);
-            i++;
+        if (kind == kSemicolon || kind == kSlash) {
+            i += strcspn(text + i + 1, "\r\n") + 1;
             continue;
         }
-        if (!pending)
-            pending = text + i;
+        if (kind == kBracket)
+            EncodeWord(brackets[c == '(' ? 0 : c == ')' ? 1 : c == '{' ? 2 : 3], buffer, count, 0);
         i++;
     }
     EncodeWord(pending, buffer, count, 0);
