@@ -319,28 +319,38 @@ int CommentTabCount(const char *lineStart, const char *lineEnd)
 }
 
 // The path of the _line records depends only on the current source name,
-// which changes at merge markers; it is worked out again only then.
+// which changes at merge markers; it and its listing form (quoted where it
+// must be) are worked out again only then.
 struct zrlinepathcache {
     std::string sourceName;
     std::string path;
+    std::string written;
     bool valid;
 };
 static zrlinepathcache s_LinePath;
 
-static const std::string &CurrentLinePath(void)
+static const zrlinepathcache &CurrentLinePath(void)
 {
     const char *name = CurrentSourceName();
     if (!s_LinePath.valid || s_LinePath.sourceName != name) {
         s_LinePath.sourceName = name;
         s_LinePath.path = LineRecordPath(name, g_CurrentDirectory.c_str());
+        // The quoted form is at most twice the path and its two quotes.
+        std::string written(2 * s_LinePath.path.size() + 3, '\0');
+        char *cursor = &written[0];
+        zroutput previous = SetOutputTarget({cursor, cursor + written.size(), "listing"});
+        PutQuoted(&cursor, s_LinePath.path.c_str());
+        SetOutputTarget(previous);
+        written.resize((size_t)(cursor - written.data()));
+        s_LinePath.written = std::move(written);
         s_LinePath.valid = true;
     }
-    return s_LinePath.path;
+    return s_LinePath;
 }
 
 static void WriteLineRecord(char **cursor, int32_t line)
 {
-    PutQuoted(cursor, CurrentLinePath().c_str());
+    PutStr(cursor, CurrentLinePath().written.c_str());
     PutSpace(cursor);
     for (int32_t limit : {10, 100, 1000, 10000})
         if (line < limit)

@@ -183,9 +183,8 @@ WordCodes *s_WordCodes;
 // The interned code of a word (the null word when the store cannot grow).
 // Numbers (line numbers above all, nearly all different) are read again
 // each time, which costs less than remembering them.
-zrcodeword WordCode(const char *word, uint8_t quoted)
+zrcodeword WordCode(const char *word, size_t length, uint8_t quoted)
 {
-    size_t length = strlen(word);
     unsigned char first = (unsigned char)word[0];
     WordCodes *codes = quoted || !((first >= '0' && first <= '9') || first == '-' || first == '.')
                            ? s_WordCodes
@@ -201,19 +200,21 @@ zrcodeword WordCode(const char *word, uint8_t quoted)
 
 } // namespace
 
-void EncodeWord(const char *word, zrcodeword *buffer, uint32_t *count, uint8_t quoted)
+// A word of length bytes at word, with a zero byte after it.
+static void EncodeWordOf(const char *word, size_t length, zrcodeword *buffer, uint32_t *count,
+                         uint8_t quoted)
 {
-    if (!word || (!*word && !quoted))
+    if (!word || (length == 0 && !quoted))
         return;
-    if (!quoted) {
-        if (word[1] == 0 && (word[0] == '(' || word[0] == '{'))
-            word = "_tail";
-        else if (word[1] == 0 && word[0] == ')')
-            word = "_call";
-        else if (word[1] == 0 && word[0] == '}')
-            word = "_pop";
+    if (!quoted && length == 1) {
+        if (word[0] == '(' || word[0] == '{')
+            word = "_tail", length = 5;
+        else if (word[0] == ')')
+            word = "_call", length = 5;
+        else if (word[0] == '}')
+            word = "_pop", length = 4;
     }
-    zrcodeword w = WordCode(word, quoted);
+    zrcodeword w = WordCode(word, length, quoted);
     // Interning hands back the null word for a text only when the store
     // could not grow.
     if (w == ZR_NULL_CODE)
@@ -260,6 +261,11 @@ void EncodeWord(const char *word, zrcodeword *buffer, uint32_t *count, uint8_t q
     StoreWord(buffer, count, w);
 }
 
+void EncodeWord(const char *word, zrcodeword *buffer, uint32_t *count, uint8_t quoted)
+{
+    EncodeWordOf(word, word ? strlen(word) : 0, buffer, count, quoted);
+}
+
 namespace {
 
 // What each byte of the listing is to the cutter.
@@ -302,7 +308,8 @@ static void CutWords(char *text, zrcodeword *buffer, uint32_t *count)
         if (kind == kEnd)
             break;
         text[i] = 0;
-        EncodeWord(pending, buffer, count, 0);
+        if (pending)
+            EncodeWordOf(pending, size_t(text + i - pending), buffer, count, 0);
         pending = nullptr;
         if (kind == kQuote) {
             size_t w = i + 1, r = i + 1;
@@ -329,7 +336,7 @@ static void CutWords(char *text, zrcodeword *buffer, uint32_t *count)
                 r++;
             }
             text[w] = 0;
-            EncodeWord(text + i + 1, buffer, count, 1);
+            EncodeWordOf(text + i + 1, w - (i + 1), buffer, count, 1);
             if (!closed)
                 return;
             i = r + 1;
@@ -340,10 +347,11 @@ static void CutWords(char *text, zrcodeword *buffer, uint32_t *count)
             continue;
         }
         if (kind == kBracket)
-            EncodeWord(brackets[c == '(' ? 0 : c == ')' ? 1 : c == '{' ? 2 : 3], buffer, count, 0);
+            EncodeWordOf(brackets[c == '(' ? 0 : c == ')' ? 1 : c == '{' ? 2 : 3], 1, buffer, count, 0);
         i++;
     }
-    EncodeWord(pending, buffer, count, 0);
+    if (pending)
+        EncodeWordOf(pending, size_t(text + i - pending), buffer, count, 0);
 }
 
 static uint8_t *PutU32(uint8_t *at, uint32_t value)
