@@ -6,7 +6,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build demo test bench asan fuzz clean
+.PHONY: setup configure build demo test bench bench-smoke asan fuzz clean
 
 setup:
 	@missing=""; for p in $(PACKAGES); do \
@@ -42,6 +42,14 @@ bench: build
 	$(BUILD)/bench/zrbench
 	python3 bench/compile_vs_luac.py $(BUILD)/zrcomp $(BUILD)/bench/zrgensource
 	python3 bench/crypto_vs_openssl.py $(BUILD)/bench/zrcryptobench
+
+# Every benchmark once, briefly, with no timing judged: CI runs it so that a
+# benchmark that no longer runs cannot land. The store's million-item cases
+# are left to `make bench` (minutes each, by design of the store's buckets).
+bench-smoke: build
+	$(BUILD)/bench/zrbench --benchmark_min_time=0.01 '--benchmark_filter=-/1000000$$'
+	python3 bench/compile_vs_luac.py $(BUILD)/zrcomp $(BUILD)/bench/zrgensource 1
+	python3 bench/crypto_vs_openssl.py --smoke $(BUILD)/bench/zrcryptobench
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:

@@ -6,9 +6,11 @@ Each round runs zrcryptobench and then `openssl speed` on the same work:
 SHA extensions masked off so the rest of openssl's assembly stays), and
 RSA-2048 sign and verify. The table gives the median of the rounds' ratios
 against the masked openssl; the shipped figures are for information only.
-Exits 1 when a goal is missed or a case was not measured.
+Exits 1 when a goal is missed or a case was not measured. With --smoke it
+makes one short round and judges only that every case was measured (for CI,
+where the timing of a shared machine proves nothing).
 
-    python3 bench/crypto_vs_openssl.py [build/bench/zrcryptobench]
+    python3 bench/crypto_vs_openssl.py [--smoke] [build/bench/zrcryptobench]
 """
 import argparse
 import json
@@ -48,6 +50,10 @@ def ours(binary, min_time):
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
     results = {}
     for b in report["benchmarks"]:
+        # Complexity() benchmarks add aggregate rows (the fitted BigO and its
+        # RMS) that carry coefficients, not times.
+        if b.get("run_type") == "aggregate" or "cpu_time" not in b:
+            continue
         results[b["name"]] = (b.get("bytes_per_second"), b["cpu_time"] * scale[b["time_unit"]])
     return results
 
@@ -111,7 +117,11 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--seconds", type=int, default=2, help="openssl speed -seconds")
     parser.add_argument("--min-time", default="1", help="--benchmark_min_time of our side")
+    parser.add_argument("--smoke", action="store_true",
+                        help="one short round; only a case not measured fails")
     args = parser.parse_args()
+    if args.smoke:
+        args.rounds, args.seconds, args.min_time = 1, 1, "0.01"
 
     rounds = []
     for r in range(args.rounds):
@@ -139,9 +149,10 @@ def main():
             goal_text = f"<= {goal:g}x time"
             masked = "-"
             shipped = show(last[2], kind)
-        failed |= not met
+        if not args.smoke:
+            failed |= not met
         lines.append([label, show(last[0], kind), masked, shipped, f"{ratio:.2f}", goal_text,
-                      "met" if met else "missed"])
+                      ("met" if met else "missed") + (" (not judged)" if args.smoke else "")])
     widths = [max(len(line[i]) for line in lines) for i in range(len(header))]
     for line in lines:
         print("  ".join(cell.ljust(width) for cell, width in zip(line, widths)).rstrip())
