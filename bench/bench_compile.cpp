@@ -11,8 +11,7 @@
 #include "generate.h"
 #include "runtime/zrruntime.h"
 
-static void BM_CompileStatements(benchmark::State &state)
-{
+static void BM_CompileStatements(benchmark::State &state) {
     // Split once; every round compiles copies of the same statements.
     std::string text = GenerateSource((size_t)state.range(0));
     std::vector<char> source(text.begin(), text.end());
@@ -45,8 +44,7 @@ BENCHMARK(BM_CompileStatements)->Arg(256 << 10)->Arg(2 << 20)->Unit(benchmark::k
 // ELSE IF chains of the given length, repeated to the same number of
 // statements: the statements-per-second figure must not fall with the
 // chain's length (each ELSE finds the chain's head without a walk).
-static void BM_CompileElseIfChains(benchmark::State &state)
-{
+static void BM_CompileElseIfChains(benchmark::State &state) {
     const int64_t links = state.range(0);
     const int64_t total = 200000;
     std::vector<std::string> statements;

@@ -11,8 +11,7 @@
 #include "compiler/statement.h"
 #include "runtime/zrruntime.h"
 
-static void CompileAll(const std::vector<std::string> &statements)
-{
+static void CompileAll(const std::vector<std::string> &statements) {
     ZR_ItemsInit(0);
     ResetCompilerRun();
     ResetCompilerState();
@@ -24,8 +23,7 @@ static void CompileAll(const std::vector<std::string> &statements)
     ZR_ItemsFree();
 }
 
-static void BM_WhenBlocks(benchmark::State &state)
-{
+static void BM_WhenBlocks(benchmark::State &state) {
     // Handlers nested three deep with WITH, waits and delays inside.
     std::vector<std::string> statements;
     for (int64_t i = 0; i < state.range(0); i += 10) {
@@ -47,8 +45,7 @@ static void BM_WhenBlocks(benchmark::State &state)
 BENCHMARK(BM_WhenBlocks)->Arg(3000)->Arg(24000)->Unit(benchmark::kMillisecond);
 
 // One LAYER statement whose sub-keywords each run up to the next one.
-static void BM_LayerWords(benchmark::State &state)
-{
+static void BM_LayerWords(benchmark::State &state) {
     std::string statement = "layer bg 10 20 pic";
     int64_t words = 5;
     while (words < state.range(0)) {

@@ -12,17 +12,13 @@
 #include "runtime/zrruntime.h"
 
 static const char *const s_LoopForms[][2] = {
-    {"beginloop i 1 10", "next"},
-    {"beginloop 10", "next"},
-    {"beginloop x in list", "next"},
-    {"for (x in arr) {", "}"},
-    {"beginloop i 1 n step s", "endloop"},
-    {"beginloop x inarray arr to 5", "next"},
+    {"beginloop i 1 10", "next"},          {"beginloop 10", "next"},
+    {"beginloop x in list", "next"},       {"for (x in arr) {", "}"},
+    {"beginloop i 1 n step s", "endloop"}, {"beginloop x inarray arr to 5", "next"},
     {"for each (x in a.b)", "next"},
 };
 
-static void CompileAll(const std::vector<std::string> &statements)
-{
+static void CompileAll(const std::vector<std::string> &statements) {
     ZR_ItemsInit(0);
     ResetCompilerRun();
     ResetCompilerState();
@@ -34,8 +30,7 @@ static void CompileAll(const std::vector<std::string> &statements)
     ZR_ItemsFree();
 }
 
-static void BM_LoopStatements(benchmark::State &state)
-{
+static void BM_LoopStatements(benchmark::State &state) {
     // Loops nested a few deep, then closed, over and over.
     std::vector<std::string> statements;
     const size_t forms = sizeof s_LoopForms / sizeof s_LoopForms[0];
@@ -53,8 +48,7 @@ BENCHMARK(BM_LoopStatements)->Arg(3000)->Arg(24000)->Unit(benchmark::kMillisecon
 
 // A FOR in the keyword form whose value holds many calls: every "(" is a
 // place where an unanchored header search could start.
-static void BM_ForHeaderLength(benchmark::State &state)
-{
+static void BM_ForHeaderLength(benchmark::State &state) {
     std::string value = "f(1)";
     while ((int64_t)value.size() < state.range(0))
         value += "+f(1)";
@@ -68,8 +62,7 @@ BENCHMARK(BM_ForHeaderLength)->Arg(1 << 10)->Arg(8 << 10)->Unit(benchmark::kMill
 // The shape that made a backtracking header search run for minutes: blanks
 // between "(" and the separators, at two sizes, so that the ratio of the
 // times shows the growth.
-static void BM_ForHeaderBlanks(benchmark::State &state)
-{
+static void BM_ForHeaderBlanks(benchmark::State &state) {
     std::string header = "(" + std::string((size_t)state.range(0), ' ') + "\";;)x{\"";
     for (auto _ : state) {
         for (int p = 0; p < ZR_FOR_PATTERNS; p++) {

@@ -12,8 +12,7 @@
 
 static const int64_t kMapKeys = 1 << 20;
 
-static const std::vector<int64_t> &ShuffledKeys()
-{
+static const std::vector<int64_t> &ShuffledKeys() {
     static std::vector<int64_t> keys = [] {
         std::vector<int64_t> k(kMapKeys);
         for (int64_t i = 0; i < kMapKeys; i++)
@@ -25,16 +24,14 @@ static const std::vector<int64_t> &ShuffledKeys()
 }
 
 // The way an ARRAY empties its map: bulk mode, smallest key first.
-static void EmptyElementMap(zrelementmap *map)
-{
+static void EmptyElementMap(zrelementmap *map) {
     ZR_MapSetBulk(map, 1);
     while (map->first)
         ZR_MapElemRemove(map, map->first->key, nullptr, nullptr);
     ZR_MapSetBulk(map, 0);
 }
 
-static void BM_MapInsert_ElementMap(benchmark::State &state)
-{
+static void BM_MapInsert_ElementMap(benchmark::State &state) {
     const std::vector<int64_t> &keys = ShuffledKeys();
     for (auto _ : state) {
         zrelementmap map = {};
@@ -52,8 +49,7 @@ static void BM_MapInsert_ElementMap(benchmark::State &state)
 }
 BENCHMARK(BM_MapInsert_ElementMap)->Unit(benchmark::kMillisecond);
 
-static void BM_MapInsert_StdMap(benchmark::State &state)
-{
+static void BM_MapInsert_StdMap(benchmark::State &state) {
     const std::vector<int64_t> &keys = ShuffledKeys();
     for (auto _ : state) {
         std::map<int64_t, zrelement> map;
@@ -68,8 +64,7 @@ static void BM_MapInsert_StdMap(benchmark::State &state)
 }
 BENCHMARK(BM_MapInsert_StdMap)->Unit(benchmark::kMillisecond);
 
-static void BM_MapFind_ElementMap(benchmark::State &state)
-{
+static void BM_MapFind_ElementMap(benchmark::State &state) {
     const std::vector<int64_t> &keys = ShuffledKeys();
     zrelementmap map = {};
     for (int64_t k : keys) {
@@ -87,8 +82,7 @@ static void BM_MapFind_ElementMap(benchmark::State &state)
 }
 BENCHMARK(BM_MapFind_ElementMap)->Unit(benchmark::kMillisecond);
 
-static void BM_MapFind_StdMap(benchmark::State &state)
-{
+static void BM_MapFind_StdMap(benchmark::State &state) {
     const std::vector<int64_t> &keys = ShuffledKeys();
     std::map<int64_t, zrelement> map;
     for (int64_t k : keys)

@@ -14,8 +14,7 @@
 #include "compiler/testing.h"
 #include "platform/testing.h"
 
-static std::string MakeFolder(int modules)
-{
+static std::string MakeFolder(int modules) {
     char pattern[] = "/tmp/zrbench_modular_XXXXXX";
     std::string root = mkdtemp(pattern);
     std::string release = root + "/Morvenlith/Release";
@@ -33,8 +32,7 @@ static std::string MakeFolder(int modules)
     return root;
 }
 
-static void BM_ScanAndPlan(benchmark::State &state)
-{
+static void BM_ScanAndPlan(benchmark::State &state) {
     int modules = (int)state.range(0);
     std::string root = MakeFolder(modules);
     PlatformSetDriveRoot('C', root.c_str());

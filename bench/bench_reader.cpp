@@ -18,8 +18,7 @@
 namespace fs = std::filesystem;
 
 // Host path to program path (C: is the host root in this build).
-static std::string ProgramPath(const fs::path &host)
-{
+static std::string ProgramPath(const fs::path &host) {
     std::string path = "C:" + host.string();
     for (char &c : path)
         if (c == '/')
@@ -27,20 +26,17 @@ static std::string ProgramPath(const fs::path &host)
     return path;
 }
 
-static fs::path Scratch(const char *name)
-{
+static fs::path Scratch(const char *name) {
     fs::path dir = fs::temp_directory_path() / ("zrbench-" + std::to_string(getpid())) / name;
     fs::create_directories(dir);
     return dir;
 }
 
-static void WriteText(const fs::path &path, const std::string &text)
-{
+static void WriteText(const fs::path &path, const std::string &text) {
     std::ofstream(path, std::ios::binary).write(text.data(), (std::streamsize)text.size());
 }
 
-static void BM_LoadAndSplit(benchmark::State &state)
-{
+static void BM_LoadAndSplit(benchmark::State &state) {
     fs::path dir = Scratch("split");
     fs::path file = dir / "big.zrs";
     std::string text = GenerateSource((size_t)state.range(0));
@@ -69,8 +65,7 @@ BENCHMARK(BM_LoadAndSplit)->Arg(256 << 10)->Arg(2 << 20)->Unit(benchmark::kMilli
 // A replace rule that matches on every line and one that inserts before a
 // letter, over a generated source at two sizes: the bytes per second of the
 // two sizes show whether the rules stay linear.
-static void BM_ScriptReplace(benchmark::State &state)
-{
+static void BM_ScriptReplace(benchmark::State &state) {
     fs::path dir = Scratch("replace");
     fs::path file = dir / "rules.zrs";
     std::string text = "scriptreplace \"\\r\\n\" '$0$1$2'\r\nscriptreplace \"(?=x)\" 'y'\r\n" +
@@ -93,8 +88,7 @@ BENCHMARK(BM_ScriptReplace)->Arg(256 << 10)->Arg(2 << 20)->Unit(benchmark::kMill
 // A .qms script of raw lines in a folder of a few thousand files. Its marker
 // line names "big.zrc", so the _line path asks for big.zrs, which is not
 // there: that miss must not cost a scan of the folder per statement.
-static void BM_CompileQmsInCrowdedFolder(benchmark::State &state)
-{
+static void BM_CompileQmsInCrowdedFolder(benchmark::State &state) {
     fs::path dir = Scratch("crowded");
     for (int i = 0; i < 3000; i++)
         WriteText(dir / ("File" + std::to_string(i) + ".DAT"), "x");

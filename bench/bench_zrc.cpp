@@ -7,8 +7,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,16 +18,14 @@
 #include "generate.h"
 #include "runtime/zrruntime.h"
 
-static std::string ReadHost(const std::string &path)
-{
+static std::string ReadHost(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-static std::string Gunzip(const std::string &gz)
-{
+static std::string Gunzip(const std::string &gz) {
     z_stream s{};
     inflateInit2(&s, 31);
     std::string out;
@@ -47,8 +45,7 @@ static std::string Gunzip(const std::string &gz)
 
 // Processor time of the process in milliseconds: on a busy machine wall time
 // says more about the neighbours than about the work.
-static double CpuMilliseconds()
-{
+static double CpuMilliseconds() {
     timespec t;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
@@ -56,8 +53,7 @@ static double CpuMilliseconds()
 
 // zlib's level-9 deflate with gzip framing, alone, over the bytes: the best of
 // three runs, in milliseconds of processor time.
-static double DeflateMilliseconds(const std::string &bytes)
-{
+static double DeflateMilliseconds(const std::string &bytes) {
     double best = 0;
     for (int run = 0; run < 3; run++) {
         double start = CpuMilliseconds();
@@ -82,8 +78,7 @@ static double DeflateMilliseconds(const std::string &bytes)
 // deflate_image_ms and deflate_listing_ms (level-9 deflate alone on the
 // image and on the listing), and compile_ms over each of them. Two source sizes show whether
 // the compile grows linearly.
-static void BM_WholeCompile(benchmark::State &state)
-{
+static void BM_WholeCompile(benchmark::State &state) {
     char folder[] = "/tmp/zrbench-XXXXXX";
     if (!mkdtemp(folder)) {
         state.SkipWithError("no scratch folder");
@@ -126,9 +121,14 @@ static void BM_WholeCompile(benchmark::State &state)
     state.counters["deflate_image_ms"] = deflateImage;
     state.counters["deflate_listing_ms"] = deflateListing;
     state.counters["compile_per_deflate_image"] = deflateImage > 0 ? perCompile / deflateImage : 0;
-    state.counters["compile_per_deflate_listing"] = deflateListing > 0 ? perCompile / deflateListing : 0;
+    state.counters["compile_per_deflate_listing"] =
+        deflateListing > 0 ? perCompile / deflateListing : 0;
     for (const char *name : {"/big.zrs", "/big.zrc", "/big.log"})
         unlink((host + name).c_str());
     rmdir(folder);
 }
-BENCHMARK(BM_WholeCompile)->Arg(1075000)->Arg(2150000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeCompile)
+    ->Arg(1075000)
+    ->Arg(2150000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);

@@ -38,7 +38,8 @@ std::vector<uint8_t> SignedData(int64_t size) {
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = uint8_t(i * 131 + 7);
     std::vector<char> block(ZR_SIG_TEXT_SIZE);
-    int64_t n = ZR_SigMake(&SigKey().priv, block.data(), data.data(), size, 0, "bench\r\n", nullptr);
+    int64_t n =
+        ZR_SigMake(&SigKey().priv, block.data(), data.data(), size, 0, "bench\r\n", nullptr);
     if (n <= 0) {
         fprintf(stderr, "signing failed\n");
         exit(1);
@@ -50,8 +51,8 @@ std::vector<uint8_t> SignedData(int64_t size) {
 void BM_SigVerify(benchmark::State &state) {
     std::vector<uint8_t> signedData = SignedData(state.range(0));
     for (auto _ : state) {
-        int32_t result =
-            ZR_SigVerify(&SigKey().pub, signedData.data(), int64_t(signedData.size()), 0, nullptr, 0);
+        int32_t result = ZR_SigVerify(&SigKey().pub, signedData.data(), int64_t(signedData.size()),
+                                      0, nullptr, 0);
         if (result != 0)
             state.SkipWithError("verify failed");
         benchmark::DoNotOptimize(result);

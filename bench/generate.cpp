@@ -1,7 +1,6 @@
 #include "generate.h"
 
-std::string GenerateSource(size_t bytes)
-{
+std::string GenerateSource(size_t bytes) {
     static const char *const shapes[] = {
         "(1 2 add)\r\n",
         "(\"C:\\\\data\\tfile\" 3 strleft) ; a comment after code\r\n",

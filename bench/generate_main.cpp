@@ -4,8 +4,7 @@
 
 #include "generate.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: zrgensource BYTES\n");
         return 2;

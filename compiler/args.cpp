@@ -39,13 +39,14 @@ bool WildcardMatch(const char *pattern, const char *text) {
     // Greedy, going back only to the last '*': what an earlier '*' took
     // can never matter once a later one has matched, so the work is at most
     // the pattern's length times the text's, however many '*' there are.
-    const char *star = nullptr;  // just after the last '*' met
-    const char *resume = nullptr;  // where the text goes on when that '*' takes one more
+    const char *star = nullptr;   // just after the last '*' met
+    const char *resume = nullptr; // where the text goes on when that '*' takes one more
     while (*text != '\0') {
         if (*pattern == '*') {
             star = ++pattern;
             resume = text;
-        } else if (*pattern != '\0' && (*pattern == '?' || LowerByte(*pattern) == LowerByte(*text))) {
+        } else if (*pattern != '\0' &&
+                   (*pattern == '?' || LowerByte(*pattern) == LowerByte(*text))) {
             pattern++;
             text++;
         } else if (star != nullptr) {
@@ -267,7 +268,8 @@ void ExpandArguments(int *argc, char ***argv) {
         }
     }
     uint32_t slots = list.count < 32 ? 32 : list.count;
-    char **vector = static_cast<char **>(ZR_MemAlloc(static_cast<uint64_t>(slots) * sizeof(char *)));
+    char **vector =
+        static_cast<char **>(ZR_MemAlloc(static_cast<uint64_t>(slots) * sizeof(char *)));
     if (vector == nullptr) {
         FatalOutOfMemory();
     }

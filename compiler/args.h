@@ -5,13 +5,13 @@
 #include <cstdint>
 
 struct zrarglist {
-    uint32_t count;       // arguments collected
-    uint64_t used;        // bytes of the buffer in use
-    char *buffer;         // the arguments, each followed by a zero byte
-    uint64_t bufferSize;  // bytes allocated
-    uint32_t nesting;     // response files open now (self-inclusion guard)
-    uint32_t responseFiles;  // response files read in all
-    uint64_t responseBytes;  // bytes read from them in all
+    uint32_t count;         // arguments collected
+    uint64_t used;          // bytes of the buffer in use
+    char *buffer;           // the arguments, each followed by a zero byte
+    uint64_t bufferSize;    // bytes allocated
+    uint32_t nesting;       // response files open now (self-inclusion guard)
+    uint32_t responseFiles; // response files read in all
+    uint64_t responseBytes; // bytes read from them in all
 };
 
 // Expands all argc arguments (argv[0] included) and replaces argc and argv.

@@ -11,17 +11,30 @@
 #include "runtime/zrruntime.h"
 
 const char *CommandTable[ZR_COMMAND_SLOTS] = {
-    nullptr,
-    ZR_RUNTIME_COMMAND_NAMES,
-    ".", "{", "}",
-    "beginloop", "break", "continue", "delay", "dllload32", "dllsetup32", "else", "end",
-    "endif", "endloop", "endwhen", "endwhile", "endwith", "for", "forever", "function",
-    "gosub", "goto", "if", "imagefade", "imagefadeat", "imagefadexy", "input", "inputline",
-    "layer", "layerwait", "mouseflush", "msgbox", "next", "option", "return", "sound",
-    "soundwait", "until", "wait", "waitkey", "waitmessage", "waitmouse", "when", "while",
-    "with",
+    nullptr,       ZR_RUNTIME_COMMAND_NAMES,
+    ".",           "{",
+    "}",           "beginloop",
+    "break",       "continue",
+    "delay",       "dllload32",
+    "dllsetup32",  "else",
+    "end",         "endif",
+    "endloop",     "endwhen",
+    "endwhile",    "endwith",
+    "for",         "forever",
+    "function",    "gosub",
+    "goto",        "if",
+    "imagefade",   "imagefadeat",
+    "imagefadexy", "input",
+    "inputline",   "layer",
+    "layerwait",   "mouseflush",
+    "msgbox",      "next",
+    "option",      "return",
+    "sound",       "soundwait",
+    "until",       "wait",
+    "waitkey",     "waitmessage",
+    "waitmouse",   "when",
+    "while",       "with",
 };
-
 
 const zrmethodalias MethodAliasTable[ZR_METHOD_ALIASES] = {
     {"length", "ele_size"},
@@ -70,8 +83,7 @@ const zrmethodalias MethodAliasTable[ZR_METHOD_ALIASES] = {
 // current item store. Only a text looked up before in this store is
 // answered here: the first lookup of a store builds the dictionary, whose
 // place among the store's items must stay where it was.
-static zrcommand CommandSlot(const char *name)
-{
+static zrcommand CommandSlot(const char *name) {
     static std::unordered_map<std::string, zrcommand> slots;
     static uint32_t generation;
     if (generation != ZR_ItemsGeneration()) {
@@ -87,8 +99,7 @@ static zrcommand CommandSlot(const char *name)
     return number;
 }
 
-zrcommand LookupCommand(const char *name)
-{
+zrcommand LookupCommand(const char *name) {
     if (!name)
         return 0;
     if (ZR_StrICmp(name, "object") == 0)
@@ -119,8 +130,7 @@ zrcommand LookupCommand(const char *name)
     }
 }
 
-int32_t FindNameSorted(const char *name, const char *const *table, int32_t n)
-{
+int32_t FindNameSorted(const char *name, const char *const *table, int32_t n) {
     if (!name || !table)
         return 0;
     int32_t low = 0, high = n - 1;
@@ -138,8 +148,7 @@ int32_t FindNameSorted(const char *name, const char *const *table, int32_t n)
     return 0;
 }
 
-void StrLower(char *text)
-{
+void StrLower(char *text) {
     if (!text)
         return;
     for (char *p = text; *p; p++)

@@ -16,7 +16,9 @@ typedef int32_t zrcommand;
 extern const char *CommandTable[ZR_COMMAND_SLOTS];
 
 // The table as the name-table lookup takes it (it writes slot 0 only).
-inline zrnametable CommandNameTable(void) { return const_cast<zrnametable>(CommandTable); }
+inline zrnametable CommandNameTable(void) {
+    return const_cast<zrnametable>(CommandTable);
+}
 
 // Method names of the object notation and the commands they stand for;
 // searched in order, the first match wins.

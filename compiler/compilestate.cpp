@@ -22,8 +22,7 @@ zrcompilestate g_State;
 static zrnametable s_PerFileTables[PER_FILE_TABLES];
 static int32_t s_PerFileTableCount;
 
-void RegisterPerFileNameTable(zrnametable table)
-{
+void RegisterPerFileNameTable(zrnametable table) {
     if (!table)
         return;
     for (int32_t i = 0; i < s_PerFileTableCount; i++)
@@ -34,8 +33,7 @@ void RegisterPerFileNameTable(zrnametable table)
     s_PerFileTables[s_PerFileTableCount++] = table;
 }
 
-void ResetCompilerState(void)
-{
+void ResetCompilerState(void) {
     // The caches point into the store of the previous file.
     CommandNameTable()[0] = nullptr;
     WhenEventTable[0] = nullptr;
@@ -59,8 +57,7 @@ void ResetCompilerState(void)
     ResetOpenTailCount();
 }
 
-void ResetCompilerRun(void)
-{
+void ResetCompilerRun(void) {
     ResetCompilerState();
     for (zrnestrecord &record : g_State.functionStack)
         record = zrnestrecord();
@@ -80,8 +77,7 @@ void ResetCompilerRun(void)
     SetOutputTarget({nullptr, nullptr, "listing"});
 }
 
-int32_t PushStackDepth(int32_t *depth, const char *message)
-{
+int32_t PushStackDepth(int32_t *depth, const char *message) {
     if (*depth + 1 >= ZR_STACK_RECORDS - 1)
         ReportFatal(message, nullptr);
     return ++*depth;
@@ -91,8 +87,7 @@ int32_t PushStackDepth(int32_t *depth, const char *message)
 // Brace blocks
 // ---------------------------------------------------------------------------
 
-void OpenBlock(void)
-{
+void OpenBlock(void) {
     if (g_State.blockDepth >= ZR_STACK_RECORDS)
         ReportFatal("blocks nested too deep", nullptr);
     if (zrstmtrecord *record = NewestStatementRecord()) {
@@ -108,8 +103,7 @@ void OpenBlock(void)
 
 static void ClosePlainBlock(char **, uint8_t) {}
 
-static void CloseFunctionBlock(char **output, uint8_t)
-{
+static void CloseFunctionBlock(char **output, uint8_t) {
     if (g_State.functionDepth < 1)
         ReportFatal("endfunction without function", nullptr);
     const zrnestrecord &function = g_State.functionStack[g_State.functionDepth];
@@ -122,21 +116,21 @@ static void CloseFunctionBlock(char **output, uint8_t)
 
 // By block kind: plain, if, else, function, loop, when, while, with.
 static const zrblockcloser s_BlockClosers[ZR_BLOCK_KINDS] = {
-    ClosePlainBlock,     // 0 plain
-    CloseIfBlock,        // 1 if
-    CloseElseBlock,      // 2 else
-    CloseFunctionBlock,  // 3 function
-    CloseLoopBlock,      // 4 loop
-    CloseWhenBlock,      // 5 when
-    CloseWhileBlock,     // 6 while
-    CloseWithBlock,      // 7 with
+    ClosePlainBlock,    // 0 plain
+    CloseIfBlock,       // 1 if
+    CloseElseBlock,     // 2 else
+    CloseFunctionBlock, // 3 function
+    CloseLoopBlock,     // 4 loop
+    CloseWhenBlock,     // 5 when
+    CloseWhileBlock,    // 6 while
+    CloseWithBlock,     // 7 with
 };
 
-void CloseBlock(char **output, uint8_t elseFollows)
-{
+void CloseBlock(char **output, uint8_t elseFollows) {
     if (g_State.blockDepth < 1) {
         char detail[64];
-        snprintf(detail, sizeof detail, "Brace Start Line:%d", (int)g_State.blockStack[0].startLine);
+        snprintf(detail, sizeof detail, "Brace Start Line:%d",
+                 (int)g_State.blockStack[0].startLine);
         ReportFatal("Close brace without matching open brace", detail);
     }
     zrblockrecord &block = g_State.blockStack[--g_State.blockDepth];
@@ -156,8 +150,7 @@ void CloseBlock(char **output, uint8_t elseFollows)
 // Loops
 // ---------------------------------------------------------------------------
 
-std::string ResolveLoopName(const std::string &name)
-{
+std::string ResolveLoopName(const std::string &name) {
     if (ZR_StrICmp(name.c_str(), "loop") != 0)
         return name;
     for (int32_t depth = g_State.loopDepth; depth >= 1; depth--)

@@ -44,8 +44,7 @@ struct zrlooprecord {
     zrloopoperand var, count, from, in, inarray, inarrayindex, inarrayindex0, inarrayattrib,
         inarrayattrib0, step, to, init, cond, next;
     // Loop-private variable names, empty until made ("_li12" ...).
-    std::string loopCountName, lciName, loopInName, liName, loopStepName, loopSignName,
-        loopToName;
+    std::string loopCountName, lciName, loopInName, liName, loopStepName, loopSignName, loopToName;
 };
 
 // The loop records, made as deep nesting first reaches them: a record is
@@ -54,14 +53,12 @@ struct zrlooprecord {
 // as the stack grows, so a reference to one outlives a deeper push.
 class zrloopstack {
   public:
-    zrlooprecord &operator[](size_t depth)
-    {
+    zrlooprecord &operator[](size_t depth) {
         while (records.size() <= depth)
             records.emplace_back();
         return records[depth];
     }
-    const zrlooprecord &operator[](size_t depth) const
-    {
+    const zrlooprecord &operator[](size_t depth) const {
         static const zrlooprecord kUnused;
         return depth < records.size() ? records[depth] : kUnused;
     }
@@ -93,7 +90,7 @@ struct zrcompilestate {
     uint32_t ifId;
     zrloopstack loopStack;
     int32_t loopDepth;
-    uint32_t loopId;  // shared by WHILE and BEGINLOOP/FOR
+    uint32_t loopId; // shared by WHILE and BEGINLOOP/FOR
     zrnestrecord whenStack[ZR_STACK_RECORDS];
     int32_t whenDepth;
     uint32_t whenId;

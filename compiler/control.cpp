@@ -21,25 +21,21 @@ enum : zrcommand {
 // are ever read.
 static int32_t s_ChainHead[ZR_STACK_RECORDS];
 
-static bool WordIs(const zrtoken &token, const char *word)
-{
+static bool WordIs(const zrtoken &token, const char *word) {
     return token.hasText && ZR_StrICmp(token.text.c_str(), word) == 0;
 }
 
-static void FreeArgs(zrtoken *args, int32_t count)
-{
+static void FreeArgs(zrtoken *args, int32_t count) {
     for (int32_t i = 0; i < count; i++)
         FreeToken(&args[i]);
 }
 
-static void CheckIfWith(const zrifrecord &record)
-{
+static void CheckIfWith(const zrifrecord &record) {
     if ((int32_t)record.withDepth != g_State.withDepth)
         ReportFatal("with statement crosses a if statement", nullptr);
 }
 
-static zrifrecord &PushIf(uint8_t elseSeen, uint8_t elseIfLink)
-{
+static zrifrecord &PushIf(uint8_t elseSeen, uint8_t elseIfLink) {
     int32_t depth = PushStackDepth(&g_State.ifDepth, "ifs nested too deep");
     zrifrecord &record = g_State.ifStack[depth];
     record.id = ++g_State.ifId;
@@ -50,15 +46,13 @@ static zrifrecord &PushIf(uint8_t elseSeen, uint8_t elseIfLink)
     return record;
 }
 
-static void PopIf(void)
-{
+static void PopIf(void) {
     g_State.ifStack[g_State.ifDepth] = zrifrecord();
     g_State.ifDepth--;
 }
 
 // The innermost loop for CONTINUE and BREAK; message when none is open.
-static zrlooprecord &InnermostLoop(const char *message)
-{
+static zrlooprecord &InnermostLoop(const char *message) {
     if (g_State.loopDepth < 1)
         ReportFatal(message, nullptr);
     return g_State.loopStack[g_State.loopDepth];
@@ -66,8 +60,7 @@ static zrlooprecord &InnermostLoop(const char *message)
 
 // The loop's top (CONTINUE) or its exit (BREAK); a BEGINLOOP end writes
 // these labels only when something jumps to them.
-static void PutLoopTarget(char **output, zrlooprecord &loop, bool toEnd)
-{
+static void PutLoopTarget(char **output, zrlooprecord &loop, bool toEnd) {
     if (loop.isWhile) {
         PutNumberedWord(output, toEnd ? "_endwhile" : "_while", (int32_t)loop.id);
     } else if (toEnd) {
@@ -79,13 +72,11 @@ static void PutLoopTarget(char **output, zrlooprecord &loop, bool toEnd)
     }
 }
 
-void EmitElseChainLabel(char **output, const char *prefix)
-{
+void EmitElseChainLabel(char **output, const char *prefix) {
     PutNumberedWord(output, prefix, (int32_t)g_State.ifStack[s_ChainHead[g_State.ifDepth]].id);
 }
 
-int32_t CompileIf(char **output, zrtoken *args, int32_t count, uint8_t isElseIf)
-{
+int32_t CompileIf(char **output, zrtoken *args, int32_t count, uint8_t isElseIf) {
     TakeTrailingBrace(args, &count, 1);
     bool gosub = count >= 2 && WordIs(args[1], "gosub");
     if (count > 2 && !gosub)
@@ -134,8 +125,7 @@ int32_t CompileIf(char **output, zrtoken *args, int32_t count, uint8_t isElseIf)
     return 0;
 }
 
-int32_t CompileElse(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileElse(char **output, zrtoken *args, int32_t count) {
     bool elseIf = false;
     if (count >= 1) {
         if (WordIs(args[0], "if")) {
@@ -162,8 +152,7 @@ int32_t CompileElse(char **output, zrtoken *args, int32_t count)
     return 0;
 }
 
-void CompileEndIf(char **output)
-{
+void CompileEndIf(char **output) {
     g_State.pendingBlockKind = 0;
     if (g_State.ifDepth < 1)
         ReportFatal("endif without if", nullptr);
@@ -179,8 +168,7 @@ void CompileEndIf(char **output)
     PopIf();
 }
 
-int32_t CompileWhile(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileWhile(char **output, zrtoken *args, int32_t count) {
     TakeTrailingBrace(args, &count, 6);
     if (count != 1)
         ReportFatal("Only a single expression is valid for while", nullptr);
@@ -198,8 +186,7 @@ int32_t CompileWhile(char **output, zrtoken *args, int32_t count)
     return 0;
 }
 
-void CompileEndWhile(char **output)
-{
+void CompileEndWhile(char **output) {
     g_State.pendingBlockKind = 0;
     if (g_State.loopDepth < 1)
         ReportFatal("endwhile without while", nullptr);
@@ -215,8 +202,7 @@ void CompileEndWhile(char **output)
     g_State.loopDepth--;
 }
 
-int32_t CompileUntil(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileUntil(char **output, zrtoken *args, int32_t count) {
     if (count != 1)
         ReportFatal("Only a single expression is valid for until", nullptr);
     int32_t id = (int32_t)++g_State.untilId;
@@ -229,10 +215,8 @@ int32_t CompileUntil(char **output, zrtoken *args, int32_t count)
 }
 
 // CONTINUE and BREAK: the innermost loop's target, or the one given.
-static int32_t CompileLoopJump(char **output, zrtoken *args, int32_t count, bool toEnd)
-{
-    zrlooprecord &loop =
-        InnermostLoop(toEnd ? "break without loop" : "continue without loop");
+static int32_t CompileLoopJump(char **output, zrtoken *args, int32_t count, bool toEnd) {
+    zrlooprecord &loop = InnermostLoop(toEnd ? "break without loop" : "continue without loop");
     if (count > 1)
         ReportFatal(toEnd ? "too many parameters for break" : "too many parameters for continue",
                     nullptr);
@@ -246,18 +230,15 @@ static int32_t CompileLoopJump(char **output, zrtoken *args, int32_t count, bool
     return 0;
 }
 
-int32_t CompileContinue(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileContinue(char **output, zrtoken *args, int32_t count) {
     return CompileLoopJump(output, args, count, false);
 }
 
-int32_t CompileBreak(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileBreak(char **output, zrtoken *args, int32_t count) {
     return CompileLoopJump(output, args, count, true);
 }
 
-int32_t CompileGoto(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileGoto(char **output, zrtoken *args, int32_t count) {
     if (count != 1)
         ReportFatal("only one parameter valid for goto", nullptr);
     // A label name, never a variable read.
@@ -268,88 +249,79 @@ int32_t CompileGoto(char **output, zrtoken *args, int32_t count)
 
 // ---------------------------------------------------------------- dispatcher forms
 
-int32_t KeywordIf(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordIf(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileIf(output, args, count, 0);
 }
 
-int32_t KeywordElse(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordElse(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileElse(output, args, count);
 }
 
-int32_t KeywordEndIf(char **output, zrtoken *, int32_t, uint8_t *)
-{
+int32_t KeywordEndIf(char **output, zrtoken *, int32_t, uint8_t *) {
     CompileEndIf(output);
     return 0;
 }
 
 // The dispatcher lets END through only as "end if".
-int32_t KeywordEnd(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordEnd(char **output, zrtoken *args, int32_t count, uint8_t *) {
     FreeArgs(args, count);
     CompileEndIf(output);
     return 0;
 }
 
-int32_t KeywordWhile(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordWhile(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileWhile(output, args, count);
 }
 
-int32_t KeywordEndWhile(char **output, zrtoken *, int32_t, uint8_t *)
-{
+int32_t KeywordEndWhile(char **output, zrtoken *, int32_t, uint8_t *) {
     CompileEndWhile(output);
     return 0;
 }
 
-int32_t KeywordUntil(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordUntil(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileUntil(output, args, count);
 }
 
-int32_t KeywordContinue(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordContinue(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileContinue(output, args, count);
 }
 
-int32_t KeywordBreak(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordBreak(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileBreak(output, args, count);
 }
 
-int32_t KeywordGoto(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordGoto(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileGoto(output, args, count);
 }
 
 // ---------------------------------------------------------------- blocks and file end
 
-void CloseIfBlock(char **output, uint8_t elseFollows)
-{
+void CloseIfBlock(char **output, uint8_t elseFollows) {
     // An ELSE after the "}" continues the IF.
     if (!elseFollows)
         CompileEndIf(output);
 }
 
-void CloseElseBlock(char **output, uint8_t) { CompileEndIf(output); }
+void CloseElseBlock(char **output, uint8_t) {
+    CompileEndIf(output);
+}
 
-void CloseWhileBlock(char **output, uint8_t) { CompileEndWhile(output); }
+void CloseWhileBlock(char **output, uint8_t) {
+    CompileEndWhile(output);
+}
 
-void CheckFileEnd(void)
-{
+void CheckFileEnd(void) {
     if (g_State.ifDepth > 0)
         ReportFatal("if without endif", nullptr);
     if (g_State.loopDepth > 0)
         ReportFatal(g_State.loopStack[g_State.loopDepth].isWhile ? "while without endwhile"
-                                                                  : "beginloop without endloop",
+                                                                 : "beginloop without endloop",
                     nullptr);
     if (g_State.whenDepth > 0)
         ReportFatal("when without endwhen", nullptr);
 }
 
-void CheckRunEnd(void)
-{
+void CheckRunEnd(void) {
     if (g_State.functionDepth > 0)
         ReportFatal("function without closing brace", nullptr);
     if (g_State.withDepth > 0)

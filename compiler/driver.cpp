@@ -12,9 +12,9 @@
 #include "compiler/commands.h"
 #include "compiler/compilestate.h"
 #include "compiler/control.h"
-#include "compiler/output.h"
 #include "compiler/dynarray.h"
 #include "compiler/modular.h"
+#include "compiler/output.h"
 #include "compiler/source.h"
 #include "compiler/statement.h"
 #include "compiler/testing.h"
@@ -38,23 +38,27 @@ static const char *s_LogPath;
 // newer half moves to its front, so the records kept stay in one run.
 static const int32_t kRecordsShown = 32;
 static zrstmtrecord s_Records[2 * kRecordsShown];
-static int32_t s_RecordCount;  // records kept in the window
-static int32_t s_RecordTotal;  // records appended in the run
+static int32_t s_RecordCount; // records kept in the window
+static int32_t s_RecordTotal; // records appended in the run
 
-zrstmtrecord *StatementRecordAt(int32_t index)
-{
+zrstmtrecord *StatementRecordAt(int32_t index) {
     int32_t first = s_RecordTotal - s_RecordCount;
     return index >= first && index < s_RecordTotal ? &s_Records[index - first] : nullptr;
 }
 
-int32_t StatementRecordCount(void) { return s_RecordTotal; }
+int32_t StatementRecordCount(void) {
+    return s_RecordTotal;
+}
 
-zrstmtrecord *NewestStatementRecord(void) { return StatementRecordAt(s_RecordTotal - 1); }
+zrstmtrecord *NewestStatementRecord(void) {
+    return StatementRecordAt(s_RecordTotal - 1);
+}
 
-int32_t CurrentLineCounter(void) { return g_LineCounter; }
+int32_t CurrentLineCounter(void) {
+    return g_LineCounter;
+}
 
-void AppendStatementRecord(const char *text, uint32_t line)
-{
+void AppendStatementRecord(const char *text, uint32_t line) {
     if (s_RecordCount == 2 * kRecordsShown) {
         // The newer half moves to the front; the older half's text blocks go
         // to the back, where the next records reuse them.
@@ -82,20 +86,20 @@ void AppendStatementRecord(const char *text, uint32_t line)
     s_RecordTotal++;
 }
 
-void FatalOutOfMemory(void) { throw DynamicArray<char>::OutOfMemory; }
+void FatalOutOfMemory(void) {
+    throw DynamicArray<char>::OutOfMemory;
+}
 
 // After an open of path failed: a host path past the host's limit fails
 // every open in that folder, so the run says so rather than trying another
 // name or reporting the file missing.
-static void CheckPathLength(const char *path)
-{
+static void CheckPathLength(const char *path) {
     if (GetLastError() == ERROR_FILENAME_EXCED_RANGE)
         ReportFatal("Path Too Long",
                     (std::string(path) + " (host paths hold at most 4095 bytes)").c_str());
 }
 
-bool FileExists(const char *path)
-{
+bool FileExists(const char *path) {
     FILE *file = PlatformFopen(path, "rb");
     if (!file)
         return false;
@@ -103,8 +107,7 @@ bool FileExists(const char *path)
     return true;
 }
 
-void ExpandTabs(std::string &destination, const char *text, size_t limit)
-{
+void ExpandTabs(std::string &destination, const char *text, size_t limit) {
     size_t end = limit > SIZE_MAX - destination.size() ? SIZE_MAX : destination.size() + limit;
     for (const char *p = text; *p && destination.size() < end; p++) {
         if (*p == '\t')
@@ -120,8 +123,7 @@ void ExpandTabs(std::string &destination, const char *text, size_t limit)
 
 // The detail up to its second line break; each break (with the CR, LF, TAB
 // and blank run that starts there) becomes one CR LF.
-std::string FatalDetailCopy(const char *detail)
-{
+std::string FatalDetailCopy(const char *detail) {
     std::string copy;
     if (!detail)
         return copy;
@@ -140,9 +142,8 @@ std::string FatalDetailCopy(const char *detail)
     return copy;
 }
 
-std::string FatalBoxText(const char *message, int32_t statementLine,
-                         const zrstmtrecord *records, int32_t count)
-{
+std::string FatalBoxText(const char *message, int32_t statementLine, const zrstmtrecord *records,
+                         int32_t count) {
     std::string box;
     char head[64];
     if (statementLine > 0) {
@@ -180,8 +181,7 @@ std::string FatalBoxText(const char *message, int32_t statementLine,
     return box;
 }
 
-std::string FatalBoxCaption(const std::string &detailCopy)
-{
+std::string FatalBoxCaption(const std::string &detailCopy) {
     if (detailCopy.size() <= kBoxStatementChars)
         return detailCopy;
     return detailCopy.substr(0, kBoxStatementChars) + " ...";
@@ -190,8 +190,7 @@ std::string FatalBoxCaption(const std::string &detailCopy)
 // Writes the listing text to the .log, through a temporary file that
 // replaces it when complete; false (the old .log untouched) when it cannot
 // be written.
-static bool WriteListing(const char *path, const char *listing)
-{
+static bool WriteListing(const char *path, const char *listing) {
     zroutfile output;
     if (!BeginOutput(path, &output))
         return false;
@@ -211,8 +210,7 @@ static bool WriteListing(const char *path, const char *listing)
 }
 
 std::string FatalConsoleText(const char *message, const std::string &detailCopy,
-                             int32_t statementLine)
-{
+                             int32_t statementLine) {
     std::string text = "\n\nERROR ";
     if (statementLine > 0) {
         char head[32];
@@ -230,10 +228,11 @@ std::string FatalConsoleText(const char *message, const std::string &detailCopy,
 
 static bool s_FatalCapture;
 
-void SetFatalCapture(bool on) { s_FatalCapture = on; }
+void SetFatalCapture(bool on) {
+    s_FatalCapture = on;
+}
 
-void ResetDriverRun(void)
-{
+void ResetDriverRun(void) {
     for (zrstmtrecord &record : s_Records) {
         ZR_MemFree(record.text);
         record = zrstmtrecord{};
@@ -250,8 +249,7 @@ void ResetDriverRun(void)
     ResetModularRun();
 }
 
-void ReportFatal(const char *message, const char *detail)
-{
+void ReportFatal(const char *message, const char *detail) {
     std::string copy = FatalDetailCopy(detail);
     std::string console = FatalConsoleText(message, copy, g_StatementLine);
     if (s_FatalCapture)
@@ -278,10 +276,11 @@ void ReportFatal(const char *message, const char *detail)
 // The _line record and the listing line
 // ---------------------------------------------------------------------------
 
-static bool EqualsNoCase(const char *a, const char *b) { return ZR_StrICmp(a, b) == 0; }
+static bool EqualsNoCase(const char *a, const char *b) {
+    return ZR_StrICmp(a, b) == 0;
+}
 
-std::string LineRecordPath(const char *sourceName, const char *currentDirectory)
-{
+std::string LineRecordPath(const char *sourceName, const char *currentDirectory) {
     std::string path;
     if ((!strchr(sourceName, '\\') && !strchr(sourceName, ':')) || sourceName[0] == '.') {
         path += currentDirectory;
@@ -305,8 +304,7 @@ std::string LineRecordPath(const char *sourceName, const char *currentDirectory)
     return path;
 }
 
-int CommentTabCount(const char *lineStart, const char *lineEnd)
-{
+int CommentTabCount(const char *lineStart, const char *lineEnd) {
     int width = 0;
     for (const char *p = lineStart; p < lineEnd; p++)
         width += *p == '\t' ? 8 : 1;
@@ -329,8 +327,7 @@ struct zrlinepathcache {
 };
 static zrlinepathcache s_LinePath;
 
-static const zrlinepathcache &CurrentLinePath(void)
-{
+static const zrlinepathcache &CurrentLinePath(void) {
     const char *name = CurrentSourceName();
     if (!s_LinePath.valid || s_LinePath.sourceName != name) {
         s_LinePath.sourceName = name;
@@ -348,8 +345,7 @@ static const zrlinepathcache &CurrentLinePath(void)
     return s_LinePath;
 }
 
-static void WriteLineRecord(char **cursor, int32_t line)
-{
+static void WriteLineRecord(char **cursor, int32_t line) {
     PutStr(cursor, CurrentLinePath().written.c_str());
     PutSpace(cursor);
     for (int32_t limit : {10, 100, 1000, 10000})
@@ -359,8 +355,7 @@ static void WriteLineRecord(char **cursor, int32_t line)
     EmitCommandIdx(cursor, CMD_LINE);
 }
 
-static void WriteSourceComment(char **cursor, const char *lineStart, const char *statement)
-{
+static void WriteSourceComment(char **cursor, const char *lineStart, const char *statement) {
     for (int tabs = CommentTabCount(lineStart, *cursor); tabs > 0; tabs--)
         PutChar(cursor, '\t');
     PutStr(cursor, "\t; ");
@@ -378,8 +373,7 @@ static void WriteSourceComment(char **cursor, const char *lineStart, const char 
 // CompileFile, CompileAll, main
 // ---------------------------------------------------------------------------
 
-static std::string SourceDirectory(const char *sourcePath)
-{
+static std::string SourceDirectory(const char *sourcePath) {
     const char *end = strrchr(sourcePath, '\\');
     if (!end)
         end = strrchr(sourcePath, ':');
@@ -390,15 +384,13 @@ static std::string SourceDirectory(const char *sourcePath)
 // through CompileFile (the fatal report ends the process instead).
 struct zrfilestoreguard {
     bool armed;
-    ~zrfilestoreguard()
-    {
+    ~zrfilestoreguard() {
         if (armed)
             ZR_ItemsFree();
     }
 };
 
-void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPath, bool lastFile)
-{
+void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPath, bool lastFile) {
     s_LogPath = logPath;
     // Each file numbers its items from the command names on.
     ZR_ItemsInit(0);
@@ -512,8 +504,7 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
 
 // The argument with its extension replaced by (or, without one, followed by)
 // the given one.
-static std::string WithExtension(const char *argument, const char *extension)
-{
+static std::string WithExtension(const char *argument, const char *extension) {
     std::string name = argument;
     const char *dot = ZR_PathExtension(argument);
     if (dot)
@@ -521,8 +512,7 @@ static std::string WithExtension(const char *argument, const char *extension)
     return name + extension;
 }
 
-void CompileAll(int argc, char **argv, uint8_t modular)
-{
+void CompileAll(int argc, char **argv, uint8_t modular) {
     MarkCommandUsed(0);
     if (modular)
         PrepareModularBuild();
@@ -544,8 +534,7 @@ void CompileAll(int argc, char **argv, uint8_t modular)
         BuildModularPlayer();
 }
 
-static std::string ReadCurrentDirectory(void)
-{
+static std::string ReadCurrentDirectory(void) {
     std::string directory(8191, '\0');
     DWORD n = GetCurrentDirectoryA((DWORD)directory.size(), &directory[0]);
     if (n >= directory.size()) {
@@ -561,8 +550,7 @@ static std::string ReadCurrentDirectory(void)
     return directory;
 }
 
-int CompilerMain(int argc, char **argv)
-{
+int CompilerMain(int argc, char **argv) {
     try {
         g_CurrentDirectory = ReadCurrentDirectory();
         ExpandArguments(&argc, &argv);

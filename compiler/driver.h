@@ -10,7 +10,7 @@
 // the error box shows the last 32.
 struct zrstmtrecord {
     char *text;
-    size_t capacity;  // of the text's block, reused by later records
+    size_t capacity; // of the text's block, reused by later records
     uint32_t line;
     uint8_t opened;
     uint32_t openDepth;
@@ -19,10 +19,10 @@ struct zrstmtrecord {
 };
 
 // Run-wide state.
-extern std::string g_CurrentDirectory;   // as read at start, no trailing '\' added
-extern int32_t g_LineCounter;            // advanced by the splitter
-extern int32_t g_StatementLine;          // first line of the statement read last
-extern char *g_Listing;                  // listing buffer of the current file, or null
+extern std::string g_CurrentDirectory; // as read at start, no trailing '\' added
+extern int32_t g_LineCounter;          // advanced by the splitter
+extern int32_t g_StatementLine;        // first line of the statement read last
+extern char *g_Listing;                // listing buffer of the current file, or null
 
 // The record of the index-th statement of the run (from 0), or null when it
 // is no longer kept.
@@ -64,8 +64,8 @@ std::string FatalConsoleText(const char *message, const std::string &detailCopy,
 // characters (and the whole after kBoxChars), a cut marked " ...".
 const size_t kBoxStatementChars = 1024;
 const size_t kBoxChars = 64 * 1024;
-std::string FatalBoxText(const char *message, int32_t statementLine,
-                         const zrstmtrecord *records, int32_t count);
+std::string FatalBoxText(const char *message, int32_t statementLine, const zrstmtrecord *records,
+                         int32_t count);
 // The box's caption: the detail copy, cut as a statement is.
 std::string FatalBoxCaption(const std::string &detailCopy);
 // The path a _line record names, before quoting.

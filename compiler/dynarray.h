@@ -9,17 +9,16 @@
 
 #include "runtime/zrruntime.h"
 
-template <typename T>
-class DynamicArray {
-public:
+template <typename T> class DynamicArray {
+  public:
     enum exception { OutOfMemory = 0 };
 
     T *data;
-    int64_t size;      // elements in use
-    int64_t capacity;  // elements allocated
-    int64_t growBy;    // spare elements kept after a reallocation
-    uint32_t kind;     // element-kind code: 1 for char (informational)
-    bool doubling;     // grow to twice the size, never shrink
+    int64_t size;     // elements in use
+    int64_t capacity; // elements allocated
+    int64_t growBy;   // spare elements kept after a reallocation
+    uint32_t kind;    // element-kind code: 1 for char (informational)
+    bool doubling;    // grow to twice the size, never shrink
 
     // A doubling array copies each element a bounded number of times however
     // large it grows; the fixed step copies the whole array every growBy

@@ -51,15 +51,40 @@ enum : zrcommand {
 // ---------------------------------------------------------------- tables
 
 char *WhenEventTable[ZR_WHEN_EVENTS] = {
-    nullptr,          (char *)"after",       (char *)"always",        (char *)"anything",
-    (char *)"dropfile",   (char *)"goto",        (char *)"gosub",         (char *)"inside",
-    (char *)"key",        (char *)"mask",        (char *)"mousedown",     (char *)"mousedown1",
-    (char *)"mousedown2", (char *)"mousedown3",  (char *)"mousedownx1",   (char *)"mousedownx2",
-    (char *)"mousemove",  (char *)"mouseup",     (char *)"mouseup1",      (char *)"mouseup2",
-    (char *)"mouseup3",   (char *)"mouseupx1",   (char *)"mouseupx2",     (char *)"mousewheeldown",
-    (char *)"mousewheelup", (char *)"netclosed", (char *)"netreadready",  (char *)"netserve",
-    (char *)"other",      (char *)"outside",     (char *)"priority",      (char *)"sound",
-    (char *)"unique",     (char *)"winresize",
+    nullptr,
+    (char *)"after",
+    (char *)"always",
+    (char *)"anything",
+    (char *)"dropfile",
+    (char *)"goto",
+    (char *)"gosub",
+    (char *)"inside",
+    (char *)"key",
+    (char *)"mask",
+    (char *)"mousedown",
+    (char *)"mousedown1",
+    (char *)"mousedown2",
+    (char *)"mousedown3",
+    (char *)"mousedownx1",
+    (char *)"mousedownx2",
+    (char *)"mousemove",
+    (char *)"mouseup",
+    (char *)"mouseup1",
+    (char *)"mouseup2",
+    (char *)"mouseup3",
+    (char *)"mouseupx1",
+    (char *)"mouseupx2",
+    (char *)"mousewheeldown",
+    (char *)"mousewheelup",
+    (char *)"netclosed",
+    (char *)"netreadready",
+    (char *)"netserve",
+    (char *)"other",
+    (char *)"outside",
+    (char *)"priority",
+    (char *)"sound",
+    (char *)"unique",
+    (char *)"winresize",
 };
 
 enum {
@@ -76,29 +101,69 @@ enum {
 };
 
 const char *const LayerSubcommandTable[ZR_LAYER_SUBCOMMANDS] = {
-    "",           "above",        "anim",          "below",          "box",
-    "boxfilter",  "boxround",     "boxtint",       "curve",          "dialog",
-    "expire",     "filter",       "free",          "hide",           "image",
-    "level",      "offset",       "offsetreset",   "pan",            "panning",
-    "panorama",   "panto",        "path",          "position",       "put",
-    "rect",       "rectfilter",   "rectround",     "recttint",       "region",
-    "repeat",     "set",          "show",          "stop",           "text",
-    "textfilter", "textheight",   "textline",      "textlinedown",   "textlineup",
-    "textoffset", "textscrolldown", "textscrollleft", "textscrollright", "textscrollup",
-    "texttint",   "textwidth",    "to",            "update",         "wait",
+    "",
+    "above",
+    "anim",
+    "below",
+    "box",
+    "boxfilter",
+    "boxround",
+    "boxtint",
+    "curve",
+    "dialog",
+    "expire",
+    "filter",
+    "free",
+    "hide",
+    "image",
+    "level",
+    "offset",
+    "offsetreset",
+    "pan",
+    "panning",
+    "panorama",
+    "panto",
+    "path",
+    "position",
+    "put",
+    "rect",
+    "rectfilter",
+    "rectround",
+    "recttint",
+    "region",
+    "repeat",
+    "set",
+    "show",
+    "stop",
+    "text",
+    "textfilter",
+    "textheight",
+    "textline",
+    "textlinedown",
+    "textlineup",
+    "textoffset",
+    "textscrolldown",
+    "textscrollleft",
+    "textscrollright",
+    "textscrollup",
+    "texttint",
+    "textwidth",
+    "to",
+    "update",
+    "wait",
     "window",
 };
 
 #define LAYER_WAIT 49
 
 const zrsubcommand LayerSubcommands[ZR_LAYER_SUBCOMMANDS] = {
-    {0, 0},     {524, -1}, {525, -1}, {526, -1}, {527, -1}, {528, -1}, {529, -1}, {530, -1},
-    {531, -1},  {532, -1}, {533, -1}, {534, -1}, {535, 0},  {536, 0},  {537, -1}, {538, -1},
-    {539, -1},  {540, 0},  {541, -1}, {542, -1}, {543, -1}, {544, -1}, {545, -1}, {546, -1},
-    {547, -1},  {548, -1}, {549, -1}, {550, -1}, {551, -1}, {552, -1}, {553, -1}, {554, -1},
-    {555, -1},  {557, 0},  {558, 1},  {559, -1}, {560, -1}, {561, -1}, {562, -1}, {563, -1},
-    {564, -1},  {565, -1}, {566, -1}, {567, -1}, {568, -1}, {569, -1}, {570, -1}, {571, -1},
-    {572, -1},  {1519, 0}, {573, -1},
+    {0, 0},    {524, -1}, {525, -1}, {526, -1}, {527, -1}, {528, -1}, {529, -1}, {530, -1},
+    {531, -1}, {532, -1}, {533, -1}, {534, -1}, {535, 0},  {536, 0},  {537, -1}, {538, -1},
+    {539, -1}, {540, 0},  {541, -1}, {542, -1}, {543, -1}, {544, -1}, {545, -1}, {546, -1},
+    {547, -1}, {548, -1}, {549, -1}, {550, -1}, {551, -1}, {552, -1}, {553, -1}, {554, -1},
+    {555, -1}, {557, 0},  {558, 1},  {559, -1}, {560, -1}, {561, -1}, {562, -1}, {563, -1},
+    {564, -1}, {565, -1}, {566, -1}, {567, -1}, {568, -1}, {569, -1}, {570, -1}, {571, -1},
+    {572, -1}, {1519, 0}, {573, -1},
 };
 
 const char *const SoundSubcommandTable[ZR_SOUND_SUBCOMMANDS] = {
@@ -108,37 +173,35 @@ const char *const SoundSubcommandTable[ZR_SOUND_SUBCOMMANDS] = {
 #define SOUND_WAIT 10
 
 const zrsubcommand SoundSubcommands[ZR_SOUND_SUBCOMMANDS] = {
-    {0, 0},    {741, -1}, {744, -1}, {745, 0}, {746, 0},  {747, 1},
-    {748, 0},  {750, 1},  {751, 0},  {752, -1}, {1526, 0},
+    {0, 0},   {741, -1}, {744, -1}, {745, 0},  {746, 0},  {747, 1},
+    {748, 0}, {750, 1},  {751, 0},  {752, -1}, {1526, 0},
 };
 
 // ---------------------------------------------------------------- helpers
 
-static const char *TextOf(const zrtoken &token) { return token.hasText ? token.text.c_str() : ""; }
+static const char *TextOf(const zrtoken &token) {
+    return token.hasText ? token.text.c_str() : "";
+}
 
-static void FreeArgs(zrtoken *args, int32_t count)
-{
+static void FreeArgs(zrtoken *args, int32_t count) {
     for (int32_t i = 0; i < count; i++)
         FreeToken(&args[i]);
 }
 
 // (<command>) with nothing before it.
-static void EmitCall(char **output, zrcommand command)
-{
+static void EmitCall(char **output, zrcommand command) {
     OpenTail(output);
     EmitCommandCloseIdx(output, command);
 }
 
 // (<prefix><n> <command>)
-static void EmitNumberedCall(char **output, const char *prefix, uint32_t n, zrcommand command)
-{
+static void EmitNumberedCall(char **output, const char *prefix, uint32_t n, zrcommand command) {
     OpenTail(output);
     PutNumberedWord(output, prefix, (int32_t)n);
     EmitCommandCloseIdx(output, command);
 }
 
-static int64_t EventSlot(const zrtoken &token)
-{
+static int64_t EventSlot(const zrtoken &token) {
     if (!token.hasText)
         return 0;
     return ZR_NameTableLookup(WhenEventTable, ZR_WHEN_EVENTS, token.text.c_str());
@@ -148,8 +211,7 @@ static int64_t EventSlot(const zrtoken &token)
 
 // A word at the first event position that names a key (quotes of either
 // kind stripped from its ends) is an event of its own.
-static bool IsKeyWord(const zrtoken &token)
-{
+static bool IsKeyWord(const zrtoken &token) {
     if (!token.hasText || token.text.size() >= 80)
         return false;
     std::string copy = token.text;
@@ -162,16 +224,14 @@ static bool IsKeyWord(const zrtoken &token)
 
 // A key word is written as the key's name, in bare-variable mode too; a
 // lone brace stays a word, whose writing is refused.
-static void MarkAsKeyName(zrtoken *token)
-{
+static void MarkAsKeyName(zrtoken *token) {
     if (token->kind == TOKEN_WORD && token->text != "{" && token->text != "}")
         token->kind = TOKEN_STRING;
 }
 
 // The index where the action starts; count or more for the block form.
 // args[count] is the empty token, so a rule may read one word past the end.
-static int32_t ScanWhenEvents(zrtoken *args, int32_t count)
-{
+static int32_t ScanWhenEvents(zrtoken *args, int32_t count) {
     int32_t i = 1;
     while (i < count) {
         int64_t slot = EventSlot(args[i]);
@@ -183,7 +243,7 @@ static int32_t ScanWhenEvents(zrtoken *args, int32_t count)
             }
             break;
         }
-        args[i].kind = TOKEN_STRING;  // written as it stands, even in bare mode
+        args[i].kind = TOKEN_STRING; // written as it stands, even in bare mode
         if (slot == EV_GOTO || slot == EV_GOSUB)
             break;
         i++;
@@ -224,8 +284,7 @@ static int32_t ScanWhenEvents(zrtoken *args, int32_t count)
     return i;
 }
 
-int32_t CompileWhen(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileWhen(char **output, zrtoken *args, int32_t count) {
     TakeTrailingBrace(args, &count, 5);
     if (count < 2)
         ReportFatal("Too few parameters for WHEN", nullptr);
@@ -266,8 +325,7 @@ int32_t CompileWhen(char **output, zrtoken *args, int32_t count)
     return 0;
 }
 
-void CompileEndWhen(char **output)
-{
+void CompileEndWhen(char **output) {
     g_State.pendingBlockKind = 0;
     if (g_State.whenDepth < 1)
         ReportFatal("endwhen without when", nullptr);
@@ -280,14 +338,15 @@ void CompileEndWhen(char **output)
     g_State.whenDepth--;
 }
 
-void CloseWhenBlock(char **output, uint8_t) { CompileEndWhen(output); }
+void CloseWhenBlock(char **output, uint8_t) {
+    CompileEndWhen(output);
+}
 
 // ---------------------------------------------------------------- WITH
 
 // A pair's name that is a system variable becomes the command's own name
 // (var_<name>); the answer is that command, or 0.
-static zrcommand SystemVariable(zrtoken *name)
-{
+static zrcommand SystemVariable(zrtoken *name) {
     const std::string &text = name->text;
     if (text.size() >= 60 || text[0] < 'a' || text[0] > 'z')
         return 0;
@@ -298,8 +357,7 @@ static zrcommand SystemVariable(zrtoken *name)
     return number;
 }
 
-int32_t CompileWith(char **output, zrtoken *args, int32_t count, uint8_t *flags)
-{
+int32_t CompileWith(char **output, zrtoken *args, int32_t count, uint8_t *flags) {
     TakeTrailingBrace(args, &count, 7);
     if (count < 2)
         ReportFatal("Too few parameters for WITH", nullptr);
@@ -372,8 +430,7 @@ int32_t CompileWith(char **output, zrtoken *args, int32_t count, uint8_t *flags)
     return 0;
 }
 
-void CompileEndWith(char **output)
-{
+void CompileEndWith(char **output) {
     g_State.pendingBlockKind = 0;
     EmitCall(output, EC_WITHPOP);
     g_State.withDepth--;
@@ -381,28 +438,29 @@ void CompileEndWith(char **output)
         ReportFatal("ENDWITH with no WITH statement", nullptr);
 }
 
-void CloseWithBlock(char **output, uint8_t) { CompileEndWith(output); }
+void CloseWithBlock(char **output, uint8_t) {
+    CompileEndWith(output);
+}
 
 // ---------------------------------------------------------------- LAYER and SOUND
 
-static int32_t LayerSlot(const zrtoken &token)
-{
-    return token.hasText ? FindNameSorted(token.text.c_str(), LayerSubcommandTable, ZR_LAYER_SUBCOMMANDS)
-                         : 0;
+static int32_t LayerSlot(const zrtoken &token) {
+    return token.hasText
+               ? FindNameSorted(token.text.c_str(), LayerSubcommandTable, ZR_LAYER_SUBCOMMANDS)
+               : 0;
 }
 
-static int32_t SoundSlot(const zrtoken &token)
-{
-    return token.hasText ? FindNameSorted(token.text.c_str(), SoundSubcommandTable, ZR_SOUND_SUBCOMMANDS)
-                         : 0;
+static int32_t SoundSlot(const zrtoken &token) {
+    return token.hasText
+               ? FindNameSorted(token.text.c_str(), SoundSubcommandTable, ZR_SOUND_SUBCOMMANDS)
+               : 0;
 }
 
 // The words after a sub-keyword at i that belong to it: a fixed count
 // (clamped to the end) or up to the next sub-keyword. Writes
 // (<aN> ... <a1> <name> <command>) and returns the index after them.
 static int32_t EmitSubcommand(char **output, zrtoken *args, int32_t count, int32_t i,
-                              const zrsubcommand &sub, int32_t (*slotOf)(const zrtoken &))
-{
+                              const zrsubcommand &sub, int32_t (*slotOf)(const zrtoken &)) {
     int32_t first = i + 1, end = first;
     if (sub.argumentCount < 0) {
         while (end < count && slotOf(args[end]) == 0)
@@ -418,16 +476,14 @@ static int32_t EmitSubcommand(char **output, zrtoken *args, int32_t count, int32
     return end;
 }
 
-void EmitLayerShowChanges(char **output, const zrtoken &name)
-{
+void EmitLayerShowChanges(char **output, const zrtoken &name) {
     OpenTail(output);
     PutTokenWord(output, name);
     EmitCommandCloseIdx(output, EC_LAYERSHOWCHANGES);
 }
 
 // _<prefix><W> _label (<name> <busy>) _<prefix><W> _idleif
-static void EmitBusyWait(char **output, const char *prefix, const zrtoken &name, zrcommand busy)
-{
+static void EmitBusyWait(char **output, const char *prefix, const zrtoken &name, zrcommand busy) {
     uint32_t id = ++g_State.waitId;
     EmitLabelDef(output, prefix, (int32_t)id);
     OpenTail(output);
@@ -437,8 +493,7 @@ static void EmitBusyWait(char **output, const char *prefix, const zrtoken &name,
     EmitCommandIdx(output, EC_IDLEIF);
 }
 
-int32_t CompileLayer(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileLayer(char **output, zrtoken *args, int32_t count) {
     if (count < 2)
         ReportFatal("layer requires layername and command", nullptr);
     const zrtoken &name = args[0];
@@ -475,7 +530,7 @@ int32_t CompileLayer(char **output, zrtoken *args, int32_t count)
             PutTokenWord(output, args[y]);
             PutTokenWord(output, args[x]);
             PutTokenWord(output, name);
-            EmitCommandCloseIdx(output, 546);  // layerposition
+            EmitCommandCloseIdx(output, 546); // layerposition
             FreeToken(&args[x]);
             FreeToken(&args[y]);
         }
@@ -483,7 +538,7 @@ int32_t CompileLayer(char **output, zrtoken *args, int32_t count)
             OpenTail(output);
             PutTokenWord(output, args[i]);
             PutTokenWord(output, name);
-            EmitCommandCloseIdx(output, 537);  // layerimage
+            EmitCommandCloseIdx(output, 537); // layerimage
             FreeToken(&args[i]);
         }
         i++;
@@ -493,8 +548,7 @@ int32_t CompileLayer(char **output, zrtoken *args, int32_t count)
     return 0;
 }
 
-int32_t CompileSound(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileSound(char **output, zrtoken *args, int32_t count) {
     if (count < 2)
         ReportFatal("sound requires soundname and command", nullptr);
     int32_t i = 1;
@@ -516,8 +570,7 @@ int32_t CompileSound(char **output, zrtoken *args, int32_t count)
 
 // ---------------------------------------------------------------- times and waits
 
-void EmitTenths(char **output, zrtoken *args, int32_t count)
-{
+void EmitTenths(char **output, zrtoken *args, int32_t count) {
     if (count == 1 && args[0].hasText && IsNumeric(args[0].text.c_str())) {
         const char *text = args[0].text.c_str();
         if (IsFloatText(text)) {
@@ -544,8 +597,7 @@ void EmitTenths(char **output, zrtoken *args, int32_t count)
     EmitCommandCloseIdx(output, EC_MULTIPLY);
 }
 
-int32_t CompileForever(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileForever(char **output, zrtoken *args, int32_t count) {
     uint32_t n = ++g_State.foreverCount;
     if (count == 0) {
         EmitLabelDef(output, "_forever", (int32_t)n);
@@ -563,14 +615,12 @@ int32_t CompileForever(char **output, zrtoken *args, int32_t count)
     return 0;
 }
 
-bool IsWaitFlagCommand(zrcommand command)
-{
+bool IsWaitFlagCommand(zrcommand command) {
     return command == EC_VAR_KEYPRESSED || command == EC_VAR_MOUSEKEY ||
            command == EC_VAR_MOUSEPRESSED;
 }
 
-int32_t CompileWaitCommon(char **output, zrtoken *args, int32_t count, zrcommand flag)
-{
+int32_t CompileWaitCommon(char **output, zrtoken *args, int32_t count, zrcommand flag) {
     uint32_t id = ++g_State.waitId;
     if (count > 0)
         EmitNumberedCall(output, "_ftimer", id, EC_TIMERINIT);
@@ -597,23 +647,19 @@ int32_t CompileWaitCommon(char **output, zrtoken *args, int32_t count, zrcommand
     return 0;
 }
 
-int32_t CompileWait(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileWait(char **output, zrtoken *args, int32_t count) {
     return CompileWaitCommon(output, args, count, EC_VAR_MOUSEKEY);
 }
 
-int32_t CompileWaitKey(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileWaitKey(char **output, zrtoken *args, int32_t count) {
     return CompileWaitCommon(output, args, count, EC_VAR_KEYPRESSED);
 }
 
-int32_t CompileWaitMouse(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileWaitMouse(char **output, zrtoken *args, int32_t count) {
     return CompileWaitCommon(output, args, count, EC_VAR_MOUSEPRESSED);
 }
 
-int32_t CompileMouseFlush(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileMouseFlush(char **output, zrtoken *args, int32_t count) {
     EmitCall(output, EC_MOUSEFLUSHCLICKS);
     return CompileWaitCommon(output, args, count, EC_VAR_MOUSEUP);
 }
@@ -623,9 +669,8 @@ int32_t CompileMouseFlush(char **output, zrtoken *args, int32_t count)
 // (<args last to first> <prefix><N> <begin>) <loop><N> _label
 // (<prefix><N> <check>) <loop><N> <jump> (<prefix><N> <end>)
 static void EmitPolledCall(char **output, zrtoken *args, int32_t count, uint32_t n,
-                           const char *prefix, const char *loop, zrcommand begin,
-                           zrcommand check, zrcommand jump, zrcommand end)
-{
+                           const char *prefix, const char *loop, zrcommand begin, zrcommand check,
+                           zrcommand jump, zrcommand end) {
     OpenTail(output);
     EmitArgsReverse(output, args, count);
     PutNumberedWord(output, prefix, (int32_t)n);
@@ -637,8 +682,7 @@ static void EmitPolledCall(char **output, zrtoken *args, int32_t count, uint32_t
     EmitNumberedCall(output, prefix, n, end);
 }
 
-int32_t CompileInput(char **output, zrtoken *args, int32_t count, uint8_t isLine)
-{
+int32_t CompileInput(char **output, zrtoken *args, int32_t count, uint8_t isLine) {
     uint32_t n = ++g_State.inputId;
     EmitPolledCall(output, args, count, n, "_input", "_inputloop",
                    isLine ? EC_INPUTLINEBEGIN : EC_INPUTBEGIN, EC_INPUTCHECK, EC_IDLEIF,
@@ -647,8 +691,7 @@ int32_t CompileInput(char **output, zrtoken *args, int32_t count, uint8_t isLine
 }
 
 // The fade's check loop jumps with _if: the fade runs its steps itself.
-int32_t CompileImageFade(char **output, zrtoken *args, int32_t count, uint8_t isXY)
-{
+int32_t CompileImageFade(char **output, zrtoken *args, int32_t count, uint8_t isXY) {
     uint32_t n = ++g_State.imageFadeId;
     EmitPolledCall(output, args, count, n, "_imagefade", "_imagefadeloop",
                    isXY ? EC_IMAGEFADEXYBEGIN : EC_IMAGEFADEBEGIN, EC_IMAGEFADECHECK, EC_IF,
@@ -658,79 +701,64 @@ int32_t CompileImageFade(char **output, zrtoken *args, int32_t count, uint8_t is
 
 // ---------------------------------------------------------------- keyword handlers
 
-int32_t KeywordWhen(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordWhen(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileWhen(output, args, count);
 }
 
-int32_t KeywordEndWhen(char **output, zrtoken *, int32_t, uint8_t *)
-{
+int32_t KeywordEndWhen(char **output, zrtoken *, int32_t, uint8_t *) {
     CompileEndWhen(output);
     return 0;
 }
 
-int32_t KeywordWith(char **output, zrtoken *args, int32_t count, uint8_t *flags)
-{
+int32_t KeywordWith(char **output, zrtoken *args, int32_t count, uint8_t *flags) {
     return CompileWith(output, args, count, flags);
 }
 
-int32_t KeywordEndWith(char **output, zrtoken *, int32_t, uint8_t *)
-{
+int32_t KeywordEndWith(char **output, zrtoken *, int32_t, uint8_t *) {
     CompileEndWith(output);
     return 0;
 }
 
-int32_t KeywordLayer(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordLayer(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileLayer(output, args, count);
 }
 
-int32_t KeywordSound(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordSound(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileSound(output, args, count);
 }
 
-int32_t KeywordForever(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordForever(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileForever(output, args, count);
 }
 
-int32_t KeywordWait(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordWait(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileWait(output, args, count);
 }
 
-int32_t KeywordWaitKey(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordWaitKey(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileWaitKey(output, args, count);
 }
 
-int32_t KeywordWaitMouse(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordWaitMouse(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileWaitMouse(output, args, count);
 }
 
-int32_t KeywordMouseFlush(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordMouseFlush(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileMouseFlush(output, args, count);
 }
 
-int32_t KeywordInput(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordInput(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileInput(output, args, count, 0);
 }
 
-int32_t KeywordInputLine(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordInputLine(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileInput(output, args, count, 1);
 }
 
-int32_t KeywordImageFade(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordImageFade(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileImageFade(output, args, count, 0);
 }
 
-int32_t KeywordImageFadeXY(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordImageFadeXY(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileImageFade(output, args, count, 1);
 }

@@ -23,21 +23,22 @@
 // Operator codes beyond the lexer's named ones.
 enum {
     OP_FIRST_UNIT = 36,
-    OP_REFERENCE = 43,  // prefix '&'
-    OP_LAST_UNIT = 49,  // 36..49 but 43: the unit words
+    OP_REFERENCE = 43, // prefix '&'
+    OP_LAST_UNIT = 49, // 36..49 but 43: the unit words
     OP_PRE_INCREMENT = 53,
     OP_POST_INCREMENT = 55,
-    OP_POST_DECREMENT = 56,  // 53..56: the "++"/"--" forms
+    OP_POST_DECREMENT = 56, // 53..56: the "++"/"--" forms
     OP_INC = 58,
     OP_DEC = 59,
 };
 
 static int32_t s_Depth = 0;
 
-int32_t ExpressionDepth(void) { return s_Depth; }
+int32_t ExpressionDepth(void) {
+    return s_Depth;
+}
 
-int32_t OperatorOperandMode(int32_t code)
-{
+int32_t OperatorOperandMode(int32_t code) {
     if (code == OP_MEMBER_ELE || code == OP_REFERENCE || code == OP_MEMBER_READ ||
         (code >= OP_PRE_INCREMENT && code <= OP_POST_DECREMENT))
         return 1;
@@ -46,8 +47,7 @@ int32_t OperatorOperandMode(int32_t code)
     return 0;
 }
 
-void TrimRight(char *text)
-{
+void TrimRight(char *text) {
     if (!text)
         return;
     size_t n = strlen(text);
@@ -87,8 +87,7 @@ struct zrexprlevel {
     uint8_t *assignFlag = nullptr;
     int32_t depth;
 
-    zrexprlevel() : depth(s_Depth)
-    {
+    zrexprlevel() : depth(s_Depth) {
         saved = CurrentOutputTarget();
         s_Depth++;
         SetOutputTarget({nullptr, nullptr, "expression"});
@@ -99,8 +98,7 @@ struct zrexprlevel {
         counts.swap(spare.counts);
         items.swap(spare.items);
     }
-    ~zrexprlevel()
-    {
+    ~zrexprlevel() {
         zrexprspare &spare = s_Spares[depth];
         if (capacity <= kSpareTextMax && !spare.buffer) {
             spare.buffer = buffer;
@@ -123,14 +121,13 @@ struct zrexprlevel {
     zrexprlevel &operator=(const zrexprlevel &) = delete;
 };
 
-}  // namespace
+} // namespace
 
 // Makes sure the empty buffer holds what writing the top n items can take:
 // each item's text plus its brackets, a variable read's words or a command
 // name that replaces it, and a closing command. Past the text limit the
 // writer's own fit test stops the compile.
-static void ReserveText(zrexprlevel &level, size_t n)
-{
+static void ReserveText(zrexprlevel &level, size_t n) {
     size_t needed = 256;
     for (size_t i = level.items.size() - n; i < level.items.size(); i++)
         needed += level.items[i].text.size() + 48;
@@ -156,16 +153,14 @@ static void ReserveText(zrexprlevel &level, size_t n)
     level.buffer[0] = 0;
 }
 
-static void PushOperator(zrexprlevel &level, int32_t code, int32_t count)
-{
+static void PushOperator(zrexprlevel &level, int32_t code, int32_t count) {
     if (level.ops.size() + 1 >= ZR_EXPRESSION_STACK)
         ReportFatal("Operator Overflow", nullptr);
     level.ops.push_back(code);
     level.counts.push_back(count);
 }
 
-static void PushItem(zrexprlevel &level, zrtoken &&item, const char *overflowMessage)
-{
+static void PushItem(zrexprlevel &level, zrtoken &&item, const char *overflowMessage) {
     if (level.items.size() + 1 >= ZR_EXPRESSION_STACK)
         ReportFatal(overflowMessage, nullptr);
     level.items.push_back(std::move(item));
@@ -173,22 +168,19 @@ static void PushItem(zrexprlevel &level, zrtoken &&item, const char *overflowMes
 
 // A kind-1 brace is what the lexer makes of a lone "{" or "}"; written as a
 // word it would read as a block marker.
-static void CheckNoBrace(const zrtoken &item)
-{
+static void CheckNoBrace(const zrtoken &item) {
     if (item.kind == TOKEN_WORD && item.hasText && (item.text == "{" || item.text == "}"))
         ReportFatal("Misplaced brace", item.text.c_str());
 }
 
-static void PutPlainWord(char **output, zrtoken &item)
-{
+static void PutPlainWord(char **output, zrtoken &item) {
     CheckNoBrace(item);
     PutWord(output, item.text.c_str());
 }
 
 // Writes one operand, plain or as a token; items without text (empty
 // arguments) write nothing.
-static void PutOperand(char **output, zrtoken &item, bool plain)
-{
+static void PutOperand(char **output, zrtoken &item, bool plain) {
     if (item.hasText) {
         if (plain)
             PutPlainWord(output, item);
@@ -200,8 +192,7 @@ static void PutOperand(char **output, zrtoken &item, bool plain)
 
 // Writes the kept operand and the command that closes the call; gives the
 // kind of the result.
-static uint32_t EmitOperatorCommand(char **output, int32_t code, int32_t count, zrtoken *kept)
-{
+static uint32_t EmitOperatorCommand(char **output, int32_t code, int32_t count, zrtoken *kept) {
     const char *command = nullptr;
     zrcommand number = 0;
     uint32_t kind = TOKEN_COMPILED;
@@ -221,7 +212,7 @@ static uint32_t EmitOperatorCommand(char **output, int32_t code, int32_t count, 
         } else {
             command = "at";
             if (kept && kept->hasText)
-                kept->text = name;  // "loop" read as the loop's index variable
+                kept->text = name; // "loop" read as the loop's index variable
         }
     } else {
         command = OperatorCommandName(code);
@@ -252,8 +243,7 @@ static uint32_t EmitOperatorCommand(char **output, int32_t code, int32_t count, 
 
 // Reduces one operator with its count: its operands are the top |count|
 // items, replaced by one item holding the call's text.
-static void ReduceOne(zrexprlevel &level, int32_t code, int32_t count, bool atEnd)
-{
+static void ReduceOne(zrexprlevel &level, int32_t code, int32_t count, bool atEnd) {
     size_t n = (size_t)(count < 0 ? -(int64_t)count : count);
     if (level.items.size() < n) {
         const char *name = atEnd ? OperatorCommandName(code) : nullptr;
@@ -304,8 +294,7 @@ static void ReduceOne(zrexprlevel &level, int32_t code, int32_t count, bool atEn
 
 // While the newest operator does not bind tighter than the one below it,
 // the one below is reduced and the newest moves down into its place.
-static void ReduceOperators(zrexprlevel &level)
-{
+static void ReduceOperators(zrexprlevel &level) {
     while (level.ops.size() >= 2) {
         size_t top = level.ops.size() - 1;
         if (OperatorBindsTighter(level.ops[top], level.ops[top - 1]))
@@ -321,11 +310,9 @@ static void ReduceOperators(zrexprlevel &level)
 // Postfix operators whose operands are all on the item stack once they are
 // stacked: a bracket group read to its end, a member name, a unit, a
 // postfix "++" or "--".
-static bool IsCompletePostfix(int32_t code)
-{
-    return code == OP_INDEX || code == OP_ATTRIBUTE || code == OP_CALL ||
-           code == OP_LABEL_INDEX || code == OP_MEMBER_READ || code == OP_POST_INCREMENT ||
-           code == OP_POST_DECREMENT ||
+static bool IsCompletePostfix(int32_t code) {
+    return code == OP_INDEX || code == OP_ATTRIBUTE || code == OP_CALL || code == OP_LABEL_INDEX ||
+           code == OP_MEMBER_READ || code == OP_POST_INCREMENT || code == OP_POST_DECREMENT ||
            (code >= OP_FIRST_UNIT && code <= OP_LAST_UNIT && code != OP_REFERENCE);
 }
 
@@ -334,8 +321,7 @@ static bool IsCompletePostfix(int32_t code)
 // element and a{k}[1] indexes the attribute. Precedence alone would bind
 // the new operator to the last key or name instead. The one exception is a
 // member read straight after an index, which becomes one more key of it.
-static void ReducePostfixBase(zrexprlevel &level, int32_t next)
-{
+static void ReducePostfixBase(zrexprlevel &level, int32_t next) {
     while (!level.ops.empty() && IsCompletePostfix(level.ops.back())) {
         if (next == OP_MEMBER_READ && level.ops.back() == OP_INDEX)
             return;
@@ -347,16 +333,14 @@ static void ReducePostfixBase(zrexprlevel &level, int32_t next)
     }
 }
 
-static bool IsSignEnd(char c)
-{
+static bool IsSignEnd(char c) {
     return c == 0 || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0x1a;
 }
 
 // Index or attribute keys: "[" a "]" ["[" b "]" ...], each compiled as a
 // bracketed expression. Gives the number of items the operator takes (base
 // and keys).
-static int32_t CompileKeys(zrexprlevel &level, char **cursor, char close, const char *missing)
-{
+static int32_t CompileKeys(zrexprlevel &level, char **cursor, char close, const char *missing) {
     int32_t count = 1;
     while (**cursor) {
         uint8_t flag = 0;
@@ -378,8 +362,7 @@ static int32_t CompileKeys(zrexprlevel &level, char **cursor, char close, const 
 // A call or labelled array: the newest item is the name; a method call
 // below becomes a call of "method_" + name with the object as its first
 // argument (or, for Math, without it).
-static void CompileCall(zrexprlevel &level, char **cursor)
-{
+static void CompileCall(zrexprlevel &level, char **cursor) {
     zrtoken name;
     if (!level.items.empty()) {
         name = std::move(level.items.back());
@@ -424,8 +407,7 @@ static void CompileCall(zrexprlevel &level, char **cursor)
     level.counts[top] = -count;
 }
 
-zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag)
-{
+zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag) {
     if (s_Depth >= ZR_EXPRESSION_NESTING)
         ReportFatal("Expression nested too deep", nullptr);
     uint8_t ownFlag = 0;
@@ -437,7 +419,7 @@ zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag)
     if (nested)
         SkipBlanksAndComments(cursor, true, false);
 
-    bool reduce = true;  // a prefix operator goes straight on to its operand
+    bool reduce = true; // a prefix operator goes straight on to its operand
     while (**cursor) {
         // Operand.
         if (reduce)
@@ -516,10 +498,10 @@ zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag)
                 continue;
             SkipBlanksAndComments(cursor, true, false);
             if (code == OP_INDEX || code == OP_ATTRIBUTE) {
-                int32_t count = code == OP_INDEX
-                                    ? CompileKeys(level, cursor, ']', "Missing close brace on array")
-                                    : CompileKeys(level, cursor, '}',
-                                                  "Missing close curly brace on array");
+                int32_t count =
+                    code == OP_INDEX
+                        ? CompileKeys(level, cursor, ']', "Missing close brace on array")
+                        : CompileKeys(level, cursor, '}', "Missing close curly brace on array");
                 level.counts.back() = -count;
                 continue;
             }
@@ -557,8 +539,7 @@ zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag)
     return level.buffer[0] ? MakeCompiledToken(level.buffer) : MakeEmptyToken();
 }
 
-void EmitExpressionText(char **output, const char *text)
-{
+void EmitExpressionText(char **output, const char *text) {
     // The lexer blanks comments in place, so it works on a copy.
     std::string copy = text ? text : "";
     char *cursor = &copy[0];

@@ -18,16 +18,14 @@ namespace {
 // images and many times faster.
 const int kLevel = 6;
 
-void PutU32(std::vector<uint8_t> *out, size_t at, uint32_t value)
-{
+void PutU32(std::vector<uint8_t> *out, size_t at, uint32_t value) {
     for (int i = 0; i < 4; i++)
         (*out)[at + i] = uint8_t(value >> (8 * i));
 }
 
 } // namespace
 
-bool GzipImage(const void *bytes, uint64_t size, std::vector<uint8_t> *member)
-{
+bool GzipImage(const void *bytes, uint64_t size, std::vector<uint8_t> *member) {
     if (size > 0xFFFFFFFFu || (size && !bytes))
         return false;
     libdeflate_compressor *compressor = libdeflate_alloc_compressor(kLevel);
@@ -40,9 +38,9 @@ bool GzipImage(const void *bytes, uint64_t size, std::vector<uint8_t> *member)
     // uninitialised so that only the pages written are ever touched.
     size_t bound = libdeflate_deflate_compress_bound(compressor, size_t(size));
     std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[bound]);
-    size_t deflated = scratch ? libdeflate_deflate_compress(compressor, bytes, size_t(size),
-                                                            scratch.get(), bound)
-                              : 0;
+    size_t deflated =
+        scratch ? libdeflate_deflate_compress(compressor, bytes, size_t(size), scratch.get(), bound)
+                : 0;
     libdeflate_free_compressor(compressor);
     if (deflated == 0)
         return false;
@@ -55,8 +53,7 @@ bool GzipImage(const void *bytes, uint64_t size, std::vector<uint8_t> *member)
     return true;
 }
 
-bool WriteFileBytes(const char *path, const std::vector<uint8_t> &bytes)
-{
+bool WriteFileBytes(const char *path, const std::vector<uint8_t> &bytes) {
     // The write open drops "disk:" whole, so the stream replaces exactly
     // the file the image went to, whatever prefix the path itself carries.
     std::string name = std::string("disk:") + path;
@@ -70,8 +67,7 @@ bool WriteFileBytes(const char *path, const std::vector<uint8_t> &bytes)
     return ok;
 }
 
-bool GzipFile(const char *path, const void *bytes, uint64_t size)
-{
+bool GzipFile(const char *path, const void *bytes, uint64_t size) {
     std::vector<uint8_t> member;
     return GzipImage(bytes, size, &member) && WriteFileBytes(path, member);
 }

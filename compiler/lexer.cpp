@@ -12,20 +12,28 @@
 
 uint8_t g_AtVarFlag = 1;
 
-static bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-static bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-static bool IsLetter(char c) { return IsLower(c) || IsUpper(c); }
-static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-static char FoldLower(char c) { return IsUpper(c) ? (char)(c - 'A' + 'a') : c; }
+static bool IsLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+static bool IsUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+static bool IsLetter(char c) {
+    return IsLower(c) || IsUpper(c);
+}
+static bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+static char FoldLower(char c) {
+    return IsUpper(c) ? (char)(c - 'A' + 'a') : c;
+}
 
-static void LowerInPlace(std::string &text)
-{
+static void LowerInPlace(std::string &text) {
     for (char &c : text)
         c = FoldLower(c);
 }
 
-bool IsBareVariableMode(void)
-{
+bool IsBareVariableMode(void) {
     if (g_AtVarFlag == 0)
         return true;
     const char *name = CurrentSourceName();
@@ -37,35 +45,35 @@ bool IsBareVariableMode(void)
     return tail[0] == '.' && FoldLower(tail[1]) == 'j' && FoldLower(tail[2]) == 's';
 }
 
-bool IsAssignOperator(const char *text)
-{
+bool IsAssignOperator(const char *text) {
     if (!text)
         return false;
     return text[0] == '=' || ((text[0] == '+' || text[0] == '-') && text[1] == '=');
 }
 
-static bool StartsNoCase(const char *text, const char *lowerWord)
-{
+static bool StartsNoCase(const char *text, const char *lowerWord) {
     for (; *lowerWord; text++, lowerWord++)
         if (FoldLower(*text) != *lowerWord)
             return false;
     return true;
 }
 
-bool IsControlWord(const char *text, size_t length)
-{
+bool IsControlWord(const char *text, size_t length) {
     if (!text)
         return false;
     switch (length) {
-    case 2: return StartsNoCase(text, "if");
-    case 3: return StartsNoCase(text, "for");
-    case 5: return StartsNoCase(text, "while");
-    default: return false;
+    case 2:
+        return StartsNoCase(text, "if");
+    case 3:
+        return StartsNoCase(text, "for");
+    case 5:
+        return StartsNoCase(text, "while");
+    default:
+        return false;
     }
 }
 
-bool IsIdentifier(const char *text)
-{
+bool IsIdentifier(const char *text) {
     if (!text || !(IsLetter(*text) || *text == '_'))
         return false;
     for (text++; *text; text++)
@@ -75,8 +83,7 @@ bool IsIdentifier(const char *text)
 }
 
 // Digits and points, a leading '-' allowed; *points gets the count of '.'.
-static bool NumericShape(const char *text, int *points)
-{
+static bool NumericShape(const char *text, int *points) {
     *points = 0;
     if (!text || !(IsDigit(*text) || *text == '.' || *text == '-'))
         return false;
@@ -89,20 +96,17 @@ static bool NumericShape(const char *text, int *points)
     return *points <= 1;
 }
 
-bool IsNumeric(const char *text)
-{
+bool IsNumeric(const char *text) {
     int points;
     return NumericShape(text, &points);
 }
 
-bool IsFloatText(const char *text)
-{
+bool IsFloatText(const char *text) {
     int points;
     return NumericShape(text, &points) && points == 1;
 }
 
-bool SkipBlanksAndComments(char **text, bool advance, bool lookahead)
-{
+bool SkipBlanksAndComments(char **text, bool advance, bool lookahead) {
     if ((!advance && !lookahead) || !text || !*text)
         return false;
     char *p = *text;
@@ -133,20 +137,17 @@ bool SkipBlanksAndComments(char **text, bool advance, bool lookahead)
 // Tokens
 // ---------------------------------------------------------------------------
 
-static bool EndsLoneBrace(char c)
-{
+static bool EndsLoneBrace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';' || c == '\0';
 }
 
-static bool EndsLoneSign(char c)
-{
+static bool EndsLoneSign(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == ';' || c == '\0';
 }
 
 // Step over a quoted text from its opening quote. An unterminated string
 // takes the rest of the text.
-static const char *ScanString(const char *p)
-{
+static const char *ScanString(const char *p) {
     char quote = *p++;
     while (*p) {
         if (*p == quote)
@@ -162,8 +163,7 @@ static const char *ScanString(const char *p)
 // Hex zeros go while something follows them; front zeros go while a next
 // character exists and is no '.'; a fraction loses its trailing zeros
 // unless an exponent follows it.
-static void NormaliseNumber(std::string &text, bool hex, bool point, bool exponent)
-{
+static void NormaliseNumber(std::string &text, bool hex, bool point, bool exponent) {
     if (hex) {
         size_t zeros = 0;
         while (2 + zeros + 1 < text.size() && text[2 + zeros] == '0')
@@ -183,8 +183,7 @@ static void NormaliseNumber(std::string &text, bool hex, bool point, bool expone
     }
 }
 
-zrtoken GetToken(char **cursor, uint8_t *controlWord)
-{
+zrtoken GetToken(char **cursor, uint8_t *controlWord) {
     uint8_t ignored;
     if (!controlWord)
         controlWord = &ignored;
@@ -235,11 +234,10 @@ zrtoken GetToken(char **cursor, uint8_t *controlWord)
                 kind = TOKEN_CALL;
                 number = false;
                 if (q[1] == '(')
-                    break;  // the ":(" operator follows
+                    break; // the ":(" operator follows
             }
             if (number) {
-                if ((c == 'e' || c == 'E') &&
-                    (IsDigit(q[1]) || (q[1] == '-' && IsDigit(q[2])))) {
+                if ((c == 'e' || c == 'E') && (IsDigit(q[1]) || (q[1] == '-' && IsDigit(q[2])))) {
                     q += q[1] == '-' ? 2 : 1;
                     exponent = true;
                     continue;
@@ -256,11 +254,11 @@ zrtoken GetToken(char **cursor, uint8_t *controlWord)
                 if (IsLower(c)) {
                     char *probe = const_cast<char *>(q);
                     if (ScanUnitSuffix(&probe) != 0)
-                        break;  // "5cm": the unit is read as an operator
+                        break; // "5cm": the unit is read as an operator
                     number = hex = point = false;
                 }
             } else if ((c == '+' || c == '-') && EndsLoneSign(q[1])) {
-                q++;  // "a+ b": a sign before a blank belongs to the word
+                q++; // "a+ b": a sign before a blank belongs to the word
                 continue;
             }
             if (IsLetter(c) || IsDigit(c) || c == '\\' || c == '_' || c == '.' || c == ':') {
@@ -297,8 +295,7 @@ zrtoken GetToken(char **cursor, uint8_t *controlWord)
 
 // Looks up word with its first `from` replaced by `to`; copies the rewrite
 // back only when it names a command.
-static zrcommand LookupRewritten(std::string &word, const char *from, const char *to)
-{
+static zrcommand LookupRewritten(std::string &word, const char *from, const char *to) {
     size_t at = word.find(from);
     if (at == std::string::npos)
         return 0;
@@ -310,8 +307,7 @@ static zrcommand LookupRewritten(std::string &word, const char *from, const char
     return number;
 }
 
-zrcommand LookupCommandSpelling(std::string &word)
-{
+zrcommand LookupCommandSpelling(std::string &word) {
     if (word.size() > ZR_KEYWORD_MAX)
         return 0;
     if (zrcommand number = LookupRewritten(word, "centre", "center"))
@@ -321,8 +317,7 @@ zrcommand LookupCommandSpelling(std::string &word)
     return LookupCommand(word.c_str());
 }
 
-zrcommand LookupKeyword(std::string &word, uint8_t atStatementStart)
-{
+zrcommand LookupKeyword(std::string &word, uint8_t atStatementStart) {
     if (word.size() > ZR_KEYWORD_MAX)
         return 0;
     LowerInPlace(word);
@@ -337,14 +332,12 @@ zrcommand LookupKeyword(std::string &word, uint8_t atStatementStart)
     return LookupCommandSpelling(word);
 }
 
-zrcommand LookupEleCommand(const std::string &text)
-{
+zrcommand LookupEleCommand(const std::string &text) {
     std::string word = "ele_" + text;
     return LookupKeyword(word, 0);
 }
 
-zrcommand LookupVarCommand(std::string &text)
-{
+zrcommand LookupVarCommand(std::string &text) {
     text = ResolveLoopName(text);
     std::string word = "var_" + text;
     return LookupKeyword(word, 0);

@@ -63,19 +63,19 @@ zrcommand LookupVarCommand(std::string &text);
 enum {
     OP_NONE = 0,
     OP_ADD = 1,
-    OP_MEMBER_ELE = 3,    // "->" and ".length"
+    OP_MEMBER_ELE = 3, // "->" and ".length"
     OP_AT = 4,
-    OP_CLOSE_INDEX = 5,   // ']'
-    OP_CLOSE_PAREN = 6,   // ')'
-    OP_INDEX = 23,        // '[' after an operand
-    OP_CALL = 24,         // '(' after an operand
-    OP_PAREN = 25,        // '(' as an operand
+    OP_CLOSE_INDEX = 5, // ']'
+    OP_CLOSE_PAREN = 6, // ')'
+    OP_INDEX = 23,      // '[' after an operand
+    OP_CALL = 24,       // '(' after an operand
+    OP_PAREN = 25,      // '(' as an operand
     OP_ASSIGN = 28,
-    OP_LABEL_INDEX = 35,  // ":("
-    OP_ATTRIBUTE = 50,    // '{' after an operand
+    OP_LABEL_INDEX = 35, // ":("
+    OP_ATTRIBUTE = 50,   // '{' after an operand
     OP_CLOSE_ATTRIBUTE = 51,
-    OP_MEMBER_READ = 52,  // ".name"
-    OP_METHOD_CALL = 57,  // ".name("
+    OP_MEMBER_READ = 52, // ".name"
+    OP_METHOD_CALL = 57, // ".name("
     OP_CODES = 60,
 };
 

@@ -19,25 +19,33 @@
 
 // The steps spell out the expressions: x+ is x x*, so every choice is a
 // greedy or lazy star.
-#define OPEN(g) {HS_OPEN, g}
-#define CLOSE(g) {HS_CLOSE, g}
-#define BLANKS {HS_BLANKS, 0}
-#define LAZY {HS_ANY_LAZY, 0}
+#define OPEN(g)                                                                                    \
+    { HS_OPEN, g }
+#define CLOSE(g)                                                                                   \
+    { HS_CLOSE, g }
+#define BLANKS                                                                                     \
+    { HS_BLANKS, 0 }
+#define LAZY                                                                                       \
+    { HS_ANY_LAZY, 0 }
 static const zrheaderstep s_InSteps[] = {
-    {HS_CHAR, '('}, BLANKS, OPEN(1), {HS_ANY, 0}, LAZY, CLOSE(1), {HS_BLANK, 0}, BLANKS,
-    {HS_LETTER, 'i'}, {HS_LETTER, 'n'}, {HS_BLANK, 0}, BLANKS, OPEN(2), {HS_ANY, 0}, LAZY,
-    CLOSE(2), BLANKS, {HS_CHAR, ')'}, {HS_END, 0}};
+    {HS_CHAR, '('}, BLANKS,        OPEN(1),        {HS_ANY, 0},      LAZY,
+    CLOSE(1),       {HS_BLANK, 0}, BLANKS,         {HS_LETTER, 'i'}, {HS_LETTER, 'n'},
+    {HS_BLANK, 0},  BLANKS,        OPEN(2),        {HS_ANY, 0},      LAZY,
+    CLOSE(2),       BLANKS,        {HS_CHAR, ')'}, {HS_END, 0}};
 static const zrheaderstep s_InBraceSteps[] = {
-    {HS_CHAR, '('}, BLANKS, OPEN(1), {HS_ANY, 0}, LAZY, CLOSE(1), {HS_BLANK, 0}, BLANKS,
-    {HS_LETTER, 'i'}, {HS_LETTER, 'n'}, {HS_BLANK, 0}, BLANKS, OPEN(2), {HS_ANY, 0}, LAZY,
-    CLOSE(2), BLANKS, {HS_CHAR, ')'}, BLANKS, OPEN(3), {HS_CHAR, '{'}, CLOSE(3), {HS_END, 0}};
+    {HS_CHAR, '('}, BLANKS,        OPEN(1),        {HS_ANY, 0},      LAZY,
+    CLOSE(1),       {HS_BLANK, 0}, BLANKS,         {HS_LETTER, 'i'}, {HS_LETTER, 'n'},
+    {HS_BLANK, 0},  BLANKS,        OPEN(2),        {HS_ANY, 0},      LAZY,
+    CLOSE(2),       BLANKS,        {HS_CHAR, ')'}, BLANKS,           OPEN(3),
+    {HS_CHAR, '{'}, CLOSE(3),      {HS_END, 0}};
 static const zrheaderstep s_PartsSteps[] = {
-    {HS_CHAR, '('}, BLANKS, OPEN(1), LAZY, CLOSE(1), BLANKS, {HS_CHAR, ';'}, BLANKS, OPEN(2),
-    LAZY, CLOSE(2), BLANKS, {HS_CHAR, ';'}, BLANKS, OPEN(3), LAZY, CLOSE(3), BLANKS,
-    {HS_CHAR, ')'}, {HS_END, 0}};
+    {HS_CHAR, '('}, BLANKS,  OPEN(1),  LAZY,     CLOSE(1),       BLANKS,         {HS_CHAR, ';'},
+    BLANKS,         OPEN(2), LAZY,     CLOSE(2), BLANKS,         {HS_CHAR, ';'}, BLANKS,
+    OPEN(3),        LAZY,    CLOSE(3), BLANKS,   {HS_CHAR, ')'}, {HS_END, 0}};
 static const zrheaderstep s_PartsBraceSteps[] = {
-    {HS_CHAR, '('}, BLANKS, OPEN(1), LAZY, CLOSE(1), BLANKS, {HS_CHAR, ';'}, BLANKS, OPEN(2),
-    LAZY, CLOSE(2), BLANKS, {HS_CHAR, ';'}, BLANKS, OPEN(3), LAZY, CLOSE(3), BLANKS,
+    {HS_CHAR, '('}, BLANKS, OPEN(1), LAZY,           CLOSE(1), BLANKS,
+    {HS_CHAR, ';'}, BLANKS, OPEN(2), LAZY,           CLOSE(2), BLANKS,
+    {HS_CHAR, ';'}, BLANKS, OPEN(3), LAZY,           CLOSE(3), BLANKS,
     {HS_CHAR, ')'}, BLANKS, OPEN(4), {HS_CHAR, '{'}, CLOSE(4), {HS_END, 0}};
 #undef OPEN
 #undef CLOSE
@@ -51,8 +59,7 @@ const zrheaderpattern ForHeaderPatterns[ZR_FOR_PATTERNS] = {
     {"\\(\\s*(.*?)\\s*;\\s*(.*?)\\s*;\\s*(.*?)\\s*\\)\\s*({)", s_PartsBraceSteps},
 };
 
-static bool IsRegexBlank(unsigned char c)
-{
+static bool IsRegexBlank(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -64,8 +71,7 @@ static bool IsRegexBlank(unsigned char c)
 // end of the text backwards, as bit k of ok[p]. The captures then follow
 // the first choice that can still match at every star, which is the way the
 // backtracking search finds.
-int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, const zrheaderpattern &pattern)
-{
+int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, const zrheaderpattern &pattern) {
     if (!text)
         return 0;
     const zrheaderstep *steps = pattern.steps;
@@ -81,7 +87,7 @@ int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, const zrheaderpa
     std::vector<uint32_t> ok(n + 1);
     for (size_t p = n + 1; p-- > 0;) {
         uint32_t bits = 1u << end;
-        uint32_t after = p < n ? ok[p + 1] : 0;  // the steps that match after one byte
+        uint32_t after = p < n ? ok[p + 1] : 0; // the steps that match after one byte
         unsigned char c = p < n ? t[p] : 0;
         for (size_t k = end; k-- > 0;) {
             const zrheaderstep &step = steps[k];
@@ -90,13 +96,27 @@ int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, const zrheaderpa
             bool again = p < n && (after >> k & 1);
             bool match = false;
             switch (step.op) {
-            case HS_CHAR: match = take && c == (unsigned char)step.c; break;
-            case HS_LETTER: match = take && (c | 0x20) == (unsigned char)step.c; break;
-            case HS_BLANK: match = take && IsRegexBlank(c); break;
-            case HS_ANY: match = take && c != '\n'; break;
-            case HS_BLANKS: match = (again && IsRegexBlank(c)) || next; break;
-            case HS_ANY_LAZY: match = next || (again && c != '\n'); break;
-            default: match = next; break;
+            case HS_CHAR:
+                match = take && c == (unsigned char)step.c;
+                break;
+            case HS_LETTER:
+                match = take && (c | 0x20) == (unsigned char)step.c;
+                break;
+            case HS_BLANK:
+                match = take && IsRegexBlank(c);
+                break;
+            case HS_ANY:
+                match = take && c != '\n';
+                break;
+            case HS_BLANKS:
+                match = (again && IsRegexBlank(c)) || next;
+                break;
+            case HS_ANY_LAZY:
+                match = next || (again && c != '\n');
+                break;
+            default:
+                match = next;
+                break;
             }
             if (match)
                 bits |= 1u << k;
@@ -125,9 +145,18 @@ int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, const zrheaderpa
             else
                 p++;
             break;
-        case HS_OPEN: from[(size_t)step.c] = p; k++; break;
-        case HS_CLOSE: to[(size_t)step.c] = p; k++; break;
-        default: p++; k++; break;
+        case HS_OPEN:
+            from[(size_t)step.c] = p;
+            k++;
+            break;
+        case HS_CLOSE:
+            to[(size_t)step.c] = p;
+            k++;
+            break;
+        default:
+            p++;
+            k++;
+            break;
         }
     }
     for (int32_t g = 1; g <= groups; g++)
@@ -137,8 +166,7 @@ int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, const zrheaderpa
 
 // ---------------------------------------------------------------- operands
 
-static void ReadOperandNumber(zrloopoperand *operand)
-{
+static void ReadOperandNumber(zrloopoperand *operand) {
     const char *text = operand->token.hasText ? operand->token.text.c_str() : nullptr;
     operand->isNumber = IsNumeric(text) ? 1 : 0;
     operand->isFloat = IsFloatText(text) ? 1 : 0;
@@ -157,15 +185,13 @@ static void ReadOperandNumber(zrloopoperand *operand)
     operand->intValue = (int32_t)whole;
 }
 
-void SetLoopOperand(zrloopoperand *operand, zrtoken token)
-{
+void SetLoopOperand(zrloopoperand *operand, zrtoken token) {
     FreeToken(&operand->token);
     operand->token = std::move(token);
     ReadOperandNumber(operand);
 }
 
-void TakeLoopOperand(zrloopoperand *operand, zrtoken *token)
-{
+void TakeLoopOperand(zrloopoperand *operand, zrtoken *token) {
     SetLoopOperand(operand, std::move(*token));
     *token = MakeEmptyToken();
     operand->present = 1;
@@ -173,41 +199,40 @@ void TakeLoopOperand(zrloopoperand *operand, zrtoken *token)
 
 // A value operand as a word; the empty token (a keyword in last place)
 // writes nothing.
-static void PutOperand(char **output, const zrloopoperand &operand)
-{
+static void PutOperand(char **output, const zrloopoperand &operand) {
     if (operand.token.hasText)
         PutTokenWord(output, operand.token);
 }
 
 // ---------------------------------------------------------------- writing
 
-static void PutCommand(char **output, const char *name) { EmitCommandWord(output, name, 0); }
+static void PutCommand(char **output, const char *name) {
+    EmitCommandWord(output, name, 0);
+}
 
-static void CloseCommand(char **output, const char *name) { EmitCommandClose(output, name, 0); }
+static void CloseCommand(char **output, const char *name) {
+    EmitCommandClose(output, name, 0);
+}
 
 // (<value> <name> local), the value already written after the "(".
-static void EndLocal(char **output, const std::string &name)
-{
+static void EndLocal(char **output, const std::string &name) {
     PutWord(output, name.c_str());
     CloseCommand(output, "local");
 }
 
-static void PutJump(char **output, const char *prefix, uint32_t id, const char *jump)
-{
+static void PutJump(char **output, const char *prefix, uint32_t id, const char *jump) {
     PutNumberedWord(output, prefix, (int32_t)id);
     PutCommand(output, jump);
 }
 
 // A loop-private name: prefix and loop id, kept in the record so the loop's
 // end frees it.
-static const std::string &MakeName(std::string *slot, const char *prefix, uint32_t id)
-{
+static const std::string &MakeName(std::string *slot, const char *prefix, uint32_t id) {
     *slot = prefix + std::to_string(id);
     return *slot;
 }
 
-static std::string NumberedName(const char *prefix, uint32_t id)
-{
+static std::string NumberedName(const char *prefix, uint32_t id) {
     return prefix + std::to_string(id);
 }
 
@@ -232,8 +257,7 @@ static const char *const s_Keywords[KW_NONE] = {
     "inarrayattrib", "inarrayattrib0", "step", "to",
 };
 
-static uint32_t LoopKeyword(const zrtoken &token)
-{
+static uint32_t LoopKeyword(const zrtoken &token) {
     if (!token.hasText)
         return KW_NONE;
     for (uint32_t k = 0; k < KW_NONE; k++)
@@ -242,19 +266,28 @@ static uint32_t LoopKeyword(const zrtoken &token)
     return KW_NONE;
 }
 
-static zrloopoperand *KeywordOperand(zrlooprecord &loop, uint32_t keyword)
-{
+static zrloopoperand *KeywordOperand(zrlooprecord &loop, uint32_t keyword) {
     switch (keyword) {
-    case KW_COUNT: return &loop.count;
-    case KW_FROM: return &loop.from;
-    case KW_IN: return &loop.in;
-    case KW_INARRAY: return &loop.inarray;
-    case KW_INARRAYINDEX: return &loop.inarrayindex;
-    case KW_INARRAYINDEX0: return &loop.inarrayindex0;
-    case KW_INARRAYATTRIB: return &loop.inarrayattrib;
-    case KW_INARRAYATTRIB0: return &loop.inarrayattrib0;
-    case KW_STEP: return &loop.step;
-    default: return &loop.to;
+    case KW_COUNT:
+        return &loop.count;
+    case KW_FROM:
+        return &loop.from;
+    case KW_IN:
+        return &loop.in;
+    case KW_INARRAY:
+        return &loop.inarray;
+    case KW_INARRAYINDEX:
+        return &loop.inarrayindex;
+    case KW_INARRAYINDEX0:
+        return &loop.inarrayindex0;
+    case KW_INARRAYATTRIB:
+        return &loop.inarrayattrib;
+    case KW_INARRAYATTRIB0:
+        return &loop.inarrayattrib0;
+    case KW_STEP:
+        return &loop.step;
+    default:
+        return &loop.to;
     }
 }
 
@@ -272,16 +305,14 @@ static const zrarraykind s_ArrayKinds[] = {
     {&zrlooprecord::inarrayattrib0, "arraysingleattrib0"},
 };
 
-static void TakePositional(zrloopoperand *operand, zrtoken *token, const char *message)
-{
+static void TakePositional(zrloopoperand *operand, zrtoken *token, const char *message) {
     if (operand->present)
         ReportFatal(message, nullptr);
     TakeLoopOperand(operand, token);
 }
 
 // Keywords, the loop variable and up to three positional values.
-static void ReadKeywordForm(zrlooprecord &loop, zrtoken *args, int32_t count)
-{
+static void ReadKeywordForm(zrlooprecord &loop, zrtoken *args, int32_t count) {
     int32_t positional[3];
     int32_t positionals = 0;
     for (int32_t i = 0; i < count; i++) {
@@ -322,8 +353,7 @@ static void ReadKeywordForm(zrlooprecord &loop, zrtoken *args, int32_t count)
 // up (the header pattern without a brace ends at the first ")", so f(a)+1
 // would be cut to f(a) and lose the rest) and it holds no comment, which
 // the expression would drop.
-static bool IsWholeCollection(const std::string &text)
-{
+static bool IsWholeCollection(const std::string &text) {
     std::string open;
     char quote = 0;
     for (size_t i = 0; i < text.size(); i++) {
@@ -352,8 +382,7 @@ static bool IsWholeCollection(const std::string &text)
 // The captures of FOR (name in collection) are source text: the name is
 // lower-cased as the lexer does every word, and the collection is compiled
 // as the expression it is, which must take the whole capture.
-static void ReadInHeader(zrtoken *args)
-{
+static void ReadInHeader(zrtoken *args) {
     if (!args[0].hasText || !IsIdentifier(args[0].text.c_str()))
         ReportFatal("invalid for header", args[0].hasText ? args[0].text.c_str() : "");
     StrLower(&args[0].text[0]);
@@ -370,15 +399,13 @@ static void ReadInHeader(zrtoken *args)
 
 // A collection that compiled to a plain name is read as that variable;
 // anything else is written as the value it is.
-static bool IsPlainName(const zrtoken &token)
-{
+static bool IsPlainName(const zrtoken &token) {
     return token.kind == TOKEN_WORD && token.hasText && token.text[0] != '(';
 }
 
 // Step defaults: from 1; a direction from numeric ends, else 1 without an
 // end, else none (worked out at run time).
-static void ApplyDefaults(zrlooprecord &loop)
-{
+static void ApplyDefaults(zrlooprecord &loop) {
     if (!loop.from.present)
         SetLoopOperand(&loop.from, MakeNumberToken("1"));
     if (!loop.step.present) {
@@ -392,8 +419,7 @@ static void ApplyDefaults(zrlooprecord &loop)
         loop.negStep = 1;
 }
 
-static bool HasArrayCollection(const zrlooprecord &loop)
-{
+static bool HasArrayCollection(const zrlooprecord &loop) {
     for (const zrarraykind &kind : s_ArrayKinds)
         if ((loop.*kind.operand).present)
             return true;
@@ -401,8 +427,7 @@ static bool HasArrayCollection(const zrlooprecord &loop)
 }
 
 // The end value T: the numeric end as written, else the private end name.
-static void PutEnd(char **output, const zrlooprecord &loop)
-{
+static void PutEnd(char **output, const zrlooprecord &loop) {
     if (loop.to.isNumber)
         PutOperand(output, loop.to);
     else
@@ -411,14 +436,12 @@ static void PutEnd(char **output, const zrlooprecord &loop)
 
 // The index the loop counts with: its own variable, or _li<L> when there is
 // none or a collection is walked.
-static const std::string &IndexName(const zrlooprecord &loop)
-{
+static const std::string &IndexName(const zrlooprecord &loop) {
     return loop.generatedIndex ? loop.liName : loop.var.token.text;
 }
 
 // The private variables before the loop's label.
-static void EmitLoopLocals(char **output, zrlooprecord &loop, uint32_t form)
-{
+static void EmitLoopLocals(char **output, zrlooprecord &loop, uint32_t form) {
     uint32_t id = loop.id;
     bool collection = loop.in.present || HasArrayCollection(loop);
     if (!loop.var.present || collection) {
@@ -499,8 +522,7 @@ static void EmitLoopLocals(char **output, zrlooprecord &loop, uint32_t form)
 }
 
 // The exit test of the keyword and collection forms.
-static void EmitExitTest(char **output, zrlooprecord &loop)
-{
+static void EmitExitTest(char **output, zrlooprecord &loop) {
     const std::string &index = IndexName(loop);
     OpenTail(output);
     if (loop.count.present) {
@@ -519,8 +541,8 @@ static void EmitExitTest(char **output, zrlooprecord &loop)
         EmitVariableRef(output, index.c_str());
         PutEnd(output, loop);
         CloseCommand(output, "subtractsgn");
-        EmitVariableRef(output,
-                        NumberedName(loop.step.present ? "_loopsign" : "_loopstep", loop.id).c_str());
+        EmitVariableRef(
+            output, NumberedName(loop.step.present ? "_loopsign" : "_loopstep", loop.id).c_str());
         CloseCommand(output, "equal");
     }
     PutJump(output, "_endloop", loop.id, "_if");
@@ -529,8 +551,7 @@ static void EmitExitTest(char **output, zrlooprecord &loop)
 
 // One element of the collection into the loop variable, per collection
 // given.
-static void EmitElementFetch(char **output, const zrlooprecord &loop)
-{
+static void EmitElementFetch(char **output, const zrlooprecord &loop) {
     auto fetch = [&](bool inList, const char *command) {
         OpenTail(output);
         OpenTail(output);
@@ -551,14 +572,12 @@ static void EmitElementFetch(char **output, const zrlooprecord &loop)
             fetch(false, kind.fetch);
 }
 
-static void FreeArgs(zrtoken *args, int32_t count)
-{
+static void FreeArgs(zrtoken *args, int32_t count) {
     for (int32_t i = 0; i < count; i++)
         FreeToken(&args[i]);
 }
 
-int32_t CompileBeginLoop(char **output, zrtoken *args, int32_t count, uint32_t form)
-{
+int32_t CompileBeginLoop(char **output, zrtoken *args, int32_t count, uint32_t form) {
     if (form == LOOP_FORM_IN && count >= 2)
         ReadInHeader(args);
     TakeTrailingBrace(args, &count, 4);
@@ -610,17 +629,14 @@ int32_t CompileBeginLoop(char **output, zrtoken *args, int32_t count, uint32_t f
     return 0;
 }
 
-bool CompileForHeader(const char *text, char **output)
-{
+bool CompileForHeader(const char *text, char **output) {
     // Three parts first (with the brace, then without), then name in
     // collection.
     static const struct {
         int32_t pattern;
         uint32_t form;
-    } order[] = {{3, LOOP_FORM_THREE_PART},
-                 {2, LOOP_FORM_THREE_PART},
-                 {1, LOOP_FORM_IN},
-                 {0, LOOP_FORM_IN}};
+    } order[] = {
+        {3, LOOP_FORM_THREE_PART}, {2, LOOP_FORM_THREE_PART}, {1, LOOP_FORM_IN}, {0, LOOP_FORM_IN}};
     for (const auto &o : order) {
         std::vector<zrtoken> args;
         int32_t count = RegexArgs(text, args, ForHeaderPatterns[o.pattern]);
@@ -635,8 +651,7 @@ bool CompileForHeader(const char *text, char **output)
 
 // ---------------------------------------------------------------- closing
 
-void CompileEndLoop(char **output)
-{
+void CompileEndLoop(char **output) {
     // A loop block can outlive its loop (the loop stack starts empty in
     // every file, NEXT may close the loop before its "}").
     if (g_State.loopDepth < 1)
@@ -668,8 +683,8 @@ void CompileEndLoop(char **output)
     PutJump(output, "_beginloop", loop.id, "_goto");
     if (loop.endUsed)
         EmitLabelDef(output, "_endloop", (int32_t)loop.id);
-    const std::string *names[] = {&loop.loopCountName, &loop.lciName,       &loop.loopInName,
-                                  &loop.liName,        &loop.loopStepName,  &loop.loopSignName,
+    const std::string *names[] = {&loop.loopCountName, &loop.lciName,      &loop.loopInName,
+                                  &loop.liName,        &loop.loopStepName, &loop.loopSignName,
                                   &loop.loopToName};
     bool any = false;
     for (const std::string *name : names) {
@@ -688,17 +703,17 @@ void CompileEndLoop(char **output)
     g_State.loopDepth--;
 }
 
-void CloseLoopBlock(char **output, uint8_t) { CompileEndLoop(output); }
+void CloseLoopBlock(char **output, uint8_t) {
+    CompileEndLoop(output);
+}
 
 // ---------------------------------------------------------------- dispatch
 
-int32_t KeywordBeginLoop(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordBeginLoop(char **output, zrtoken *args, int32_t count, uint8_t *) {
     return CompileBeginLoop(output, args, count, LOOP_FORM_KEYWORDS);
 }
 
-int32_t KeywordEndLoop(char **output, zrtoken *args, int32_t count, uint8_t *)
-{
+int32_t KeywordEndLoop(char **output, zrtoken *args, int32_t count, uint8_t *) {
     FreeArgs(args, count);
     CompileEndLoop(output);
     return 0;

@@ -12,21 +12,21 @@
 
 // The forms of CompileBeginLoop.
 enum : uint32_t {
-    LOOP_FORM_KEYWORDS = 1,    // BEGINLOOP / FOR with keywords and positional values
-    LOOP_FORM_THREE_PART = 2,  // FOR (init; condition; next)
-    LOOP_FORM_IN = 3,          // FOR (name in collection)
+    LOOP_FORM_KEYWORDS = 1,   // BEGINLOOP / FOR with keywords and positional values
+    LOOP_FORM_THREE_PART = 2, // FOR (init; condition; next)
+    LOOP_FORM_IN = 3,         // FOR (name in collection)
 };
 
 // One step of a FOR header pattern.
 enum : uint8_t {
-    HS_CHAR,       // the byte c
-    HS_LETTER,     // the lower-case letter c in either case
-    HS_BLANK,      // one blank (\s: space, TAB, LF, VT, FF, CR)
-    HS_ANY,        // one byte other than LF (.)
-    HS_BLANKS,     // \s*, greedy
-    HS_ANY_LAZY,   // .*?, lazy
-    HS_OPEN,       // group c starts
-    HS_CLOSE,      // group c ends
+    HS_CHAR,     // the byte c
+    HS_LETTER,   // the lower-case letter c in either case
+    HS_BLANK,    // one blank (\s: space, TAB, LF, VT, FF, CR)
+    HS_ANY,      // one byte other than LF (.)
+    HS_BLANKS,   // \s*, greedy
+    HS_ANY_LAZY, // .*?, lazy
+    HS_OPEN,     // group c starts
+    HS_CLOSE,    // group c ends
     HS_END,
 };
 struct zrheaderstep {

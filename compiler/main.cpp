@@ -3,8 +3,7 @@
 #include "platform/win32.h"
 #include "runtime/zrruntime.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     ZR_ClockInit();
     PlatformConvertArgs(&argc, &argv);
     return CompilerMain(argc, argv);

@@ -38,13 +38,12 @@ static const char kLinkerLog[] = ZR_BUILD_FOLDER "link.log";
 
 // The command lines hold fixed text only: nothing found on disk goes in.
 static const char kAssemblerCommand[] =
-    "cmd /c " ZR_BUILD_FOLDER "ml /c /coff /nologo /Fo" ZR_BUILD_FOLDER
-    "stubs.obj " ZR_BUILD_FOLDER "stubs.asm >" ZR_BUILD_FOLDER "ml.log";
+    "cmd /c " ZR_BUILD_FOLDER "ml /c /coff /nologo /Fo" ZR_BUILD_FOLDER "stubs.obj " ZR_BUILD_FOLDER
+    "stubs.asm >" ZR_BUILD_FOLDER "ml.log";
 static const char kLinkerCommand[] = "cmd /c " ZR_BUILD_FOLDER "link @" ZR_BUILD_FOLDER
                                      "ZRCompModular.lnk >" ZR_BUILD_FOLDER "link.log";
 
-void ResetModularRun(void)
-{
+void ResetModularRun(void) {
     memset(UsedCommands, 0, sizeof UsedCommands);
     NoLineRecords = false;
     PlayerResourceFound = false;
@@ -57,8 +56,7 @@ void ResetModularRun(void)
 // Used commands
 // ---------------------------------------------------------------------------
 
-void MarkCommandUsed(int32_t command)
-{
+void MarkCommandUsed(int32_t command) {
     assert(command >= 0 && command < ZR_COMMAND_SLOTS);
     if (UsedCommands[command])
         return;
@@ -70,28 +68,36 @@ void MarkCommandUsed(int32_t command)
         MarkCommandUsed((int32_t)DependencyTable[row].required);
 }
 
-static bool Used(uint32_t command) { return UsedCommands[command] != 0; }
+static bool Used(uint32_t command) {
+    return UsedCommands[command] != 0;
+}
 
 // ---------------------------------------------------------------------------
 // Modules
 // ---------------------------------------------------------------------------
 
-int32_t FindModule(const char *name)
-{
+int32_t FindModule(const char *name) {
     auto found = s_ModuleSlots.find(name);
     return found == s_ModuleSlots.end() ? 0 : found->second;
 }
 
-int32_t ModuleCount(void) { return (int32_t)s_Modules.size() - 1; }
+int32_t ModuleCount(void) {
+    return (int32_t)s_Modules.size() - 1;
+}
 
-zrmodule &ModuleAt(int32_t slot) { return s_Modules[(size_t)slot]; }
+zrmodule &ModuleAt(int32_t slot) {
+    return s_Modules[(size_t)slot];
+}
 
-const std::vector<std::string> &CoreObjects(void) { return s_CoreObjects; }
+const std::vector<std::string> &CoreObjects(void) {
+    return s_CoreObjects;
+}
 
-static zrmodule &Module(const char *name) { return s_Modules[(size_t)FindModule(name)]; }
+static zrmodule &Module(const char *name) {
+    return s_Modules[(size_t)FindModule(name)];
+}
 
-static zrmodule &AddModule(const std::string &name)
-{
+static zrmodule &AddModule(const std::string &name) {
     int32_t slot = FindModule(name.c_str());
     if (slot)
         return s_Modules[(size_t)slot];
@@ -107,13 +113,11 @@ static zrmodule &AddModule(const std::string &name)
 
 // The linker reads its response file as words; these bytes cannot be quoted
 // there.
-static bool UnsafeObjectPath(const std::string &path)
-{
+static bool UnsafeObjectPath(const std::string &path) {
     return path.find_first_of("\"\r\n") != std::string::npos;
 }
 
-bool ScanBuildDirectory(std::string *message, std::string *detail)
-{
+bool ScanBuildDirectory(std::string *message, std::string *detail) {
     s_Modules.assign(1, zrmodule{});
     s_ModuleSlots.clear();
     s_CoreObjects.clear();
@@ -175,8 +179,7 @@ bool ScanBuildDirectory(std::string *message, std::string *detail)
     return true;
 }
 
-void PrepareModularBuild(void)
-{
+void PrepareModularBuild(void) {
     std::string message, detail;
     if (!ScanBuildDirectory(&message, &detail))
         ReportFatal(message.c_str(), detail.c_str());
@@ -186,13 +189,11 @@ void PrepareModularBuild(void)
 // OPTION
 // ---------------------------------------------------------------------------
 
-static bool WordIs(const zrtoken &token, const char *word)
-{
+static bool WordIs(const zrtoken &token, const char *word) {
     return token.Text() && ZR_StrICmp(token.Text(), word) == 0;
 }
 
-int32_t CompileOptionStatement(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileOptionStatement(char **output, zrtoken *args, int32_t count) {
     (void)output;
     for (int32_t i = 0; i < count; i++) {
         const char *text = args[i].Text();
@@ -239,8 +240,7 @@ int32_t CompileOptionStatement(char **output, zrtoken *args, int32_t count)
 // The rules
 // ---------------------------------------------------------------------------
 
-void ApplyModuleRules(void)
-{
+void ApplyModuleRules(void) {
     // These two marks set the bytes alone, without what the commands require.
     if ((Used(891) || Used(903)) && !Used(396) && !Used(384) && !Used(389) && !Used(1411))
         UsedCommands[396] = 1;
@@ -277,29 +277,25 @@ void ApplyModuleRules(void)
 // ---------------------------------------------------------------------------
 
 // A line with a blank or TAB is one word to the linker only when quoted.
-static std::string ResponseLine(const std::string &text)
-{
+static std::string ResponseLine(const std::string &text) {
     if (text.find_first_of(" \t") == std::string::npos)
         return text;
     return "\"" + text + "\"";
 }
 
-static const char *StubName(const char *name)
-{
+static const char *StubName(const char *name) {
     for (const zrstubrename &rename : StubRenames)
         if (strcmp(rename.name, name) == 0)
             return rename.stubName;
     return name;
 }
 
-static bool HasYes(const char *module)
-{
+static bool HasYes(const char *module) {
     int32_t slot = FindModule(module);
     return slot != 0 && s_Modules[(size_t)slot].useYes;
 }
 
-zrbuildplan PlanModularBuild(void)
-{
+zrbuildplan PlanModularBuild(void) {
     zrbuildplan plan;
     std::vector<std::string> &lines = plan.responseLines;
     for (const std::string &path : s_CoreObjects)
@@ -363,8 +359,7 @@ zrbuildplan PlanModularBuild(void)
 // Files and tools
 // ---------------------------------------------------------------------------
 
-char *ReadWholeFile(const char *path)
-{
+char *ReadWholeFile(const char *path) {
     FILE *file = PlatformFopen(path, "rb");
     if (!file)
         return nullptr;
@@ -384,8 +379,7 @@ char *ReadWholeFile(const char *path)
     return block;
 }
 
-void RunCommand(const char *commandLine)
-{
+void RunCommand(const char *commandLine) {
     // CreateProcessA may write into the line.
     std::vector<char> line(commandLine, commandLine + strlen(commandLine) + 1);
     STARTUPINFOA startup;
@@ -404,14 +398,12 @@ void RunCommand(const char *commandLine)
 }
 
 // Writes a whole text and closes the file; false when either fails.
-static bool WriteAndClose(FILE *file, const std::string &text)
-{
+static bool WriteAndClose(FILE *file, const std::string &text) {
     bool ok = fwrite(text.data(), 1, text.size(), file) == text.size();
     return fclose(file) == 0 && ok;
 }
 
-void BuildModularPlayer(void)
-{
+void BuildModularPlayer(void) {
     ApplyModuleRules();
     zrbuildplan plan = PlanModularBuild();
 

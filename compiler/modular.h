@@ -22,7 +22,7 @@ struct zrmodule {
     uint8_t useYes;
     std::string yesObject; // full paths, empty until found
     std::string noObject;
-    std::string name;      // lower case
+    std::string name; // lower case
 };
 
 struct zrdependency {

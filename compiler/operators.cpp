@@ -21,7 +21,7 @@ const zroperator OperatorTable[OP_CODES] = {
     /*  0 */ {nullptr, 999999, 0, nullptr},
     /*  1 */ {"+", 4, -2, "add"},
     /*  2 */ {"&", 8, -2, "and"},
-    /*  3 */ {"->", 2, 2, nullptr},  // member name gives "ele_" + name
+    /*  3 */ {"->", 2, 2, nullptr}, // member name gives "ele_" + name
     /*  4 */ {"@", 1, 1, "at"},
     /*  5 */ {"]", 12, 0, "arrayref"},
     /*  6 */ {")", 12, 0, nullptr},
@@ -42,7 +42,7 @@ const zroperator OperatorTable[OP_CODES] = {
     /* 21 */ {"-", 1, 1, "negate"},
     /* 22 */ {"!=", 7, -2, "notequal"},
     /* 23 */ {"[", -999, 0, "arrayref"},
-    /* 24 */ {"(", -999, 1, ""},  // the called word is the command
+    /* 24 */ {"(", -999, 1, ""}, // the called word is the command
     /* 25 */ {"(", 12, 0, nullptr},
     /* 26 */ {"|", 8, -2, "or"},
     /* 27 */ {"+", 0, 1, "positive"},
@@ -75,7 +75,7 @@ const zroperator OperatorTable[OP_CODES] = {
     /* 54 */ {"--", -997, 1, "predecrement"},
     /* 55 */ {"++", -997, 1, "postincrement"},
     /* 56 */ {"--", -997, 1, "postdecrement"},
-    /* 57 */ {".(", -1000, -2, nullptr},  // turned into a call
+    /* 57 */ {".(", -1000, -2, nullptr}, // turned into a call
     /* 58 */ {"+=", 7, -2, "inc"},
     /* 59 */ {"-=", 7, -2, "dec"},
 };
@@ -87,13 +87,20 @@ const int32_t UnitWordCodes[ZR_UNIT_WORD_SLOTS] = {
 
 #define ZR_UNIT_WORD_MAX 15
 
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLetter(char c) { return IsLower(c) || IsUpper(c); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool IsUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool IsLetter(char c) {
+    return IsLower(c) || IsUpper(c);
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-int32_t Take(char **cursor, int32_t length, int32_t code)
-{
+int32_t Take(char **cursor, int32_t length, int32_t code) {
     *cursor += length;
     return code;
 }
@@ -101,34 +108,29 @@ int32_t Take(char **cursor, int32_t length, int32_t code)
 } // namespace
 
 const char *UnitWordTable[ZR_UNIT_WORD_SLOTS] = {
-    nullptr, "in", "cm", "mm", "pct", "pica", "pixels", "pixelsx",
-    "pixelsy", "pt", "size", "sizex", "sizey", "um",
+    nullptr,   "in",      "cm", "mm",   "pct",   "pica",  "pixels",
+    "pixelsx", "pixelsy", "pt", "size", "sizex", "sizey", "um",
 };
 
-int32_t OperatorPriority(int32_t code)
-{
+int32_t OperatorPriority(int32_t code) {
     return code >= 0 && code < OP_CODES ? OperatorTable[code].precedence : 0;
 }
 
-bool OperatorBindsTighter(int32_t a, int32_t b)
-{
+bool OperatorBindsTighter(int32_t a, int32_t b) {
     return OperatorPriority(a) < OperatorPriority(b);
 }
 
-int32_t OperatorOperandCount(int32_t code)
-{
+int32_t OperatorOperandCount(int32_t code) {
     return code >= 0 && code < OP_CODES ? OperatorTable[code].count : 0;
 }
 
-const char *OperatorCommandName(int32_t code)
-{
+const char *OperatorCommandName(int32_t code) {
     if (code == OP_ADD && IsBareVariableMode())
         return "addcat";
     return code > 0 && code < OP_CODES ? OperatorTable[code].command : nullptr;
 }
 
-int32_t ScanUnitSuffix(char **cursor)
-{
+int32_t ScanUnitSuffix(char **cursor) {
     if (!cursor || !*cursor || !IsLower(**cursor))
         return 0;
     const char *p = *cursor;
@@ -147,37 +149,46 @@ int32_t ScanUnitSuffix(char **cursor)
     char word[ZR_UNIT_WORD_MAX + 1];
     memcpy(word, p, length);
     word[length] = '\0';
-    int64_t slot = ZR_NameTableLookup(const_cast<zrnametable>(UnitWordTable),
-                                      ZR_UNIT_WORD_SLOTS, word);
+    int64_t slot =
+        ZR_NameTableLookup(const_cast<zrnametable>(UnitWordTable), ZR_UNIT_WORD_SLOTS, word);
     if (slot <= 0 || slot >= ZR_UNIT_WORD_SLOTS)
         return 0;
     return Take(cursor, (int32_t)length, UnitWordCodes[slot]);
 }
 
-int32_t ScanPrefixOperator(char **cursor)
-{
+int32_t ScanPrefixOperator(char **cursor) {
     if (!cursor || !*cursor)
         return 0;
     const char *p = *cursor;
     switch (p[0]) {
-    case '!': return Take(cursor, 1, 14);
-    case '#': return Take(cursor, 1, 17);
-    case '$': return Take(cursor, 1, 31);
-    case '%': return Take(cursor, 1, 18);
-    case '&': return Take(cursor, 1, 43);
-    case '(': return Take(cursor, 1, OP_PAREN);
-    case '*': return Take(cursor, 1, 16);
-    case '+': return p[1] == '+' ? Take(cursor, 2, 53) : Take(cursor, 1, 27);
-    case '-': return p[1] == '-' ? Take(cursor, 2, 54) : Take(cursor, 1, 21);
-    case '@': return Take(cursor, 1, OP_AT);
-    default: return 0;
+    case '!':
+        return Take(cursor, 1, 14);
+    case '#':
+        return Take(cursor, 1, 17);
+    case '$':
+        return Take(cursor, 1, 31);
+    case '%':
+        return Take(cursor, 1, 18);
+    case '&':
+        return Take(cursor, 1, 43);
+    case '(':
+        return Take(cursor, 1, OP_PAREN);
+    case '*':
+        return Take(cursor, 1, 16);
+    case '+':
+        return p[1] == '+' ? Take(cursor, 2, 53) : Take(cursor, 1, 27);
+    case '-':
+        return p[1] == '-' ? Take(cursor, 2, 54) : Take(cursor, 1, 21);
+    case '@':
+        return Take(cursor, 1, OP_AT);
+    default:
+        return 0;
     }
 }
 
 // After '.': the member name's letters decide between a method call, the
 // "length" member and a plain member read.
-static int32_t ScanMember(char **cursor)
-{
+static int32_t ScanMember(char **cursor) {
     const char *p = *cursor;
     if (IsDigit(p[1]))
         return 0;
@@ -199,19 +210,25 @@ static int32_t ScanMember(char **cursor)
     return Take(cursor, 1, code);
 }
 
-int32_t ScanBinaryOperator(char **cursor)
-{
+int32_t ScanBinaryOperator(char **cursor) {
     if (!cursor || !*cursor)
         return 0;
     const char *p = *cursor;
     switch (p[0]) {
-    case '!': return p[1] == '=' ? Take(cursor, 2, 22) : 0;
-    case '$': return Take(cursor, 1, 32);
-    case '%': return Take(cursor, 1, 19);
-    case '&': return p[1] == '&' ? Take(cursor, 2, 13) : Take(cursor, 1, 2);
-    case '(': return Take(cursor, 1, OP_CALL);
-    case ')': return Take(cursor, 1, OP_CLOSE_PAREN);
-    case '*': return Take(cursor, 1, 20);
+    case '!':
+        return p[1] == '=' ? Take(cursor, 2, 22) : 0;
+    case '$':
+        return Take(cursor, 1, 32);
+    case '%':
+        return Take(cursor, 1, 19);
+    case '&':
+        return p[1] == '&' ? Take(cursor, 2, 13) : Take(cursor, 1, 2);
+    case '(':
+        return Take(cursor, 1, OP_CALL);
+    case ')':
+        return Take(cursor, 1, OP_CLOSE_PAREN);
+    case '*':
+        return Take(cursor, 1, 20);
     case '+':
         if (p[1] == '+')
             return Take(cursor, 2, 55);
@@ -226,8 +243,10 @@ int32_t ScanBinaryOperator(char **cursor)
         if (p[1] == '>')
             return Take(cursor, 2, OP_MEMBER_ELE);
         return Take(cursor, 1, 33);
-    case '/': return Take(cursor, 1, 7);
-    case ':': return p[1] == '(' ? Take(cursor, 2, OP_LABEL_INDEX) : 0;
+    case '/':
+        return Take(cursor, 1, 7);
+    case ':':
+        return p[1] == '(' ? Take(cursor, 2, OP_LABEL_INDEX) : 0;
     case '<':
         if (p[1] == '<')
             return Take(cursor, 2, 29);
@@ -250,13 +269,21 @@ int32_t ScanBinaryOperator(char **cursor)
         if (p[1] == '=')
             return Take(cursor, 2, 9);
         return Take(cursor, 1, 11);
-    case '[': return Take(cursor, 1, OP_INDEX);
-    case ']': return Take(cursor, 1, OP_CLOSE_INDEX);
-    case '^': return Take(cursor, 1, 34);
-    case '{': return Take(cursor, 1, OP_ATTRIBUTE);
-    case '|': return p[1] == '|' ? Take(cursor, 2, 15) : Take(cursor, 1, 26);
-    case '}': return Take(cursor, 1, OP_CLOSE_ATTRIBUTE);
-    case '.': return ScanMember(cursor);
-    default: return 0;
+    case '[':
+        return Take(cursor, 1, OP_INDEX);
+    case ']':
+        return Take(cursor, 1, OP_CLOSE_INDEX);
+    case '^':
+        return Take(cursor, 1, 34);
+    case '{':
+        return Take(cursor, 1, OP_ATTRIBUTE);
+    case '|':
+        return p[1] == '|' ? Take(cursor, 2, 15) : Take(cursor, 1, 26);
+    case '}':
+        return Take(cursor, 1, OP_CLOSE_ATTRIBUTE);
+    case '.':
+        return ScanMember(cursor);
+    default:
+        return 0;
     }
 }

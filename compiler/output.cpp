@@ -10,20 +10,16 @@
 // The temporary files made and not yet committed or removed.
 static std::vector<std::string> s_OpenTemps;
 
-static void Forget(const std::string &temp)
-{
-    s_OpenTemps.erase(std::remove(s_OpenTemps.begin(), s_OpenTemps.end(), temp),
-                      s_OpenTemps.end());
+static void Forget(const std::string &temp) {
+    s_OpenTemps.erase(std::remove(s_OpenTemps.begin(), s_OpenTemps.end(), temp), s_OpenTemps.end());
 }
 
-static HANDLE OpenExisting(const char *path)
-{
+static HANDLE OpenExisting(const char *path) {
     return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-bool BeginOutput(const char *path, zroutfile *out)
-{
+bool BeginOutput(const char *path, zroutfile *out) {
     out->path = path;
     out->temp.clear();
     out->inPlace = false;
@@ -60,8 +56,7 @@ bool BeginOutput(const char *path, zroutfile *out)
     return true;
 }
 
-bool CommitOutput(zroutfile *out)
-{
+bool CommitOutput(zroutfile *out) {
     if (out->inPlace)
         return true;
     if (MoveFileExA(out->temp.c_str(), out->path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
@@ -73,8 +68,7 @@ bool CommitOutput(zroutfile *out)
     return false;
 }
 
-void AbandonOutput(zroutfile *out)
-{
+void AbandonOutput(zroutfile *out) {
     if (out->temp.empty())
         return;
     DeleteFileA(out->temp.c_str());
@@ -82,16 +76,14 @@ void AbandonOutput(zroutfile *out)
     out->temp.clear();
 }
 
-void AbandonOpenOutputs(void)
-{
+void AbandonOpenOutputs(void) {
     for (const std::string &temp : s_OpenTemps)
         DeleteFileA(temp.c_str());
     s_OpenTemps.clear();
 }
 
 // The volume and index of an existing file; false when it cannot be opened.
-static bool Identity(const char *path, BY_HANDLE_FILE_INFORMATION *info)
-{
+static bool Identity(const char *path, BY_HANDLE_FILE_INFORMATION *info) {
     HANDLE file = OpenExisting(path);
     if (file == INVALID_HANDLE_VALUE)
         return false;
@@ -100,8 +92,7 @@ static bool Identity(const char *path, BY_HANDLE_FILE_INFORMATION *info)
     return ok;
 }
 
-bool SameFile(const char *a, const char *b)
-{
+bool SameFile(const char *a, const char *b) {
     BY_HANDLE_FILE_INFORMATION first, second;
     return Identity(a, &first) && Identity(b, &second) &&
            first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&

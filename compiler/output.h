@@ -8,9 +8,9 @@
 #include <string>
 
 struct zroutfile {
-    std::string path;   // the file replaced: the output, or what its link names
-    std::string temp;   // the file being written
-    bool inPlace;       // a device, a pipe or a file of several names: written as it is
+    std::string path; // the file replaced: the output, or what its link names
+    std::string temp; // the file being written
+    bool inPlace;     // a device, a pipe or a file of several names: written as it is
     // Where the output's bytes go.
     const char *Target() const { return inPlace ? path.c_str() : temp.c_str(); }
 };

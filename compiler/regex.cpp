@@ -14,12 +14,17 @@ struct zrregex {
 
 // The library's blocks come from the private heap like every other block,
 // so a pattern kept for the whole run goes with the heap at the end.
-static void *PrivateAlloc(PCRE2_SIZE size, void *) { return ZR_MemAlloc(static_cast<uint64_t>(size)); }
+static void *PrivateAlloc(PCRE2_SIZE size, void *) {
+    return ZR_MemAlloc(static_cast<uint64_t>(size));
+}
 
-static void PrivateFree(void *block, void *) { ZR_MemFree(block); }
+static void PrivateFree(void *block, void *) {
+    ZR_MemFree(block);
+}
 
 static pcre2_general_context *PrivateContext() {
-    pcre2_general_context *general = pcre2_general_context_create(PrivateAlloc, PrivateFree, nullptr);
+    pcre2_general_context *general =
+        pcre2_general_context_create(PrivateAlloc, PrivateFree, nullptr);
     if (general == nullptr) {
         FatalOutOfMemory();
     }

@@ -31,7 +31,8 @@ static void GuardLength(int64_t length) {
 
 // Reallocates the buffer to length + the spare bytes.
 static char *ResizeSource(char *buffer, int64_t length) {
-    char *grown = static_cast<char *>(ZR_MemRealloc(buffer, static_cast<uint64_t>(length + kTailBytes)));
+    char *grown =
+        static_cast<char *>(ZR_MemRealloc(buffer, static_cast<uint64_t>(length + kTailBytes)));
     if (grown == nullptr) {
         FatalOutOfMemory();
     }
@@ -61,8 +62,8 @@ void ExpandReplacement(DynamicArray<char> *out, const char *replacement, const c
             int group = next - '0';
             bool usable = group < resultCount || (resultCount == 0 && group == 0);
             if (usable && ovector[2 * group] >= 0 && ovector[2 * group + 1] >= ovector[2 * group]) {
-                AppendGuarded(out, subject, ovector[2 * group], ovector[2 * group + 1] - ovector[2 * group],
-                              limit);
+                AppendGuarded(out, subject, ovector[2 * group],
+                              ovector[2 * group + 1] - ovector[2 * group], limit);
             }
             r += 2;
         } else if (next == '$') {
@@ -179,7 +180,7 @@ struct zrsourceload {
     int mergeCount;
 };
 
-}  // namespace
+} // namespace
 
 // Appends the file read to its end; zero bytes inside it become blanks (a
 // run of them at its very end is dropped, as it used to end the text).
@@ -200,7 +201,7 @@ static int64_t RemainingBytes(FILE *file) {
 static void AppendFile(zrsourceload *load, FILE *file) {
     const int64_t chunk = 65536;
     int64_t start = load->length;
-    int64_t capacity = load->length;  // text bytes that fit before the spare tail
+    int64_t capacity = load->length; // text bytes that fit before the spare tail
     // A file of known size is read into room made once, one byte more so
     // that the end shows at once; one that grows meanwhile grows the room.
     int64_t expected = RemainingBytes(file);
@@ -216,7 +217,8 @@ static void AppendFile(zrsourceload *load, FILE *file) {
             }
             load->buffer = ResizeSource(load->buffer, capacity);
         }
-        size_t got = fread(load->buffer + load->length, 1, static_cast<size_t>(capacity - load->length), file);
+        size_t got = fread(load->buffer + load->length, 1,
+                           static_cast<size_t>(capacity - load->length), file);
         if (got == 0) {
             break;
         }
@@ -251,8 +253,8 @@ static void AddRule(zrsourceload *load, const std::string &pattern, const std::s
     if (load->ruleCount >= kMaxReplaceRules) {
         ReportFatal("Too Many Replace Rules", s_loadingPath.c_str());
     }
-    zrreplacerule *grown = static_cast<zrreplacerule *>(
-        ZR_MemRealloc(load->rules, static_cast<uint64_t>(load->ruleCount + 1) * sizeof(zrreplacerule)));
+    zrreplacerule *grown = static_cast<zrreplacerule *>(ZR_MemRealloc(
+        load->rules, static_cast<uint64_t>(load->ruleCount + 1) * sizeof(zrreplacerule)));
     if (grown == nullptr) {
         FatalOutOfMemory();
     }

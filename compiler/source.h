@@ -15,8 +15,8 @@ struct zrregex;
 struct zrreplacerule {
     char *pattern;
     char *replacement;
-    zrregex *compiled;     // null when the pattern does not compile
-    int64_t appliedUpTo;   // buffer offset this rule has been applied up to
+    zrregex *compiled;   // null when the pattern does not compile
+    int64_t appliedUpTo; // buffer offset this rule has been applied up to
 };
 
 // Reads the opened source file (closing it), applies the directives and
@@ -25,13 +25,11 @@ struct zrreplacerule {
 // private-heap block followed by a zero byte; the caller frees it.
 // Merge counts start again with every call. mergedPaths, when given,
 // receives the path of every file merged.
-void LoadSource(FILE *file, const char *sourcePath, const char *sourceDirectory,
-                char **bufferOut, int64_t *lengthOut,
-                std::vector<std::string> *mergedPaths = nullptr);
+void LoadSource(FILE *file, const char *sourcePath, const char *sourceDirectory, char **bufferOut,
+                int64_t *lengthOut, std::vector<std::string> *mergedPaths = nullptr);
 
 // Runs the rules over the text each has not yet covered.
-void ApplyScriptReplace(zrreplacerule *rules, int32_t ruleCount, char **buffer,
-                        int64_t *length);
+void ApplyScriptReplace(zrreplacerule *rules, int32_t ruleCount, char **buffer, int64_t *length);
 
 // Reads one directive field from text[position..length): blanks and TABs
 // skipped, then a quoted field (either quote; ends at the same quote, which

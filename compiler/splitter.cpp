@@ -50,8 +50,8 @@ char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter
         char quote = 0;
         int32_t depth = 0;
         char *p = start;
-        char *end = nullptr;     // where the statement text stops
-        char *resume = nullptr;  // where the search for the next one begins
+        char *end = nullptr;    // where the statement text stops
+        char *resume = nullptr; // where the search for the next one begins
         while (end == nullptr) {
             char c = *p;
             if (c == '\0') {
@@ -101,8 +101,8 @@ char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter
                 p += 2;
                 continue;
             }
-            bool comment = (c == '/' && p[1] == '/') ||
-                           (c == ';' && (depth == 0 || !IsBareVariableMode()));
+            bool comment =
+                (c == '/' && p[1] == '/') || (c == ';' && (depth == 0 || !IsBareVariableMode()));
             if (comment) {
                 char *commentEnd = p;
                 while (!IsLineBreakOrEnd(*commentEnd)) {

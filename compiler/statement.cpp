@@ -56,68 +56,76 @@ char *ScriptOptionsTable[3] = {nullptr, (char *)"atvar", (char *)"noatvar"};
 // dispatcher handles itself (or through the generic call form), or one
 // whose compiler has not come yet. One slot a line.
 zrkeywordhandler KeywordHandlers[ZR_LAST_KEYWORD - ZR_FIRST_KEYWORD + 1] = {
-    KeywordBeginLoop, // 1494 beginloop
-    KeywordBreak,     // 1495 break
-    KeywordContinue,  // 1496 continue
-    KeywordForever,   // 1497 delay
-    nullptr,          // 1498 dllload32
-    nullptr,          // 1499 dllsetup32
-    KeywordElse,      // 1500 else
-    KeywordEnd,       // 1501 end
-    KeywordEndIf,     // 1502 endif
-    KeywordEndLoop,   // 1503 endloop
-    KeywordEndWhen,   // 1504 endwhen
-    KeywordEndWhile,  // 1505 endwhile
-    KeywordEndWith,   // 1506 endwith
-    KeywordBeginLoop, // 1507 for
-    KeywordForever,   // 1508 forever
-    nullptr,          // 1509 function
-    nullptr,          // 1510 gosub
-    KeywordGoto,      // 1511 goto
-    KeywordIf,        // 1512 if
-    KeywordImageFade, // 1513 imagefade
-    KeywordImageFade, // 1514 imagefadeat
+    KeywordBeginLoop,   // 1494 beginloop
+    KeywordBreak,       // 1495 break
+    KeywordContinue,    // 1496 continue
+    KeywordForever,     // 1497 delay
+    nullptr,            // 1498 dllload32
+    nullptr,            // 1499 dllsetup32
+    KeywordElse,        // 1500 else
+    KeywordEnd,         // 1501 end
+    KeywordEndIf,       // 1502 endif
+    KeywordEndLoop,     // 1503 endloop
+    KeywordEndWhen,     // 1504 endwhen
+    KeywordEndWhile,    // 1505 endwhile
+    KeywordEndWith,     // 1506 endwith
+    KeywordBeginLoop,   // 1507 for
+    KeywordForever,     // 1508 forever
+    nullptr,            // 1509 function
+    nullptr,            // 1510 gosub
+    KeywordGoto,        // 1511 goto
+    KeywordIf,          // 1512 if
+    KeywordImageFade,   // 1513 imagefade
+    KeywordImageFade,   // 1514 imagefadeat
     KeywordImageFadeXY, // 1515 imagefadexy
-    KeywordInput,     // 1516 input
-    KeywordInputLine, // 1517 inputline
-    KeywordLayer,     // 1518 layer
-    nullptr,          // 1519 layerwait
-    KeywordMouseFlush, // 1520 mouseflush
-    nullptr,          // 1521 msgbox
-    KeywordEndLoop,   // 1522 next
-    nullptr,          // 1523 option
-    nullptr,          // 1524 return
-    KeywordSound,     // 1525 sound
-    nullptr,          // 1526 soundwait
-    KeywordUntil,     // 1527 until
-    KeywordWait,      // 1528 wait
-    KeywordWaitKey,   // 1529 waitkey
-    nullptr,          // 1530 waitmessage
-    KeywordWaitMouse, // 1531 waitmouse
-    KeywordWhen,      // 1532 when
-    KeywordWhile,     // 1533 while
-    KeywordWith,      // 1534 with
+    KeywordInput,       // 1516 input
+    KeywordInputLine,   // 1517 inputline
+    KeywordLayer,       // 1518 layer
+    nullptr,            // 1519 layerwait
+    KeywordMouseFlush,  // 1520 mouseflush
+    nullptr,            // 1521 msgbox
+    KeywordEndLoop,     // 1522 next
+    nullptr,            // 1523 option
+    nullptr,            // 1524 return
+    KeywordSound,       // 1525 sound
+    nullptr,            // 1526 soundwait
+    KeywordUntil,       // 1527 until
+    KeywordWait,        // 1528 wait
+    KeywordWaitKey,     // 1529 waitkey
+    nullptr,            // 1530 waitmessage
+    KeywordWaitMouse,   // 1531 waitmouse
+    KeywordWhen,        // 1532 when
+    KeywordWhile,       // 1533 while
+    KeywordWith,        // 1534 with
 };
 
-static bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-static bool IsWordChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+static bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+static bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+static bool IsWordChar(char c) {
+    return IsLetter(c) || IsDigit(c) || c == '_';
+}
 
-static void LowerAscii(char *p, char *end)
-{
+static void LowerAscii(char *p, char *end) {
     for (; p < end; p++)
         if (*p >= 'A' && *p <= 'Z')
             *p = (char)(*p - 'A' + 'a');
 }
 
-static void Skip(char **text) { SkipBlanksAndComments(text, true, false); }
+static void Skip(char **text) {
+    SkipBlanksAndComments(text, true, false);
+}
 
-static const char *TextOf(const zrtoken &token) { return token.hasText ? token.text.c_str() : ""; }
+static const char *TextOf(const zrtoken &token) {
+    return token.hasText ? token.text.c_str() : "";
+}
 
 // ---------------------------------------------------------------- ELSE test
 
-bool IsElseWord(const char *text, bool anyCase)
-{
+bool IsElseWord(const char *text, bool anyCase) {
     if (!text)
         return false;
     size_t n = 0;
@@ -130,8 +138,7 @@ bool IsElseWord(const char *text, bool anyCase)
     return !IsWordChar(text[n]);
 }
 
-bool ElseFollows(const char *text, bool anyCase)
-{
+bool ElseFollows(const char *text, bool anyCase) {
     if (!text)
         return false;
     // The skip rules of SkipBlanksAndComments, without blanking anything: the
@@ -150,8 +157,7 @@ bool ElseFollows(const char *text, bool anyCase)
     return IsElseWord(p, anyCase);
 }
 
-bool ElseFollowsBrace(const char *rest, const char *following)
-{
+bool ElseFollowsBrace(const char *rest, const char *following) {
     if (rest && *rest)
         return IsElseWord(rest, true);
     return ElseFollows(following, true);
@@ -162,20 +168,17 @@ bool ElseFollowsBrace(const char *rest, const char *following)
 // A lone brace read as a word would reach the listing as a block bracket
 // (PutTokenText checks the tokens written as values). An assignment target
 // has become compiled text by the time it is written, so any kind counts.
-static void CheckNotBrace(const zrtoken &token)
-{
+static void CheckNotBrace(const zrtoken &token) {
     if (token.hasText && (token.text == "{" || token.text == "}"))
         ReportFatal("Misplaced brace", token.text.c_str());
 }
 
-static void PutArgWord(char **output, zrtoken *token)
-{
+static void PutArgWord(char **output, zrtoken *token) {
     CheckNotBrace(*token);
     PutWord(output, token->Text());
 }
 
-void EmitArgsReverse(char **output, zrtoken *args, int32_t count)
-{
+void EmitArgsReverse(char **output, zrtoken *args, int32_t count) {
     for (int32_t i = count - 1; i >= 0; i--) {
         if (args[i].hasText)
             PutTokenWord(output, args[i]);
@@ -183,8 +186,7 @@ void EmitArgsReverse(char **output, zrtoken *args, int32_t count)
     }
 }
 
-void EmitArgsReverseWords(char **output, zrtoken *args, int32_t count)
-{
+void EmitArgsReverseWords(char **output, zrtoken *args, int32_t count) {
     for (int32_t i = count - 1; i >= 0; i--) {
         if (args[i].hasText)
             PutArgWord(output, &args[i]);
@@ -192,8 +194,7 @@ void EmitArgsReverseWords(char **output, zrtoken *args, int32_t count)
     }
 }
 
-void EmitArgsAlternate(char **output, zrtoken *args, int32_t count)
-{
+void EmitArgsAlternate(char **output, zrtoken *args, int32_t count) {
     for (int32_t i = count - 1; i >= 0; i--) {
         if (args[i].hasText) {
             if (i % 2)
@@ -205,8 +206,7 @@ void EmitArgsAlternate(char **output, zrtoken *args, int32_t count)
     }
 }
 
-void RemoveFirstArg(zrtoken *args, int32_t *count)
-{
+void RemoveFirstArg(zrtoken *args, int32_t *count) {
     if (*count <= 0)
         return;
     FreeToken(&args[0]);
@@ -216,8 +216,7 @@ void RemoveFirstArg(zrtoken *args, int32_t *count)
     args[*count] = MakeEmptyToken();
 }
 
-void TakeTrailingBrace(zrtoken *args, int32_t *count, uint32_t blockKind)
-{
+void TakeTrailingBrace(zrtoken *args, int32_t *count, uint32_t blockKind) {
     g_State.pendingBlockKind = blockKind;
     if (*count > 0 && args[*count - 1].hasText && args[*count - 1].text == "{") {
         (*count)--;
@@ -227,8 +226,7 @@ void TakeTrailingBrace(zrtoken *args, int32_t *count, uint32_t blockKind)
     }
 }
 
-void ConvertOnOffWords(zrtoken *token)
-{
+void ConvertOnOffWords(zrtoken *token) {
     if (!token || token->kind == TOKEN_FREED || !token->hasText)
         return;
     static const struct {
@@ -243,8 +241,7 @@ void ConvertOnOffWords(zrtoken *token)
         }
 }
 
-void ElseIfToIf(std::string &word, std::vector<zrtoken> &args, int32_t *count)
-{
+void ElseIfToIf(std::string &word, std::vector<zrtoken> &args, int32_t *count) {
     if (ZR_StrICmp(word.c_str(), "elseif") == 0) {
         word = "else";
         if ((int32_t)args.size() < *count + 2)
@@ -279,8 +276,7 @@ static const struct {
     {1510, 1511}, {1513, 1513}, {1515, 1515}, {1518, 1518}, {1524, 1525}, {1534, 1534},
 };
 
-bool CommandHasResult(int32_t command)
-{
+bool CommandHasResult(int32_t command) {
     // Ranges are sorted: binary search for the last range starting at or
     // before the number.
     int32_t lo = 0, hi = (int32_t)(sizeof s_NoResult / sizeof s_NoResult[0]) - 1, found = -1;
@@ -300,8 +296,7 @@ bool CommandHasResult(int32_t command)
 
 // The assignments share their writing: "(", names and values, the command.
 static void EmitAssignment(char **output, zrtoken *args, int32_t count, const char *command,
-                           zrcommand number, const char *chainEnd)
-{
+                           zrcommand number, const char *chainEnd) {
     bool chain = true;
     size_t endLength = strlen(chainEnd);
     for (int32_t i = 0; i < count && chain; i++) {
@@ -320,8 +315,7 @@ static void EmitAssignment(char **output, zrtoken *args, int32_t count, const ch
 
 // A target (<object> ele_<name>): the text between the outer brackets, when
 // the word before the ")" is an element command.
-static bool ElementTarget(const std::string &text, std::string *command)
-{
+static bool ElementTarget(const std::string &text, std::string *command) {
     size_t n = text.size();
     if (n < 2 || text[0] != '(' || text[n - 1] != ')')
         return false;
@@ -334,8 +328,7 @@ static bool ElementTarget(const std::string &text, std::string *command)
     return true;
 }
 
-int32_t CompileSet(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileSet(char **output, zrtoken *args, int32_t count) {
     g_State.assignHandler = CompileSet;
     std::string command = "set";
     zrcommand number = CMD_SET;
@@ -376,31 +369,27 @@ int32_t CompileSet(char **output, zrtoken *args, int32_t count)
     return 0;
 }
 
-int32_t CompileLocal(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileLocal(char **output, zrtoken *args, int32_t count) {
     g_State.assignHandler = CompileLocal;
     EmitAssignment(output, args, count, "local", SC_LOCAL, " local)");
     return 0;
 }
 
-int32_t CompileGlobal(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileGlobal(char **output, zrtoken *args, int32_t count) {
     g_State.assignHandler = CompileGlobal;
     EmitAssignment(output, args, count, "global", SC_GLOBAL, " global)");
     return 0;
 }
 
-static void SelectAssignHandler(zrcommand number)
-{
+static void SelectAssignHandler(zrcommand number) {
     g_State.assignHandler = number == SC_GLOBAL  ? CompileGlobal
                             : number == SC_LOCAL ? CompileLocal
-                                                  : CompileSet;
+                                                 : CompileSet;
 }
 
 // ---------------------------------------------------------------- other statements
 
-int32_t CompileDeclare(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileDeclare(char **output, zrtoken *args, int32_t count) {
     TakeTrailingBrace(args, &count, 3);
     OpenTail(output);
     EmitArgsReverseWords(output, args, count);
@@ -410,8 +399,7 @@ int32_t CompileDeclare(char **output, zrtoken *args, int32_t count)
     return 0;
 }
 
-int32_t CompileScriptOptions(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileScriptOptions(char **output, zrtoken *args, int32_t count) {
     (void)output;
     RegisterPerFileNameTable(ScriptOptionsTable);
     for (int32_t i = 0; i < count; i++) {
@@ -427,8 +415,7 @@ int32_t CompileScriptOptions(char **output, zrtoken *args, int32_t count)
     return 0;
 }
 
-int32_t CompileReturn(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileReturn(char **output, zrtoken *args, int32_t count) {
     if (g_State.withDepth != 0)
         ReportFatal("with statement crosses a return", nullptr);
     EmitArgsReverse(output, args, count);
@@ -436,16 +423,14 @@ int32_t CompileReturn(char **output, zrtoken *args, int32_t count)
     return 0;
 }
 
-int32_t CompileDelete(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileDelete(char **output, zrtoken *args, int32_t count) {
     OpenTail(output);
     EmitArgsReverseWords(output, args, count);
     EmitCommandClose(output, nullptr, SC_FREE);
     return 0;
 }
 
-int32_t CompileWindowUpdate(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileWindowUpdate(char **output, zrtoken *args, int32_t count) {
     if (count > 0)
         ConvertOnOffWords(&args[0]);
     OpenTail(output);
@@ -454,16 +439,14 @@ int32_t CompileWindowUpdate(char **output, zrtoken *args, int32_t count)
     return 0;
 }
 
-int32_t CompileInc(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileInc(char **output, zrtoken *args, int32_t count) {
     OpenTail(output);
     EmitArgsAlternate(output, args, count);
     EmitCommandClose(output, nullptr, SC_INC);
     return 0;
 }
 
-int32_t CompileDec(char **output, zrtoken *args, int32_t count)
-{
+int32_t CompileDec(char **output, zrtoken *args, int32_t count) {
     OpenTail(output);
     EmitArgsAlternate(output, args, count);
     EmitCommandClose(output, nullptr, SC_DEC);
@@ -472,8 +455,7 @@ int32_t CompileDec(char **output, zrtoken *args, int32_t count)
 
 // ---------------------------------------------------------------- dispatch
 
-static void FreeArgs(zrtoken *args, int32_t count)
-{
+static void FreeArgs(zrtoken *args, int32_t count) {
     for (int32_t i = 0; i < count; i++)
         FreeToken(&args[i]);
 }
@@ -481,8 +463,7 @@ static void FreeArgs(zrtoken *args, int32_t count)
 // A call of the command or label the word names; the value a command leaves
 // is dropped by a block around the call.
 static void CompileGenericForm(const std::string &word, zrcommand number, char **output,
-                               zrtoken *args, int32_t count)
-{
+                               zrtoken *args, int32_t count) {
     if (!word.empty() && word[0] == '_') {
         // A pseudo-command takes its arguments without a call around it; the
         // "(" left open ends the compile as a tail without command.
@@ -502,8 +483,7 @@ static void CompileGenericForm(const std::string &word, zrcommand number, char *
 }
 
 // The END words take no arguments (END only "if"); the message for each.
-static const char *EndCheckMessage(zrcommand number, zrtoken *args, int32_t count)
-{
+static const char *EndCheckMessage(zrcommand number, zrtoken *args, int32_t count) {
     switch (number) {
     case SC_END:
         if (count == 1 && ZR_StrICmp(TextOf(args[0]), "if") == 0)
@@ -527,16 +507,15 @@ static const char *EndCheckMessage(zrcommand number, zrtoken *args, int32_t coun
 
 // Keywords that are calls like any other word when they reach the
 // dispatcher ("function" and "gosub" only through a rewritten word).
-static bool IsGenericKeyword(zrcommand number)
-{
+static bool IsGenericKeyword(zrcommand number) {
     switch (number) {
     case CMD_DLLLOAD32:
     case CMD_DLLSETUP32:
     case SC_FUNCTION:
-    case 1510:  // gosub
-    case 1519:  // layerwait
+    case 1510: // gosub
+    case 1519: // layerwait
     case CMD_MSGBOX:
-    case 1526:  // soundwait
+    case 1526: // soundwait
         return true;
     default:
         return false;
@@ -544,9 +523,8 @@ static bool IsGenericKeyword(zrcommand number)
 }
 
 // The keyword statements (the braces and assignments aside).
-static void DispatchKeyword(const std::string &word, zrcommand number, char **output,
-                            zrtoken *a, int32_t count, uint8_t *flags)
-{
+static void DispatchKeyword(const std::string &word, zrcommand number, char **output, zrtoken *a,
+                            int32_t count, uint8_t *flags) {
     switch (number) {
     case SC_OPTION:
         CompileOptionStatement(output, a, count);
@@ -573,8 +551,7 @@ static void DispatchKeyword(const std::string &word, zrcommand number, char **ou
 }
 
 void CompileStatementWords(std::string &word, char **output, std::vector<zrtoken> &args,
-                           int32_t count, std::vector<uint8_t> &flags, const char *following)
-{
+                           int32_t count, std::vector<uint8_t> &flags, const char *following) {
     if ((int32_t)args.size() < count + 1)
         args.resize((size_t)count + 1);
     if ((int32_t)flags.size() < count + 1)
@@ -609,8 +586,8 @@ void CompileStatementWords(std::string &word, char **output, std::vector<zrtoken
             } else {
                 // Only a statement with nothing left after the "}" looks at
                 // the source that follows.
-                bool elseFollows = count > 0 ? IsElseWord(TextOf(a[0]), true)
-                                             : ElseFollows(following, false);
+                bool elseFollows =
+                    count > 0 ? IsElseWord(TextOf(a[0]), true) : ElseFollows(following, false);
                 CloseBlock(output, elseFollows ? 1 : 0);
             }
             if (count == 0)
@@ -666,8 +643,7 @@ void CompileStatementWords(std::string &word, char **output, std::vector<zrtoken
 // One output buffer for the whole run, with a zero byte before it.
 static char *s_Buffer;
 
-static char *StatementOutput(void)
-{
+static char *StatementOutput(void) {
     if (!s_Buffer) {
         s_Buffer = (char *)ZR_MemAlloc(STATEMENT_OUTPUT_SIZE + 2);
         if (!s_Buffer)
@@ -680,8 +656,7 @@ static char *StatementOutput(void)
 // The statement word: a run of letters, digits and "_" from the first
 // character, followed by a blank or the end (or "(" after if, for, while),
 // and not by an assignment operator.
-static bool TakeStatementWord(char **text, std::string *word)
-{
+static bool TakeStatementWord(char **text, std::string *word) {
     char *start = *text;
     if (!IsLetter(*start) && *start != '_' && *start != '.')
         return false;
@@ -702,8 +677,7 @@ static bool TakeStatementWord(char **text, std::string *word)
 
 // The function header: the jump over the body, the name's label, and the
 // parameter list left as DECLARE's arguments.
-static void CompileFunctionHeader(char **text, std::string *word, char **output)
-{
+static void CompileFunctionHeader(char **text, std::string *word, char **output) {
     int32_t depth = PushStackDepth(&g_State.functionDepth, "functions nested too deep");
     g_State.functionId++;
     g_State.functionStack[depth].id = g_State.functionId;
@@ -726,8 +700,8 @@ static void CompileFunctionHeader(char **text, std::string *word, char **output)
     *text = end;
 }
 
-static int32_t CompileArguments(char *text, std::vector<zrtoken> &args, std::vector<uint8_t> &flags)
-{
+static int32_t CompileArguments(char *text, std::vector<zrtoken> &args,
+                                std::vector<uint8_t> &flags) {
     char *argumentText = text;
     int32_t count = 0;
     for (;;) {
@@ -761,8 +735,7 @@ static int32_t CompileArguments(char *text, std::vector<zrtoken> &args, std::vec
     return count;
 }
 
-char *CompileStatement(char *statement, const char *following)
-{
+char *CompileStatement(char *statement, const char *following) {
     char *start = StatementOutput();
     zroutput previous = SetOutputTarget({start, start + STATEMENT_OUTPUT_SIZE, "statement"});
     char *cursor = start;
@@ -804,7 +777,7 @@ char *CompileStatement(char *statement, const char *following)
     if (!*text) {
         compile = false;
     } else if (!IsLetter(*text) && *text != '_' && *text != '.' && *text != '+' && *text != '-') {
-        PutStr(&cursor, text);  // a raw listing line
+        PutStr(&cursor, text); // a raw listing line
         compile = false;
     } else {
         if (TakeStatementWord(&text, &word))

@@ -3,15 +3,13 @@
 
 #include <cstring>
 
-zrtoken MakeEmptyToken(void)
-{
+zrtoken MakeEmptyToken(void) {
     zrtoken token;
     token.kind = TOKEN_STRING;
     return token;
 }
 
-zrtoken MakeToken(const char *text, uint32_t kind)
-{
+zrtoken MakeToken(const char *text, uint32_t kind) {
     zrtoken token;
     if (text) {
         token.text = text;
@@ -21,12 +19,15 @@ zrtoken MakeToken(const char *text, uint32_t kind)
     return token;
 }
 
-zrtoken MakeCompiledToken(const char *text) { return MakeToken(text, TOKEN_COMPILED); }
+zrtoken MakeCompiledToken(const char *text) {
+    return MakeToken(text, TOKEN_COMPILED);
+}
 
-zrtoken MakeNumberToken(const char *text) { return MakeToken(text, TOKEN_NUMBER); }
+zrtoken MakeNumberToken(const char *text) {
+    return MakeToken(text, TOKEN_NUMBER);
+}
 
-zrtoken MakeStringToken(const char *text, size_t n)
-{
+zrtoken MakeStringToken(const char *text, size_t n) {
     zrtoken token;
     if (text) {
         token.text.assign(text, strnlen(text, n));
@@ -36,8 +37,7 @@ zrtoken MakeStringToken(const char *text, size_t n)
     return token;
 }
 
-void FreeToken(zrtoken *token)
-{
+void FreeToken(zrtoken *token) {
     if (!token)
         return;
     std::string().swap(token->text);

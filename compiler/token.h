@@ -10,10 +10,10 @@
 enum : uint32_t {
     TOKEN_FREED = 0,
     TOKEN_WORD = 1,
-    TOKEN_CALL = 2,      // a word directly followed by '(' or ':'
-    TOKEN_COMPILED = 3,  // compiled listing text
+    TOKEN_CALL = 2,     // a word directly followed by '(' or ':'
+    TOKEN_COMPILED = 3, // compiled listing text
     TOKEN_NUMBER = 4,
-    TOKEN_STRING = 5,    // quotes kept; also the empty token
+    TOKEN_STRING = 5, // quotes kept; also the empty token
 };
 
 struct zrtoken {

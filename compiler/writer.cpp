@@ -17,37 +17,36 @@
 static zroutput s_Output = {nullptr, nullptr, "listing"};
 static int32_t s_OpenTails = 0;
 
-zroutput SetOutputTarget(const zroutput &target)
-{
+zroutput SetOutputTarget(const zroutput &target) {
     zroutput previous = s_Output;
     s_Output = target;
     return previous;
 }
 
-zroutput CurrentOutputTarget(void) { return s_Output; }
+zroutput CurrentOutputTarget(void) {
+    return s_Output;
+}
 
-void SetOutputLimit(char *end) { s_Output.limit = end; }
+void SetOutputLimit(char *end) {
+    s_Output.limit = end;
+}
 
 // The room left before the limit, for a text of n bytes at the cursor.
-static bool Fits(const char *cursor, size_t n)
-{
+static bool Fits(const char *cursor, size_t n) {
     return cursor && s_Output.limit && n < (size_t)(s_Output.limit - cursor);
 }
 
-[[noreturn]] static void Overflow(void)
-{
+[[noreturn]] static void Overflow(void) {
     ReportFatal("Output Overflow", s_Output.name ? s_Output.name : "listing");
 }
 
-void PutChar(char **cursor, char c)
-{
+void PutChar(char **cursor, char c) {
     if (!Fits(*cursor, 1))
         Overflow();
     *(*cursor)++ = c;
 }
 
-void PutStr(char **cursor, const char *text)
-{
+void PutStr(char **cursor, const char *text) {
     if (!text || !*text)
         return;
     size_t n = strlen(text);
@@ -57,22 +56,19 @@ void PutStr(char **cursor, const char *text)
     *cursor += n;
 }
 
-void PutSpace(char **cursor)
-{
+void PutSpace(char **cursor) {
     PutChar(cursor, ' ');
     **cursor = 0;
 }
 
-void PutWord(char **cursor, const char *text)
-{
+void PutWord(char **cursor, const char *text) {
     PutStr(cursor, text);
     PutSpace(cursor);
 }
 
 // Quoting covers every byte the encoder would otherwise read as a word
 // break, a string start or a comment, not only blanks and escapes.
-bool NeedsQuoting(const char *text)
-{
+bool NeedsQuoting(const char *text) {
     if (!text || text[0] == '"')
         return false;
     for (const unsigned char *p = (const unsigned char *)text; *p; p++) {
@@ -84,8 +80,7 @@ bool NeedsQuoting(const char *text)
     return false;
 }
 
-void PutQuoted(char **cursor, const char *text)
-{
+void PutQuoted(char **cursor, const char *text) {
     if (!text)
         return;
     size_t n = strlen(text);
@@ -115,57 +110,53 @@ void PutQuoted(char **cursor, const char *text)
     **cursor = 0;
 }
 
-void PutInt(char **cursor, int32_t value)
-{
+void PutInt(char **cursor, int32_t value) {
     char text[16];
     _itoa(value, text, 10);
     PutStr(cursor, text);
 }
 
-void PutIntWord(char **cursor, int32_t value)
-{
+void PutIntWord(char **cursor, int32_t value) {
     PutInt(cursor, value);
     PutSpace(cursor);
 }
 
-void PutNumberedWord(char **cursor, const char *text, int32_t number)
-{
+void PutNumberedWord(char **cursor, const char *text, int32_t number) {
     PutStr(cursor, text);
     PutIntWord(cursor, number);
 }
 
-void PutFloat(char **cursor, double value)
-{
+void PutFloat(char **cursor, double value) {
     // The longest "%f" text of a double (-DBL_MAX) is 317 bytes.
     char text[400];
     snprintf(text, sizeof text, "%f", value);
     PutStr(cursor, text);
 }
 
-void PutFloatWord(char **cursor, double value)
-{
+void PutFloatWord(char **cursor, double value) {
     PutFloat(cursor, value);
     PutSpace(cursor);
 }
 
-void OpenTail(char **cursor)
-{
+void OpenTail(char **cursor) {
     PutChar(cursor, '(');
     s_OpenTails++;
 }
 
-void OpenBlockTail(char **cursor)
-{
+void OpenBlockTail(char **cursor) {
     PutChar(cursor, '{');
     s_OpenTails++;
 }
 
-int32_t OpenTailCount(void) { return s_OpenTails; }
+int32_t OpenTailCount(void) {
+    return s_OpenTails;
+}
 
-void ResetOpenTailCount(void) { s_OpenTails = 0; }
+void ResetOpenTailCount(void) {
+    s_OpenTails = 0;
+}
 
-void EmitCommandWord(char **cursor, const char *name, int32_t number)
-{
+void EmitCommandWord(char **cursor, const char *name, int32_t number) {
     if (number == 0) {
         if (!name)
             return;
@@ -177,12 +168,13 @@ void EmitCommandWord(char **cursor, const char *name, int32_t number)
     PutWord(cursor, number ? CommandTable[number] : name);
 }
 
-void EmitCommandIdx(char **cursor, int32_t number) { EmitCommandWord(cursor, nullptr, number); }
+void EmitCommandIdx(char **cursor, int32_t number) {
+    EmitCommandWord(cursor, nullptr, number);
+}
 
 // Ends the innermost tail with ")" or "}", which takes the place of the
 // blank before it; the look-back stays inside the current buffer.
-static void CloseTail(char **cursor, char closer)
-{
+static void CloseTail(char **cursor, char closer) {
     if (--s_OpenTails < 0) {
         s_OpenTails = 0;
         ReportFatal("Command without tail", nullptr);
@@ -193,18 +185,20 @@ static void CloseTail(char **cursor, char closer)
     PutSpace(cursor);
 }
 
-void EmitCommandClose(char **cursor, const char *name, int32_t number)
-{
+void EmitCommandClose(char **cursor, const char *name, int32_t number) {
     EmitCommandWord(cursor, name, number);
     CloseTail(cursor, ')');
 }
 
-void EmitCommandCloseIdx(char **cursor, int32_t number) { EmitCommandClose(cursor, nullptr, number); }
+void EmitCommandCloseIdx(char **cursor, int32_t number) {
+    EmitCommandClose(cursor, nullptr, number);
+}
 
-void CloseBlockTail(char **cursor) { CloseTail(cursor, '}'); }
+void CloseBlockTail(char **cursor) {
+    CloseTail(cursor, '}');
+}
 
-void EmitVariableRef(char **cursor, const char *name)
-{
+void EmitVariableRef(char **cursor, const char *name) {
     OpenTail(cursor);
     std::string word = "var_";
     word += name ? name : "";
@@ -217,14 +211,12 @@ void EmitVariableRef(char **cursor, const char *name)
     }
 }
 
-void EmitLabelDef(char **cursor, const char *prefix, int32_t number)
-{
+void EmitLabelDef(char **cursor, const char *prefix, int32_t number) {
     PutNumberedWord(cursor, prefix, number);
     EmitCommandIdx(cursor, CMD_LABEL);
 }
 
-void PutTokenText(char **cursor, const zrtoken &token)
-{
+void PutTokenText(char **cursor, const zrtoken &token) {
     const char *text = token.Text();
     if (token.kind == TOKEN_WORD && text) {
         // A lone brace as a word would read as _pop or _tail in the code.
@@ -246,8 +238,7 @@ void PutTokenText(char **cursor, const zrtoken &token)
     PutStr(cursor, text);
 }
 
-void PutTokenWord(char **cursor, const zrtoken &token)
-{
+void PutTokenWord(char **cursor, const zrtoken &token) {
     PutTokenText(cursor, token);
     PutSpace(cursor);
 }

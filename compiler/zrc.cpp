@@ -12,8 +12,7 @@
 // The .zrc being written, named by the fatal reports of the encoder.
 static const char *s_ZrcPath;
 
-int ZrcPseudoOpcode(uint32_t item)
-{
+int ZrcPseudoOpcode(uint32_t item) {
     // _call _goto _idlegoto _idleif _idleifless _idleifnot _if _ifnot _label
     // _line _pop _return _tail
     static const uint8_t opcodes[13] = {3, 7, 14, 15, 46, 16, 8, 9, 1, 2, 4, 10, 5};
@@ -28,12 +27,12 @@ struct zroperatorentry {
 };
 
 constexpr zroperatorentry kOperators[] = {
-    {657, 17}, {63, 18}, {31, 19}, {733, 20}, {580, 21}, {406, 22}, {766, 23},
-    {655, 24}, {589, 25}, {647, 26}, {682, 27}, {16, 28}, {879, 29}, {646, 30},
-    {161, 31}, {631, 32}, {311, 33}, {656, 34}, {574, 35}, {413, 36}, {313, 37},
-    {312, 38}, {18, 39}, {658, 40}, {1490, 41}, {588, 42}, {590, 43}, {737, 44},
-    {738, 45}, {17, 47}, {922, 52}, {923, 53}, {926, 54}, {927, 55}, {928, 56},
-    {929, 57}, {930, 58}, {931, 59}, {932, 60}, {934, 61}, {935, 62}, {936, 63},
+    {657, 17}, {63, 18},  {31, 19},  {733, 20},  {580, 21}, {406, 22}, {766, 23},
+    {655, 24}, {589, 25}, {647, 26}, {682, 27},  {16, 28},  {879, 29}, {646, 30},
+    {161, 31}, {631, 32}, {311, 33}, {656, 34},  {574, 35}, {413, 36}, {313, 37},
+    {312, 38}, {18, 39},  {658, 40}, {1490, 41}, {588, 42}, {590, 43}, {737, 44},
+    {738, 45}, {17, 47},  {922, 52}, {923, 53},  {926, 54}, {927, 55}, {928, 56},
+    {929, 57}, {930, 58}, {931, 59}, {932, 60},  {934, 61}, {935, 62}, {936, 63},
 };
 
 // The opcode of each command number up to the largest that has one (0 for
@@ -43,8 +42,7 @@ struct zroperatortable {
     uint8_t opcode[kOperatorCommands];
 };
 
-constexpr zroperatortable BuildOperatorTable()
-{
+constexpr zroperatortable BuildOperatorTable() {
     zroperatortable table{};
     for (const zroperatorentry &entry : kOperators)
         table.opcode[entry.command] = entry.opcode;
@@ -55,34 +53,31 @@ constexpr zroperatortable kOperatorTable = BuildOperatorTable();
 
 } // namespace
 
-int ZrcOperatorOpcode(uint32_t command)
-{
+int ZrcOperatorOpcode(uint32_t command) {
     return command < kOperatorCommands && kOperatorTable.opcode[command]
                ? kOperatorTable.opcode[command]
                : -1;
 }
 
-bool IsItemRefCode(zrcodeword word)
-{
+bool IsItemRefCode(zrcodeword word) {
     return ZrcClass(word) == 1 && !(word & ZRC_INLINE) && (word & ZRC_OPERAND_MASK) != 0;
 }
 
-bool IsBracketChar(int c)
-{
+bool IsBracketChar(int c) {
     return c == '(' || c == ')' || c == '{' || c == '}';
 }
 
-static bool IsPlain(zrcodeword w) { return (w & ZRC_OPERAND_MASK) == 0; }
+static bool IsPlain(zrcodeword w) {
+    return (w & ZRC_OPERAND_MASK) == 0;
+}
 
-static bool IsOp(zrcodeword w, uint32_t opcode)
-{
+static bool IsOp(zrcodeword w, uint32_t opcode) {
     return ZrcClass(w) == 1 && ZrcOpcode(w) == opcode;
 }
 
 // The inline operand of an integer or number word (bits 22..0 without the
 // _tail bit), or false when the value does not fit or is not exact.
-static bool InlineOperand(zrcodeword p, uint32_t *operand)
-{
+static bool InlineOperand(zrcodeword p, uint32_t *operand) {
     int64_t v;
     uint32_t thousandths = 0;
     if (ZrcClass(p) == 2) {
@@ -90,7 +85,7 @@ static bool InlineOperand(zrcodeword p, uint32_t *operand)
         double scaled = value * 1000.0;
         if (!(scaled > -1048577.0 && scaled < 1048576.0))
             return false;
-        v = (int64_t)scaled;  // cut toward zero
+        v = (int64_t)scaled; // cut toward zero
         if ((double)v / 1000.0 != value)
             return false;
         thousandths = ZRC_INLINE_THOUSANDTHS;
@@ -103,8 +98,7 @@ static bool InlineOperand(zrcodeword p, uint32_t *operand)
     return true;
 }
 
-static void StoreWord(zrcodeword *buffer, uint32_t *count, zrcodeword word)
-{
+static void StoreWord(zrcodeword *buffer, uint32_t *count, zrcodeword word) {
     if (*count >= ZRC_WORD_CAPACITY)
         ReportFatal("Code Words Overflow", s_ZrcPath);
     buffer[(*count)++] = word;
@@ -116,11 +110,9 @@ namespace {
 // word met again takes the code that its first meeting interned, since the
 // store hands back the same item for the same text. The texts are the
 // listing's own, which stays in place until the image is built.
-class WordCodes
-{
+class WordCodes {
   public:
-    bool Find(const char *text, size_t length, uint8_t quoted, zrcodeword *code) const
-    {
+    bool Find(const char *text, size_t length, uint8_t quoted, zrcodeword *code) const {
         if (entries.empty())
             return false;
         const Entry &entry = entries[Slot(text, length, quoted)];
@@ -129,8 +121,7 @@ class WordCodes
         *code = entry.code;
         return true;
     }
-    void Add(const char *text, size_t length, uint8_t quoted, zrcodeword code)
-    {
+    void Add(const char *text, size_t length, uint8_t quoted, zrcodeword code) {
         if ((used + 1) * 2 > entries.size())
             Grow();
         Entry &entry = entries[Slot(text, length, quoted)];
@@ -146,15 +137,13 @@ class WordCodes
         uint8_t quoted;
         zrcodeword code;
     };
-    static uint64_t Hash(const char *text, size_t length, uint8_t quoted)
-    {
+    static uint64_t Hash(const char *text, size_t length, uint8_t quoted) {
         uint64_t h = 1469598103934665603ull ^ quoted;
         for (size_t i = 0; i < length; i++)
             h = (h ^ (unsigned char)text[i]) * 1099511628211ull;
         return h;
     }
-    size_t Slot(const char *text, size_t length, uint8_t quoted) const
-    {
+    size_t Slot(const char *text, size_t length, uint8_t quoted) const {
         size_t mask = entries.size() - 1;
         for (size_t i = size_t(Hash(text, length, quoted)) & mask;; i = (i + 1) & mask) {
             const Entry &entry = entries[i];
@@ -163,8 +152,7 @@ class WordCodes
                 return i;
         }
     }
-    void Grow()
-    {
+    void Grow() {
         std::vector<Entry> old;
         old.swap(entries);
         entries.assign(old.empty() ? 1024 : old.size() * 2, Entry{nullptr, 0, 0, 0});
@@ -183,8 +171,7 @@ WordCodes *s_WordCodes;
 // The interned code of a word (the null word when the store cannot grow).
 // Numbers (line numbers above all, nearly all different) are read again
 // each time, which costs less than remembering them.
-zrcodeword WordCode(const char *word, size_t length, uint8_t quoted)
-{
+zrcodeword WordCode(const char *word, size_t length, uint8_t quoted) {
     unsigned char first = (unsigned char)word[0];
     WordCodes *codes = quoted || !((first >= '0' && first <= '9') || first == '-' || first == '.')
                            ? s_WordCodes
@@ -202,8 +189,7 @@ zrcodeword WordCode(const char *word, size_t length, uint8_t quoted)
 
 // A word of length bytes at word, with a zero byte after it.
 static void EncodeWordOf(const char *word, size_t length, zrcodeword *buffer, uint32_t *count,
-                         uint8_t quoted)
-{
+                         uint8_t quoted) {
     if (!word || (length == 0 && !quoted))
         return;
     if (!quoted && length == 1) {
@@ -261,8 +247,7 @@ static void EncodeWordOf(const char *word, size_t length, zrcodeword *buffer, ui
     StoreWord(buffer, count, w);
 }
 
-void EncodeWord(const char *word, zrcodeword *buffer, uint32_t *count, uint8_t quoted)
-{
+void EncodeWord(const char *word, zrcodeword *buffer, uint32_t *count, uint8_t quoted) {
     EncodeWordOf(word, word ? strlen(word) : 0, buffer, count, quoted);
 }
 
@@ -273,14 +258,13 @@ enum : uint8_t { kWordByte, kEnd, kQuote, kBlank, kBracket, kSemicolon, kSlash }
 
 struct zrcutclasses {
     uint8_t of[256];
-    constexpr zrcutclasses() : of()
-    {
+    constexpr zrcutclasses() : of() {
         for (int c = 0; c < 256; c++)
-            of[c] = c == 0 ? kEnd
-                    : c == '"' || c == '\'' ? kQuote
-                    : c == ';'             ? kSemicolon
-                    : c == '/'             ? kSlash
-                    : c <= 32 || c > 127   ? kBlank
+            of[c] = c == 0                                         ? kEnd
+                    : c == '"' || c == '\''                        ? kQuote
+                    : c == ';'                                     ? kSemicolon
+                    : c == '/'                                     ? kSlash
+                    : c <= 32 || c > 127                           ? kBlank
                     : c == '(' || c == ')' || c == '{' || c == '}' ? kBracket
                                                                    : kWordByte;
     }
@@ -291,8 +275,7 @@ constexpr zrcutclasses kCutClasses;
 
 // Passes the words of the listing to the encoder, writing each back in place
 // with a zero byte after it. A comment is passed over; nothing reads it after.
-static void CutWords(char *text, zrcodeword *buffer, uint32_t *count)
-{
+static void CutWords(char *text, zrcodeword *buffer, uint32_t *count) {
     static const char *const brackets[4] = {"(", ")", "{", "}"};
     char *pending = nullptr;
     size_t i = 0;
@@ -328,7 +311,11 @@ static void CutWords(char *text, zrcodeword *buffer, uint32_t *count)
                         r++;
                         break;
                     }
-                    text[w++] = e == 'b' ? 8 : e == 'n' ? 10 : e == 'r' ? 13 : e == 't' ? 9 : (char)e;
+                    text[w++] = e == 'b'   ? 8
+                                : e == 'n' ? 10
+                                : e == 'r' ? 13
+                                : e == 't' ? 9
+                                           : (char)e;
                     r += 2;
                     continue;
                 }
@@ -347,15 +334,18 @@ static void CutWords(char *text, zrcodeword *buffer, uint32_t *count)
             continue;
         }
         if (kind == kBracket)
-            EncodeWordOf(brackets[c == '(' ? 0 : c == ')' ? 1 : c == '{' ? 2 : 3], 1, buffer, count, 0);
+            EncodeWordOf(brackets[c == '('   ? 0
+                                  : c == ')' ? 1
+                                  : c == '{' ? 2
+                                             : 3],
+                         1, buffer, count, 0);
         i++;
     }
     if (pending)
         EncodeWordOf(pending, size_t(text + i - pending), buffer, count, 0);
 }
 
-static uint8_t *PutU32(uint8_t *at, uint32_t value)
-{
+static uint8_t *PutU32(uint8_t *at, uint32_t value) {
     at[0] = uint8_t(value);
     at[1] = uint8_t(value >> 8);
     at[2] = uint8_t(value >> 16);
@@ -364,8 +354,7 @@ static uint8_t *PutU32(uint8_t *at, uint32_t value)
 }
 
 static void BuildImage(std::vector<uint8_t> *image, const zrcodeword *words, uint32_t count,
-                       const uint32_t *newNumber, uint32_t itemCount)
-{
+                       const uint32_t *newNumber, uint32_t itemCount) {
     const zritem *table = ZR_Items.table;
     uint64_t size = 20 + 4ull * count;
     for (uint32_t n = 1; n <= ZR_Items.highWater; n++)
@@ -399,8 +388,7 @@ static void BuildImage(std::vector<uint8_t> *image, const zrcodeword *words, uin
     }
 }
 
-void BuildZrcImage(char *listing, std::vector<uint8_t> *image, const char *shownPath)
-{
+void BuildZrcImage(char *listing, std::vector<uint8_t> *image, const char *shownPath) {
     s_ZrcPath = shownPath;
     zrcodeword *words = (zrcodeword *)ZR_MemAlloc(ZRC_WORD_CAPACITY * sizeof(zrcodeword));
     if (!words)
@@ -438,8 +426,7 @@ void BuildZrcImage(char *listing, std::vector<uint8_t> *image, const char *shown
     ZR_MemFree(words);
 }
 
-bool WriteZrc(char *listing, const char *path, const char *shownPath)
-{
+bool WriteZrc(char *listing, const char *path, const char *shownPath) {
     if (!shownPath)
         shownPath = path;
     FILE *file = PlatformFopen(path, "wb");

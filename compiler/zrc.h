@@ -12,9 +12,9 @@
 
 // Class-01 word layout: opcode in bits 29..24, operand in bits 23..0.
 #define ZRC_OPERAND_MASK 0x00FFFFFFu
-#define ZRC_INLINE 0x00800000u  // operand is an inline number
-#define ZRC_INLINE_TAIL 0x00400000u  // the _tail before the number was absorbed
-#define ZRC_INLINE_THOUSANDTHS 0x00200000u  // the number is value x 1000
+#define ZRC_INLINE 0x00800000u             // operand is an inline number
+#define ZRC_INLINE_TAIL 0x00400000u        // the _tail before the number was absorbed
+#define ZRC_INLINE_THOUSANDTHS 0x00200000u // the number is value x 1000
 #define ZRC_INLINE_VALUE 0x001FFFFFu
 
 enum zrcopcode {
@@ -37,10 +37,13 @@ enum zrcopcode {
     ZRC_OP_IDLEIFLESS = 46,
 };
 
-inline uint32_t ZrcClass(zrcodeword w) { return w >> 30; }
-inline uint32_t ZrcOpcode(zrcodeword w) { return (w >> 24) & 0x3F; }
-inline zrcodeword ZrcOpWord(uint32_t opcode, uint32_t operand)
-{
+inline uint32_t ZrcClass(zrcodeword w) {
+    return w >> 30;
+}
+inline uint32_t ZrcOpcode(zrcodeword w) {
+    return (w >> 24) & 0x3F;
+}
+inline zrcodeword ZrcOpWord(uint32_t opcode, uint32_t operand) {
     return 0x40000000u | (opcode << 24) | (operand & ZRC_OPERAND_MASK);
 }
 

@@ -25,8 +25,8 @@ RsaError PublicDecrypt(zrrsachunking chunking, uint8_t *output, uint64_t *total,
 //
 // The blocks were made by the private operation without blinding (see
 // ZR_RsaPrivateEncrypt): signing belongs on the signer's own machine.
-RsaError ZR_RsaPublicDecrypt(uint8_t *output, uint64_t *total, const uint8_t *input,
-                             int64_t length, const RsaPublicKey *key) {
+RsaError ZR_RsaPublicDecrypt(uint8_t *output, uint64_t *total, const uint8_t *input, int64_t length,
+                             const RsaPublicKey *key) {
     return PublicDecrypt(ZR_RSA_DECRYPT, output, total, input, length, key);
 }
 

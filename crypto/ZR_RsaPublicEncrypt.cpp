@@ -5,8 +5,7 @@ namespace {
 
 RsaError SealBlock(const zrrsablockop *op, uint8_t *output, uint64_t *outputLength,
                    const uint8_t *input, uint64_t inputLength) {
-    return RsaPublicEncryptBlock(output, outputLength, input, inputLength, op->publicKey,
-                                 op->pool);
+    return RsaPublicEncryptBlock(output, outputLength, input, inputLength, op->publicKey, op->pool);
 }
 
 } // namespace

@@ -32,7 +32,8 @@ bool FieldLabelAt(const char *text, const char *name) {
 bool ZR_SigCommentAllowed(const char *comment) {
     if (!comment)
         return true;
-    if (strstr(comment, "# Begin Morvenlith Signature") || strstr(comment, "# End Morvenlith Signature"))
+    if (strstr(comment, "# Begin Morvenlith Signature") ||
+        strstr(comment, "# End Morvenlith Signature"))
         return false;
     // Every offset, with no line state: a splice can start a block anywhere.
     for (const char *p = comment; *p; ++p)

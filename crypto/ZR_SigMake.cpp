@@ -41,8 +41,8 @@ int64_t ZR_SigMake(const RsaPrivateKey *key, char *output, const uint8_t *data, 
         uint8_t scratch[ZR_SIG_SCRATCH_SIZE];
         const uint8_t *block = nullptr;
         int64_t blockLength = 0;
-        total = ZR_SigLocate(&data, &length, file, &block, &blockLength, scratch,
-                             ZR_SIG_SCRATCH_SIZE);
+        total =
+            ZR_SigLocate(&data, &length, file, &block, &blockLength, scratch, ZR_SIG_SCRATCH_SIZE);
         if (total < 0)
             return Refuse(output);
     }

@@ -33,14 +33,14 @@ void ZR_RandomSeed(RandomPool *pool);
 // null. A key given with bits 0 (a key text that could not be read) gives
 // RSA_ERR_LEN like any key too short for a block. Signing
 // (ZR_RsaPrivateEncrypt) is not blinded.
-RsaError ZR_RsaPrivateEncrypt(uint8_t *output, uint64_t *total, const uint8_t *data,
-                              int64_t length, const RsaPrivateKey *key);
+RsaError ZR_RsaPrivateEncrypt(uint8_t *output, uint64_t *total, const uint8_t *data, int64_t length,
+                              const RsaPrivateKey *key);
 RsaError ZR_RsaPublicEncrypt(uint8_t *output, uint64_t *total, const uint8_t *data, int64_t length,
                              const RsaPublicKey *key, RandomPool *pool);
 RsaError ZR_RsaPrivateDecrypt(uint8_t *output, uint64_t *total, const uint8_t *input,
                               int64_t length, const RsaPrivateKey *key, RandomPool *pool);
-RsaError ZR_RsaPublicDecrypt(uint8_t *output, uint64_t *total, const uint8_t *input,
-                             int64_t length, const RsaPublicKey *key);
+RsaError ZR_RsaPublicDecrypt(uint8_t *output, uint64_t *total, const uint8_t *input, int64_t length,
+                             const RsaPublicKey *key);
 // ZR_RsaPublicDecrypt that also requires every block but the last to carry
 // exactly k - 11 bytes (RSA_ERR_DATA otherwise): what signature checks use.
 RsaError ZR_RsaPublicDecryptStrict(uint8_t *output, uint64_t *total, const uint8_t *input,

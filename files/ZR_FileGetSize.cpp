@@ -25,7 +25,8 @@ int64_t ZR_FileGetSize(zrvalue value) {
     if (ZR_IsTextItem(value))
         return NamedFileSize(value);
     if (zrfile *f = ZR_FileItemGet(value)) {
-        if (!f->sizeKnown && !ZR_FileHasSource(f) && !f->inMemory && !ZR_IsItemValue(f->underlying)) {
+        if (!f->sizeKnown && !ZR_FileHasSource(f) && !f->inMemory &&
+            !ZR_IsItemValue(f->underlying)) {
             DWORD high = 0;
             SetLastError(ERROR_SUCCESS);
             DWORD low = GetFileSize(ZR_FileOsHandle(f->underlying), &high);

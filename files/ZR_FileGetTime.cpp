@@ -12,8 +12,9 @@ bool UseUtc(const zrinstance *inst) {
 
 int64_t ZR_FileGetTime(zrinstance *inst, const char *name, const uint16_t *wideName) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    BOOL ok = name ? GetFileAttributesExA(name, GetFileExInfoStandard, &data)
-                   : wideName ? GetFileAttributesExW(wideName, GetFileExInfoStandard, &data) : FALSE;
+    BOOL ok = name       ? GetFileAttributesExA(name, GetFileExInfoStandard, &data)
+              : wideName ? GetFileAttributesExW(wideName, GetFileExInfoStandard, &data)
+                         : FALSE;
     if (!ok)
         return 0;
     FILETIME when = data.ftLastWriteTime;
@@ -51,8 +52,9 @@ int32_t ZR_FileSetTime(zrinstance *inst, const char *name, int32_t date, int32_t
         if (!LocalFileTimeToFileTime(&local, &stamp))
             return 1;
     }
-    HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 1;
     BOOL ok = SetFileTime(file, &stamp, &stamp, &stamp);

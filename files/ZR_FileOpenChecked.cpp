@@ -37,8 +37,8 @@ void RefusalBox(const char *format, const char *kind, const char *name) {
 
 // True when the FILE may be used; otherwise the FILE is released and the error
 // reported.
-bool CheckSignature(zrvalue file, const RsaPublicKey *key, zrfilekindfn kind,
-                    const char *shownName, uint32_t *errOut) {
+bool CheckSignature(zrvalue file, const RsaPublicKey *key, zrfilekindfn kind, const char *shownName,
+                    uint32_t *errOut) {
     zrfile *record = ZR_FileItemGet(file);
     if (!ZR_FileLoadToMemory(record)) {
         Refuse(file);

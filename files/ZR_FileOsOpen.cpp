@@ -24,7 +24,8 @@ uint64_t ZR_FileOsOpen(const char *name, uint8_t read, uint8_t write) {
     } else {
         return uint64_t(uintptr_t(INVALID_HANDLE_VALUE));
     }
-    HANDLE h = CreateFileA(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileA(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         g_lastFileError = GetLastError();
     return uint64_t(uintptr_t(h));

@@ -46,14 +46,14 @@ int64_t ZR_FileRead(zrvalue file, void *buf, int64_t n) {
     int64_t count;
     uint32_t type = ZR_GetItemType(f->underlying);
     if (type == ZR_TYPE_FILEDATA) {
-        count = CopyOut(buf, ZR_FileDataGet(f->underlying), ZR_FileMemoryRoom(f->underlying, offset),
-                        offset, n);
+        count = CopyOut(buf, ZR_FileDataGet(f->underlying),
+                        ZR_FileMemoryRoom(f->underlying, offset), offset, n);
     } else if (type == ZR_TYPE_MEMBUF) {
         uint64_t address = 0;
         if (ZR_ItemLength(f->underlying) >= sizeof address)
             memcpy(&address, ZR_MemBufGet(f->underlying), sizeof address);
-        count = CopyOut(buf, reinterpret_cast<const char *>(uintptr_t(address)), UINT64_MAX, offset,
-                        n);
+        count =
+            CopyOut(buf, reinterpret_cast<const char *>(uintptr_t(address)), UINT64_MAX, offset, n);
     } else if (type == ZR_TYPE_STRING) {
         count = CopyOut(buf, ZR_SlotTextNoInstance(&f->underlying),
                         ZR_FileMemoryRoom(f->underlying, offset), offset, n);

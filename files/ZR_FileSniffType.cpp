@@ -3,7 +3,7 @@
 
 #include "files/zrfile.h"
 
-const char *const g_fileTypeNames[11] = {"",    "ico", "bmp", "pic", "gif", "tiff",
+const char *const g_fileTypeNames[11] = {"",    "ico", "bmp", "pic",  "gif", "tiff",
                                          "png", "emf", "wmf", "jpeg", "pdf"};
 
 namespace {
@@ -48,8 +48,9 @@ zrfiletype Test(const uint8_t *b, uint32_t *sizeOut) {
         return ZR_FILETYPE_WMF;
     }
     if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF &&
-        (ZR_MemFind(b + 3, kSniffSize - 3, "JFIF", 4) || ZR_MemFind(b + 3, kSniffSize - 3, "Exif", 4) ||
-         b[3] == 0xDB || (b[3] >= 0xE0 && b[3] <= 0xEF) || b[3] == 0xFE))
+        (ZR_MemFind(b + 3, kSniffSize - 3, "JFIF", 4) ||
+         ZR_MemFind(b + 3, kSniffSize - 3, "Exif", 4) || b[3] == 0xDB ||
+         (b[3] >= 0xE0 && b[3] <= 0xEF) || b[3] == 0xFE))
         return ZR_FILETYPE_JPEG;
     if (ZR_MemFind(b, kSniffSize, "%PDF", 4))
         return ZR_FILETYPE_PDF;

@@ -25,7 +25,8 @@ zrgzfile *ZR_GzFileOpen(const char *path, const char *mode) {
 // size times count in 64 bits; false when it overflows or exceeds what the
 // file layer's signed counts hold.
 static bool ByteCount(size_t size, size_t count, uint64_t *bytes) {
-    return !__builtin_mul_overflow(uint64_t(size), uint64_t(count), bytes) && *bytes <= uint64_t(INT64_MAX);
+    return !__builtin_mul_overflow(uint64_t(size), uint64_t(count), bytes) &&
+           *bytes <= uint64_t(INT64_MAX);
 }
 
 size_t ZR_GzFileRead(void *buf, size_t size, size_t count, zrgzfile *box) {

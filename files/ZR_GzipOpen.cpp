@@ -40,7 +40,7 @@ bool PutLittle32(zrgzwriter *w, uint32_t v) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 zrgzwriter *ZR_GzipOpen(const char *path, const char *mode) {
     if (!path || !mode || (mode[0] != 'w' && mode[0] != 'W'))
@@ -59,7 +59,8 @@ zrgzwriter *ZR_GzipOpen(const char *path, const char *mode) {
     w->stream.zalloc = ZR_ZlibAlloc;
     w->stream.zfree = ZR_ZlibFree;
     w->stream.opaque = Z_NULL;
-    if (!w->out || deflateInit2(&w->stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (!w->out ||
+        deflateInit2(&w->stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         // deflateEnd on a stream that never initialised is harmless.
         WriterFree(w);
         return nullptr;

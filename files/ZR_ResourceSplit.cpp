@@ -6,14 +6,12 @@
 namespace {
 
 // Alphabetical, slot 0 empty, as the name table search expects.
-const char *const kTypeNames[21] = {nullptr,       "ACCELERATOR", "ANICURSOR", "ANIICON",
-                                    "BITMAP",      "CURSOR",      "DIALOG",    "DLGINCLUDE",
-                                    "FONT",        "FONTDIR",     "GROUPCURSOR", "GROUPICON",
-                                    "HTML",        "ICON",        "MENU",      "MESSAGETABL",
-                                    "PLUGPLAY",    "RCDATA",      "STRING",    "VERSION",
-                                    "VXD"};
-const uint32_t kTypeNumbers[21] = {0,  9, 21, 22, 2,  1,  5,  17, 8,  7, 12,
-                                   14, 23, 3, 4,  11, 19, 10, 6,  16, 20};
+const char *const kTypeNames[21] = {
+    nullptr,      "ACCELERATOR", "ANICURSOR", "ANIICON",     "BITMAP",    "CURSOR",  "DIALOG",
+    "DLGINCLUDE", "FONT",        "FONTDIR",   "GROUPCURSOR", "GROUPICON", "HTML",    "ICON",
+    "MENU",       "MESSAGETABL", "PLUGPLAY",  "RCDATA",      "STRING",    "VERSION", "VXD"};
+const uint32_t kTypeNumbers[21] = {0,  9,  21, 22, 2,  1,  5,  17, 8,  7, 12,
+                                   14, 23, 3,  4,  11, 19, 10, 6,  16, 20};
 
 bool IsLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');

@@ -17,23 +17,23 @@ struct RsaPublicKey;
 
 // The data of a FILE item (type 16).
 struct zrfile {
-    zrvalue self;        // the FILE item holding this record
-    zrvalue underlying;  // what is read and written; 0 once closed
-    int64_t base;        // offset of byte 0 within the underlying
-    int64_t pos;         // current position, relative to base
-    uint8_t sizeKnown;   // 1: size holds the length
-    int64_t size;        // length relative to base
+    zrvalue self;       // the FILE item holding this record
+    zrvalue underlying; // what is read and written; 0 once closed
+    int64_t base;       // offset of byte 0 within the underlying
+    int64_t pos;        // current position, relative to base
+    uint8_t sizeKnown;  // 1: size holds the length
+    int64_t size;       // length relative to base
     uint8_t closed;
     uint8_t readable;
     uint8_t writable;
-    uint8_t inMemory;    // a memory item positioned by this record alone
+    uint8_t inMemory; // a memory item positioned by this record alone
     uint8_t sourceA;
     uint8_t sourceB;
     uint8_t sourceC;
-    uint64_t owner[2];   // owner link; word 0 is the owning instance or null
-    zrvalue gzName;      // name from a gzip header, else the null handle
-    zrvalue name;        // the file's name, else the null handle
-    uint8_t extra[16];   // the creator's block, not read here
+    uint64_t owner[2]; // owner link; word 0 is the owning instance or null
+    zrvalue gzName;    // name from a gzip header, else the null handle
+    zrvalue name;      // the file's name, else the null handle
+    uint8_t extra[16]; // the creator's block, not read here
     // Private to the file layer: the path the read open actually opened when
     // the search path changed it, else the null handle. Reopen uses it.
     zrvalue openedPath;
@@ -99,7 +99,7 @@ typedef const char *(*zrfilekindfn)(zrvalue file);
 // The decompressing reader.
 struct zrinflate {
     uint8_t input[16384];
-    uint8_t active;  // 0: plain reads
+    uint8_t active; // 0: plain reads
     zrvalue file;
     z_stream stream;
 };

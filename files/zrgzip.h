@@ -19,10 +19,10 @@ void ZR_ZlibFree(voidpf opaque, voidpf address);
 struct zrgzwriter {
     z_stream stream;
     zrgzfile *box;
-    uint8_t *out;      // ZR_GZIP_BUFFER_SIZE bytes of compressed output
-    uint32_t crc;      // CRC-32 of the input so far
-    uint32_t inSize;   // input length mod 2^32
-    uint8_t failed;    // a deflate or write step failed; close reports it
+    uint8_t *out;    // ZR_GZIP_BUFFER_SIZE bytes of compressed output
+    uint32_t crc;    // CRC-32 of the input so far
+    uint32_t inSize; // input length mod 2^32
+    uint8_t failed;  // a deflate or write step failed; close reports it
 };
 
 // mode: first character 'w' or 'W' (anything else gives null and touches no

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (!found)
                 continue;
             DWORD n = SizeofResource(module, found);
-            const uint8_t *bytes = static_cast<const uint8_t *>(LockResource(LoadResource(module, found)));
+            const uint8_t *bytes =
+                static_cast<const uint8_t *>(LockResource(LoadResource(module, found)));
             for (DWORD i = 0; i < n; ++i)
                 sum = uint8_t(sum + bytes[i]);
         }

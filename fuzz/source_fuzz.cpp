@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string s_Folder;  // program form, ending in '\'
+std::string s_Folder; // program form, ending in '\'
 
 // A merge may only name a file of the scratch folder: a name with a drive,
 // a folder or a parent would reach any file of the machine.
@@ -36,7 +36,8 @@ bool MergesStayInside(const std::string &text) {
         if (found == std::string::npos)
             return true;
         size_t end = text.find_first_of("\r\n", found);
-        std::string rest = text.substr(found, end == std::string::npos ? std::string::npos : end - found);
+        std::string rest =
+            text.substr(found, end == std::string::npos ? std::string::npos : end - found);
         if (rest.find_first_of(":\\/") != std::string::npos)
             return false;
         at = found + 11;

@@ -108,9 +108,9 @@ DWORD SetFilePointer(HANDLE file, LONG distanceLow, LONG *distanceHigh, DWORD me
     int fd;
     if (!FileDescriptor(file, &fd))
         return INVALID_SET_FILE_POINTER;
-    int64_t distance = distanceHigh
-                           ? int64_t((uint64_t(uint32_t(*distanceHigh)) << 32) | uint32_t(distanceLow))
-                           : int64_t(distanceLow);
+    int64_t distance =
+        distanceHigh ? int64_t((uint64_t(uint32_t(*distanceHigh)) << 32) | uint32_t(distanceLow))
+                     : int64_t(distanceLow);
     int64_t position;
     if (!MovePointer(fd, distance, method, &position))
         return INVALID_SET_FILE_POINTER;
@@ -186,8 +186,8 @@ BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID inf
 }
 
 FILETIME PlatformFileTime(const struct timespec &t) {
-    uint64_t ticks = (uint64_t(int64_t(t.tv_sec) + 11644473600LL)) * 10000000u +
-                     uint64_t(t.tv_nsec) / 100u;
+    uint64_t ticks =
+        (uint64_t(int64_t(t.tv_sec) + 11644473600LL)) * 10000000u + uint64_t(t.tv_nsec) / 100u;
     FILETIME out;
     out.dwLowDateTime = DWORD(ticks);
     out.dwHighDateTime = DWORD(ticks >> 32);

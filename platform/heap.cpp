@@ -93,7 +93,8 @@ void Link(zrheap *heap, zrheapblock *block) {
 struct HeapGuard {
     zrheap *heap;
     bool held;
-    HeapGuard(zrheap *h, DWORD flags) : heap(h), held(h->serialize && !(flags & HEAP_NO_SERIALIZE)) {
+    HeapGuard(zrheap *h, DWORD flags)
+        : heap(h), held(h->serialize && !(flags & HEAP_NO_SERIALIZE)) {
         if (held)
             pthread_mutex_lock(&heap->lock);
     }

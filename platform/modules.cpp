@@ -162,8 +162,7 @@ bool EntryMatches(const zrmodule &m, uint32_t nameField, const zrresourcekey &ke
     for (uint16_t i = 0; i < length; ++i) {
         uint16_t unit = 0;
         Read16(m.bytes, m.treeOffset + at + 2 + 2 * uint64_t(i), &unit);
-        if (unit > 0xFF ||
-            kPlatformCase.lower[unit] != static_cast<unsigned char>(key.text[i]))
+        if (unit > 0xFF || kPlatformCase.lower[unit] != static_cast<unsigned char>(key.text[i]))
             return false;
     }
     return true;
@@ -206,8 +205,8 @@ bool ReadWhole(HANDLE file, std::vector<uint8_t> *bytes) {
         return false;
     bytes->resize(size_t(size.QuadPart));
     DWORD got = 0;
-    return bytes->empty() ||
-           (ReadFile(file, bytes->data(), DWORD(bytes->size()), &got, nullptr) && got == bytes->size());
+    return bytes->empty() || (ReadFile(file, bytes->data(), DWORD(bytes->size()), &got, nullptr) &&
+                              got == bytes->size());
 }
 
 // A bare name is looked for beside the program, then in the current folder.

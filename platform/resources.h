@@ -17,8 +17,8 @@ struct zrprogramresource {
 struct zrprogramtable {
     const zrprogramresource *entries;
     uint32_t count;
-    int hasVersion;       // 0: the program carries no version block
-    uint16_t version[4];  // major, minor, build, revision
+    int hasVersion;      // 0: the program carries no version block
+    uint16_t version[4]; // major, minor, build, revision
 };
 
 // Defined by the generated source; an executable without one has no

@@ -45,7 +45,7 @@ void PlatformQsort(void *base, size_t n, size_t size, int (*compare)(const void 
             size_t a = lo, b = mid, k = lo;
             while (a < mid && b < hi)
                 to[k++] = compare(cells + from[b] * size, cells + from[a] * size) < 0 ? from[b++]
-                                                                                       : from[a++];
+                                                                                      : from[a++];
             while (a < mid)
                 to[k++] = from[a++];
             while (b < hi)

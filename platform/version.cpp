@@ -96,7 +96,8 @@ bool ReadVersionBlock(LPCSTR path, std::vector<uint8_t> *out) {
     if (HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16))) {
         DWORD size = SizeofResource(module, found);
         HGLOBAL global = LoadResource(module, found);
-        const uint8_t *bytes = static_cast<const uint8_t *>(global ? LockResource(global) : nullptr);
+        const uint8_t *bytes =
+            static_cast<const uint8_t *>(global ? LockResource(global) : nullptr);
         if (bytes && BlockValid(bytes, size)) {
             uint16_t length;
             memcpy(&length, bytes, 2);

@@ -104,7 +104,8 @@ int64_t FindColumn(zrinstance *instance, zrarray *record, zrvalue *argument, int
         if (element)
             named = TextIs(instance, element->value, name, nameLength);
     }
-    zrarray *dataRow = named && record->count >= 2 ? ZR_ArrayData(ZR_ArrayValueAt(record, 1)) : nullptr;
+    zrarray *dataRow =
+        named && record->count >= 2 ? ZR_ArrayData(ZR_ArrayValueAt(record, 1)) : nullptr;
     for (int64_t pos = 0; dataRow && pos < dataRow->count; pos++) {
         zrelement *element = ZR_ArrayRecAt(dataRow, pos);
         if (element && TextIs(instance, element->key, name, nameLength))

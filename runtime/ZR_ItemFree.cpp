@@ -48,7 +48,8 @@ void ReleaseDll(char *data, uint64_t length) {
         zritem *record = ZR_IsDllFunc(function) ? ZR_LiveRecord(function) : nullptr;
         if (!record)
             continue;
-        ZR_InstTableSet(FuncOwner(record->data, record->length), DataWord(record->data, record->length, kFuncKey), 0);
+        ZR_InstTableSet(FuncOwner(record->data, record->length),
+                        DataWord(record->data, record->length, kFuncKey), 0);
         record = ZR_LiveRecord(function);
         if (!record)
             continue;

@@ -10,42 +10,42 @@ enum { kBase, kShift, kCtrl, kAlt };
 
 // Byte order, so that the name table can be searched in any way.
 const char *const kKeyNames[29] = {
-    nullptr, "backsp", "del",  "down", "end", "enter", "esc",  "f1",  "f10",   "f11",
-    "f12",   "f2",     "f3",   "f4",   "f5",  "f6",    "f7",   "f8",  "f9",    "home",
+    nullptr, "backsp", "del",  "down", "end",    "enter", "esc",   "f1",  "f10", "f11",
+    "f12",   "f2",     "f3",   "f4",   "f5",     "f6",    "f7",    "f8",  "f9",  "home",
     "ins",   "left",   "pgdn", "pgup", "return", "right", "space", "tab", "up",
 };
 
 // Base, shift, ctrl, alt; kNone where the modifier bit is added instead.
 const uint16_t kKeyCodes[29][4] = {
     {0, 0, 0, 0},
-    {0x008, kNone, 0x07F, kNone},  // backsp
-    {0x153, kNone, 0x193, 0x1A3},  // del
-    {0x150, kNone, kNone, kNone},  // down
-    {0x14F, kNone, 0x175, kNone},  // end
-    {0x00D, 0x00D, 0x00A, kNone},  // enter
-    {0x01B, kNone, kNone, kNone},  // esc
-    {0x13B, 0x154, 0x15E, 0x168},  // f1
-    {0x144, 0x15D, 0x167, 0x171},  // f10
-    {0x185, 0x187, 0x189, 0x18B},  // f11
-    {0x186, 0x188, 0x18A, 0x18C},  // f12
-    {0x13C, 0x155, 0x15F, 0x169},  // f2
-    {0x13D, 0x156, 0x160, 0x16A},  // f3
-    {0x13E, 0x157, 0x161, 0x16B},  // f4
-    {0x13F, 0x158, 0x162, 0x16C},  // f5
-    {0x140, 0x159, 0x163, 0x16D},  // f6
-    {0x141, 0x15A, 0x164, 0x16E},  // f7
-    {0x142, 0x15B, 0x165, 0x16F},  // f8
-    {0x143, 0x15C, 0x166, 0x170},  // f9
-    {0x147, kNone, 0x177, kNone},  // home
-    {0x152, kNone, 0x192, 0x1A2},  // ins
-    {0x14B, kNone, 0x173, kNone},  // left
-    {0x151, kNone, 0x176, kNone},  // pgdn
-    {0x149, kNone, 0x184, kNone},  // pgup
-    {0x00D, kNone, 0x00A, kNone},  // return
-    {0x14D, kNone, 0x174, kNone},  // right
-    {0x020, kNone, kNone, kNone},  // space
-    {0x009, 0x10F, kNone, kNone},  // tab
-    {0x148, kNone, kNone, kNone},  // up
+    {0x008, kNone, 0x07F, kNone}, // backsp
+    {0x153, kNone, 0x193, 0x1A3}, // del
+    {0x150, kNone, kNone, kNone}, // down
+    {0x14F, kNone, 0x175, kNone}, // end
+    {0x00D, 0x00D, 0x00A, kNone}, // enter
+    {0x01B, kNone, kNone, kNone}, // esc
+    {0x13B, 0x154, 0x15E, 0x168}, // f1
+    {0x144, 0x15D, 0x167, 0x171}, // f10
+    {0x185, 0x187, 0x189, 0x18B}, // f11
+    {0x186, 0x188, 0x18A, 0x18C}, // f12
+    {0x13C, 0x155, 0x15F, 0x169}, // f2
+    {0x13D, 0x156, 0x160, 0x16A}, // f3
+    {0x13E, 0x157, 0x161, 0x16B}, // f4
+    {0x13F, 0x158, 0x162, 0x16C}, // f5
+    {0x140, 0x159, 0x163, 0x16D}, // f6
+    {0x141, 0x15A, 0x164, 0x16E}, // f7
+    {0x142, 0x15B, 0x165, 0x16F}, // f8
+    {0x143, 0x15C, 0x166, 0x170}, // f9
+    {0x147, kNone, 0x177, kNone}, // home
+    {0x152, kNone, 0x192, 0x1A2}, // ins
+    {0x14B, kNone, 0x173, kNone}, // left
+    {0x151, kNone, 0x176, kNone}, // pgdn
+    {0x149, kNone, 0x184, kNone}, // pgup
+    {0x00D, kNone, 0x00A, kNone}, // return
+    {0x14D, kNone, 0x174, kNone}, // right
+    {0x020, kNone, kNone, kNone}, // space
+    {0x009, 0x10F, kNone, kNone}, // tab
+    {0x148, kNone, kNone, kNone}, // up
 };
 
 // The scan codes of the letter keys A..Z; alt with a letter is 256 + this.
@@ -106,7 +106,7 @@ zrkeycode NamedKey(const char *name, uint32_t mods) {
     return dedicated != kNone ? dedicated : row[kBase] + mods;
 }
 
-}  // namespace
+} // namespace
 
 zrkeycode ZR_KeyParse(const char *text) {
     if (!text)

@@ -10,8 +10,7 @@ const char kTopRow[] = "qwertyuiop";
 const char kHomeRow[] = "asdfghjkl";
 const char kBottomRow[] = "zxcvbnm";
 
-const char *const kFunctionKeys[10] = {"f1", "f2", "f3", "f4", "f5",
-                                       "f6", "f7", "f8", "f9", "f10"};
+const char *const kFunctionKeys[10] = {"f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10"};
 
 void AppendChar(zrkeynamewriter *w, char c) {
     char text[2] = {c, 0};
@@ -20,14 +19,31 @@ void AppendChar(zrkeynamewriter *w, char c) {
 
 void ControlKey(zrkeynamewriter *w, uint32_t c) {
     switch (c) {
-    case 8: ZR_KeyNameAppend(w, "backsp"); return;
-    case 9: ZR_KeyNameAppend(w, "tab"); return;
-    case 10: ZR_KeyNameAddCtrl(w); ZR_KeyNameAppend(w, "return"); return;
-    case 13: ZR_KeyNameAppend(w, "return"); return;
-    case 27: ZR_KeyNameAppend(w, "esc"); return;
-    case 32: ZR_KeyNameAppend(w, "space"); return;
-    case 127: ZR_KeyNameAddCtrl(w); ZR_KeyNameAppend(w, "backsp"); return;
-    default: break;
+    case 8:
+        ZR_KeyNameAppend(w, "backsp");
+        return;
+    case 9:
+        ZR_KeyNameAppend(w, "tab");
+        return;
+    case 10:
+        ZR_KeyNameAddCtrl(w);
+        ZR_KeyNameAppend(w, "return");
+        return;
+    case 13:
+        ZR_KeyNameAppend(w, "return");
+        return;
+    case 27:
+        ZR_KeyNameAppend(w, "esc");
+        return;
+    case 32:
+        ZR_KeyNameAppend(w, "space");
+        return;
+    case 127:
+        ZR_KeyNameAddCtrl(w);
+        ZR_KeyNameAppend(w, "backsp");
+        return;
+    default:
+        break;
     }
     char ch = static_cast<char>(c + 64);
     if (ch >= 'A' && ch <= 'Z')
@@ -67,17 +83,17 @@ void ScanKey(zrkeynamewriter *w, uint32_t s) {
     } else {
         struct Named {
             uint32_t scan;
-            char prefix;  // 0, 's'hift, 'c'trl or 'a'lt
+            char prefix; // 0, 's'hift, 'c'trl or 'a'lt
             const char *name;
         };
         static const Named kNamed[] = {
-            {71, 0, "home"},     {72, 0, "up"},        {73, 0, "pgup"},     {75, 0, "left"},
-            {77, 0, "right"},    {79, 0, "end"},       {80, 0, "down"},     {81, 0, "pgdn"},
-            {82, 0, "ins"},      {83, 0, "del"},       {115, 'c', "left"},  {116, 'c', "right"},
-            {117, 'c', "end"},   {118, 'c', "pgdn"},   {119, 'c', "home"},  {132, 'c', "pgup"},
-            {133, 0, "f11"},     {134, 0, "f12"},      {135, 's', "f11"},   {136, 's', "f12"},
-            {137, 'c', "f11"},   {138, 'c', "f12"},    {139, 'a', "f11"},   {140, 'a', "f12"},
-            {146, 'c', "ins"},   {147, 'c', "del"},    {162, 'a', "ins"},   {163, 'a', "del"},
+            {71, 0, "home"},   {72, 0, "up"},      {73, 0, "pgup"},    {75, 0, "left"},
+            {77, 0, "right"},  {79, 0, "end"},     {80, 0, "down"},    {81, 0, "pgdn"},
+            {82, 0, "ins"},    {83, 0, "del"},     {115, 'c', "left"}, {116, 'c', "right"},
+            {117, 'c', "end"}, {118, 'c', "pgdn"}, {119, 'c', "home"}, {132, 'c', "pgup"},
+            {133, 0, "f11"},   {134, 0, "f12"},    {135, 's', "f11"},  {136, 's', "f12"},
+            {137, 'c', "f11"}, {138, 'c', "f12"},  {139, 'a', "f11"},  {140, 'a', "f12"},
+            {146, 'c', "ins"}, {147, 'c', "del"},  {162, 'a', "ins"},  {163, 'a', "del"},
         };
         for (const Named &n : kNamed) {
             if (n.scan != s)
@@ -95,7 +111,7 @@ void ScanKey(zrkeynamewriter *w, uint32_t s) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void ZR_KeyNameAppend(zrkeynamewriter *writer, const char *text) {
     while (*text)

@@ -34,7 +34,8 @@ std::mutex sectionMutex;
 // (apart from holdCount), so lookups read them without it.
 std::mutex siteMutex;
 
-#define ZR_SLOT(i) {{0}, {}, 0, 1u << (i)}
+#define ZR_SLOT(i)                                                                                 \
+    { {0}, {}, 0, 1u << (i) }
 
 void EnsureSection(zrlock &slot) {
     if (slot.initialised.load(std::memory_order_acquire))
@@ -86,7 +87,7 @@ zrlocksite *RecordOf(uint32_t mask, const char *file, uint32_t line) {
     return site;
 }
 
-}  // namespace
+} // namespace
 
 zrlock ZR_LockSlots[ZR_LOCK_SLOTS] = {
     ZR_SLOT(0),  ZR_SLOT(1),  ZR_SLOT(2),  ZR_SLOT(3),  ZR_SLOT(4),  ZR_SLOT(5),  ZR_SLOT(6),

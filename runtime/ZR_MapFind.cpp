@@ -3,18 +3,23 @@
 
 namespace {
 
-template <typename P>
-P *PayloadOf(const zrmap<P> *map, zrvalue key) {
+template <typename P> P *PayloadOf(const zrmap<P> *map, zrvalue key) {
     if (!map)
         return nullptr;
     zrmapnode<P> *node = ZR_MapFindNode(map, key);
     return node ? &node->payload : nullptr;
 }
 
-}  // namespace
+} // namespace
 
-zrelement *ZR_MapElemFind(zrelementmap *map, zrvalue key) { return PayloadOf(map, key); }
+zrelement *ZR_MapElemFind(zrelementmap *map, zrvalue key) {
+    return PayloadOf(map, key);
+}
 
-uint32_t *ZR_MapFind(zru32map *map, zrvalue key) { return PayloadOf(map, key); }
+uint32_t *ZR_MapFind(zru32map *map, zrvalue key) {
+    return PayloadOf(map, key);
+}
 
-uint64_t *ZR_MapFind(zru64map *map, zrvalue key) { return PayloadOf(map, key); }
+uint64_t *ZR_MapFind(zru64map *map, zrvalue key) {
+    return PayloadOf(map, key);
+}

@@ -29,7 +29,9 @@ uint32_t *ZR_MapU32Insert(zru32map *map, zrvalue key, uint32_t value) {
     return payload;
 }
 
-uint32_t *ZR_MapU32InsertKey(zru32map *map, zrvalue key) { return ZR_MapU32Insert(map, key, 0); }
+uint32_t *ZR_MapU32InsertKey(zru32map *map, zrvalue key) {
+    return ZR_MapU32Insert(map, key, 0);
+}
 
 uint64_t *ZR_MapU64Insert(zru64map *map, zrvalue key, uint64_t value) {
     uint64_t *payload = nullptr;

@@ -25,7 +25,7 @@ HANDLE heap = nullptr;
 
 // Open addressing with linear probing; 0 marks an empty slot.
 uintptr_t *liveSlots = nullptr;
-uint64_t liveCapacity = 0;  // a power of two, or 0
+uint64_t liveCapacity = 0; // a power of two, or 0
 uint64_t liveCount = 0;
 
 uint64_t LiveHome(uintptr_t key) {
@@ -50,8 +50,8 @@ bool LiveReserve() {
     if ((liveCount + 1) * 2 <= liveCapacity)
         return true;
     uint64_t newCapacity = liveCapacity ? liveCapacity * 2 : 1024;
-    auto *newSlots =
-        static_cast<uintptr_t *>(HeapAlloc(heap, HEAP_ZERO_MEMORY, newCapacity * sizeof(uintptr_t)));
+    auto *newSlots = static_cast<uintptr_t *>(
+        HeapAlloc(heap, HEAP_ZERO_MEMORY, newCapacity * sizeof(uintptr_t)));
     if (!newSlots)
         return false;
     uintptr_t *oldSlots = liveSlots;
@@ -130,7 +130,7 @@ void *AllocLocked(uint64_t size, bool zero) {
     return user;
 }
 
-}  // namespace
+} // namespace
 
 void *ZR_MemAlloc(uint64_t size) {
     std::lock_guard<std::mutex> guard(heapMutex);

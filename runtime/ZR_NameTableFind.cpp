@@ -26,7 +26,7 @@ int AsciiNoCase(const char *a, const char *b) {
     }
 }
 
-}  // namespace
+} // namespace
 
 int64_t ZR_NameTableFind(const zrnametable table, int64_t n, const char *name) {
     return FindWith(table, n, name, ZR_StrCmp);

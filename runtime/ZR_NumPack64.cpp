@@ -43,4 +43,6 @@ bool ZR_IsInteger(zrvalue value) {
     return tag == 0 || tag == 3;
 }
 
-bool ZR_IsFloat(zrvalue value) { return (value >> 62) == 2; }
+bool ZR_IsFloat(zrvalue value) {
+    return (value >> 62) == 2;
+}

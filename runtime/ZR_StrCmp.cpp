@@ -31,19 +31,31 @@ int FoldCompare(const char *a, const char *b, uint64_t n) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-uint64_t ZR_StrLen(const char *text) { return text ? strlen(text) : 0; }
+uint64_t ZR_StrLen(const char *text) {
+    return text ? strlen(text) : 0;
+}
 
-char *ZR_StrChr(const char *text, int ch) { return const_cast<char *>(strchr(text, ch)); }
+char *ZR_StrChr(const char *text, int ch) {
+    return const_cast<char *>(strchr(text, ch));
+}
 
-char *ZR_StrRChr(const char *text, int ch) { return const_cast<char *>(strrchr(text, ch)); }
+char *ZR_StrRChr(const char *text, int ch) {
+    return const_cast<char *>(strrchr(text, ch));
+}
 
-char *ZR_StrChrSafe(const char *text, int ch) { return text ? ZR_StrChr(text, ch) : nullptr; }
+char *ZR_StrChrSafe(const char *text, int ch) {
+    return text ? ZR_StrChr(text, ch) : nullptr;
+}
 
-char *ZR_StrRChrSafe(const char *text, int ch) { return text ? ZR_StrRChr(text, ch) : nullptr; }
+char *ZR_StrRChrSafe(const char *text, int ch) {
+    return text ? ZR_StrRChr(text, ch) : nullptr;
+}
 
-char *ZR_StrStr(const char *text, const char *sub) { return const_cast<char *>(strstr(text, sub)); }
+char *ZR_StrStr(const char *text, const char *sub) {
+    return const_cast<char *>(strstr(text, sub));
+}
 
 char *ZR_StrStrSafe(const char *text, const char *sub) {
     return (text && sub) ? ZR_StrStr(text, sub) : nullptr;

@@ -29,7 +29,7 @@ const char *LastMatch(const char *text, size_t len, const char *sub, size_t subL
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 const void *ZR_MemRChr(const void *p, int ch, uint64_t len) {
     const unsigned char *bytes = static_cast<const unsigned char *>(p);

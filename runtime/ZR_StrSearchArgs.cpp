@@ -102,8 +102,9 @@ zrvalue ScanElements(const Search &s, zrvalue *arraySlot, const char *fixed, int
             break;
         const char *text = ZR_SlotText(s.instance, &element->value);
         int64_t length = int64_t(ZR_SlotTextLength(s.instance, &element->value));
-        zrvalue found = elementsAreHaystacks ? Scan(s, text, length, fixed, fixedLength, ZR_MakeInt(0))
-                                             : Scan(s, fixed, fixedLength, text, length, ZR_MakeInt(0));
+        zrvalue found = elementsAreHaystacks
+                            ? Scan(s, text, length, fixed, fixedLength, ZR_MakeInt(0))
+                            : Scan(s, fixed, fixedLength, text, length, ZR_MakeInt(0));
         ZR_ArrayAppend(&result, found, ZR_NULL_HANDLE);
         ZR_ItemRelease(found);
     }

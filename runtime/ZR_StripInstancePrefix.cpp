@@ -21,7 +21,7 @@ static bool HasInstancePrefix(const char *name) {
         if (ch >= 'a' && ch <= 'z')
             ch = char(ch - 'a' + 'A');
         if (ch != kPrefix[i])
-            return false;  // also stops at the zero byte of a short name
+            return false; // also stops at the zero byte of a short name
     }
     return true;
 }

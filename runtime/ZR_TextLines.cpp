@@ -2,8 +2,7 @@
 // CR LF.
 #include "runtime/zrruntime.h"
 
-const char *ZR_TextLines(const char *text, uint64_t len, int32_t n, uint32_t m,
-                         uint64_t *lenOut) {
+const char *ZR_TextLines(const char *text, uint64_t len, int32_t n, uint32_t m, uint64_t *lenOut) {
     const char *end = text + len;
     const char *spanStart = text;
     const char *spanEnd = end;

@@ -8,8 +8,8 @@ zrvalue *ZR_ArrayIndexCreate(zrinstance *instance, zrvalue name, zrvalue *frameS
         name = reference->base;
     zrvalue *slot = ZR_ArrayElementSlot(frameSlot, name);
     if (reference) {
-        uint32_t steps = reference->stepCount < ZR_ARRAYINDEX_STEPS ? reference->stepCount
-                                                                     : ZR_ARRAYINDEX_STEPS;
+        uint32_t steps =
+            reference->stepCount < ZR_ARRAYINDEX_STEPS ? reference->stepCount : ZR_ARRAYINDEX_STEPS;
         for (uint32_t k = 0; k < steps; k++) {
             zrvalue key = reference->steps[k].key;
             slot = reference->steps[k].isAttribute ? ZR_ArrayAttribSlot(slot, key)

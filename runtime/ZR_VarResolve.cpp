@@ -71,8 +71,8 @@ zrvalue *Chain(zrinstance *instance, zrvalue *slot, zrvalue start, uint8_t creat
             next = &reference->base;
         else
             next = ZR_VarResolve(instance, reference->base, nullptr, create, budget, 0, 0);
-        uint32_t steps = reference->stepCount < ZR_ARRAYINDEX_STEPS ? reference->stepCount
-                                                                     : ZR_ARRAYINDEX_STEPS;
+        uint32_t steps =
+            reference->stepCount < ZR_ARRAYINDEX_STEPS ? reference->stepCount : ZR_ARRAYINDEX_STEPS;
         for (uint32_t k = 0; k < steps && next; k++) {
             zrvalue *previous = next;
             zrvalue key = reference->steps[k].key;

@@ -7,11 +7,16 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-bool IsEscapable(char c) { return c == '\\' || c == '?' || c == '*' || c == '#'; }
+bool IsEscapable(char c) {
+    return c == '\\' || c == '?' || c == '*' || c == '#';
+}
 
-bool Match(const char *pattern, const char *text, bool prefixOk, bool escapes, const char **endOut) {
+bool Match(const char *pattern, const char *text, bool prefixOk, bool escapes,
+           const char **endOut) {
     if (*pattern == '*') {
         if (endOut)
             *endOut = text;
@@ -61,7 +66,7 @@ bool Match(const char *pattern, const char *text, bool prefixOk, bool escapes, c
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool ZR_WildcardCompare(const char *pattern, const char *text, uint8_t prefixOk, uint8_t escapes,
                         const char **endOut) {

@@ -13,11 +13,11 @@ struct zrinstance;
 
 // The record of an ARRAY item.
 struct zrarray {
-    zrvalue handle;  // the item's own handle
-    int64_t count;   // agrees with elements.count
+    zrvalue handle; // the item's own handle
+    int64_t count;  // agrees with elements.count
     uint64_t reserved1;
-    zrvalue label;   // a STRING label prints before the element list
-    zrvalue value2;  // the player's; the null handle at creation
+    zrvalue label;  // a STRING label prints before the element list
+    zrvalue value2; // the player's; the null handle at creation
     uint64_t reserved2;
     uint8_t restoreOnDelete;
     zrinstance *owner;
@@ -28,14 +28,14 @@ struct zrarray {
 #define ZR_ARRAYINDEX_STEPS 32
 
 struct zrarraystep {
-    zrvalue key;  // owns one reference
+    zrvalue key; // owns one reference
     uint8_t isAttribute;
 };
 
 // The record of an ARRAYINDEX item: base[key]{key}...
 struct zrarrayindex {
     zrvalue handle;
-    zrvalue base;  // owns one reference
+    zrvalue base; // owns one reference
     uint32_t stepCount;
     zrarraystep steps[ZR_ARRAYINDEX_STEPS];
 };
@@ -50,8 +50,8 @@ void ZR_ArrayFree(zrvalue handle);
 zrelement *ZR_ArrayFindKey(zrarray *record, zrvalue key, zrelement **out);
 zrelement *ZR_ArrayGet(zrvalue *slot, zrvalue key, uint8_t strict);
 zrvalue *ZR_ArrayGetAttrib(zrvalue *slot, zrvalue key);
-zrelement *ZR_ArrayPut(zrvalue *slot, zrarray *record, zrvalue key, zrvalue value,
-                       uint8_t setValue, zrvalue attribute, uint8_t setAttribute);
+zrelement *ZR_ArrayPut(zrvalue *slot, zrarray *record, zrvalue key, zrvalue value, uint8_t setValue,
+                       zrvalue attribute, uint8_t setAttribute);
 zrelement *ZR_ArraySetValue(zrvalue *slot, zrvalue key, zrvalue value);
 zrelement *ZR_ArraySetAttrib(zrvalue *slot, zrvalue key, zrvalue attribute);
 zrelement *ZR_ArraySetValueAttrib(zrvalue *slot, zrvalue key, zrvalue value, zrvalue attribute);
@@ -101,9 +101,9 @@ struct zrcolor {
         uint32_t u32[8];
         double f64[4];
     } components;
-    int16_t depth;  // 8, 16, 32 or 64; anything else reads as 8
+    int16_t depth; // 8, 16, 32 or 64; anything else reads as 8
     uint8_t unused;
-    uint8_t indirect;  // non-zero: u32[0] is a colour index the player resolves
+    uint8_t indirect; // non-zero: u32[0] is a colour index the player resolves
 };
 static_assert(sizeof(zrcolor) == 40, "colour records are 40 bytes");
 

@@ -13,8 +13,8 @@ struct zrinstance;
 // The payload of a TIMER item.
 struct zrtimer {
     zrtime start;
-    zrtime pausedAt;     // 0 while running
-    zrtime accumulated;  // time spent paused
+    zrtime pausedAt;    // 0 while running
+    zrtime accumulated; // time spent paused
     uint8_t running;
     uint8_t flag;
 };

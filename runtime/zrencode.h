@@ -14,8 +14,8 @@ typedef uint64_t zrvalue;
 
 // Output sizes, zero byte included.
 #define ZR_BASE64_TEXT_SIZE(len) (((len) + 2) / 3 * 4 + 1)
-#define ZR_HEX_TEXT_SIZE 19               // ZR_HexText
-#define ZR_INSTANCE_PREFIX_SIZE 24        // ZR_FormatInstancePrefix
+#define ZR_HEX_TEXT_SIZE 19        // ZR_HexText
+#define ZR_INSTANCE_PREFIX_SIZE 24 // ZR_FormatInstancePrefix
 
 bool ZR_IsBase64Char(int ch);
 // Writes the text and a zero byte; returns the text length.

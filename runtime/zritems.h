@@ -20,7 +20,7 @@ typedef uint32_t zrcodeword;
 
 #define ZR_NULL_HANDLE 0x4000000000000000ull
 #define ZR_NULL_CODE 0x40000000u
-#define ZR_TAIL_HIGH 0x80FFFFFFu  // high word of the value stack's frame marker
+#define ZR_TAIL_HIGH 0x80FFFFFFu // high word of the value stack's frame marker
 #define ZR_ITEM_NUMBER_MAX 0xFFFFFFu
 
 // One of the instance's value slots: a value and a word for the player.
@@ -40,31 +40,31 @@ struct zrinstance {
     zrvalue *sp;
     zrvalue *spLimit;
     zrvalue *spEnd;
-    int32_t framePos;  // depth just after the current frame's marker; 0 none
+    int32_t framePos; // depth just after the current frame's marker; 0 none
 
-    uint32_t scriptWord;     // the player's; cleared by ZR_ScriptFree
-    zrvalue frames;          // ARRAY of frames keyed by level
-    zrvalue *script;         // slot of the running script's item; NULL none
-    int32_t level;           // current level; 0 holds the globals
+    uint32_t scriptWord; // the player's; cleared by ZR_ScriptFree
+    zrvalue frames;      // ARRAY of frames keyed by level
+    zrvalue *script;     // slot of the running script's item; NULL none
+    int32_t level;       // current level; 0 holds the globals
     int32_t constantCount;
     zrvalue *constants;      // heap array of statically held handles
     zru32map handleTable;    // item handle -> u32
     zru64map valueTable;     // item handle -> zrvalue
     uint32_t valueSlotsWord; // the player's; cleared by ZR_ScriptFree
     zrvalueslot valueSlots[ZR_VALUE_SLOTS];
-    uint8_t changed;         // set whenever variables are created or removed
-    zrvalue whenList;        // ARRAY whose values are WHEN items
-    uint64_t varsHookFlag;   // non-zero: ZR_VarsFreeCommand calls StubVarsChangedHook
+    uint8_t changed;       // set whenever variables are created or removed
+    zrvalue whenList;      // ARRAY whose values are WHEN items
+    uint64_t varsHookFlag; // non-zero: ZR_VarsFreeCommand calls StubVarsChangedHook
 
-    int64_t numberPrecision;  // low 32 bits signed: < 0 automatic, else fixed decimals
-    uint64_t decimalComma;    // non-zero: ',' separates decimals
-    zrvalue specialSourceA;   // underlying of the player's open source-A file
-    zrvalue specialSourceB;   // underlying of the player's open source-B file
-    uint64_t roundPlaces;     // decimals the rounded packer rounds to; 0 none
-    uint64_t utc;             // non-zero: dates and times in UTC
-    uint32_t waitField;       // non-zero ends WaitForFlag
-    uint64_t gunzip;          // non-zero: gzip files opened for reading are decompressed
-    char directory[2048];     // prefix tried for bare file names; zero-terminated
+    int64_t numberPrecision; // low 32 bits signed: < 0 automatic, else fixed decimals
+    uint64_t decimalComma;   // non-zero: ',' separates decimals
+    zrvalue specialSourceA;  // underlying of the player's open source-A file
+    zrvalue specialSourceB;  // underlying of the player's open source-B file
+    uint64_t roundPlaces;    // decimals the rounded packer rounds to; 0 none
+    uint64_t utc;            // non-zero: dates and times in UTC
+    uint32_t waitField;      // non-zero ends WaitForFlag
+    uint64_t gunzip;         // non-zero: gzip files opened for reading are decompressed
+    char directory[2048];    // prefix tried for bare file names; zero-terminated
 };
 
 // ---------------------------------------------------------------------------
@@ -130,13 +130,13 @@ enum zritemtype : uint32_t {
 // One record of the item table; record 0 is never used. In a free record
 // length's low 32 bits hold the next free number and type the previous one.
 struct zritem {
-    char *data;  // NULL marks a free record
+    char *data; // NULL marks a free record
     uint64_t length;
     uint32_t refCount;  // compared as i32
-    uint32_t bucketPos;  // 1-based position in its bucket; 0 = not indexed
+    uint32_t bucketPos; // 1-based position in its bucket; 0 = not indexed
     uint64_t extra;
     uint32_t type;
-    uint16_t staticCount;  // low 14 bits count fixed references
+    uint16_t staticCount; // low 14 bits count fixed references
     uint8_t bits;
     uint8_t hash;
     uint8_t flags;
@@ -146,7 +146,7 @@ static_assert(sizeof(zritem) == 48, "item records are 48 bytes");
 #define ZR_ITEM_BUCKETS 256
 
 struct zritemstore {
-    zritem *table;  // NULL = no store
+    zritem *table; // NULL = no store
     uint32_t *bucket[ZR_ITEM_BUCKETS];
     uint32_t bucketCapacity[ZR_ITEM_BUCKETS];
     uint32_t bucketCount[ZR_ITEM_BUCKETS];
@@ -319,7 +319,7 @@ zrvalue *ZR_StackBadSlot(void);
 
 int64_t ZR_FormatNumber(zrinstance *instance, double x, char *buffer, int64_t capacity,
                         int32_t decimals);
-int64_t ZR_IntToText(char *buffer, int64_t number);  // buffer of at least 21 bytes
+int64_t ZR_IntToText(char *buffer, int64_t number); // buffer of at least 21 bytes
 char *ZR_TrimZeros(char *end, const char *start);
 double ZR_PowI(double x, int32_t n);
 double ZR_PowIU(double x, uint32_t n);
@@ -345,9 +345,9 @@ struct zrmeasure {
     uint8_t metric;
     uint8_t points;
     uint8_t hasLength;
-    double length;  // inches
+    double length; // inches
     uint8_t hasPercent;
-    double percent;  // 0.5 = 50 %
+    double percent; // 0.5 = 50 %
     double scale;
 };
 

@@ -13,7 +13,7 @@ typedef uint64_t zrvalue;
 // The payload of an ARRAY element; its address is the element's value slot.
 struct zrelement {
     zrvalue value;
-    zrvalue key;  // copy of the node's key; owns the element's key reference
+    zrvalue key; // copy of the node's key; owns the element's key reference
     zrvalue attribute;
 };
 
@@ -21,25 +21,23 @@ struct zrelement {
 // payload.
 typedef void (*zrmapcallback)(void *address);
 
-template <typename Payload>
-struct zrmapnode {
+template <typename Payload> struct zrmapnode {
     uint64_t key;
     Payload payload;
-    int32_t balance;  // height(right) - height(left)
-    int32_t height;   // 1 for a leaf
+    int32_t balance; // height(right) - height(left)
+    int32_t height;  // 1 for a leaf
     zrmapnode *left;
     zrmapnode *right;
     zrmapnode *prev;
     zrmapnode *next;
 };
 
-template <typename Payload>
-struct zrmap {
+template <typename Payload> struct zrmap {
     zrmapnode<Payload> *root;
     uint32_t count;
     uint8_t noRebalanceOnRemove;
     uint8_t noRebalanceOnInsert;
-    uint8_t busy;  // a clear is running
+    uint8_t busy; // a clear is running
     zrmapcallback onKey;
     zrmapcallback onValue;
     zrmapnode<Payload> *first;

@@ -46,7 +46,8 @@ inline thread_local const void *ZR_MapCallbackMaps[ZR_MAP_CALLBACK_NESTING];
 inline thread_local int ZR_MapCallbackDepth = 0;
 
 inline bool ZR_MapInCallback(const void *map) {
-    int n = ZR_MapCallbackDepth < ZR_MAP_CALLBACK_NESTING ? ZR_MapCallbackDepth : ZR_MAP_CALLBACK_NESTING;
+    int n = ZR_MapCallbackDepth < ZR_MAP_CALLBACK_NESTING ? ZR_MapCallbackDepth
+                                                          : ZR_MAP_CALLBACK_NESTING;
     for (int i = 0; i < n; i++)
         if (ZR_MapCallbackMaps[i] == map)
             return true;
@@ -54,8 +55,7 @@ inline bool ZR_MapInCallback(const void *map) {
 }
 #endif
 
-template <typename P>
-inline void ZR_MapClearCursor(zrmap<P> *map) {
+template <typename P> inline void ZR_MapClearCursor(zrmap<P> *map) {
     map->cursorPos = 0;
     map->cursorNode = nullptr;
 }
@@ -64,8 +64,7 @@ inline void ZR_MapClearCursor(zrmap<P> *map) {
 // Find
 // ---------------------------------------------------------------------------
 
-template <typename P>
-zrmapnode<P> *ZR_MapFindNode(const zrmap<P> *map, zrvalue key) {
+template <typename P> zrmapnode<P> *ZR_MapFindNode(const zrmap<P> *map, zrvalue key) {
     zrmapnode<P> *node = map->root;
     while (node) {
         int c = ZR_MapKeyCompare(key, node->key);
@@ -80,16 +79,14 @@ zrmapnode<P> *ZR_MapFindNode(const zrmap<P> *map, zrvalue key) {
 // Balance
 // ---------------------------------------------------------------------------
 
-template <typename P>
-inline void ZR_MapUpdateHeight(zrmapnode<P> *node) {
+template <typename P> inline void ZR_MapUpdateHeight(zrmapnode<P> *node) {
     int32_t hl = node->left ? node->left->height : 0;
     int32_t hr = node->right ? node->right->height : 0;
     node->height = (hl > hr ? hl : hr) + 1;
     node->balance = hr - hl;
 }
 
-template <typename P>
-void ZR_MapRotateLeft(zrmapnode<P> **link) {
+template <typename P> void ZR_MapRotateLeft(zrmapnode<P> **link) {
     zrmapnode<P> *node = *link;
     zrmapnode<P> *r = node->right;
     if (!r)
@@ -103,8 +100,7 @@ void ZR_MapRotateLeft(zrmapnode<P> **link) {
     ZR_MapUpdateHeight(r);
 }
 
-template <typename P>
-void ZR_MapRotateRight(zrmapnode<P> **link) {
+template <typename P> void ZR_MapRotateRight(zrmapnode<P> **link) {
     zrmapnode<P> *node = *link;
     zrmapnode<P> *l = node->left;
     if (!l)
@@ -118,24 +114,21 @@ void ZR_MapRotateRight(zrmapnode<P> **link) {
     ZR_MapUpdateHeight(l);
 }
 
-template <typename P>
-void ZR_MapFixRightHeavy(zrmapnode<P> **link) {
+template <typename P> void ZR_MapFixRightHeavy(zrmapnode<P> **link) {
     zrmapnode<P> *node = *link;
     if (node->right && node->right->balance < 0)
         ZR_MapRotateRight(&node->right);
     ZR_MapRotateLeft(link);
 }
 
-template <typename P>
-void ZR_MapFixLeftHeavy(zrmapnode<P> **link) {
+template <typename P> void ZR_MapFixLeftHeavy(zrmapnode<P> **link) {
     zrmapnode<P> *node = *link;
     if (node->left && node->left->balance > 0)
         ZR_MapRotateLeft(&node->left);
     ZR_MapRotateRight(link);
 }
 
-template <typename P>
-void ZR_MapRebalance(zrmapnode<P> **link) {
+template <typename P> void ZR_MapRebalance(zrmapnode<P> **link) {
     zrmapnode<P> *node = *link;
     if (!node)
         return;
@@ -150,8 +143,7 @@ void ZR_MapRebalance(zrmapnode<P> **link) {
 // Insert
 // ---------------------------------------------------------------------------
 
-template <typename P>
-zrmapnode<P> *ZR_MapNewNode(zrvalue key) {
+template <typename P> zrmapnode<P> *ZR_MapNewNode(zrvalue key) {
     auto *node = static_cast<zrmapnode<P> *>(ZR_MemAlloc(sizeof(zrmapnode<P>)));
     if (node) {
         node->key = key;
@@ -162,15 +154,14 @@ zrmapnode<P> *ZR_MapNewNode(zrvalue key) {
 
 // What a recursive insert or remove step reports to the frame above.
 enum {
-    ZR_MAP_DONE = 1,     // a node was found (insert) or removed (remove)
-    ZR_MAP_CHANGED = 2,  // the subtree's height may have changed
+    ZR_MAP_DONE = 1,    // a node was found (insert) or removed (remove)
+    ZR_MAP_CHANGED = 2, // the subtree's height may have changed
 };
 
 // Rebalances the node at link after a change below it. Once a subtree keeps
 // its height, every ancestor's height and balance stay exact as they are,
 // so the frames above skip their rebalancing.
-template <typename P>
-int ZR_MapRebalanceChanged(zrmapnode<P> **link) {
+template <typename P> int ZR_MapRebalanceChanged(zrmapnode<P> **link) {
     int32_t before = (*link)->height;
     ZR_MapRebalance(link);
     return (*link)->height != before ? ZR_MAP_CHANGED : 0;
@@ -233,8 +224,7 @@ int ZR_MapInsertNode(zrmap<P> *map, zrmapnode<P> **link, zrvalue key, P **out) {
 
 // Every insert call starts here: the cursor cache goes whether or not the
 // key is new.
-template <typename P>
-int ZR_MapInsert(zrmap<P> *map, zrvalue key, P **out) {
+template <typename P> int ZR_MapInsert(zrmap<P> *map, zrvalue key, P **out) {
 #ifndef NDEBUG
     assert(!map->busy && !ZR_MapInCallback(map) && "insert while the map is being emptied");
 #endif
@@ -249,8 +239,7 @@ int ZR_MapInsert(zrmap<P> *map, zrvalue key, P **out) {
 // Frees the node at link: out of the list, cursor cache cleared, link
 // nulled, counted, then the callbacks see its key and payload before the
 // memory goes.
-template <typename P>
-void ZR_MapFreeNode(zrmap<P> *map, zrmapnode<P> **link) {
+template <typename P> void ZR_MapFreeNode(zrmap<P> *map, zrmapnode<P> **link) {
     zrmapnode<P> *node = *link;
     if (node->prev)
         node->prev->next = node->next;
@@ -278,8 +267,7 @@ void ZR_MapFreeNode(zrmap<P> *map, zrmapnode<P> **link) {
     ZR_MemFree(node);
 }
 
-template <typename P>
-inline bool ZR_MapRebalancesOnRemove(const zrmap<P> *map) {
+template <typename P> inline bool ZR_MapRebalancesOnRemove(const zrmap<P> *map) {
     return !map->noRebalanceOnRemove && !map->busy;
 }
 
@@ -304,8 +292,7 @@ zrmapnode<P> *ZR_MapTakeGreatest(zrmap<P> *map, zrmapnode<P> **link, int *change
 
 // The in-order predecessor of node, taken out of node's left subtree, with
 // node's two subtrees.
-template <typename P>
-zrmapnode<P> *ZR_MapReplaceByPredecessor(zrmap<P> *map, zrmapnode<P> *node) {
+template <typename P> zrmapnode<P> *ZR_MapReplaceByPredecessor(zrmap<P> *map, zrmapnode<P> *node) {
     int changed = 0;
     zrmapnode<P> *pred = ZR_MapTakeGreatest(map, &node->left, &changed);
     pred->left = node->left;
@@ -315,8 +302,7 @@ zrmapnode<P> *ZR_MapReplaceByPredecessor(zrmap<P> *map, zrmapnode<P> *node) {
 
 // 0 when the key is absent; ZR_MAP_DONE when its node was removed, with
 // ZR_MAP_CHANGED while the heights above still need rebalancing.
-template <typename P>
-int ZR_MapRemoveNode(zrmap<P> *map, zrmapnode<P> **link, zrvalue key) {
+template <typename P> int ZR_MapRemoveNode(zrmap<P> *map, zrmapnode<P> **link, zrvalue key) {
     zrmapnode<P> *node = *link;
     if (!node)
         return 0;
@@ -370,8 +356,7 @@ int ZR_MapRemove(zrmap<P> *map, zrvalue key, zrmapcallback onKey, zrmapcallback 
 }
 
 // Post-order, so each node is a leaf when it is freed.
-template <typename P>
-void ZR_MapFreeSubtree(zrmap<P> *map, zrmapnode<P> **link) {
+template <typename P> void ZR_MapFreeSubtree(zrmap<P> *map, zrmapnode<P> **link) {
     zrmapnode<P> *node = *link;
     if (!node)
         return;
@@ -398,8 +383,7 @@ void ZR_MapClearAll(zrmap<P> *map, zrmapcallback onKey, zrmapcallback onValue) {
 
 // The n-th node in key order (0-based), walked to from the nearest of
 // cursor, head and tail; the cursor cache keeps the node reached.
-template <typename P>
-zrmapnode<P> *ZR_MapNodeAtPos(zrmap<P> *map, int64_t n) {
+template <typename P> zrmapnode<P> *ZR_MapNodeAtPos(zrmap<P> *map, int64_t n) {
     int64_t count = map->count;
     if (count < 1 || n < 0 || n >= count)
         return nullptr;

@@ -13,8 +13,8 @@
 
 // The 16-byte header in front of every user area.
 struct zrmemheader {
-    uint64_t self;  // address of the user area that follows
-    int64_t size;   // size the caller asked for; -1 once freed
+    uint64_t self; // address of the user area that follows
+    int64_t size;  // size the caller asked for; -1 once freed
 };
 
 #define ZR_MEM_MAX_SIZE 0x7FFFFF80ull
@@ -87,20 +87,19 @@ void ZR_PathNormalize(char *text);
 
 bool ZR_WildcardCompare(const char *pattern, const char *text, uint8_t prefixOk, uint8_t escapes,
                         const char **endOut);
-const char *ZR_TextLines(const char *text, uint64_t len, int32_t n, uint32_t m,
-                         uint64_t *lenOut);
+const char *ZR_TextLines(const char *text, uint64_t len, int32_t n, uint32_t m, uint64_t *lenOut);
 
 int64_t ZR_NameTableFind(const zrnametable table, int64_t n, const char *name);
 int64_t ZR_NameTableFindNoCase(const zrnametable table, int64_t n, const char *name);
 int64_t ZR_NameTableFindLower(const zrnametable table, int64_t n, const char *name);
 
-#include "runtime/zritems.h"
-#include "runtime/zrmap.h"
 #include "runtime/zrarray.h"
 #include "runtime/zrclock.h"
 #include "runtime/zrencode.h"
 #include "runtime/zrhooks.h"
-#include "runtime/zrstack.h"
+#include "runtime/zritems.h"
 #include "runtime/zrkeys.h"
+#include "runtime/zrmap.h"
+#include "runtime/zrstack.h"
 
 #endif

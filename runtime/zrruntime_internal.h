@@ -15,7 +15,9 @@
 
 // Rounded size of the Win32 block behind a user area of size bytes (header
 // included); size must already be within ZR_MEM_MAX_SIZE.
-inline uint64_t ZR_MemBlockSize(uint64_t size) { return (size + 47) & ~uint64_t(31); }
+inline uint64_t ZR_MemBlockSize(uint64_t size) {
+    return (size + 47) & ~uint64_t(31);
+}
 
 // True when p is the user area of a live block of the private heap.
 bool ZR_MemIsLive(const void *p);
@@ -64,6 +66,8 @@ void ZR_LockSitesClear(void);
 // ---------------------------------------------------------------------------
 
 // Folds ASCII 'A'..'Z' to lower case; every other byte stays as it is.
-inline int ZR_FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+inline int ZR_FoldAscii(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
 
 #endif

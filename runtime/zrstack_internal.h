@@ -40,7 +40,7 @@ class zrspreadmemo {
     bool Grow();
 
     Entry *entries = nullptr;
-    uint64_t capacity = 0;  // a power of two, or 0
+    uint64_t capacity = 0; // a power of two, or 0
     uint64_t used = 0;
 };
 

@@ -80,7 +80,8 @@ int Usage() {
         "       cryptotool rsa-sign|rsa-recover|rsa-encrypt|rsa-decrypt|rsa-raw-pub|rsa-raw-priv "
         "KEYFILE IN OUT [SEEDHEX]\n"
         "       cryptotool key-parse KEYTEXT pub|priv|both\n"
-        "       cryptotool chunk-priv-enc|chunk-pub-enc|chunk-priv-dec|chunk-pub-dec KEYTEXT IN OUT\n"
+        "       cryptotool chunk-priv-enc|chunk-pub-enc|chunk-priv-dec|chunk-pub-dec KEYTEXT IN "
+        "OUT\n"
         "       cryptotool sig-make KEYTEXT DATA OUT [--file] [--comment-hex HEX] [--signed-length]"
         " [--time \"YYYY-MM-DD HH:MM:SS\"]\n"
         "       cryptotool sig-verify KEYTEXT|- DATA [--file] [--block BLOCKFILE]\n");
@@ -442,9 +443,9 @@ int SigMake(int argc, char **argv) {
     // Data of no bytes still needs an address: a null one means "nothing to sign".
     static const uint8_t empty[1] = {0};
     const uint8_t *bytes = asFile ? nullptr : (data.empty() ? empty : data.data());
-    int64_t made = ZR_SigMake(&priv, output, bytes, length, file,
-                              hasComment ? comment.c_str() : nullptr,
-                              withSignedLength ? &signedLength : nullptr);
+    int64_t made =
+        ZR_SigMake(&priv, output, bytes, length, file, hasComment ? comment.c_str() : nullptr,
+                   withSignedLength ? &signedLength : nullptr);
     if (file != 0)
         ZR_FileClose(file);
     PlatformSetFakeClock(nullptr);
@@ -487,10 +488,9 @@ int SigVerify(int argc, char **argv) {
     zrvalue file = 0;
     if (asFile && (file = OpenForReading(dataFile)) == 0)
         return 1;
-    int32_t result = ZR_SigVerify(noKey ? nullptr : &pub, asFile ? nullptr : data.data(),
-                                  asFile ? 0 : (int64_t)data.size(), file,
-                                  blockFile != nullptr ? block.data() : nullptr,
-                                  (int64_t)block.size());
+    int32_t result = ZR_SigVerify(
+        noKey ? nullptr : &pub, asFile ? nullptr : data.data(), asFile ? 0 : (int64_t)data.size(),
+        file, blockFile != nullptr ? block.data() : nullptr, (int64_t)block.size());
     if (file != 0)
         ZR_FileClose(file);
     printf("%d\n", result);

@@ -15,27 +15,78 @@
 namespace {
 
 const char *const OPCODE_NAMES[64] = {
-    "ref",           "label",      "line",          "call",        "pop",          "tail",
-    nullptr,         "goto",       "if",            "ifnot",       "return",       "tail+tail",
-    "line+tail",     "line+tail+tail", "idlegoto",  "idleif",      "idleifnot",    "null",
-    "at",            "array",      "set",           "local",       "global",       "strcat",
-    "not",           "lognot",     "negate",        "positive",    "add",          "subtract",
-    "multiply",      "divide",     "modulus",       "equal",       "notequal",     "lessthan",
-    "greaterthan",   "equallessthan", "equalgreaterthan", "and",   "or",           "xor",
-    "logand",        "logor",      "shiftleft",     "shiftright",  "idleifless",   "addcat",
-    nullptr,         nullptr,      nullptr,         nullptr,       "tocentimeters", "toinches",
-    "tomillimeters", "topercentage", "topicas",     "topixels",    "topixelsx",    "topixelsy",
-    "topoints",      "tosize",     "tosizex",       "tosizey",
+    "ref",
+    "label",
+    "line",
+    "call",
+    "pop",
+    "tail",
+    nullptr,
+    "goto",
+    "if",
+    "ifnot",
+    "return",
+    "tail+tail",
+    "line+tail",
+    "line+tail+tail",
+    "idlegoto",
+    "idleif",
+    "idleifnot",
+    "null",
+    "at",
+    "array",
+    "set",
+    "local",
+    "global",
+    "strcat",
+    "not",
+    "lognot",
+    "negate",
+    "positive",
+    "add",
+    "subtract",
+    "multiply",
+    "divide",
+    "modulus",
+    "equal",
+    "notequal",
+    "lessthan",
+    "greaterthan",
+    "equallessthan",
+    "equalgreaterthan",
+    "and",
+    "or",
+    "xor",
+    "logand",
+    "logor",
+    "shiftleft",
+    "shiftright",
+    "idleifless",
+    "addcat",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    "tocentimeters",
+    "toinches",
+    "tomillimeters",
+    "topercentage",
+    "topicas",
+    "topixels",
+    "topixelsx",
+    "topixelsy",
+    "topoints",
+    "tosize",
+    "tosizex",
+    "tosizey",
 };
 
-int Fail(const char *what)
-{
+int Fail(const char *what) {
     fprintf(stderr, "zrcdump: %s\n", what);
     return 1;
 }
 
-bool ReadFile(const char *path, std::string *out)
-{
+bool ReadFile(const char *path, std::string *out) {
     FILE *file = fopen(path, "rb");
     if (!file)
         return false;
@@ -49,8 +100,7 @@ bool ReadFile(const char *path, std::string *out)
 }
 
 // One gzip member, trailer checked, nothing after it.
-bool Gunzip(const std::string &gz, std::string *out, const char **why)
-{
+bool Gunzip(const std::string &gz, std::string *out, const char **why) {
     if (gz.size() < 18 || (unsigned char)gz[0] != 0x1F || (unsigned char)gz[1] != 0x8B ||
         (unsigned char)gz[2] != 8) {
         *why = "not a gzip stream";
@@ -94,15 +144,13 @@ bool Gunzip(const std::string &gz, std::string *out, const char **why)
     return true;
 }
 
-uint32_t U32(const std::string &s, size_t at)
-{
+uint32_t U32(const std::string &s, size_t at) {
     const unsigned char *p = (const unsigned char *)s.data() + at;
     return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
 // Shortest %g form that reads back as the same double.
-std::string Number(double x)
-{
+std::string Number(double x) {
     char text[64];
     for (int digits = 1; digits <= 17; digits++) {
         snprintf(text, sizeof text, "%.*g", digits, x);
@@ -114,8 +162,7 @@ std::string Number(double x)
 
 // Number word: thousandths when bits 28..23 are 0 and bit 29 is set, else a
 // float with sign bit 29, exponent bits 28..23 (+96) and 23 mantissa bits.
-double NumberWord(uint32_t w)
-{
+double NumberWord(uint32_t w) {
     uint32_t field = (w >> 23) & 63;
     if (field == 0 && (w & 0x20000000u))
         return (double)(w & 0x7FFFFF) / 1000.0;
@@ -125,8 +172,7 @@ double NumberWord(uint32_t w)
     return f;
 }
 
-std::string WordLine(uint32_t w)
-{
+std::string WordLine(uint32_t w) {
     uint32_t cls = w >> 30;
     if (cls == 0 || cls == 3)
         return "int " + std::to_string((int32_t)w);
@@ -150,8 +196,7 @@ std::string WordLine(uint32_t w)
     return name;
 }
 
-std::string ItemText(const std::string &bytes)
-{
+std::string ItemText(const std::string &bytes) {
     std::string text;
     for (unsigned char c : bytes) {
         if (c < 32 || c > 126 || c == '"') {
@@ -165,10 +210,9 @@ std::string ItemText(const std::string &bytes)
     return text;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 2)
         return Fail("usage: zrcdump FILE.zrc");
     std::string gz, image;

@@ -26,14 +26,25 @@ TEST(WildcardMatch, Table) {
         bool match;
     };
     const Case cases[] = {
-        {"a*", "a", true},        {"a*", "abc", true},      {"?", "", false},
-        {"*b*", "ab", true},      {"a?c", "ABC", true},     {"*", "", true},
-        {"a*b", "ab", true},      {"*.zrs", "x.zrs.bak", false},
-        {"*.ZRS", "sub\\a.zrs", true},                      {"", "", true},
-        {"", "a", false},         {"a", "", false},         {"??", "a", false},
-        {"a**", "a", true},       {"*a", "bba", true},      {"*a", "ab", false},
-        {"a*c*e", "abcde", true}, {"a*c*e", "abcdf", false},
-        {"\xc9*", "\xc9.zrs", true},                        // bytes compare as they are
+        {"a*", "a", true},
+        {"a*", "abc", true},
+        {"?", "", false},
+        {"*b*", "ab", true},
+        {"a?c", "ABC", true},
+        {"*", "", true},
+        {"a*b", "ab", true},
+        {"*.zrs", "x.zrs.bak", false},
+        {"*.ZRS", "sub\\a.zrs", true},
+        {"", "", true},
+        {"", "a", false},
+        {"a", "", false},
+        {"??", "a", false},
+        {"a**", "a", true},
+        {"*a", "bba", true},
+        {"*a", "ab", false},
+        {"a*c*e", "abcde", true},
+        {"a*c*e", "abcdf", false},
+        {"\xc9*", "\xc9.zrs", true}, // bytes compare as they are
     };
     for (const Case &c : cases) {
         EXPECT_EQ(WildcardMatch(c.pattern, c.text), c.match) << c.pattern << " vs " << c.text;
@@ -59,7 +70,8 @@ TEST(WildcardMatch, AgreesWithFnmatch) {
             text.push_back(textChars[random() % 4]);
         }
         bool expected = fnmatch(pattern.c_str(), text.c_str(), FNM_NOESCAPE | FNM_CASEFOLD) == 0;
-        ASSERT_EQ(WildcardMatch(pattern.c_str(), text.c_str()), expected) << pattern << " vs " << text;
+        ASSERT_EQ(WildcardMatch(pattern.c_str(), text.c_str()), expected)
+            << pattern << " vs " << text;
     }
 }
 
@@ -76,11 +88,13 @@ TEST(WildcardMatch, ManyStars) {
         {"*a*a*a*a*a*a*a*a*a*a*", true},
         {"*A*A*A*A*A*A*A*A*A*A*A?", true},
         {std::string(30, '*') + "b", false},
-        {"*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?", false},
+        {"*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?*?",
+         false},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(WildcardMatch(c.pattern.c_str(), text.c_str()), c.match) << c.pattern;
-        EXPECT_EQ(fnmatch(c.pattern.c_str(), text.c_str(), FNM_NOESCAPE | FNM_CASEFOLD) == 0, c.match)
+        EXPECT_EQ(fnmatch(c.pattern.c_str(), text.c_str(), FNM_NOESCAPE | FNM_CASEFOLD) == 0,
+                  c.match)
             << c.pattern;
     }
 }
@@ -116,12 +130,15 @@ TEST(ResponseTokens, Table) {
         Strings tokens;
     };
     const Case cases[] = {
-        {"first.zrs \"My File\" ;comment\r\nSECOND.ZRS\r\n", {"first.zrs", "My File", "second.zrs"}},
+        {"first.zrs \"My File\" ;comment\r\nSECOND.ZRS\r\n",
+         {"first.zrs", "My File", "second.zrs"}},
         {"ABC \"DEF\" gHi", {"abc", "DEF", "ghi"}},
         // ';' starts a comment inside quotes too, and the quote stays open.
         {"\"a;b c\r\nB C\" D", {"a", "B C", "d"}},
         {"a\tb\r\nc\nd", {"a", "b", "c", "d"}},
-        {"ab\xc9" "cd \"x\xe9y\"", {"ab", "cd", "x", "y"}},  // bytes above 127 split, quotes too
+        {"ab\xc9"
+         "cd \"x\xe9y\"",
+         {"ab", "cd", "x", "y"}}, // bytes above 127 split, quotes too
         {std::string("a\0b", 3), {"a", "b"}},
         {"a\x7f b", {"a\x7f", "b"}},
         {"x\"y z\"w", {"x", "y z", "w"}},
@@ -140,7 +157,7 @@ TEST(ResponseTokens, Table) {
 // ---------------------------------------------------------------------------
 
 class Expansion : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder_ = fs::path(ZR_TEST_SCRATCH) / "args" / info->name();

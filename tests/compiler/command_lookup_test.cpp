@@ -10,26 +10,47 @@ namespace {
 
 using CommandLookupTest = CompilerTest;
 
-TEST_F(CommandLookupTest, Table)
-{
+TEST_F(CommandLookupTest, Table) {
     struct Row {
         const char *name;
         zrcommand number;
     } rows[] = {
-        {"Object", 31},          {"method_charat", 767}, {"method_foo", 0},
-        {"ele_length", 286},     {"parseint", 514},      {"parsefloat", 376},
-        {"msgbox", 628},         {"dllload32", 162},     {"Add", 0},
-        {"add", 16},             {"OBJECT", 31},         {"method_math_max", 591},
-        {"method_length", 286},  {"dllsetup32", 164},    {"method_Charat", 0},
+        {"Object", 31},
+        {"method_charat", 767},
+        {"method_foo", 0},
+        {"ele_length", 286},
+        {"parseint", 514},
+        {"parsefloat", 376},
+        {"msgbox", 628},
+        {"dllload32", 162},
+        {"Add", 0},
+        {"add", 16},
+        {"OBJECT", 31},
+        {"method_math_max", 591},
+        {"method_length", 286},
+        {"dllsetup32", 164},
+        {"method_Charat", 0},
         // Pseudo-commands, punctuation and keywords are found at their numbers.
-        {"_call", 1},            {"_tail", 13},          {"xor", 1490},
-        {".", 1491},             {"{", 1492},            {"}", 1493},
-        {"beginloop", 1494},     {"with", 1534},         {"messagebox", 628},
+        {"_call", 1},
+        {"_tail", 13},
+        {"xor", 1490},
+        {".", 1491},
+        {"{", 1492},
+        {"}", 1493},
+        {"beginloop", 1494},
+        {"with", 1534},
+        {"messagebox", 628},
         // Names after the table's out-of-order places.
-        {"qmclose", 404},        {"global", 406},        {"tavikicon", 410},
+        {"qmclose", 404},
+        {"global", 406},
+        {"tavikicon", 410},
         // Exact bytes: no trimming, no folding of other names.
-        {"add ", 0},             {"", 0},                {"ELE_LENGTH", 0},
-        {"method_", 0},          {"method_add", 0},      {nullptr, 0},
+        {"add ", 0},
+        {"", 0},
+        {"ELE_LENGTH", 0},
+        {"method_", 0},
+        {"method_add", 0},
+        {nullptr, 0},
     };
     for (const Row &row : rows)
         EXPECT_EQ(LookupCommand(row.name), row.number) << (row.name ? row.name : "(null)");
@@ -37,10 +58,9 @@ TEST_F(CommandLookupTest, Table)
 
 // Every table name finds its own number through the dictionary, apart from
 // the three keywords that stand for runtime commands.
-TEST_F(CommandLookupTest, EveryNameFindsItsNumber)
-{
+TEST_F(CommandLookupTest, EveryNameFindsItsNumber) {
     for (zrcommand n = 1; n < ZR_COMMAND_SLOTS; n++) {
-        zrcommand expected = n == CMD_DLLLOAD32   ? CMD_DLLLOAD
+        zrcommand expected = n == CMD_DLLLOAD32    ? CMD_DLLLOAD
                              : n == CMD_DLLSETUP32 ? CMD_DLLSETUP
                              : n == CMD_MSGBOX     ? CMD_MESSAGEBOX
                                                    : n;
@@ -50,8 +70,7 @@ TEST_F(CommandLookupTest, EveryNameFindsItsNumber)
 
 // The first lookup of a file builds the dictionary in that file's store;
 // after the next file's store and reset the lookups still work.
-TEST_F(CommandLookupTest, SecondStoreStillLooksUp)
-{
+TEST_F(CommandLookupTest, SecondStoreStillLooksUp) {
     EXPECT_EQ(LookupCommand("add"), 16);
     EXPECT_NE(CommandTable[0], nullptr);
     for (int file = 0; file < 2; file++) {
@@ -65,8 +84,7 @@ TEST_F(CommandLookupTest, SecondStoreStillLooksUp)
     }
 }
 
-TEST(MethodAliases, OrderAndTargets)
-{
+TEST(MethodAliases, OrderAndTargets) {
     int mathMax = 0;
     for (const zrmethodalias &alias : MethodAliasTable) {
         ASSERT_NE(alias.method, nullptr);
@@ -82,8 +100,7 @@ TEST(MethodAliases, OrderAndTargets)
 }
 
 // Every alias names a command of the table.
-TEST_F(CommandLookupTest, AliasTargetsAreCommands)
-{
+TEST_F(CommandLookupTest, AliasTargetsAreCommands) {
     for (const zrmethodalias &alias : MethodAliasTable) {
         std::string method = std::string("method_") + alias.method;
         EXPECT_GT(LookupCommand(alias.command), 0) << alias.command;
@@ -91,16 +108,14 @@ TEST_F(CommandLookupTest, AliasTargetsAreCommands)
     }
 }
 
-TEST(FindNameSortedTest, Table)
-{
+TEST(FindNameSortedTest, Table) {
     const char *const table[] = {"", "alpha", "beta", "delta", "gamma", "zeta"};
     struct Row {
         const char *name;
         int32_t slot;
     } rows[] = {
-        {"alpha", 1}, {"beta", 2},  {"delta", 3}, {"gamma", 4}, {"zeta", 5},
-        {"Alpha", 0}, {"aaa", 0},   {"eta", 0},   {"zz", 0},    {"", 0},
-        {nullptr, 0},
+        {"alpha", 1}, {"beta", 2}, {"delta", 3}, {"gamma", 4}, {"zeta", 5},  {"Alpha", 0},
+        {"aaa", 0},   {"eta", 0},  {"zz", 0},    {"", 0},      {nullptr, 0},
     };
     for (const Row &row : rows)
         EXPECT_EQ(FindNameSorted(row.name, table, 6), row.slot) << (row.name ? row.name : "(null)");
@@ -110,12 +125,11 @@ TEST(FindNameSortedTest, Table)
     EXPECT_EQ(FindNameSorted("alpha", table, 1), 0);
 }
 
-TEST(StrLowerTest, AsciiOnly)
-{
+TEST(StrLowerTest, AsciiOnly) {
     char text[] = "Start_LABEL9 \xC4\xE9Z@[";
     StrLower(text);
     EXPECT_STREQ(text, "start_label9 \xC4\xE9z@[");
     StrLower(nullptr);
 }
 
-}  // namespace
+} // namespace

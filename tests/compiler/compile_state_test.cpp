@@ -11,16 +11,17 @@
 
 namespace {
 
-int32_t AssignStub(char **, zrtoken *, int32_t) { return 0; }
+int32_t AssignStub(char **, zrtoken *, int32_t) {
+    return 0;
+}
 
 char s_UnitPx[] = "px";
 char *s_UnitWords[] = {nullptr, s_UnitPx};
 
 class CompileStateTest : public CompilerTest {
-protected:
+  protected:
     // Every field of the state set to a non-initial value.
-    static void FillEverything()
-    {
+    static void FillEverything() {
         RegisterPerFileNameTable(s_UnitWords);
         ASSERT_EQ(ZR_NameTableLookup(s_UnitWords, 2, "px"), 1);
         ASSERT_NE(s_UnitWords[0], nullptr);
@@ -68,8 +69,7 @@ protected:
         MarkCommandUsed(CMD_ADD);
     }
 
-    static void ExpectPerFileCleared()
-    {
+    static void ExpectPerFileCleared() {
         const zrcompilestate &s = g_State;
         EXPECT_EQ(CommandTable[0], nullptr);
         EXPECT_EQ(s_UnitWords[0], nullptr);
@@ -101,8 +101,7 @@ protected:
 };
 char CompileStateTest::s_Scratch[16];
 
-TEST_F(CompileStateTest, PerFileResetAndCarryOver)
-{
+TEST_F(CompileStateTest, PerFileResetAndCarryOver) {
     FillEverything();
     ResetCompilerState();
     ExpectPerFileCleared();
@@ -132,8 +131,7 @@ TEST_F(CompileStateTest, PerFileResetAndCarryOver)
 
 // A long run keeps only its newest statements, the ones the error box
 // shows: the box after 100 statements lists statements 68 to 99.
-TEST_F(CompileStateTest, OnlyTheNewestStatementsAreKept)
-{
+TEST_F(CompileStateTest, OnlyTheNewestStatementsAreKept) {
     for (int i = 0; i < 100; i++)
         AppendStatementRecord(("s" + std::to_string(i)).c_str(), uint32_t(i + 1));
     EXPECT_EQ(StatementRecordCount(), 100);
@@ -149,8 +147,7 @@ TEST_F(CompileStateTest, OnlyTheNewestStatementsAreKept)
     EXPECT_EQ(FatalBoxText("m", 5, StatementRecordAt(68), 32), expected);
 }
 
-TEST_F(CompileStateTest, NewRunResetsBothColumns)
-{
+TEST_F(CompileStateTest, NewRunResetsBothColumns) {
     FillEverything();
     ResetCompilerRun();
     ExpectPerFileCleared();
@@ -176,8 +173,7 @@ TEST_F(CompileStateTest, NewRunResetsBothColumns)
 }
 
 // Records 1..998 hold; the push that would reach 999 is refused.
-TEST_F(CompileStateTest, PushStackDepthBound)
-{
+TEST_F(CompileStateTest, PushStackDepthBound) {
     int32_t depth = 0;
     EXPECT_EQ(PushStackDepth(&depth, "ifs nested too deep"), 1);
     depth = 997;
@@ -188,8 +184,7 @@ TEST_F(CompileStateTest, PushStackDepthBound)
     EXPECT_EQ(depth, 998);
 }
 
-TEST_F(CompileStateTest, PlainBlocksMarkRecordsAndLines)
-{
+TEST_F(CompileStateTest, PlainBlocksMarkRecordsAndLines) {
     // "{" on line 4 and "{" on line 5 (the counter already past each),
     // then their "}".
     AppendStatementRecord("{", 5);
@@ -233,8 +228,7 @@ TEST_F(CompileStateTest, PlainBlocksMarkRecordsAndLines)
 
 // What a function header leaves for its block: a function record and the
 // pending kind 3.
-void OpenFunction(uint32_t withDepth)
-{
+void OpenFunction(uint32_t withDepth) {
     uint32_t id = ++g_State.functionId;
     int32_t depth = PushStackDepth(&g_State.functionDepth, "functions nested too deep");
     g_State.functionStack[depth] = {id, withDepth};
@@ -242,8 +236,7 @@ void OpenFunction(uint32_t withDepth)
     OpenBlock();
 }
 
-TEST_F(CompileStateTest, FunctionBlockAndUnmatchedClose)
-{
+TEST_F(CompileStateTest, FunctionBlockAndUnmatchedClose) {
     g_StatementLine = 1;
     AppendStatementRecord("function f {", 2);
     g_LineCounter = 2;
@@ -268,15 +261,14 @@ TEST_F(CompileStateTest, FunctionBlockAndUnmatchedClose)
                    "\r\nOPEN  1  function f {\r\nCLOSE 1  }\r\n                 }");
 }
 
-TEST_F(CompileStateTest, CloseBeforeAnyBlock)
-{
+TEST_F(CompileStateTest, CloseBeforeAnyBlock) {
     zrfatalerror error = Fatal([&] { CloseBlock(&cursor_, 0); });
     EXPECT_EQ(error.detail, "Brace Start Line:0");
-    EXPECT_EQ(error.console, "\n\nERROR Close brace without matching open brace: Brace Start Line:0\n");
+    EXPECT_EQ(error.console,
+              "\n\nERROR Close brace without matching open brace: Brace Start Line:0\n");
 }
 
-TEST_F(CompileStateTest, FunctionBlockFaults)
-{
+TEST_F(CompileStateTest, FunctionBlockFaults) {
     // A block of kind 3 with no function open.
     g_State.pendingBlockKind = 3;
     OpenBlock();
@@ -296,8 +288,7 @@ TEST_F(CompileStateTest, FunctionBlockFaults)
 
 // The function and block stacks survive the per-file reset: a function
 // opened in one file closes in the next, and ids go on counting.
-TEST_F(CompileStateTest, FunctionAcrossFiles)
-{
+TEST_F(CompileStateTest, FunctionAcrossFiles) {
     OpenFunction(0);
     ZR_ItemsInit(0);
     ResetCompilerState();
@@ -308,8 +299,7 @@ TEST_F(CompileStateTest, FunctionAcrossFiles)
 }
 
 // 1,000 open blocks fit; one more is refused, the stack as it was.
-TEST_F(CompileStateTest, BlockBound)
-{
+TEST_F(CompileStateTest, BlockBound) {
     for (int i = 0; i < ZR_STACK_RECORDS; i++)
         OpenBlock();
     EXPECT_EQ(g_State.blockDepth, 1000);
@@ -324,8 +314,7 @@ TEST_F(CompileStateTest, BlockBound)
 
 // Every block kind has its end code: closing a block of any kind either
 // writes code or reports what is wrong with the construct, never a refusal.
-TEST_F(CompileStateTest, EveryBlockKindHasACloser)
-{
+TEST_F(CompileStateTest, EveryBlockKindHasACloser) {
     for (uint32_t kind = 0; kind < ZR_BLOCK_KINDS; kind++) {
         ResetCompilerRun();
         ResetCompilerState();
@@ -340,14 +329,13 @@ TEST_F(CompileStateTest, EveryBlockKindHasACloser)
     }
 }
 
-TEST_F(CompileStateTest, ResolveLoopName)
-{
+TEST_F(CompileStateTest, ResolveLoopName) {
     zrfatalerror error = Fatal([] { ResolveLoopName("loop"); });
     EXPECT_EQ(error.message, "Use of @LOOP with no loop");
     EXPECT_FALSE(error.hasDetail);
 
     g_State.loopDepth = 1;
-    error = Fatal([] { ResolveLoopName("Loop"); });  // an open loop without a name
+    error = Fatal([] { ResolveLoopName("Loop"); }); // an open loop without a name
     EXPECT_EQ(error.message, "Use of @LOOP with no loop");
 
     g_State.loopStack[1].liName = "_li3";
@@ -356,12 +344,12 @@ TEST_F(CompileStateTest, ResolveLoopName)
     struct Row {
         const char *name;
         const char *resolved;
-    } rows[] = {{"loop", "_li7"}, {"LOOP", "_li7"}, {"lOoP", "_li7"},
-                {"loops", "loops"}, {"x", "x"},     {"", ""}};
+    } rows[] = {{"loop", "_li7"},   {"LOOP", "_li7"}, {"lOoP", "_li7"},
+                {"loops", "loops"}, {"x", "x"},       {"", ""}};
     for (const Row &row : rows)
         EXPECT_EQ(ResolveLoopName(row.name), row.resolved) << row.name;
     g_State.loopDepth = 1;
     EXPECT_EQ(ResolveLoopName("loop"), "_li3");
 }
 
-}  // namespace
+} // namespace

@@ -18,9 +18,8 @@
 #include "runtime/zrruntime.h"
 
 class CompilerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ResetCompilerRun();
         SetFatalCapture(true);
         SetCurrentSourceName("C:\\t\\unit.zrs");
@@ -29,29 +28,25 @@ protected:
         UseOutput(4096);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         SetFatalCapture(false);
         ResetCompilerRun();
         ZR_ItemsFree();
     }
 
     // Makes a zero-filled buffer of the given capacity the output target.
-    void UseOutput(size_t size, const char *name = "test")
-    {
+    void UseOutput(size_t size, const char *name = "test") {
         buffer_.assign(size + 1, '\0');
         SetOutputTarget({buffer_.data(), buffer_.data() + size, name});
         cursor_ = buffer_.data();
     }
 
-    std::string Written() const
-    {
+    std::string Written() const {
         return std::string(buffer_.data(), (size_t)(cursor_ - buffer_.data()));
     }
 
     // The fatal report the call ends in; fails the test when it returns.
-    static zrfatalerror Fatal(const std::function<void()> &call)
-    {
+    static zrfatalerror Fatal(const std::function<void()> &call) {
         try {
             call();
         } catch (const zrfatalerror &error) {

@@ -9,8 +9,7 @@
 
 namespace {
 
-std::vector<SequenceRow> ControlRows()
-{
+std::vector<SequenceRow> ControlRows() {
     return {
         {"IfEndif", {{{"if x", "x _else1 _ifnot"}, {"endif", "_else1 _label _endif1 _label"}}}},
         {"IfElseEndif",
@@ -62,8 +61,10 @@ std::vector<SequenceRow> ControlRows()
            {"if c continue", "c _while1 _if"},
            {"if c break", "c _endwhile1 _if"},
            {"endwhile", "_while1 _goto _endwhile1 _label"}}}},
-        {"IfGosub", {{{"if c gosub lbl a b", "c _endif1 _ifnot {(b a lbl)} _endif1 _label"}}},
-         false, false},
+        {"IfGosub",
+         {{{"if c gosub lbl a b", "c _endif1 _ifnot {(b a lbl)} _endif1 _label"}}},
+         false,
+         false},
         {"WhileLoop",
          {{{"while x", "_while1 _label x _endwhile1 _ifnot"},
            {"continue", "_while1 _goto"},
@@ -137,15 +138,13 @@ std::vector<SequenceRow> ControlRows()
     };
 }
 
-TEST_F(SequenceTest, ControlFlowGolden)
-{
+TEST_F(SequenceTest, ControlFlowGolden) {
     for (const SequenceRow &row : ControlRows())
         ExpectSequence(row);
 }
 
 // The checks of the fixture catch what they are meant to.
-TEST(SequenceChecks, FindFaults)
-{
+TEST(SequenceChecks, FindFaults) {
     EXPECT_TRUE(IsBracketBalanced("x _else1 _ifnot {(b a lbl)} \"(\""));
     EXPECT_FALSE(IsBracketBalanced("((a b)"));
     EXPECT_FALSE(IsBracketBalanced("{(a b})"));
@@ -159,14 +158,13 @@ TEST(SequenceChecks, FindFaults)
 }
 
 struct ControlFatal {
-    std::vector<std::string> statements;  // the last one fails
+    std::vector<std::string> statements; // the last one fails
     const char *message;
 };
 
 // The fatal reports whose inputs need no other statement compilers; the end
 // to end table pins the console text of each.
-TEST_F(SequenceTest, ControlFatals)
-{
+TEST_F(SequenceTest, ControlFatals) {
     std::vector<std::string> ifs(999, "if x"), whiles(999, "while x");
     const ControlFatal rows[] = {
         {ifs, "ifs nested too deep"},
@@ -206,8 +204,7 @@ TEST_F(SequenceTest, ControlFatals)
 }
 
 // 998 nested IFs and WHILEs fit, and close again.
-TEST_F(SequenceTest, NestingUpToTheBound)
-{
+TEST_F(SequenceTest, NestingUpToTheBound) {
     for (int i = 1; i <= 998; i++) {
         ASSERT_EQ(CompileOne("if x", ""), "x _else" + std::to_string(i) + " _ifnot");
         ASSERT_EQ(CompileOne("while x", ""), "_while" + std::to_string(i) + " _label x _endwhile" +
@@ -226,8 +223,7 @@ TEST_F(SequenceTest, NestingUpToTheBound)
 
 // A loop record of BEGINLOOP kind on top: CONTINUE and BREAK target its
 // labels and mark them used, only when they choose the target themselves.
-TEST_F(SequenceTest, LoopJumpsOnABeginloopRecord)
-{
+TEST_F(SequenceTest, LoopJumpsOnABeginloopRecord) {
     g_State.loopDepth = 1;
     g_State.loopId = 4;
     g_State.loopStack[1] = zrlooprecord();
@@ -253,8 +249,7 @@ TEST_F(SequenceTest, LoopJumpsOnABeginloopRecord)
 }
 
 // The WITH depth at the opening must be the depth at the end.
-TEST_F(SequenceTest, WithCrossings)
-{
+TEST_F(SequenceTest, WithCrossings) {
     struct Row {
         std::vector<std::string> opening;
         const char *closing;
@@ -282,11 +277,10 @@ TEST_F(SequenceTest, WithCrossings)
 }
 
 // The file-end test names the first open construct, IF stack first.
-TEST_F(SequenceTest, FileEnd)
-{
-    CheckFileEnd();  // nothing open
+TEST_F(SequenceTest, FileEnd) {
+    CheckFileEnd(); // nothing open
     CompileFile({"{", "function f {", "if a", "endif"});
-    CheckFileEnd();  // blocks and functions carry over
+    CheckFileEnd(); // blocks and functions carry over
     struct Row {
         std::vector<std::string> statements;
         const char *message;
@@ -318,23 +312,20 @@ TEST_F(SequenceTest, FileEnd)
     CheckFileEnd();
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // The "}" of IF, ELSE and WHILE blocks ends their construct; an IF block
 // followed by ELSE leaves it open for the ELSE.
-TEST_F(SequenceTest, BlockClosers)
-{
+TEST_F(SequenceTest, BlockClosers) {
     struct Row {
         uint32_t kind;
         uint8_t elseFollows;
-        const char *message;  // null: closes quietly
+        const char *message; // null: closes quietly
     } rows[] = {
-        {1, 0, "endif without if"},
-        {1, 1, nullptr},
-        {2, 0, "endif without if"},
-        {2, 1, "endif without if"},
+        {1, 0, "endif without if"},       {1, 1, nullptr},
+        {2, 0, "endif without if"},       {2, 1, "endif without if"},
         {6, 0, "endwhile without while"},
     };
     for (const Row &row : rows) {
@@ -354,16 +345,15 @@ TEST_F(SequenceTest, BlockClosers)
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // The encoding check of the fixture sees a label with no name before it.
-TEST_F(SequenceTest, EncodeCheckFindsFaults)
-{
+TEST_F(SequenceTest, EncodeCheckFindsFaults) {
     EXPECT_EQ(CheckEncodes("x _else1 _ifnot _else1 _label _endif1 _label"), "");
     EXPECT_NE(CheckEncodes("(1 a text) _label"), "");
     EXPECT_NE(CheckEncodes("_label"), "");
 }
 
-}  // namespace
+} // namespace

@@ -18,8 +18,7 @@
 
 namespace {
 
-TEST(FatalDetail, CopyTable)
-{
+TEST(FatalDetail, CopyTable) {
     struct Row {
         const char *detail;
         std::string copy;
@@ -37,14 +36,12 @@ TEST(FatalDetail, CopyTable)
 }
 
 // A detail far longer than any fixed buffer is copied whole.
-TEST(FatalDetail, LongLineNotCut)
-{
+TEST(FatalDetail, LongLineNotCut) {
     std::string detail(20000, 'q');
     EXPECT_EQ(FatalDetailCopy(detail.c_str()), detail);
 }
 
-std::vector<zrstmtrecord> Records(int n)
-{
+std::vector<zrstmtrecord> Records(int n) {
     static std::vector<std::string> texts;
     texts.clear();
     for (int i = 1; i <= n; i++)
@@ -55,15 +52,15 @@ std::vector<zrstmtrecord> Records(int n)
     return records;
 }
 
-TEST(FatalConsole, Forms)
-{
+TEST(FatalConsole, Forms) {
     struct Row {
         const char *message;
         const char *copy;
         int32_t line;
         const char *text;
     } rows[] = {
-        {"Statement not supported yet", "if", 3, "\n\nERROR at Line 3\nStatement not supported yet: if\n"},
+        {"Statement not supported yet", "if", 3,
+         "\n\nERROR at Line 3\nStatement not supported yet: if\n"},
         {"Tail without command", "", 12, "\n\nERROR at Line 12\nTail without command\n"},
         {"Failure Opening", "C:\\a.zrs", 0, "\n\nERROR Failure Opening: C:\\a.zrs\n"},
         {"Output Overflow", "", -1, "\n\nERROR Output Overflow\n"},
@@ -74,8 +71,7 @@ TEST(FatalConsole, Forms)
 }
 
 // A pattern that matches the text literally.
-std::string LiteralPattern(const std::string &text)
-{
+std::string LiteralPattern(const std::string &text) {
     std::string pattern;
     for (char c : text) {
         if (strchr("\\^$.|?*+()[]{}", c))
@@ -86,8 +82,7 @@ std::string LiteralPattern(const std::string &text)
 }
 
 // Captured or real, the report shows the same console text.
-TEST(FatalConsole, CaptureMatchesTheRealReport)
-{
+TEST(FatalConsole, CaptureMatchesTheRealReport) {
     std::string captured;
     SetFatalCapture(true);
     try {
@@ -108,8 +103,7 @@ TEST(FatalConsole, CaptureMatchesTheRealReport)
         ::testing::ExitedWithCode(1), LiteralPattern(captured));
 }
 
-TEST(FatalBox, HeadAndRecords)
-{
+TEST(FatalBox, HeadAndRecords) {
     const std::string pad(17, ' ');
     struct Row {
         const char *message;
@@ -130,8 +124,7 @@ TEST(FatalBox, HeadAndRecords)
     }
 }
 
-TEST(FatalBox, ShowsLast32OldestFirst)
-{
+TEST(FatalBox, ShowsLast32OldestFirst) {
     std::vector<zrstmtrecord> records = Records(40);
     std::string box = FatalBoxText("M", 40, records.data(), 40);
     EXPECT_EQ(box.find("s8\r\n"), std::string::npos);
@@ -140,14 +133,13 @@ TEST(FatalBox, ShowsLast32OldestFirst)
     EXPECT_EQ(box.substr(box.size() - 3), "s40");
 }
 
-TEST(FatalBox, MarkersAndTabs)
-{
+TEST(FatalBox, MarkersAndTabs) {
     std::vector<zrstmtrecord> records = Records(3);
     char tabbed[] = "a\tb";
     records[0].text = tabbed;
     records[1].opened = 1;
     records[1].openDepth = 0;
-    records[2].opened = 1;  // a closing mark wins over an opening one
+    records[2].opened = 1; // a closing mark wins over an opening one
     records[2].openDepth = 4;
     records[2].closed = 1;
     records[2].closeDepth = 11;
@@ -158,8 +150,7 @@ TEST(FatalBox, MarkersAndTabs)
 
 // Each statement is shown up to its bound, the cut marked; what fits is
 // shown whole, TABs expanded.
-TEST(FatalBox, LongStatementsCut)
-{
+TEST(FatalBox, LongStatementsCut) {
     std::vector<zrstmtrecord> records = Records(3);
     std::string exact(kBoxStatementChars, 'x');
     std::string longer(kBoxStatementChars + 1, 'y');
@@ -177,8 +168,7 @@ TEST(FatalBox, LongStatementsCut)
 }
 
 // 32 statements of a megabyte each make a box of bounded size.
-TEST(FatalBox, WholeBoxBounded)
-{
+TEST(FatalBox, WholeBoxBounded) {
     std::vector<zrstmtrecord> records = Records(40);
     std::string huge(1 << 20, 'z');
     for (zrstmtrecord &record : records)
@@ -191,8 +181,7 @@ TEST(FatalBox, WholeBoxBounded)
     EXPECT_LT(box.size(), 33 * (kBoxStatementChars + 32));
 }
 
-TEST(CommentColumn, TabsBeforeComment)
-{
+TEST(CommentColumn, TabsBeforeComment) {
     struct Row {
         std::string line;
         int tabs;
@@ -202,23 +191,21 @@ TEST(CommentColumn, TabsBeforeComment)
         {std::string(79, 'x'), 1},
         {std::string(80, 'x'), 0},
         {std::string(100, 'x'), 0},
-        {"\t\t" + std::string(30, 'x'), 5},  // each TAB counts 8: 46 wide
+        {"\t\t" + std::string(30, 'x'), 5}, // each TAB counts 8: 46 wide
     };
     for (const Row &row : rows)
         EXPECT_EQ(CommentTabCount(row.line.data(), row.line.data() + row.line.size()), row.tabs)
             << row.line.size();
 }
 
-TEST(ExpandTabsTest, FixedEight)
-{
+TEST(ExpandTabsTest, FixedEight) {
     std::string out = "<";
     ExpandTabs(out, "\ta\t\tb");
     EXPECT_EQ(out, "<        a                b");
 }
 
 // The _line path, for names that exist nowhere (so ".zrs" turns to ".qms").
-TEST(LineRecordPathTest, Table)
-{
+TEST(LineRecordPathTest, Table) {
     struct Row {
         const char *name;
         const char *cwd;
@@ -243,8 +230,7 @@ TEST(LineRecordPathTest, Table)
 }
 
 // An existing source keeps ".zrs"; the test maps C: to the host root.
-TEST(LineRecordPathTest, ExistingZrsKept)
-{
+TEST(LineRecordPathTest, ExistingZrsKept) {
     namespace fs = std::filesystem;
     fs::path dir = fs::path(ZR_TEST_SCRATCH) / "linepath";
     fs::create_directories(dir);
@@ -259,8 +245,7 @@ TEST(LineRecordPathTest, ExistingZrsKept)
 }
 
 // A scratch source in program form (the tests map C: to the host root).
-static std::string ScratchSource(const char *folder)
-{
+static std::string ScratchSource(const char *folder) {
     namespace fs = std::filesystem;
     fs::path dir = fs::path(ZR_TEST_SCRATCH) / folder;
     fs::create_directories(dir);
@@ -273,8 +258,7 @@ static std::string ScratchSource(const char *folder)
 }
 
 // Each file gets a store of its own, made first and freed when it is done.
-TEST(CompileFileStore, OneStorePerFile)
-{
+TEST(CompileFileStore, OneStorePerFile) {
     std::string base = ScratchSource("store");
     uint32_t generation = ZR_ItemsGeneration();
     for (int file = 1; file <= 2; file++) {
@@ -289,8 +273,7 @@ TEST(CompileFileStore, OneStorePerFile)
 // first allocation after the store: a store made once before, so the heap's
 // own bookkeeping does not grow, and a second one counts the calls a store
 // takes.
-TEST(CompileFileStore, FreedWhenMemoryRunsOut)
-{
+TEST(CompileFileStore, FreedWhenMemoryRunsOut) {
     std::string base = ScratchSource("store-oom");
     EXPECT_EXIT(
         {
@@ -310,4 +293,4 @@ TEST(CompileFileStore, FreedWhenMemoryRunsOut)
         ::testing::ExitedWithCode(42), "");
 }
 
-}  // namespace
+} // namespace

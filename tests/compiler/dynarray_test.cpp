@@ -27,8 +27,8 @@ TEST(DynamicArray, CapacityFollowsSizePlusGrowBy) {
     };
     // Grows to size + 2048 when outgrown; shrinks when over 4096 lie unused.
     const Step steps[] = {
-        {1, 2049},   {2049, 2049}, {2050, 4098}, {5000, 7048}, {2952, 7048},
-        {2951, 4999}, {10, 2058},  {0, 0},       {-5, 0},      {3, 2051},
+        {1, 2049},    {2049, 2049}, {2050, 4098}, {5000, 7048}, {2952, 7048},
+        {2951, 4999}, {10, 2058},   {0, 0},       {-5, 0},      {3, 2051},
     };
     DynamicArray<char> a;
     for (const Step &s : steps) {
@@ -59,13 +59,11 @@ TEST(DynamicArray, InsertRangeTable) {
         const char *expected;
     };
     const Case cases[] = {
-        {"abcd", "XYZ", 2, 0, 3, "abXYZcd"},
-        {"abcd", "XYZ", 0, 1, 2, "YZabcd"},
-        {"abcd", "XYZ", -7, 0, 1, "Xabcd"},    // negative position counts as 0
-        {"abcd", "XYZ", 99, 0, 2, "abcdXY"},   // beyond the end: at the end
-        {"abcd", "XYZ", 4, 0, 3, "abcdXYZ"},
-        {"abcd", "XYZ", 1, 0, 0, "abcd"},
-        {"abcd", "XYZ", 1, 0, -3, "abcd"},     // a negative count inserts nothing
+        {"abcd", "XYZ", 2, 0, 3, "abXYZcd"}, {"abcd", "XYZ", 0, 1, 2, "YZabcd"},
+        {"abcd", "XYZ", -7, 0, 1, "Xabcd"},  // negative position counts as 0
+        {"abcd", "XYZ", 99, 0, 2, "abcdXY"}, // beyond the end: at the end
+        {"abcd", "XYZ", 4, 0, 3, "abcdXYZ"}, {"abcd", "XYZ", 1, 0, 0, "abcd"},
+        {"abcd", "XYZ", 1, 0, -3, "abcd"}, // a negative count inserts nothing
         {"", "XYZ", 0, 0, 3, "XYZ"},
     };
     for (const Case &c : cases) {

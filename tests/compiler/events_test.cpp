@@ -15,20 +15,20 @@ const char kWhenBlock[] = "(_when1 gosub mousedown btn whennew) _endwhen1 _goto 
 const char kDelay1[] =
     "(_ftimer1 timerinit) _forever1 _label 10 _ftimer1 _forever1 _idleifless (_ftimer1 free)";
 
-std::string Delay(const std::string &tenths)
-{
+std::string Delay(const std::string &tenths) {
     return "(_ftimer1 timerinit) _forever1 _label " + tenths +
            " _ftimer1 _forever1 _idleifless (_ftimer1 free)";
 }
 
-std::vector<SequenceRow> EventRows()
-{
+std::vector<SequenceRow> EventRows() {
     return {
         {"WhenGosubArgument",
          {{{"when btn mousedown gosub lbl 1", "((1 lbl arraylabel) gosub mousedown btn whennew)"},
            {"lbl:", "lbl _label"}}}},
-        {"WhenBlock", {{{"when btn mousedown", kWhenBlock}, {"endwhen", "(whenreturn) _endwhen1 _label"}}}},
-        {"WhenBraces", {{{"when btn mousedown {", kWhenBlock}, {"}", "(whenreturn) _endwhen1 _label"}}}},
+        {"WhenBlock",
+         {{{"when btn mousedown", kWhenBlock}, {"endwhen", "(whenreturn) _endwhen1 _label"}}}},
+        {"WhenBraces",
+         {{{"when btn mousedown {", kWhenBlock}, {"}", "(whenreturn) _endwhen1 _label"}}}},
         {"WhenDropFile",
          {{{"when btn dropfile gosub lbl", "((lbl arraylabel) gosub dropfile btn whennew)"},
            {"lbl:", "lbl _label"}}}},
@@ -39,7 +39,8 @@ std::vector<SequenceRow> EventRows()
            {"lbl:", "lbl _label"},
            {"a:", "a _label"}}}},
         {"WhenInside",
-         {{{"when btn inside 1 2 3 4 gosub lbl", "((lbl arraylabel) gosub 4 3 2 1 inside btn whennew)"},
+         {{{"when btn inside 1 2 3 4 gosub lbl",
+            "((lbl arraylabel) gosub 4 3 2 1 inside btn whennew)"},
            {"lbl:", "lbl _label"}}}},
         // Two coordinates: the scan swallows the action and the WHEN opens a
         // handler block.
@@ -83,7 +84,8 @@ std::vector<SequenceRow> EventRows()
             "(((lbl atref) arraylabel) gosub mousedown (btn atref) whennew)"}}},
          true,
          false},
-        {"WithPairs", {{{"with x 1 y 2", "(x y withpush) (1 x 2 y set)"}, {"endwith", "(withpop)"}}}},
+        {"WithPairs",
+         {{{"with x 1 y 2", "(x y withpush) (1 x 2 y set)"}, {"endwith", "(withpop)"}}}},
         // In bare-variable mode the names are still names; values are read.
         {"WithBare",
          {{{"with textwrap 0 hover 1 {",
@@ -94,8 +96,7 @@ std::vector<SequenceRow> EventRows()
         // "colour" is "color" here as in every other word.
         {"WithColour",
          {{{"with colour 3", "(var_colornum withpush) (3 var_colornum)"},
-           {"with colourback 5 x 1",
-            "(var_colorback x withpush) (5 var_colorback) (1 x set)"},
+           {"with colourback 5 x 1", "(var_colorback x withpush) (5 var_colorback) (1 x set)"},
            {"endwith", "(withpop)"},
            {"endwith", "(withpop)"}}}},
         // A key word is the key's name in either mode.
@@ -123,11 +124,12 @@ std::vector<SequenceRow> EventRows()
          {{{"with x 1 with y 2 text a",
             "(x withpush) (1 x set) (y withpush) (2 y set) (a text) (withpop) (withpop)"}}}},
         // Values are never tested.
-        {"WithValueIsAnyWord", {{{"with x text", "(x withpush) (text x set)"}, {"endwith", "(withpop)"}}}},
+        {"WithValueIsAnyWord",
+         {{{"with x text", "(x withpush) (text x set)"}, {"endwith", "(withpop)"}}}},
         {"WithBraces", {{{"with x 1 {", "(x withpush) (1 x set)"}, {"}", "(withpop)"}}}},
         {"LayerPositionImageAbove",
-         {{{"layer bg 10 20 pic above top",
-            "(20 10 bg layerposition) (pic bg layerimage) (top bg layerabove) (bg layershowchanges)"}}}},
+         {{{"layer bg 10 20 pic above top", "(20 10 bg layerposition) (pic bg layerimage) (top bg "
+                                            "layerabove) (bg layershowchanges)"}}}},
         {"LayerWait",
          {{{"layer bg wait",
             "(bg layershowchanges) _laywait1 _label (bg ele_layerbusy) _laywait1 _idleif (bg "
@@ -141,7 +143,8 @@ std::vector<SequenceRow> EventRows()
             "(hello bg layertext) (bg layerhide) (bg layerfree) (2 1 bg layerposition) (bg "
             "layershowchanges)"}}}},
         {"SoundPlayLoop", {{{"sound music play loop", "(music soundplay) (music soundloop)"}}}},
-        {"SoundVolumeFade", {{{"sound s volume 50 fade 10", "(50 s soundvolume) (10 s soundfade)"}}}},
+        {"SoundVolumeFade",
+         {{{"sound s volume 50 fade 10", "(50 s soundvolume) (10 s soundfade)"}}}},
         {"SoundWait",
          {{{"sound s wait", "_soundwait1 _label (s ele_soundbusy) _soundwait1 _idleif"}}}},
         {"DelayInteger", {{{"delay 2", Delay("20")}}}},
@@ -223,14 +226,12 @@ std::vector<SequenceRow> EventRows()
     };
 }
 
-TEST_F(SequenceTest, EventStatementsGolden)
-{
+TEST_F(SequenceTest, EventStatementsGolden) {
     for (const SequenceRow &row : EventRows())
         ExpectSequence(row);
 }
 
-TEST_F(SequenceTest, InlineWithLeavesTheDepth)
-{
+TEST_F(SequenceTest, InlineWithLeavesTheDepth) {
     EXPECT_EQ(CompileOne("with x 1 text a", ""), "(x withpush) (1 x set) (a text) (withpop)");
     EXPECT_EQ(g_State.withDepth, 0);
     EXPECT_EQ(CompileOne("with x 1", ""), "(x withpush) (1 x set)");
@@ -239,8 +240,7 @@ TEST_F(SequenceTest, InlineWithLeavesTheDepth)
 
 // The event words' dictionary is made in each file's store at its first
 // WHEN, and dropped when the next file starts.
-TEST_F(SequenceTest, WhenEventWordsAreLookedUpInTheFilesStore)
-{
+TEST_F(SequenceTest, WhenEventWordsAreLookedUpInTheFilesStore) {
     for (int file = 0; file < 2; file++) {
         NewFile();
         EXPECT_EQ(WhenEventTable[0], nullptr);
@@ -253,12 +253,11 @@ TEST_F(SequenceTest, WhenEventWordsAreLookedUpInTheFilesStore)
 }
 
 struct EventFatal {
-    std::vector<std::string> statements;  // the last one fails
+    std::vector<std::string> statements; // the last one fails
     const char *message;
 };
 
-TEST_F(SequenceTest, EventFatals)
-{
+TEST_F(SequenceTest, EventFatals) {
     std::vector<std::string> whens(999, "when btn mousedown");
     const EventFatal rows[] = {
         {{"when btn"}, "Too few parameters for WHEN"},
@@ -303,17 +302,16 @@ TEST_F(SequenceTest, EventFatals)
 
 // A WITH closed inside an IF: the code up to the IF's end, which reports
 // the crossing.
-TEST_F(SequenceTest, WithCrossingAnIf)
-{
+TEST_F(SequenceTest, WithCrossingAnIf) {
     std::vector<std::string> codes = CompileFile({"with x 1", "if y", "endwith"});
-    EXPECT_EQ(codes, (std::vector<std::string>{"(x withpush) (1 x set)", "y _else1 _ifnot", "(withpop)"}));
+    EXPECT_EQ(codes,
+              (std::vector<std::string>{"(x withpush) (1 x set)", "y _else1 _ifnot", "(withpop)"}));
     zrfatalerror error = Fatal([&] { CompileOne("endif", ""); });
     EXPECT_EQ(error.message, "with statement crosses a if statement");
 }
 
 // 998 nested WHEN blocks fit and close again.
-TEST_F(SequenceTest, WhenNestingUpToTheBound)
-{
+TEST_F(SequenceTest, WhenNestingUpToTheBound) {
     for (int i = 1; i <= 998; i++) {
         std::string n = std::to_string(i);
         ASSERT_EQ(CompileOne("when btn mousedown", ""),
@@ -321,7 +319,8 @@ TEST_F(SequenceTest, WhenNestingUpToTheBound)
                       " _label");
     }
     for (int i = 998; i >= 1; i--)
-        ASSERT_EQ(CompileOne("endwhen", ""), "(whenreturn) _endwhen" + std::to_string(i) + " _label");
+        ASSERT_EQ(CompileOne("endwhen", ""),
+                  "(whenreturn) _endwhen" + std::to_string(i) + " _label");
     EXPECT_EQ(g_State.whenDepth, 0);
 }
 
@@ -329,8 +328,7 @@ TEST_F(SequenceTest, WhenNestingUpToTheBound)
 // named "layer"/"sound" plus the word.
 using EventTables = CompilerTest;
 
-TEST_F(EventTables, SubKeywordsSortedWithTheirCommands)
-{
+TEST_F(EventTables, SubKeywordsSortedWithTheirCommands) {
     struct Table {
         const char *prefix;
         const char *const *words;
@@ -355,7 +353,8 @@ TEST_F(EventTables, SubKeywordsSortedWithTheirCommands)
     const struct {
         const char *word;
         int32_t count;
-    } fixed[] = {{"free", 0}, {"hide", 0}, {"offsetreset", 0}, {"stop", 0}, {"wait", 0}, {"text", 1}};
+    } fixed[] = {{"free", 0}, {"hide", 0}, {"offsetreset", 0},
+                 {"stop", 0}, {"wait", 0}, {"text", 1}};
     int32_t fixedCount = 0;
     for (int32_t i = 1; i < ZR_LAYER_SUBCOMMANDS; i++)
         fixedCount += LayerSubcommands[i].argumentCount >= 0;
@@ -366,12 +365,11 @@ TEST_F(EventTables, SubKeywordsSortedWithTheirCommands)
     }
 }
 
-TEST_F(EventTables, WaitFlags)
-{
+TEST_F(EventTables, WaitFlags) {
     EXPECT_TRUE(IsWaitFlagCommand(LookupCommand("var_keypressed")));
     EXPECT_TRUE(IsWaitFlagCommand(LookupCommand("var_mousekey")));
     EXPECT_TRUE(IsWaitFlagCommand(LookupCommand("var_mousepressed")));
     EXPECT_FALSE(IsWaitFlagCommand(LookupCommand("var_mouseup")));
 }
 
-}  // namespace
+} // namespace

@@ -27,12 +27,11 @@ struct Outcome {
 };
 
 class Expression : public ::testing::Test {
-protected:
+  protected:
     char statement[64] = {};
     zroutput previous;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ZR_ItemsInit(0);
         ResetCompilerRun();
         ResetCompilerState();
@@ -43,8 +42,7 @@ protected:
         // The caller's output, which every way out of an expression restores.
         previous = SetOutputTarget({statement, statement + sizeof statement, "statement"});
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetOutputTarget(previous);
         g_AtVarFlag = 1;
         SetFatalCapture(false);
@@ -53,8 +51,7 @@ protected:
     }
 
     // One expression from the start of text, as a statement argument.
-    Outcome CompileOne(const std::string &text, bool bare)
-    {
+    Outcome CompileOne(const std::string &text, bool bare) {
         g_AtVarFlag = bare ? 0 : 1;
         std::string buffer = text;
         char *cursor = &buffer[0];
@@ -68,8 +65,7 @@ protected:
     }
 
     // Arguments one after another, as the statement compiler reads them.
-    Outcome CompileArguments(const std::string &text, bool bare)
-    {
+    Outcome CompileArguments(const std::string &text, bool bare) {
         g_AtVarFlag = bare ? 0 : 1;
         std::string buffer = text;
         char *cursor = &buffer[0];
@@ -89,9 +85,7 @@ protected:
         return outcome;
     }
 
-    template <typename F>
-    static void CaptureFatal(Outcome &outcome, F body)
-    {
+    template <typename F> static void CaptureFatal(Outcome &outcome, F body) {
         try {
             body();
         } catch (const zrfatalerror &fatal) {
@@ -104,8 +98,7 @@ protected:
 };
 
 // Parentheses outside string literals pair up.
-bool Balanced(const std::string &text)
-{
+bool Balanced(const std::string &text) {
     int depth = 0;
     char quote = 0;
     for (size_t i = 0; i < text.size(); i++) {
@@ -130,7 +123,7 @@ struct GoldenRow {
     const char *input;
     bool bare;
     const char *text;
-    uint32_t kind;  // 0: any
+    uint32_t kind; // 0: any
     const char *remainder;
 };
 
@@ -258,16 +251,25 @@ const GoldenRow kGolden[] = {
 };
 
 // After a postfix "++" or "--" comes a binary operator, whichever it is.
-TEST_F(Expression, PostfixThenBinaryOperator)
-{
+TEST_F(Expression, PostfixThenBinaryOperator) {
     const struct {
         const char *text;
         const char *command;
-    } binaries[] = {{"*", "multiply"},  {"/", "divide"},   {"%", "modulus"},
-                    {"+", "add"},       {"-", "subtract"}, {"<", "lessthan"},
-                    {">=", "equalgreaterthan"}, {"==", "equal"}, {"!=", "notequal"},
-                    {"&", "and"},       {"|", "or"},       {"^", "xor"},
-                    {"&&", "logand"},   {"||", "logor"},   {"<<", "shiftleft"},
+    } binaries[] = {{"*", "multiply"},
+                    {"/", "divide"},
+                    {"%", "modulus"},
+                    {"+", "add"},
+                    {"-", "subtract"},
+                    {"<", "lessthan"},
+                    {">=", "equalgreaterthan"},
+                    {"==", "equal"},
+                    {"!=", "notequal"},
+                    {"&", "and"},
+                    {"|", "or"},
+                    {"^", "xor"},
+                    {"&&", "logand"},
+                    {"||", "logor"},
+                    {"<<", "shiftleft"},
                     {"$", "strcat"}};
     for (const char *postfix : {"++", "--"}) {
         std::string command = postfix[0] == '+' ? "postincrement" : "postdecrement";
@@ -287,8 +289,7 @@ TEST_F(Expression, PostfixThenBinaryOperator)
     }
 }
 
-TEST_F(Expression, GoldenTable)
-{
+TEST_F(Expression, GoldenTable) {
     for (const GoldenRow &row : kGolden) {
         SCOPED_TRACE(std::string(row.bare ? "bare " : "") + row.input);
         int32_t tails = OpenTailCount();
@@ -309,8 +310,7 @@ TEST_F(Expression, GoldenTable)
     }
 }
 
-TEST_F(Expression, AssignmentFlagFollowsTheLastReduction)
-{
+TEST_F(Expression, AssignmentFlagFollowsTheLastReduction) {
     struct Row {
         const char *input;
         uint8_t flag;
@@ -325,8 +325,7 @@ TEST_F(Expression, AssignmentFlagFollowsTheLastReduction)
     }
 }
 
-TEST_F(Expression, NothingToReadGivesTheEmptyToken)
-{
+TEST_F(Expression, NothingToReadGivesTheEmptyToken) {
     for (const char *input : {"", " x", ")", ">5"}) {
         SCOPED_TRACE(input);
         std::string buffer = input;
@@ -339,8 +338,7 @@ TEST_F(Expression, NothingToReadGivesTheEmptyToken)
     }
 }
 
-TEST_F(Expression, LoopIndexRead)
-{
+TEST_F(Expression, LoopIndexRead) {
     g_State.loopDepth = 1;
     g_State.loopStack[1].liName = "_li1";
     Outcome outcome = CompileOne("@loop", false);
@@ -348,8 +346,7 @@ TEST_F(Expression, LoopIndexRead)
     EXPECT_EQ(outcome.results[0].text, "(_li1 at)");
 }
 
-TEST_F(Expression, NestedTextWithoutTrailingBlank)
-{
+TEST_F(Expression, NestedTextWithoutTrailingBlank) {
     char out[64] = {};
     SetOutputTarget({out, out + sizeof out, "statement"});
     char *cursor = out;
@@ -360,15 +357,14 @@ TEST_F(Expression, NestedTextWithoutTrailingBlank)
     EXPECT_STREQ(out, "(b a add)");
 }
 
-TEST_F(Expression, TrimAndOperandModes)
-{
+TEST_F(Expression, TrimAndOperandModes) {
     char text[] = "(a b) \t \t";
     TrimRight(text);
     EXPECT_STREQ(text, "(a b)");
     struct Row {
         int32_t code;
         int32_t mode;
-    } rows[] = {{3, 1},  {43, 1},  {52, 1}, {53, 1}, {54, 1}, {55, 1}, {56, 1},
+    } rows[] = {{3, 1},   {43, 1},  {52, 1}, {53, 1}, {54, 1}, {55, 1}, {56, 1},
                 {58, -1}, {59, -1}, {1, 0},  {4, 0},  {23, 0}, {24, 0}, {28, 0}};
     for (const Row &row : rows)
         EXPECT_EQ(OperatorOperandMode(row.code), row.mode) << row.code;
@@ -380,21 +376,20 @@ struct FatalRow {
     const char *detail;
 };
 
-std::string Repeat(const char *piece, int n)
-{
+std::string Repeat(const char *piece, int n) {
     std::string text;
     for (int i = 0; i < n; i++)
         text += piece;
     return text;
 }
 
-TEST_F(Expression, FatalTable)
-{
+TEST_F(Expression, FatalTable) {
     const FatalRow rows[] = {
         {"a != 1", "Underflow of items", "lognot"},
         {"x =", "Underflow of items", "set"},
         {Repeat("!", 2048) + "x", "Operator Overflow", ""},
-        {"f(" + Repeat("1,", 2047) + "1)", "Item Overflow possible missing closing parentheses", ""},
+        {"f(" + Repeat("1,", 2047) + "1)", "Item Overflow possible missing closing parentheses",
+         ""},
         {"f(" + Repeat("1,", 2046) + "1)", "Item Overflow", ""},
         {"x = a[1", "Missing close brace on array", ""},
         {"x = a[1 2]", "Missing close brace on array", ""},
@@ -421,13 +416,12 @@ TEST_F(Expression, FatalTable)
     }
 }
 
-TEST_F(Expression, LimitsOneBelowTheFatalCompile)
-{
+TEST_F(Expression, LimitsOneBelowTheFatalCompile) {
     struct Row {
         std::string input;
         size_t length;
     } rows[] = {
-        {Repeat("!", 2047) + "x", 2047 * 9 + 1},  // "(" and " lognot)" per operator
+        {Repeat("!", 2047) + "x", 2047 * 9 + 1}, // "(" and " lognot)" per operator
         {"f(" + Repeat("1,", 2045) + "1)", 1 + 2046 * 2 + 2},
         {Repeat("(", 255) + "x" + Repeat(")", 255), 1},
         {"f('" + Repeat("a", 30000) + "', '" + Repeat("b", 30000) + "')", 60000 + 9},
@@ -444,13 +438,13 @@ TEST_F(Expression, LimitsOneBelowTheFatalCompile)
 
 // Random operator and operand runs end either in a fatal error or in a
 // balanced text, with the writer's open-tail count where it started.
-TEST_F(Expression, RandomTextsEndBalancedOrFatal)
-{
-    const char *pieces[] = {"a",  "b",  "1",  "2.5", "x.y", "(",    ")",  "[",  "]",   "{",
-                            "}",  "+",  "-",  "*",   "/",   "=",    "==", "!",  "@",   "&",
-                            "->", "sizex", ",", ":(", "f(", "++", " ",  " ",  "cm", "$",
-                            "<>", "s.charAt(", "Math.floor(", "new ", ".",  "'s'", "+=", "%",
-                            "\"q\"", "length", "loop"};
+TEST_F(Expression, RandomTextsEndBalancedOrFatal) {
+    const char *pieces[] = {"a",     "b",  "1",  "2.5",       "x.y",         "(",    ")",
+                            "[",     "]",  "{",  "}",         "+",           "-",    "*",
+                            "/",     "=",  "==", "!",         "@",           "&",    "->",
+                            "sizex", ",",  ":(", "f(",        "++",          " ",    " ",
+                            "cm",    "$",  "<>", "s.charAt(", "Math.floor(", "new ", ".",
+                            "'s'",   "+=", "%",  "\"q\"",     "length",      "loop"};
     const size_t n = sizeof pieces / sizeof pieces[0];
     std::mt19937 random(20261216);
     int fatals = 0, compiled = 0;
@@ -484,17 +478,15 @@ TEST_F(Expression, RandomTextsEndBalancedOrFatal)
 // operators, operands, calls, labelled arrays, indexes, attributes, member
 // reads, units, postfix "++"/"--" and binary operators.
 class ExpressionGenerator {
-public:
+  public:
     ExpressionGenerator(uint32_t seed, bool bare) : random_(seed), bare_(bare) {}
 
-    std::string Expression(int depth)
-    {
+    std::string Expression(int depth) {
         std::string text = Unary(depth);
         while (depth < 3 && Chance(35)) {
-            static const char *const binaries[] = {"+",  "-",  "*",  "/", "%",  "<",  ">",
-                                                   "<=", ">=", "==", "!=", "<>", "&",  "|",
-                                                   "^",  "&&", "||", "<<", ">>", "$",  "+=",
-                                                   "-=", "->"};
+            static const char *const binaries[] = {
+                "+", "-", "*", "/",  "%",  "<",  ">",  "<=", ">=", "==", "!=", "<>",
+                "&", "|", "^", "&&", "||", "<<", ">>", "$",  "+=", "-=", "->"};
             const char *binary = Pick(binaries);
             if (std::string(binary) == "->") {
                 text += "->sizex";
@@ -505,26 +497,22 @@ public:
         return text;
     }
 
-private:
+  private:
     std::mt19937 random_;
     bool bare_;
 
     bool Chance(int percent) { return (int)(random_() % 100) < percent; }
-    template <size_t N>
-    const char *Pick(const char *const (&choices)[N])
-    {
+    template <size_t N> const char *Pick(const char *const (&choices)[N]) {
         return choices[random_() % N];
     }
 
-    std::string Unary(int depth)
-    {
+    std::string Unary(int depth) {
         static const char *const prefixes[] = {"-", "!", "@", "&", "++", "--", "$", "#", "%", "*"};
         std::string text = Chance(20) ? Pick(prefixes) : "";
         return text + Postfixed(depth);
     }
 
-    std::string Arguments(int depth)
-    {
+    std::string Arguments(int depth) {
         std::string text;
         int n = (int)(random_() % 3);
         for (int i = 0; i < n; i++)
@@ -532,20 +520,35 @@ private:
         return text;
     }
 
-    std::string Postfixed(int depth)
-    {
+    std::string Postfixed(int depth) {
         static const char *const names[] = {"a", "b", "x", "cnt", "mousex", "length"};
         static const char *const numbers[] = {"1", "2.5", "0x1f"};
         static const char *const units[] = {"cm", "pt", "in", "sizex"};
         std::string text;
-        bool closed = false;  // ends in a bracket: a unit may follow
+        bool closed = false; // ends in a bracket: a unit may follow
         switch (depth >= 3 ? random_() % 3 : random_() % 7) {
-        case 0: text = Pick(names); break;
-        case 1: text = Pick(numbers); closed = !Chance(50); break;
-        case 2: text = Chance(50) ? "'s'" : "\"q\""; break;
-        case 3: text = "(" + Expression(depth + 1) + ")"; closed = true; break;
-        case 4: text = std::string(Pick(names)) + "(" + Arguments(depth) + ")"; closed = true; break;
-        case 5: text = "lbl:(" + Arguments(depth) + ")"; closed = true; break;
+        case 0:
+            text = Pick(names);
+            break;
+        case 1:
+            text = Pick(numbers);
+            closed = !Chance(50);
+            break;
+        case 2:
+            text = Chance(50) ? "'s'" : "\"q\"";
+            break;
+        case 3:
+            text = "(" + Expression(depth + 1) + ")";
+            closed = true;
+            break;
+        case 4:
+            text = std::string(Pick(names)) + "(" + Arguments(depth) + ")";
+            closed = true;
+            break;
+        case 5:
+            text = "lbl:(" + Arguments(depth) + ")";
+            closed = true;
+            break;
         default:
             text = bare_ && Chance(50) ? "s.charAt(" + Arguments(depth) + ")"
                                        : "Math.floor(" + Arguments(depth) + ")";
@@ -555,17 +558,33 @@ private:
         int n = depth >= 3 ? 0 : (int)(random_() % 4);
         for (int i = 0; i < n; i++) {
             switch (random_() % 7) {
-            case 0: text += "[" + Expression(depth + 1) + "]"; closed = true; break;
-            case 1: text += "{" + Expression(depth + 1) + "}"; closed = true; break;
-            case 2: text += "." + std::string(Pick(names)); closed = false; break;
-            case 3: text += Chance(50) ? "++" : "--"; closed = false; break;
+            case 0:
+                text += "[" + Expression(depth + 1) + "]";
+                closed = true;
+                break;
+            case 1:
+                text += "{" + Expression(depth + 1) + "}";
+                closed = true;
+                break;
+            case 2:
+                text += "." + std::string(Pick(names));
+                closed = false;
+                break;
+            case 3:
+                text += Chance(50) ? "++" : "--";
+                closed = false;
+                break;
             case 4:
                 if (closed)
                     text += Pick(units);
                 closed = false;
                 break;
-            case 5: text += ".m(" + Arguments(depth) + ")"; closed = true; break;
-            default: break;
+            case 5:
+                text += ".m(" + Arguments(depth) + ")";
+                closed = true;
+                break;
+            default:
+                break;
             }
         }
         return text;
@@ -574,8 +593,7 @@ private:
 
 // A statement argument and the same expression in brackets mean the same:
 // the end of the text reduces what is stacked as a closing bracket does.
-TEST_F(Expression, StatementAndBracketedFormsAgree)
-{
+TEST_F(Expression, StatementAndBracketedFormsAgree) {
     int compared = 0, fatal = 0;
     for (bool bare : {false, true}) {
         ExpressionGenerator generator(bare ? 1617 : 1216, bare);
@@ -605,4 +623,4 @@ TEST_F(Expression, StatementAndBracketedFormsAgree)
     EXPECT_GT(fatal, 20);
 }
 
-}  // namespace
+} // namespace

@@ -14,14 +14,12 @@ struct HooksTest : ::testing::Test {
     void TearDown() override { ZR_ItemsFree(); }
 };
 
-TEST(Hooks, ZeroValueIsTheIntegerZero)
-{
+TEST(Hooks, ZeroValueIsTheIntegerZero) {
     EXPECT_EQ(ZR_ZeroValue(), 0u);
     EXPECT_NE(ZR_ZeroValue(), ZR_NULL_HANDLE);
 }
 
-TEST(Hooks, IndexedColourIsAllZero)
-{
+TEST(Hooks, IndexedColourIsAllZero) {
     zrcolor record;
     memset(&record, 0xFF, sizeof record);
     EXPECT_EQ(StubIndexedColor(&record, 7), &record);
@@ -32,8 +30,7 @@ TEST(Hooks, IndexedColourIsAllZero)
     EXPECT_EQ(StubIndexedColor(nullptr, 7), nullptr);
 }
 
-TEST_F(HooksTest, ResolveVarNameAddsAReferenceToLiveItems)
-{
+TEST_F(HooksTest, ResolveVarNameAddsAReferenceToLiveItems) {
     zrvalue a = ZR_ItemAddCString("a", 0);
     EXPECT_EQ(StubResolveVarName(nullptr, a), a);
     EXPECT_EQ(ZR_Items.table[(a >> 32) & ZR_ITEM_NUMBER_MAX].refCount, 2u);
@@ -47,8 +44,7 @@ TEST_F(HooksTest, ResolveVarNameAddsAReferenceToLiveItems)
     EXPECT_EQ(ZR_Items.table[(a >> 32) & ZR_ITEM_NUMBER_MAX].refCount, 2u);
 }
 
-TEST(Hooks, NeutralAnswers)
-{
+TEST(Hooks, NeutralAnswers) {
     zrinstance instance{};
     zrvalue value = ZR_MakeInt(3);
     double d = 0;
@@ -79,13 +75,11 @@ TEST(Hooks, NeutralAnswers)
     EXPECT_STREQ(buffer, "abcdefg");
 }
 
-TEST(HooksDeathTest, OutOfMemoryEndsWithThree)
-{
+TEST(HooksDeathTest, OutOfMemoryEndsWithThree) {
     EXPECT_EXIT(ZR_RuntimeOutOfMemory(), ::testing::ExitedWithCode(3), "^Out of memory\n$");
 }
 
-TEST(HooksDeathTest, InternalErrorNamesItself)
-{
+TEST(HooksDeathTest, InternalErrorNamesItself) {
     EXPECT_EXIT(ZR_RuntimeInternalError("release of FILE items is not available"),
                 ::testing::ExitedWithCode(3),
                 "^Internal error: release of FILE items is not available\n$");

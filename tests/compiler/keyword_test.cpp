@@ -13,26 +13,22 @@
 namespace {
 
 struct KeywordTest : ::testing::Test {
-    void SetUp() override
-    {
+    void SetUp() override {
         ZR_ItemsInit(0);
         ResetCompilerState();
         ClearLoops();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ClearLoops();
         ZR_ItemsFree();
     }
-    static void ClearLoops()
-    {
+    static void ClearLoops() {
         for (int32_t i = 0; i <= 2; i++)
             g_State.loopStack[i] = zrlooprecord();
         g_State.loopDepth = 0;
     }
     // A loop record straight onto the stack, as the loop statements push it.
-    static void PushLoop(uint8_t isWhile, const char *indexName)
-    {
+    static void PushLoop(uint8_t isWhile, const char *indexName) {
         g_State.loopDepth++;
         zrlooprecord &record = g_State.loopStack[g_State.loopDepth];
         record.isWhile = isWhile;
@@ -40,8 +36,7 @@ struct KeywordTest : ::testing::Test {
     }
 };
 
-TEST_F(KeywordTest, LookupTable)
-{
+TEST_F(KeywordTest, LookupTable) {
     struct Row {
         const char *word;
         uint8_t atStart;
@@ -54,7 +49,7 @@ TEST_F(KeywordTest, LookupTable)
         {"imagecentre", 0, 430, "imagecenter"},
         {"colourdialog", 0, 84, "colordialog"},
         {"ImageCentre", 1, 430, "imagecenter"},
-        {"centrex", 0, 0, "centrex"},       // no command either way: word kept
+        {"centrex", 0, 0, "centrex"}, // no command either way: word kept
         {"Add", 0, 16, "add"},
         {"MsgBox", 1, 628, "msgbox"},
         {"while", 1, 1533, "while"},
@@ -70,8 +65,7 @@ TEST_F(KeywordTest, LookupTable)
     }
 }
 
-TEST_F(KeywordTest, EndloopFollowsTheInnermostLoop)
-{
+TEST_F(KeywordTest, EndloopFollowsTheInnermostLoop) {
     struct Row {
         uint8_t isWhile;
         const char *word;
@@ -93,8 +87,7 @@ TEST_F(KeywordTest, EndloopFollowsTheInnermostLoop)
     }
 }
 
-TEST_F(KeywordTest, EndloopWithoutLoopIsFatal)
-{
+TEST_F(KeywordTest, EndloopWithoutLoopIsFatal) {
     for (const char *text : {"next", "endloop"}) {
         EXPECT_EXIT(
             {
@@ -106,8 +99,7 @@ TEST_F(KeywordTest, EndloopWithoutLoopIsFatal)
     }
 }
 
-TEST_F(KeywordTest, MemberCommands)
-{
+TEST_F(KeywordTest, MemberCommands) {
     EXPECT_EQ(LookupEleCommand("length"), 286);
     EXPECT_EQ(LookupEleCommand("Length"), 286);
     EXPECT_EQ(LookupEleCommand("nosuchmember"), 0);
@@ -122,8 +114,7 @@ TEST_F(KeywordTest, MemberCommands)
     EXPECT_EQ(name, "x");
 }
 
-TEST_F(KeywordTest, VarCommandResolvesLoop)
-{
+TEST_F(KeywordTest, VarCommandResolvesLoop) {
     PushLoop(0, "_li3");
     PushLoop(1, "");
     std::string name = "LOOP";
@@ -131,8 +122,7 @@ TEST_F(KeywordTest, VarCommandResolvesLoop)
     EXPECT_EQ(name, "_li3");
 }
 
-TEST_F(KeywordTest, VarCommandLoopWithoutLoopIsFatal)
-{
+TEST_F(KeywordTest, VarCommandLoopWithoutLoopIsFatal) {
     EXPECT_EXIT(
         {
             dup2(2, 1);

@@ -9,7 +9,6 @@
 #include "compiler/compilestate.h"
 #include "compiler/lexer.h"
 #include "compiler/source.h"
-#include "compiler/compilestate.h"
 #include "runtime/zrruntime.h"
 
 namespace {
@@ -19,35 +18,30 @@ enum Mode { NORMAL, BARE_NOATVAR, BARE_JS };
 // A fresh store (the unit words are looked up through it) and the given mode;
 // the run-wide settings are put back afterwards.
 struct LexerTest : ::testing::Test {
-    void SetUp() override
-    {
+    void SetUp() override {
         ZR_ItemsInit(0);
         ResetCompilerState();
         SetMode(NORMAL);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         SetMode(NORMAL);
         ZR_ItemsFree();
     }
-    static void SetMode(Mode mode)
-    {
+    static void SetMode(Mode mode) {
         g_AtVarFlag = mode == BARE_NOATVAR ? 0 : 1;
         SetCurrentSourceName(mode == BARE_JS ? "C:\\s\\demo.JS" : "C:\\s\\demo.zrs");
     }
 };
 
-const char *ModeName(Mode mode)
-{
+const char *ModeName(Mode mode) {
     return mode == NORMAL ? "normal" : mode == BARE_NOATVAR ? "noatvar" : "js";
 }
 
-TEST_F(LexerTest, GetTokenTable)
-{
+TEST_F(LexerTest, GetTokenTable) {
     struct Row {
         Mode mode;
         const char *input;
-        const char *text;  // null: the empty token
+        const char *text; // null: the empty token
         uint32_t kind;
         const char *left;
         uint8_t control;
@@ -107,7 +101,13 @@ TEST_F(LexerTest, GetTokenTable)
         {NORMAL, "{x", nullptr, TOKEN_STRING, "{x", 0},
         {NORMAL, "Hello World", "hello", TOKEN_WORD, " World", 0},
         {NORMAL, "C:\\Dir\\F_1", "c:\\dir\\f_1", TOKEN_CALL, "", 0},
-        {NORMAL, "a\xe9" "b", "a", TOKEN_WORD, "\xe9" "b", 0},
+        {NORMAL,
+         "a\xe9"
+         "b",
+         "a", TOKEN_WORD,
+         "\xe9"
+         "b",
+         0},
         {NORMAL, "", nullptr, TOKEN_STRING, "", 0},
         {NORMAL, "  x", nullptr, TOKEN_STRING, "  x", 0},
     };
@@ -131,8 +131,7 @@ TEST_F(LexerTest, GetTokenTable)
     }
 }
 
-TEST_F(LexerTest, GetTokenNullCursor)
-{
+TEST_F(LexerTest, GetTokenNullCursor) {
     char *none = nullptr;
     zrtoken token = GetToken(&none, nullptr);
     EXPECT_EQ(token.Text(), nullptr);
@@ -141,8 +140,7 @@ TEST_F(LexerTest, GetTokenNullCursor)
 }
 
 // Reading a statement's operands one after another leaves nothing behind.
-TEST_F(LexerTest, GetTokenWalksAStatement)
-{
+TEST_F(LexerTest, GetTokenWalksAStatement) {
     char text[] = "Text \"a b\" 0050 x:";
     char *cursor = text;
     std::vector<std::string> seen;
@@ -157,8 +155,7 @@ TEST_F(LexerTest, GetTokenWalksAStatement)
     EXPECT_STREQ(cursor, "");
 }
 
-TEST_F(LexerTest, ScannerTable)
-{
+TEST_F(LexerTest, ScannerTable) {
     enum Scanner { PREFIX, BINARY, UNIT };
     struct Row {
         Scanner scanner;
@@ -166,34 +163,48 @@ TEST_F(LexerTest, ScannerTable)
         int32_t code;
         int advance;
     } rows[] = {
-        {BINARY, "!=", 22, 2},      {BINARY, "!x", 0, 0},       {BINARY, "<>", 22, 2},
-        {BINARY, "=<", 10, 2},      {BINARY, "=>", 9, 2},       {BINARY, "->", 3, 2},
-        {BINARY, "-=", 59, 2},      {BINARY, "--", 56, 2},      {BINARY, ":(", 35, 2},
-        {BINARY, ":x", 0, 0},       {BINARY, ".length", 3, 1},  {BINARY, ".Length(", 57, 1},
-        {BINARY, ".lengthx", 52, 1}, {BINARY, ".5", 0, 0},      {BINARY, ".LENGTH", 3, 1},
-        {BINARY, ".b", 52, 1},      {BINARY, ".f(", 57, 1},     {BINARY, ".", 52, 1},
-        {BINARY, "$", 32, 1},       {BINARY, "%", 19, 1},       {BINARY, "&&", 13, 2},
-        {BINARY, "&", 2, 1},        {BINARY, "(", 24, 1},       {BINARY, ")", 6, 1},
-        {BINARY, "*", 20, 1},       {BINARY, "++", 55, 2},      {BINARY, "+=", 58, 2},
-        {BINARY, "+", 1, 1},        {BINARY, "-", 33, 1},       {BINARY, "/", 7, 1},
-        {BINARY, "<<", 29, 2},      {BINARY, "<=", 10, 2},      {BINARY, "<", 12, 1},
-        {BINARY, "==", 8, 2},       {BINARY, "=", 28, 1},       {BINARY, ">>", 30, 2},
-        {BINARY, ">=", 9, 2},       {BINARY, ">", 11, 1},       {BINARY, "[", 23, 1},
-        {BINARY, "]", 5, 1},        {BINARY, "^", 34, 1},       {BINARY, "{", 50, 1},
-        {BINARY, "||", 15, 2},      {BINARY, "|", 26, 1},       {BINARY, "}", 51, 1},
-        {BINARY, "x", 0, 0},        {BINARY, "", 0, 0},         {BINARY, "@", 0, 0},
-        {PREFIX, "++", 53, 2},      {PREFIX, "--", 54, 2},      {PREFIX, "-", 21, 1},
-        {PREFIX, "(", 25, 1},       {PREFIX, "@", 4, 1},        {PREFIX, "=", 0, 0},
-        {PREFIX, "!", 14, 1},       {PREFIX, "#", 17, 1},       {PREFIX, "$", 31, 1},
-        {PREFIX, "%", 18, 1},       {PREFIX, "&", 43, 1},       {PREFIX, "*", 16, 1},
-        {PREFIX, "+", 27, 1},       {PREFIX, "x", 0, 0},        {PREFIX, "", 0, 0},
-        {UNIT, "cm", 39, 2},        {UNIT, "cm2", 39, 2},       {UNIT, "cmX", 0, 0},
-        {UNIT, "Cm", 0, 0},         {UNIT, "um", 37, 2},        {UNIT, "in", 36, 2},
-        {UNIT, "cmx", 0, 0},        {UNIT, "mm", 38, 2},        {UNIT, "pct", 40, 3},
-        {UNIT, "pica", 42, 4},      {UNIT, "pixels", 44, 6},    {UNIT, "pixelsx", 45, 7},
-        {UNIT, "pixelsy", 46, 7},   {UNIT, "pt+1", 41, 2},      {UNIT, "size", 47, 4},
-        {UNIT, "sizex", 48, 5},     {UNIT, "sizey)", 49, 5},    {UNIT, "pixelsxy", 0, 0},
-        {UNIT, "", 0, 0},           {UNIT, "5cm", 0, 0},        {UNIT, "abcdefghijklmnop", 0, 0},
+        {BINARY, "!=", 22, 2},       {BINARY, "!x", 0, 0},
+        {BINARY, "<>", 22, 2},       {BINARY, "=<", 10, 2},
+        {BINARY, "=>", 9, 2},        {BINARY, "->", 3, 2},
+        {BINARY, "-=", 59, 2},       {BINARY, "--", 56, 2},
+        {BINARY, ":(", 35, 2},       {BINARY, ":x", 0, 0},
+        {BINARY, ".length", 3, 1},   {BINARY, ".Length(", 57, 1},
+        {BINARY, ".lengthx", 52, 1}, {BINARY, ".5", 0, 0},
+        {BINARY, ".LENGTH", 3, 1},   {BINARY, ".b", 52, 1},
+        {BINARY, ".f(", 57, 1},      {BINARY, ".", 52, 1},
+        {BINARY, "$", 32, 1},        {BINARY, "%", 19, 1},
+        {BINARY, "&&", 13, 2},       {BINARY, "&", 2, 1},
+        {BINARY, "(", 24, 1},        {BINARY, ")", 6, 1},
+        {BINARY, "*", 20, 1},        {BINARY, "++", 55, 2},
+        {BINARY, "+=", 58, 2},       {BINARY, "+", 1, 1},
+        {BINARY, "-", 33, 1},        {BINARY, "/", 7, 1},
+        {BINARY, "<<", 29, 2},       {BINARY, "<=", 10, 2},
+        {BINARY, "<", 12, 1},        {BINARY, "==", 8, 2},
+        {BINARY, "=", 28, 1},        {BINARY, ">>", 30, 2},
+        {BINARY, ">=", 9, 2},        {BINARY, ">", 11, 1},
+        {BINARY, "[", 23, 1},        {BINARY, "]", 5, 1},
+        {BINARY, "^", 34, 1},        {BINARY, "{", 50, 1},
+        {BINARY, "||", 15, 2},       {BINARY, "|", 26, 1},
+        {BINARY, "}", 51, 1},        {BINARY, "x", 0, 0},
+        {BINARY, "", 0, 0},          {BINARY, "@", 0, 0},
+        {PREFIX, "++", 53, 2},       {PREFIX, "--", 54, 2},
+        {PREFIX, "-", 21, 1},        {PREFIX, "(", 25, 1},
+        {PREFIX, "@", 4, 1},         {PREFIX, "=", 0, 0},
+        {PREFIX, "!", 14, 1},        {PREFIX, "#", 17, 1},
+        {PREFIX, "$", 31, 1},        {PREFIX, "%", 18, 1},
+        {PREFIX, "&", 43, 1},        {PREFIX, "*", 16, 1},
+        {PREFIX, "+", 27, 1},        {PREFIX, "x", 0, 0},
+        {PREFIX, "", 0, 0},          {UNIT, "cm", 39, 2},
+        {UNIT, "cm2", 39, 2},        {UNIT, "cmX", 0, 0},
+        {UNIT, "Cm", 0, 0},          {UNIT, "um", 37, 2},
+        {UNIT, "in", 36, 2},         {UNIT, "cmx", 0, 0},
+        {UNIT, "mm", 38, 2},         {UNIT, "pct", 40, 3},
+        {UNIT, "pica", 42, 4},       {UNIT, "pixels", 44, 6},
+        {UNIT, "pixelsx", 45, 7},    {UNIT, "pixelsy", 46, 7},
+        {UNIT, "pt+1", 41, 2},       {UNIT, "size", 47, 4},
+        {UNIT, "sizex", 48, 5},      {UNIT, "sizey)", 49, 5},
+        {UNIT, "pixelsxy", 0, 0},    {UNIT, "", 0, 0},
+        {UNIT, "5cm", 0, 0},         {UNIT, "abcdefghijklmnop", 0, 0},
     };
     for (const Row &row : rows) {
         std::vector<char> text(row.input, row.input + strlen(row.input) + 1);
@@ -213,8 +224,7 @@ TEST_F(LexerTest, ScannerTable)
 
 // The unit dictionary lives in the store: the per-file reset drops it and
 // a second store still finds the words.
-TEST_F(LexerTest, UnitWordsInANewStore)
-{
+TEST_F(LexerTest, UnitWordsInANewStore) {
     char first[] = "cm";
     char *cursor = first;
     EXPECT_EQ(ScanUnitSuffix(&cursor), 39);
@@ -228,32 +238,32 @@ TEST_F(LexerTest, UnitWordsInANewStore)
     EXPECT_EQ(ScanUnitSuffix(&cursor), 46);
 }
 
-TEST_F(LexerTest, PredicateTable)
-{
+TEST_F(LexerTest, PredicateTable) {
     enum Predicate { NUMERIC, FLOAT, IDENTIFIER, ASSIGN };
     struct Row {
         Predicate predicate;
         const char *text;
         bool result;
     } rows[] = {
-        {NUMERIC, "12", true},     {NUMERIC, "-", true},      {NUMERIC, ".", true},
-        {NUMERIC, "-1.5", true},   {NUMERIC, "1.2.3", false}, {NUMERIC, "1-2", false},
-        {NUMERIC, "", false},      {NUMERIC, nullptr, false}, {NUMERIC, "1a", false},
-        {NUMERIC, "--1", false},   {FLOAT, "1.5", true},      {FLOAT, "15", false},
-        {FLOAT, ".", true},        {FLOAT, nullptr, false},   {FLOAT, "1.2.3", false},
-        {IDENTIFIER, "_a1", true}, {IDENTIFIER, "1a", false}, {IDENTIFIER, "", false},
-        {IDENTIFIER, "a-b", false}, {IDENTIFIER, "Ab_", true}, {IDENTIFIER, "a\xe9", false},
-        {IDENTIFIER, nullptr, false},
-        {ASSIGN, "=", true},       {ASSIGN, "==", true},      {ASSIGN, "=<", true},
-        {ASSIGN, "+=", true},      {ASSIGN, "-=", true},      {ASSIGN, "<=", false},
-        {ASSIGN, "+", false},      {ASSIGN, "", false},       {ASSIGN, nullptr, false},
+        {NUMERIC, "12", true},        {NUMERIC, "-", true},      {NUMERIC, ".", true},
+        {NUMERIC, "-1.5", true},      {NUMERIC, "1.2.3", false}, {NUMERIC, "1-2", false},
+        {NUMERIC, "", false},         {NUMERIC, nullptr, false}, {NUMERIC, "1a", false},
+        {NUMERIC, "--1", false},      {FLOAT, "1.5", true},      {FLOAT, "15", false},
+        {FLOAT, ".", true},           {FLOAT, nullptr, false},   {FLOAT, "1.2.3", false},
+        {IDENTIFIER, "_a1", true},    {IDENTIFIER, "1a", false}, {IDENTIFIER, "", false},
+        {IDENTIFIER, "a-b", false},   {IDENTIFIER, "Ab_", true}, {IDENTIFIER, "a\xe9", false},
+        {IDENTIFIER, nullptr, false}, {ASSIGN, "=", true},       {ASSIGN, "==", true},
+        {ASSIGN, "=<", true},         {ASSIGN, "+=", true},      {ASSIGN, "-=", true},
+        {ASSIGN, "<=", false},        {ASSIGN, "+", false},      {ASSIGN, "", false},
+        {ASSIGN, nullptr, false},
     };
     for (const Row &row : rows) {
         bool result = row.predicate == NUMERIC      ? IsNumeric(row.text)
                       : row.predicate == FLOAT      ? IsFloatText(row.text)
                       : row.predicate == IDENTIFIER ? IsIdentifier(row.text)
                                                     : IsAssignOperator(row.text);
-        EXPECT_EQ(result, row.result) << row.predicate << " [" << (row.text ? row.text : "null") << "]";
+        EXPECT_EQ(result, row.result)
+            << row.predicate << " [" << (row.text ? row.text : "null") << "]";
     }
 
     struct ControlRow {
@@ -261,21 +271,20 @@ TEST_F(LexerTest, PredicateTable)
         size_t length;
         bool result;
     } controls[] = {
-        {"IF", 2, true},   {"iff", 3, false}, {"While", 5, true}, {"for", 3, true},
-        {"whilex", 6, false}, {"if", 3, false}, {"f", 1, false},  {"fOr(", 3, true},
+        {"IF", 2, true},      {"iff", 3, false}, {"While", 5, true}, {"for", 3, true},
+        {"whilex", 6, false}, {"if", 3, false},  {"f", 1, false},    {"fOr(", 3, true},
     };
     for (const ControlRow &row : controls)
         EXPECT_EQ(IsControlWord(row.text, row.length), row.result) << row.text << " " << row.length;
 }
 
-TEST_F(LexerTest, SkipBlanksAndCommentsTable)
-{
+TEST_F(LexerTest, SkipBlanksAndCommentsTable) {
     struct Row {
         const char *text;
         bool advance, lookahead;
         bool result;
         int moved;
-        const char *after;  // the whole text afterwards
+        const char *after; // the whole text afterwards
     } rows[] = {
         {"   = 5", false, true, false, 3, "   = 5"},
         {"   + 5", false, true, true, 0, "   + 5"},
@@ -294,7 +303,8 @@ TEST_F(LexerTest, SkipBlanksAndCommentsTable)
     for (const Row &row : rows) {
         std::vector<char> text(row.text, row.text + strlen(row.text) + 1);
         char *cursor = text.data();
-        EXPECT_EQ(SkipBlanksAndComments(&cursor, row.advance, row.lookahead), row.result) << row.text;
+        EXPECT_EQ(SkipBlanksAndComments(&cursor, row.advance, row.lookahead), row.result)
+            << row.text;
         EXPECT_EQ(cursor - text.data(), row.moved) << row.text;
         EXPECT_STREQ(text.data(), row.after) << row.text;
     }
@@ -302,15 +312,18 @@ TEST_F(LexerTest, SkipBlanksAndCommentsTable)
     EXPECT_FALSE(SkipBlanksAndComments(&none, true, true));
 }
 
-TEST_F(LexerTest, BareVariableModeTable)
-{
+TEST_F(LexerTest, BareVariableModeTable) {
     struct Row {
         const char *sourceName;
         uint8_t atvar;
         bool bare;
     } rows[] = {
-        {"C:\\s\\demo.JS", 1, true}, {".js", 1, true},  {"js", 1, false},
-        {"C:\\s\\demo.zrs", 1, false}, {"C:\\s\\demo.zrs", 0, true}, {"", 1, false},
+        {"C:\\s\\demo.JS", 1, true},
+        {".js", 1, true},
+        {"js", 1, false},
+        {"C:\\s\\demo.zrs", 1, false},
+        {"C:\\s\\demo.zrs", 0, true},
+        {"", 1, false},
         {"a.jsx", 1, false},
     };
     for (const Row &row : rows) {

@@ -19,8 +19,7 @@ namespace {
 
 // Four loops opened and closed one after the other, so the next loop of the
 // file has the id 5.
-std::vector<SequenceStep> FourLoops()
-{
+std::vector<SequenceStep> FourLoops() {
     std::vector<SequenceStep> steps;
     for (int i = 1; i <= 4; i++) {
         steps.push_back({"beginloop", "_beginloop" + std::to_string(i) + " _label"});
@@ -29,8 +28,7 @@ std::vector<SequenceStep> FourLoops()
     return steps;
 }
 
-std::vector<SequenceStep> AfterFourLoops(const std::vector<SequenceStep> &rest)
-{
+std::vector<SequenceStep> AfterFourLoops(const std::vector<SequenceStep> &rest) {
     std::vector<SequenceStep> steps = FourLoops();
     steps.insert(steps.end(), rest.begin(), rest.end());
     return steps;
@@ -38,8 +36,7 @@ std::vector<SequenceStep> AfterFourLoops(const std::vector<SequenceStep> &rest)
 
 class Loops : public SequenceTest {};
 
-TEST_F(Loops, FifthLoopOfTheFile)
-{
+TEST_F(Loops, FifthLoopOfTheFile) {
     const SequenceRow rows[] = {
         {"CountedToNumber",
          {AfterFourLoops({{"beginloop i 1 10",
@@ -93,7 +90,8 @@ TEST_F(Loops, FifthLoopOfTheFile)
                "(_loopstep5 atref) equal) _endloop5 _if"},
               {"next", "((_loopstep5 atref) i inc) _beginloop5 _goto _endloop5 _label "
                        "(_loopstep5 _loopto5 free)"}})}},
-        {"NoArguments", {AfterFourLoops({{"beginloop", "_beginloop5 _label"}, {"next", "_beginloop5 _goto"}})}},
+        {"NoArguments",
+         {AfterFourLoops({{"beginloop", "_beginloop5 _label"}, {"next", "_beginloop5 _goto"}})}},
         // A BREAK gives the endless loop its exit label.
         {"NoArgumentsBreak",
          {AfterFourLoops({{"beginloop", "_beginloop5 _label"},
@@ -104,8 +102,7 @@ TEST_F(Loops, FifthLoopOfTheFile)
         ExpectSequence(row);
 }
 
-TEST_F(Loops, FreshFile)
-{
+TEST_F(Loops, FreshFile) {
     const SequenceRow rows[] = {
         {"CountsDown",
          {{{"beginloop i 10 1",
@@ -203,7 +200,8 @@ TEST_F(Loops, FreshFile)
             "_beginloop2 _label ((_li2 atref) (_loopto2 atref) lessthan) _endloop2 _if (((_li2 "
             "atref) _loopin2 arraysingleindex) x local)"},
            {"}", "(1 _li2 inc) _beginloop2 _goto _endloop2 _label (_loopin2 _li2 _loopto2 free)"},
-           {"beginloop i 1 3", "(1 i local) _beginloop3 _label ((i atref) 3 lessthan) _endloop3 _if"},
+           {"beginloop i 1 3",
+            "(1 i local) _beginloop3 _label ((i atref) 3 lessthan) _endloop3 _if"},
            {"{", ""},
            {"}", "(1 i inc) _beginloop3 _goto _endloop3 _label"}}}},
         {"ConditionalContinueAndBreak",
@@ -213,7 +211,8 @@ TEST_F(Loops, FreshFile)
            {"next", "_continueloop1 _label _beginloop1 _goto _endloop1 _label"}}}},
         // CONTINUE comes back before the increments.
         {"ContinueCounted",
-         {{{"beginloop i 1 3", "(1 i local) _beginloop1 _label ((i atref) 3 lessthan) _endloop1 _if"},
+         {{{"beginloop i 1 3",
+            "(1 i local) _beginloop1 _label ((i atref) 3 lessthan) _endloop1 _if"},
            {"continue", "_continueloop1 _goto"},
            {"next", "_continueloop1 _label (1 i inc) _beginloop1 _goto _endloop1 _label"}}}},
         {"CountBlock",
@@ -356,44 +355,76 @@ TEST_F(Loops, FreshFile)
 
 struct LoopFatalRow {
     const char *name;
-    std::vector<std::string> statements;  // the last one fails
+    std::vector<std::string> statements; // the last one fails
     const char *message;
-    const char *detail;  // null: none
+    const char *detail; // null: none
     bool bare;
 };
 
-TEST_F(Loops, FatalTable)
-{
+TEST_F(Loops, FatalTable) {
     const LoopFatalRow rows[] = {
-        {"FourthValue", {"beginloop i 1 10 2 5"}, "too many parameters for beginloop", nullptr, false},
+        {"FourthValue",
+         {"beginloop i 1 10 2 5"},
+         "too many parameters for beginloop",
+         nullptr,
+         false},
         {"TwoCounts", {"beginloop count 3 5"}, "two counts on beginloop", nullptr, false},
-        {"TwoFromsAfterTo", {"beginloop i to 10 from 1 5"}, "two froms on beginloop", nullptr, false},
+        {"TwoFromsAfterTo",
+         {"beginloop i to 10 from 1 5"},
+         "two froms on beginloop",
+         nullptr,
+         false},
         {"TwoFroms", {"beginloop i from 1 2 3"}, "two froms on beginloop", nullptr, false},
         {"TwoTos", {"beginloop i to 5 1 8"}, "two tos on beginloop", nullptr, false},
         {"TwoSteps", {"beginloop i step 2 1 10 3"}, "two steps on beginloop", nullptr, false},
         {"AtLoopNoLoop", {"x = @loop"}, "Use of @LOOP with no loop", nullptr, false},
-        {"AtLoopOwnVariable", {"beginloop i 1 10", "x = @loop"}, "Use of @LOOP with no loop",
-         nullptr, false},
-        {"AtLoopThreeParts", {"for (;;) {", "x = @loop"}, "Use of @LOOP with no loop", nullptr,
+        {"AtLoopOwnVariable",
+         {"beginloop i 1 10", "x = @loop"},
+         "Use of @LOOP with no loop",
+         nullptr,
+         false},
+        {"AtLoopThreeParts",
+         {"for (;;) {", "x = @loop"},
+         "Use of @LOOP with no loop",
+         nullptr,
          true},
-        {"AtLoopWhile", {"beginloop i 1 10", "while y", "x = @loop"}, "Use of @LOOP with no loop",
-         nullptr, false},
-        {"ContinueArguments", {"beginloop", "continue a b"}, "too many parameters for continue",
-         nullptr, false},
-        {"BreakArguments", {"beginloop", "break a b"}, "too many parameters for break", nullptr,
+        {"AtLoopWhile",
+         {"beginloop i 1 10", "while y", "x = @loop"},
+         "Use of @LOOP with no loop",
+         nullptr,
+         false},
+        {"ContinueArguments",
+         {"beginloop", "continue a b"},
+         "too many parameters for continue",
+         nullptr,
+         false},
+        {"BreakArguments",
+         {"beginloop", "break a b"},
+         "too many parameters for break",
+         nullptr,
          false},
         {"EndwhileInLoop", {"beginloop", "endwhile"}, "endwhile without while", nullptr, false},
         // The "}" of the loop block finds the WHILE on top.
-        {"LoopBlockOverWhile", {"beginloop {", "while x", "}"}, "endloop without beginloop",
-         nullptr, false},
+        {"LoopBlockOverWhile",
+         {"beginloop {", "while x", "}"},
+         "endloop without beginloop",
+         nullptr,
+         false},
         {"NextNoLoop", {"next"}, "endloop without beginloop", nullptr, false},
         // An end keyword in last place has no value to test against.
         {"ToWithoutValue", {"beginloop i to"}, "beginloop to without value", nullptr, false},
-        {"ToWithoutValueAfterStep", {"for i step 2 to"}, "beginloop to without value", nullptr,
+        {"ToWithoutValueAfterStep",
+         {"for i step 2 to"},
+         "beginloop to without value",
+         nullptr,
          true},
         {"EndloopNoLoop", {"endloop"}, "endloop without beginloop", nullptr, false},
         // NEXT closed the loop; its block's "}" finds none.
-        {"BlockAfterNext", {"beginloop {", "next", "}"}, "endloop without beginloop", nullptr, false},
+        {"BlockAfterNext",
+         {"beginloop {", "next", "}"},
+         "endloop without beginloop",
+         nullptr,
+         false},
         // Without a brace the pattern ends at the first ")": the capture
         // would not be the whole collection.
         {"CallInHeaderNoBrace", {"for (x in f(a))"}, "invalid for header", "f(a", true},
@@ -416,8 +447,7 @@ TEST_F(Loops, FatalTable)
 
 // A loop block left open at a file's end: its "}" in the next file finds
 // the loop stack emptied and must not read below it.
-TEST_F(Loops, BlockOutlivesTheFile)
-{
+TEST_F(Loops, BlockOutlivesTheFile) {
     CompileOne("beginloop {", "");
     NewFile();
     zrfatalerror error = Fatal([&] { CompileOne("}", ""); });
@@ -425,8 +455,7 @@ TEST_F(Loops, BlockOutlivesTheFile)
     EXPECT_EQ(g_State.loopDepth, 0);
 }
 
-TEST_F(Loops, WithDepthCrossed)
-{
+TEST_F(Loops, WithDepthCrossed) {
     CompileOne("beginloop 3", "");
     // As a WITH opened inside the loop and left open would leave it.
     g_State.withDepth = 1;
@@ -436,8 +465,7 @@ TEST_F(Loops, WithDepthCrossed)
 }
 
 // 998 loops may be open; the 999th is refused.
-TEST_F(Loops, NestingBound)
-{
+TEST_F(Loops, NestingBound) {
     for (int i = 0; i < 998; i++)
         CompileOne("beginloop", "");
     EXPECT_EQ(g_State.loopDepth, 998);
@@ -447,8 +475,7 @@ TEST_F(Loops, NestingBound)
 
 // A WHILE record on top: the loop end refuses it before touching operands
 // the WHILE never set.
-TEST_F(Loops, EndLoopOnWhileRecord)
-{
+TEST_F(Loops, EndLoopOnWhileRecord) {
     g_State.loopDepth = 1;
     g_State.loopStack[1] = zrlooprecord();
     g_State.loopStack[1].isWhile = 1;
@@ -467,8 +494,7 @@ struct HeaderRow {
     std::vector<std::string> captures[ZR_FOR_PATTERNS];
 };
 
-TEST(LoopHeaders, PatternCaptures)
-{
+TEST(LoopHeaders, PatternCaptures) {
     const HeaderRow rows[] = {
         {"(x in arr)", {{"x", "arr"}, {}, {}, {}}},
         {"(x in arr) {", {{"x", "arr"}, {"x", "arr", "{"}, {}, {}}},
@@ -512,10 +538,9 @@ TEST(LoopHeaders, PatternCaptures)
 // The steps find what the regular expressions find: against PCRE2 itself,
 // on every pattern, over random texts made of the bytes the patterns care
 // about (short enough that PCRE2's own search ends).
-TEST(LoopHeaders, StepsAgreeWithTheRegularExpressions)
-{
-    const char *const pieces[] = {"(", ")", ";", "{", " ", "  ", "\t", "\n", "\r", "\v",
-                                  " in ", "in", " IN\t", "\nIn ", "x", "ab", "}", ";;", ") {"};
+TEST(LoopHeaders, StepsAgreeWithTheRegularExpressions) {
+    const char *const pieces[] = {"(",    ")",  ";",     "{",     " ", "  ", "\t", "\n", "\r", "\v",
+                                  " in ", "in", " IN\t", "\nIn ", "x", "ab", "}",  ";;", ") {"};
     std::mt19937 random(1217);
     int matched[ZR_FOR_PATTERNS] = {};
     for (int p = 0; p < ZR_FOR_PATTERNS; p++) {
@@ -534,8 +559,9 @@ TEST(LoopHeaders, StepsAgreeWithTheRegularExpressions)
             ASSERT_EQ(n, rc > 0 ? rc - 1 : 0);
             for (int32_t g = 1; g <= n; g++) {
                 ASSERT_GE(pairs[2 * g], 0);
-                EXPECT_EQ(args[(size_t)g - 1].text,
-                          text.substr((size_t)pairs[2 * g], (size_t)(pairs[2 * g + 1] - pairs[2 * g])));
+                EXPECT_EQ(
+                    args[(size_t)g - 1].text,
+                    text.substr((size_t)pairs[2 * g], (size_t)(pairs[2 * g + 1] - pairs[2 * g])));
             }
             matched[p] += n > 0;
         }
@@ -550,8 +576,7 @@ TEST(LoopHeaders, StepsAgreeWithTheRegularExpressions)
 // What made the backtracking search run for minutes, with the answer it
 // would have given: the blanks, lazy groups and separators of the
 // patterns over a long line.
-TEST(LoopHeaders, LongHostileHeaders)
-{
+TEST(LoopHeaders, LongHostileHeaders) {
     const std::string blanks(200000, ' ');
     struct Row {
         std::string text;
@@ -578,8 +603,7 @@ TEST(LoopHeaders, LongHostileHeaders)
 
 // ---------------------------------------------------------------- operands
 
-TEST(LoopOperands, Numbers)
-{
+TEST(LoopOperands, Numbers) {
     struct Row {
         const char *text;
         bool isNumber, isFloat;
@@ -607,8 +631,7 @@ TEST(LoopOperands, Numbers)
     }
 }
 
-TEST(LoopOperands, TakeMovesTheToken)
-{
+TEST(LoopOperands, TakeMovesTheToken) {
     zrloopoperand operand;
     zrtoken token = MakeNumberToken("7");
     TakeLoopOperand(&operand, &token);
@@ -625,4 +648,4 @@ TEST(LoopOperands, TakeMovesTheToken)
     EXPECT_EQ(operand.isNumber, 0);
 }
 
-}  // namespace
+} // namespace

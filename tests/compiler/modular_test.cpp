@@ -17,8 +17,7 @@
 
 namespace {
 
-int32_t Number(const std::string &name)
-{
+int32_t Number(const std::string &name) {
     for (int32_t n = 1; n < ZR_COMMAND_SLOTS; n++)
         if (name == CommandTable[n])
             return n;
@@ -26,8 +25,7 @@ int32_t Number(const std::string &name)
     return -1;
 }
 
-std::vector<std::string> Split(const std::string &text)
-{
+std::vector<std::string> Split(const std::string &text) {
     std::vector<std::string> words;
     std::istringstream in(text);
     std::string word;
@@ -36,16 +34,14 @@ std::vector<std::string> Split(const std::string &text)
     return words;
 }
 
-std::string Slurp(const std::string &path)
-{
+std::string Slurp(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
 }
 
-std::vector<std::string> Lines(const std::string &text)
-{
+std::vector<std::string> Lines(const std::string &text) {
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -57,14 +53,14 @@ std::vector<std::string> Lines(const std::string &text)
 // The tables, checked number by number against the command names
 // ---------------------------------------------------------------------------
 
-TEST(ModularTables, DependencyRowsNameTheirCommands)
-{
+TEST(ModularTables, DependencyRowsNameTheirCommands) {
     std::vector<std::pair<std::string, std::string>> rows;
-    for (const char *name : {"_call", "_call", "_call", "_goto", "_idlegoto", "_idleif",
-                             "_idleifless", "_idleifnot", "_if", "_ifnot", "_line", "_line",
-                             "_pop", "_pop", "_pop", "_return", "array", "arraylabel", "at",
-                             "global", "layerfree", "local", "lognot", "negate", "not",
-                             "positive", "set", "strcat", "var_true"})
+    for (const char *name :
+         {"_call",       "_call",      "_call",     "_goto",   "_idlegoto", "_idleif",
+          "_idleifless", "_idleifnot", "_if",       "_ifnot",  "_line",     "_line",
+          "_pop",        "_pop",       "_pop",      "_return", "array",     "arraylabel",
+          "at",          "global",     "layerfree", "local",   "lognot",    "negate",
+          "not",         "positive",   "set",       "strcat",  "var_true"})
         rows.push_back({"", name});
     for (const char *anti : {"drawantibox", "drawantiboxround", "drawanticircle",
                              "drawanticirclefilled", "drawantiline", "drawantipolygon",
@@ -72,37 +68,65 @@ TEST(ModularTables, DependencyRowsNameTheirCommands)
         rows.push_back({anti, "imagealphaset"});
         rows.push_back({anti, "imageput"});
     }
-    const std::pair<const char *, const char *> rest[] = {
-        {"drawoffsetreset", "drawoffset"}, {"fontdefine", "winfont"},
-        {"fontstyle", "winfontstyle"},     {"hotspot", "_call"},
-        {"hotspot", "_goto"},              {"hotspot", "layerimage"},
-        {"hotspot", "layerposition"},      {"hotspot", "layershowchanges"},
-        {"hotspot", "scriptcall"},         {"hotspot", "scriptlink"},
-        {"httpquerys", "httpquery"},       {"imageloadclip", "imageload"},
-        {"imagesizefit", "imagesize"},     {"inputend", "layerexpire"},
-        {"inputend", "layerfree"},         {"inputend", "layerposition"},
-        {"inputend", "layerrect"},         {"inputend", "layershowchanges"},
-        {"screensaver", "mousedisplay"},   {"screensaver", "mousedisplay"},
-        {"screensaver", "windowbackground"}, {"screensaver", "windowposition"},
-        {"screensaver", "windowsize"},     {"screensaver", "windowstyle"},
-        {"scriptcall", "scriptlink"},      {"scriptlink", "_goto"},
-        {"scriptlink", "arraylabel"},      {"scrollbox", "layerimage"},
-        {"scrollbox", "layerposition"},    {"scrollbox", "layershowchanges"},
-        {"scrollbox", "layertext"},        {"scrollbox", "layertextheight"},
-        {"scrollbox", "layertextoffset"},  {"scrollbox", "layertextwidth"},
-        {"strdecrypt", "strcryptrc4"},     {"strdecrypt", "strunhex"},
-        {"strencrypt", "strcryptrc4"},     {"strencrypt", "strhex"},
-        {"strencrypt", "strlower"},        {"streval", "tomeasure"},
-        {"subtractsgn", "sgn"},            {"subtractsgnnozero", "sgnnozero"},
-        {"textln", "text"},                {"textln", "text"},
-        {"var_colornum", "color"},         {"var_texthtml", "fontdefine"},
-        {"var_texthtml", "hotspot"},       {"var_texthtml", "winfont"},
-        {"var_texthtml", "tomeasure"},     {"var_textrtf", "fontdefine"},
-        {"var_textrtf", "winfont"},        {"windowsize", "drawregion"},
-        {"arraypairs", "arraypair"},       {"globals", "global"},
-        {"locals", "local"},               {"sets", "set"},
-        {"strhtmltoflash", "strhtmlstrip"}, {"strhtmlposition", "strhtmlstrip"},
-        {"strpositionhtml", "strhtmlstrip"}};
+    const std::pair<const char *, const char *> rest[] = {{"drawoffsetreset", "drawoffset"},
+                                                          {"fontdefine", "winfont"},
+                                                          {"fontstyle", "winfontstyle"},
+                                                          {"hotspot", "_call"},
+                                                          {"hotspot", "_goto"},
+                                                          {"hotspot", "layerimage"},
+                                                          {"hotspot", "layerposition"},
+                                                          {"hotspot", "layershowchanges"},
+                                                          {"hotspot", "scriptcall"},
+                                                          {"hotspot", "scriptlink"},
+                                                          {"httpquerys", "httpquery"},
+                                                          {"imageloadclip", "imageload"},
+                                                          {"imagesizefit", "imagesize"},
+                                                          {"inputend", "layerexpire"},
+                                                          {"inputend", "layerfree"},
+                                                          {"inputend", "layerposition"},
+                                                          {"inputend", "layerrect"},
+                                                          {"inputend", "layershowchanges"},
+                                                          {"screensaver", "mousedisplay"},
+                                                          {"screensaver", "mousedisplay"},
+                                                          {"screensaver", "windowbackground"},
+                                                          {"screensaver", "windowposition"},
+                                                          {"screensaver", "windowsize"},
+                                                          {"screensaver", "windowstyle"},
+                                                          {"scriptcall", "scriptlink"},
+                                                          {"scriptlink", "_goto"},
+                                                          {"scriptlink", "arraylabel"},
+                                                          {"scrollbox", "layerimage"},
+                                                          {"scrollbox", "layerposition"},
+                                                          {"scrollbox", "layershowchanges"},
+                                                          {"scrollbox", "layertext"},
+                                                          {"scrollbox", "layertextheight"},
+                                                          {"scrollbox", "layertextoffset"},
+                                                          {"scrollbox", "layertextwidth"},
+                                                          {"strdecrypt", "strcryptrc4"},
+                                                          {"strdecrypt", "strunhex"},
+                                                          {"strencrypt", "strcryptrc4"},
+                                                          {"strencrypt", "strhex"},
+                                                          {"strencrypt", "strlower"},
+                                                          {"streval", "tomeasure"},
+                                                          {"subtractsgn", "sgn"},
+                                                          {"subtractsgnnozero", "sgnnozero"},
+                                                          {"textln", "text"},
+                                                          {"textln", "text"},
+                                                          {"var_colornum", "color"},
+                                                          {"var_texthtml", "fontdefine"},
+                                                          {"var_texthtml", "hotspot"},
+                                                          {"var_texthtml", "winfont"},
+                                                          {"var_texthtml", "tomeasure"},
+                                                          {"var_textrtf", "fontdefine"},
+                                                          {"var_textrtf", "winfont"},
+                                                          {"windowsize", "drawregion"},
+                                                          {"arraypairs", "arraypair"},
+                                                          {"globals", "global"},
+                                                          {"locals", "local"},
+                                                          {"sets", "set"},
+                                                          {"strhtmltoflash", "strhtmlstrip"},
+                                                          {"strhtmlposition", "strhtmlstrip"},
+                                                          {"strpositionhtml", "strhtmlstrip"}};
     for (const auto &row : rest)
         rows.push_back({row.first, row.second});
     ASSERT_EQ((size_t)ZR_DEPENDENCY_ROWS, rows.size());
@@ -113,8 +137,7 @@ TEST(ModularTables, DependencyRowsNameTheirCommands)
     }
 }
 
-TEST(ModularTables, ModuleRulesNameTheirCommands)
-{
+TEST(ModularTables, ModuleRulesNameTheirCommands) {
     const std::pair<const char *, const char *> off[] = {
         {"var_texthtml", "htmltext"}, {"var_texthtml", "htmllink"}, {"var_textrtf", "rtftext"},
         {"hotspot", "hotspots"},      {"fontdefine", "fontdefine"}, {"layershowchanges", "layers"},
@@ -125,20 +148,31 @@ TEST(ModularTables, ModuleRulesNameTheirCommands)
     }
 
     const std::pair<const char *, const char *> on[] = {
-        {"database", "dbload"}, {"fontdefine", "fontdefine"}, {"winfont", "fontdefine winfont"},
-        {"fontload", "fontload"}, {"ftp", "ftp"}, {"hotspots", "hotspot"},
-        {"whens", "hotspot scrollbox whennew"}, {"http", "http"},
-        {"fades", "imagefade imagefadebegin"}, {"panview", "imagepanorama"},
-        {"bmpsave", "imagesave"}, {"gifsave", "imagesavegif"}, {"pngsave", "imagesavepng"},
+        {"database", "dbload"},
+        {"fontdefine", "fontdefine"},
+        {"winfont", "fontdefine winfont"},
+        {"fontload", "fontload"},
+        {"ftp", "ftp"},
+        {"hotspots", "hotspot"},
+        {"whens", "hotspot scrollbox whennew"},
+        {"http", "http"},
+        {"fades", "imagefade imagefadebegin"},
+        {"panview", "imagepanorama"},
+        {"bmpsave", "imagesave"},
+        {"gifsave", "imagesavegif"},
+        {"pngsave", "imagesavepng"},
         {"tiffsave", "imagesavetiff"},
         {"input", "input inputline inputbegin inputlinebegin inputcheck inputend"},
         {"layers", "layershow scrollbox"},
         {"print", "printdesktop printend printendpage printimage printinject printmessages "
                   "printselect printset printsettings printstart printstartpage printwindow"},
-        {"scrollboxes", "scrollbox"}, {"sound", "sound"},
+        {"scrollboxes", "scrollbox"},
+        {"sound", "sound"},
         {"measure", "tocentimeters toinches tomillimeters tomeasure topercentage topicas "
                     "topoints tosize tosizex tosizey"},
-        {"debug", "var_debug"}, {"htmltext", "var_texthtml"}, {"rtftext", "var_textrtf"}};
+        {"debug", "var_debug"},
+        {"htmltext", "var_texthtml"},
+        {"rtftext", "var_textrtf"}};
     std::multiset<std::pair<std::string, uint32_t>> expected, actual;
     for (const auto &group : on)
         for (const std::string &name : Split(group.second))
@@ -168,8 +202,7 @@ TEST(ModularTables, ModuleRulesNameTheirCommands)
     }
 }
 
-TEST(ModularTables, StubRenamesAndFirstNonCommand)
-{
+TEST(ModularTables, StubRenamesAndFirstNonCommand) {
     for (const char *name : {"min", "max", "int", "float"})
         EXPECT_GT(Number(name), 0);
     EXPECT_EQ(629, Number("min"));
@@ -186,9 +219,8 @@ TEST(ModularTables, StubRenamesAndFirstNonCommand)
 // ---------------------------------------------------------------------------
 
 class ModularTest : public CompilerTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         CompilerTest::SetUp();
         base_ = FreshTestFolder(ZR_TEST_SCRATCH);
         ASSERT_FALSE(base_.empty());
@@ -198,8 +230,7 @@ protected:
         PlatformSetDriveRoot('C', croot_.c_str());
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         PlatformResetDriveMap();
         if (!base_.empty())
             RemoveTree(base_);
@@ -208,8 +239,7 @@ protected:
 
     // The build folder holding exactly these entries (a name ending in '/'
     // is a folder).
-    void LayOut(const std::vector<std::string> &names)
-    {
+    void LayOut(const std::vector<std::string> &names) {
         RemoveTree(croot_ + "/Morvenlith");
         ASSERT_EQ(0, mkdir((croot_ + "/Morvenlith").c_str(), 0777));
         ASSERT_EQ(0, mkdir(release_.c_str(), 0777));
@@ -225,8 +255,7 @@ protected:
     }
 
     // Both objects of each module, and the resource.
-    void LayOutModules(const std::vector<std::string> &modules, bool resource = true)
-    {
+    void LayOutModules(const std::vector<std::string> &modules, bool resource = true) {
         std::vector<std::string> names;
         for (const std::string &module : modules) {
             names.push_back("no_" + module + ".obj");
@@ -237,14 +266,12 @@ protected:
         LayOut(names);
     }
 
-    void Scan()
-    {
+    void Scan() {
         std::string message, detail;
         ASSERT_TRUE(ScanBuildDirectory(&message, &detail)) << message << ": " << detail;
     }
 
-    static void Option(const std::string &statement)
-    {
+    static void Option(const std::string &statement) {
         std::vector<zrtoken> tokens;
         for (const std::string &word : Split(statement))
             tokens.push_back(MakeToken(word.c_str(), TOKEN_WORD));
@@ -253,15 +280,13 @@ protected:
             EXPECT_EQ(TOKEN_FREED, token.kind);
     }
 
-    static std::string Flags(const char *module)
-    {
+    static std::string Flags(const char *module) {
         const zrmodule &m = ModuleAt(FindModule(module));
         return std::to_string(m.off) + "/" + std::to_string(m.forceOn) + "/" +
                std::to_string(m.forceOff);
     }
 
-    std::vector<std::string> ModuleNames() const
-    {
+    std::vector<std::string> ModuleNames() const {
         std::vector<std::string> names;
         for (int32_t slot = 1; slot <= ModuleCount(); slot++)
             names.push_back(ModuleAt(slot).name);
@@ -271,14 +296,13 @@ protected:
     std::string base_, croot_, release_;
 };
 
-TEST_F(ModularTest, MarkingFollowsTheDependencyRows)
-{
+TEST_F(ModularTest, MarkingFollowsTheDependencyRows) {
     struct Row {
         const char *command;
         std::vector<int32_t> marked;
     } rows[] = {
-        {"", {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 31, 43, 63, 406, 535, 580, 589, 647, 655,
-              682, 733, 766, 1259}},
+        {"", {0,  1,  2,   3,   4,   5,   6,   7,   8,   10,  11,  12,  31,
+              43, 63, 406, 535, 580, 589, 647, 655, 682, 733, 766, 1259}},
         {"var_texthtml", {1228, 389, 1411, 419, 1, 2, 537, 546, 556, 717, 719, 43, 924}},
         {"screensaver", {714, 638, 1382, 1388, 1394, 212, 1395}},
         {"textln", {903, 891}},
@@ -301,8 +325,7 @@ TEST_F(ModularTest, MarkingFollowsTheDependencyRows)
     EXPECT_EQ(0, UsedCommands[556]);
 }
 
-TEST_F(ModularTest, ScanTable)
-{
+TEST_F(ModularTest, ScanTable) {
     const std::string folder = "c:\\morvenlith\\release\\";
     struct Row {
         std::vector<std::string> files;
@@ -312,10 +335,16 @@ TEST_F(ModularTest, ScanTable)
         const char *detail;
     } rows[] = {
         {{"no_b.obj", "no_a.obj", "yes_a.obj", "yes_b.obj", "Zcore.OBJ", "core.obj"},
-         {"a", "b"}, {folder + "core.obj", folder + "zcore.obj"}, nullptr, ""},
-        {{"no_b.obj", "no_a.obj", "yes_a.obj", "yes_b.obj", "Zcore.OBJ", "core.obj",
-          "cmd_text.obj", "stubs.obj", "notes.txt", "dir.obj/"},
-         {"a", "b"}, {folder + "core.obj", folder + "zcore.obj"}, nullptr, ""},
+         {"a", "b"},
+         {folder + "core.obj", folder + "zcore.obj"},
+         nullptr,
+         ""},
+        {{"no_b.obj", "no_a.obj", "yes_a.obj", "yes_b.obj", "Zcore.OBJ", "core.obj", "cmd_text.obj",
+          "stubs.obj", "notes.txt", "dir.obj/"},
+         {"a", "b"},
+         {folder + "core.obj", folder + "zcore.obj"},
+         nullptr,
+         ""},
         {{"yes_fades.obj"}, {}, {}, "MISSING NO_ OBJ FILE", "fades"},
         {{"no_print.obj", "yes_fades.obj"}, {}, {}, "MISSING YES_ OBJ FILE", "print"},
         {{}, {}, {}, nullptr, ""},
@@ -343,15 +372,13 @@ TEST_F(ModularTest, ScanTable)
         std::vector<std::string> lines = PlanModularBuild().responseLines;
         std::vector<std::string> core(lines.begin(), lines.begin() + (long)row.core.size());
         EXPECT_EQ(row.core, core) << label;
-        EXPECT_EQ("c:\\Morvenlith\\Release\\stubs.obj",
-                  lines[row.core.size() + row.modules.size()])
+        EXPECT_EQ("c:\\Morvenlith\\Release\\stubs.obj", lines[row.core.size() + row.modules.size()])
             << label;
         EXPECT_FALSE(PlayerResourceFound) << label;
     }
 }
 
-TEST_F(ModularTest, ScanOfAMissingFolderFindsNothing)
-{
+TEST_F(ModularTest, ScanOfAMissingFolderFindsNothing) {
     Scan();
     EXPECT_EQ(0, ModuleCount());
     EXPECT_TRUE(CoreObjects().empty());
@@ -361,8 +388,7 @@ TEST_F(ModularTest, ScanOfAMissingFolderFindsNothing)
     EXPECT_TRUE(PlayerResourceFound);
 }
 
-TEST_F(ModularTest, ScanKeepsManyModulesAndLongNamesWhole)
-{
+TEST_F(ModularTest, ScanKeepsManyModulesAndLongNamesWhole) {
     std::vector<std::string> names;
     std::string longName(200, 'q');
     for (int i = 0; i < 600; i++) {
@@ -382,8 +408,7 @@ TEST_F(ModularTest, ScanKeepsManyModulesAndLongNamesWhole)
     EXPECT_EQ("c:\\morvenlith\\release\\yes_" + longName + ".obj", ModuleAt(600).yesObject);
 }
 
-TEST_F(ModularTest, OptionTable)
-{
+TEST_F(ModularTest, OptionTable) {
     struct Row {
         std::vector<std::string> modules;
         std::vector<std::string> statements;
@@ -418,8 +443,7 @@ TEST_F(ModularTest, OptionTable)
     EXPECT_FALSE(NoLineRecords);
 }
 
-TEST_F(ModularTest, OptionPassesOverEmptyAndStringTokens)
-{
+TEST_F(ModularTest, OptionPassesOverEmptyAndStringTokens) {
     LayOutModules({"print"});
     Scan();
     std::vector<zrtoken> tokens;
@@ -430,22 +454,17 @@ TEST_F(ModularTest, OptionPassesOverEmptyAndStringTokens)
     EXPECT_EQ("0/0/0", Flags("print"));
 }
 
-TEST_F(ModularTest, NoLineRecordsTable)
-{
+TEST_F(ModularTest, NoLineRecordsTable) {
     struct Row {
         bool debugModule;
         bool resource;
         std::vector<std::string> statements;
         bool noLineRecords;
     } rows[] = {
-        {true, true, {"debug off"}, true},
-        {true, true, {"debug forceoff"}, true},
-        {true, true, {"all off"}, true},
-        {true, true, {"debug forceon"}, false},
-        {true, true, {"debug"}, false},
-        {true, true, {"debug off", "debug on"}, true},
-        {true, false, {"debug off"}, false},
-        {false, true, {"debug off"}, false},
+        {true, true, {"debug off"}, true},   {true, true, {"debug forceoff"}, true},
+        {true, true, {"all off"}, true},     {true, true, {"debug forceon"}, false},
+        {true, true, {"debug"}, false},      {true, true, {"debug off", "debug on"}, true},
+        {true, false, {"debug off"}, false}, {false, true, {"debug off"}, false},
     };
     for (const Row &row : rows) {
         ResetModularRun();
@@ -459,11 +478,10 @@ TEST_F(ModularTest, NoLineRecordsTable)
     }
 }
 
-TEST_F(ModularTest, RulesTable)
-{
-    const std::vector<std::string> M = {"debug",  "fades",   "fontdefine",  "fontload", "hotspots",
-                                        "htmllink", "htmltext", "layers",   "print",
-                                        "scrollboxes", "whens", "winfont", "xmldoc"};
+TEST_F(ModularTest, RulesTable) {
+    const std::vector<std::string> M = {
+        "debug",  "fades", "fontdefine",  "fontload", "hotspots", "htmllink", "htmltext",
+        "layers", "print", "scrollboxes", "whens",    "winfont",  "xmldoc"};
     const std::set<std::string> base = {"hotspots", "scrollboxes", "whens"};
     auto plus = [&](std::set<std::string> extra, std::set<std::string> minus = {}) {
         std::set<std::string> out = base;
@@ -492,17 +510,26 @@ TEST_F(ModularTest, RulesTable)
         {M, "text font", {}, plus({"fontload"}), "", "fontload", {}},
         {M, "hotspot", {}, plus({"layers"}), "layershowchanges", "", {}},
         {M, "layershow", {}, plus({"layers"}), "", "", {}},
-        {M, "var_texthtml", {},
+        {M,
+         "var_texthtml",
+         {},
          plus({"htmltext", "htmllink", "layers", "fontdefine", "winfont"}),
-         "appshell netopenwebpage", "", {}},
+         "appshell netopenwebpage",
+         "",
+         {}},
         {M, "imagefadexybegin", {}, plus({"fades"}), "", "", {}},
         {M, "imagefadexybegin", {"fades off"}, base, "", "", {}},
         {M, "imagefadebegin", {"fades off"}, plus({"fades"}), "", "", {}},
         {M, "winfont", {}, plus({"winfont"}), "", "", {}},
         {M, "xmlload", {}, plus({"xmldoc"}), "", "", {"c:\\Morvenlith\\Release\\libxml2.lib"}},
-        {{"jpegload", "pngload", "tiffsave"}, "", {}, {"jpegload", "pngload", "tiffsave"}, "",
-         "", {"c:\\Morvenlith\\Release\\jpeg.lib", "c:\\Morvenlith\\Release\\libpng.lib",
-              "c:\\Morvenlith\\Release\\libtiff.lib"}},
+        {{"jpegload", "pngload", "tiffsave"},
+         "",
+         {},
+         {"jpegload", "pngload", "tiffsave"},
+         "",
+         "",
+         {"c:\\Morvenlith\\Release\\jpeg.lib", "c:\\Morvenlith\\Release\\libpng.lib",
+          "c:\\Morvenlith\\Release\\libtiff.lib"}},
         {{}, "", {}, {}, "hotspot", "", {}},
     };
     for (const Row &row : rows) {
@@ -540,9 +567,8 @@ TEST_F(ModularTest, RulesTable)
 // The state of the first end-to-end run: one core object, module print, a
 // script writing text.
 class ModularPlanTest : public ModularTest {
-protected:
-    void PlanFirstRun(const std::vector<std::string> &extraUsed = {})
-    {
+  protected:
+    void PlanFirstRun(const std::vector<std::string> &extraUsed = {}) {
         LayOut({"zrmain.obj", "no_print.obj", "yes_print.obj", "zrplay.res"});
         Scan();
         MarkCommandUsed(0);
@@ -555,8 +581,7 @@ protected:
     zrbuildplan plan_;
 };
 
-TEST_F(ModularPlanTest, ResponseFileMatchesTheGoldenFile)
-{
+TEST_F(ModularPlanTest, ResponseFileMatchesTheGoldenFile) {
     PlanFirstRun();
     std::string golden = Slurp(std::string(ZR_TEST_FIXTURES) + "/modular_response_golden.lnk");
     ASSERT_EQ(1990u, golden.size());
@@ -564,8 +589,7 @@ TEST_F(ModularPlanTest, ResponseFileMatchesTheGoldenFile)
     EXPECT_EQ(59u, plan_.responseLines.size());
 }
 
-TEST_F(ModularPlanTest, AssemblerText)
-{
+TEST_F(ModularPlanTest, AssemblerText) {
     PlanFirstRun();
     const std::string &text = plan_.assemblerText;
     std::vector<std::string> lines = Lines(text);
@@ -587,10 +611,9 @@ TEST_F(ModularPlanTest, AssemblerText)
                                            "?cmd__tail@@YIXPAUzrinstance@@@Z ENDP",
                                            "?cmd_abs@@YIXPAUzrinstance@@@Z PROC NEAR"};
     EXPECT_EQ(head, std::vector<std::string>(lines.begin(), lines.begin() + 9));
-    const std::vector<std::string> tail = {"?cmd_xor@@YIXPAUzrinstance@@@Z PROC NEAR",
-                                           "?cmd_xor@@YIXPAUzrinstance@@@Z ENDP",
-                                           " jmp ?STUB0@@YIXPAUzrinstance@@@Z", "_TEXT ENDS",
-                                           "END"};
+    const std::vector<std::string> tail = {
+        "?cmd_xor@@YIXPAUzrinstance@@@Z PROC NEAR", "?cmd_xor@@YIXPAUzrinstance@@@Z ENDP",
+        " jmp ?STUB0@@YIXPAUzrinstance@@@Z", "_TEXT ENDS", "END"};
     EXPECT_EQ(tail, std::vector<std::string>(lines.end() - 5, lines.end()));
 
     // The digest, by the system's own tool.
@@ -607,8 +630,7 @@ TEST_F(ModularPlanTest, AssemblerText)
     EXPECT_STREQ("c7da5f1a31601c69380b7d1156e7265e28ba03b0c9ea8ea73a0b3ea884bd6f16", digest);
 }
 
-TEST_F(ModularPlanTest, RenamesApplyToExactStubNamesOnly)
-{
+TEST_F(ModularPlanTest, RenamesApplyToExactStubNamesOnly) {
     PlanFirstRun();
     const std::string &text = plan_.assemblerText;
     for (const char *stub : {"minimize", "maximize", "integer", "floating"}) {
@@ -627,16 +649,15 @@ TEST_F(ModularPlanTest, RenamesApplyToExactStubNamesOnly)
     PlanFirstRun({"min", "max", "int", "float"});
     const std::vector<std::string> &lines = plan_.responseLines;
     for (const char *name : {"min", "max", "int", "float"})
-        EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(),
-                                         std::string("c:\\Morvenlith\\Release\\cmd_") + name +
-                                             ".obj"))
+        EXPECT_NE(lines.end(),
+                  std::find(lines.begin(), lines.end(),
+                            std::string("c:\\Morvenlith\\Release\\cmd_") + name + ".obj"))
             << name;
     EXPECT_EQ(std::string::npos, plan_.assemblerText.find("?cmd_minimize@@"));
     EXPECT_EQ(2933u - 8, Lines(plan_.assemblerText).size());
 }
 
-TEST_F(ModularPlanTest, EmptyFolderGivesTheGoldenFileWithoutItsFirstTwoLines)
-{
+TEST_F(ModularPlanTest, EmptyFolderGivesTheGoldenFileWithoutItsFirstTwoLines) {
     LayOut({});
     Scan();
     MarkCommandUsed(0);
@@ -649,10 +670,8 @@ TEST_F(ModularPlanTest, EmptyFolderGivesTheGoldenFileWithoutItsFirstTwoLines)
     EXPECT_EQ(57u, plan.responseLines.size());
 }
 
-TEST_F(ModularPlanTest, ForcedModulesLinkTheirYesObjectsAndLibraries)
-{
-    const std::vector<std::string> modules = {"jpegsave", "pngsave", "print", "tiffload",
-                                              "xmldoc"};
+TEST_F(ModularPlanTest, ForcedModulesLinkTheirYesObjectsAndLibraries) {
+    const std::vector<std::string> modules = {"jpegsave", "pngsave", "print", "tiffload", "xmldoc"};
     LayOutModules(modules);
     Scan();
     MarkCommandUsed(0);
@@ -667,16 +686,14 @@ TEST_F(ModularPlanTest, ForcedModulesLinkTheirYesObjectsAndLibraries)
     EXPECT_EQ(expected,
               std::vector<std::string>(plan.responseLines.begin(), plan.responseLines.begin() + 6));
     std::string text = plan.responseText;
-    EXPECT_NE(std::string::npos,
-              text.find("\r\n\r\nc:\\Morvenlith\\Release\\jpeg.lib\r\n"
-                        "c:\\Morvenlith\\Release\\libpng.lib\r\n"
-                        "c:\\Morvenlith\\Release\\libtiff.lib\r\n"
-                        "c:\\Morvenlith\\Release\\libxml2.lib\r\n"
-                        "c:\\Morvenlith\\Release\\Tolvane32.lib\r\n"));
+    EXPECT_NE(std::string::npos, text.find("\r\n\r\nc:\\Morvenlith\\Release\\jpeg.lib\r\n"
+                                           "c:\\Morvenlith\\Release\\libpng.lib\r\n"
+                                           "c:\\Morvenlith\\Release\\libtiff.lib\r\n"
+                                           "c:\\Morvenlith\\Release\\libxml2.lib\r\n"
+                                           "c:\\Morvenlith\\Release\\Tolvane32.lib\r\n"));
 }
 
-TEST_F(ModularTest, ReadWholeFile)
-{
+TEST_F(ModularTest, ReadWholeFile) {
     LayOut({"empty.log"});
     {
         std::ofstream out(release_ + "/full.log", std::ios::binary);

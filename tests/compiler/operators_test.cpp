@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "compiler/commands.h"
+#include "compiler/compilestate.h"
 #include "compiler/lexer.h"
 #include "compiler/source.h"
-#include "compiler/compilestate.h"
 #include "runtime/zrruntime.h"
 
 namespace {
 
 struct OperatorTableTest : ::testing::Test {
-    void SetUp() override
-    {
+    void SetUp() override {
         ZR_ItemsInit(0);
         ResetCompilerState();
         g_AtVarFlag = 1;
@@ -21,8 +20,7 @@ struct OperatorTableTest : ::testing::Test {
     void TearDown() override { ZR_ItemsFree(); }
 };
 
-TEST_F(OperatorTableTest, EveryCode)
-{
+TEST_F(OperatorTableTest, EveryCode) {
     const char *none = nullptr;
     struct Row {
         int32_t code;
@@ -30,35 +28,64 @@ TEST_F(OperatorTableTest, EveryCode)
         int32_t count;
         const char *command;
     } rows[] = {
-        {1, 4, -2, "add"},           {2, 8, -2, "and"},
-        {3, 2, 2, none},             {4, 1, 1, "at"},
-        {5, 12, 0, "arrayref"},      {6, 12, 0, none},
-        {7, 3, -2, "divide"},        {8, 7, -2, "equal"},
-        {9, 5, -2, "equalgreaterthan"}, {10, 5, -2, "equallessthan"},
-        {11, 5, -2, "greaterthan"},  {12, 5, -2, "lessthan"},
-        {13, 9, -2, "logand"},       {14, 6, 1, "lognot"},
-        {15, 10, -2, "logor"},       {16, 1, 1, "memgetbyte"},
-        {17, 1, 1, "memgetlong"},    {18, 1, 1, "memgetword"},
-        {19, 3, -2, "modulus"},      {20, 3, -2, "multiply"},
-        {21, 1, 1, "negate"},        {22, 7, -2, "notequal"},
-        {23, -999, 0, "arrayref"},   {24, -999, 1, ""},
-        {25, 12, 0, none},           {26, 8, -2, "or"},
-        {27, 0, 1, "positive"},      {28, 11, -2, "set"},
-        {29, 8, -2, "shiftleft"},    {30, 8, -2, "shiftright"},
-        {31, 0, 1, "str"},           {32, 5, -2, "strcat"},
-        {33, 4, -2, "subtract"},     {34, 8, -2, "xor"},
-        {35, -999, 1, "arraylabel"}, {36, 1, 0, "toinches"},
-        {37, 1, 0, "tomicrometers"}, {38, 1, 0, "tomillimeters"},
-        {39, 1, 0, "tocentimeters"}, {40, 1, 0, "topercentage"},
-        {41, 1, 0, "topoints"},      {42, 1, 0, "topicas"},
-        {43, 1, 1, "varreference"},  {44, 1, 0, "topixels"},
-        {45, 1, 0, "topixelsx"},     {46, 1, 0, "topixelsy"},
-        {47, 1, 0, "tosize"},        {48, 1, 0, "tosizex"},
-        {49, 1, 0, "tosizey"},       {50, -998, 0, "arrayaref"},
-        {51, 13, 0, "arrayaref"},    {52, -1000, -2, "arrayref"},
-        {53, -997, 1, "preincrement"}, {54, -997, 1, "predecrement"},
-        {55, -997, 1, "postincrement"}, {56, -997, 1, "postdecrement"},
-        {57, -1000, -2, none},       {58, 7, -2, "inc"},
+        {1, 4, -2, "add"},
+        {2, 8, -2, "and"},
+        {3, 2, 2, none},
+        {4, 1, 1, "at"},
+        {5, 12, 0, "arrayref"},
+        {6, 12, 0, none},
+        {7, 3, -2, "divide"},
+        {8, 7, -2, "equal"},
+        {9, 5, -2, "equalgreaterthan"},
+        {10, 5, -2, "equallessthan"},
+        {11, 5, -2, "greaterthan"},
+        {12, 5, -2, "lessthan"},
+        {13, 9, -2, "logand"},
+        {14, 6, 1, "lognot"},
+        {15, 10, -2, "logor"},
+        {16, 1, 1, "memgetbyte"},
+        {17, 1, 1, "memgetlong"},
+        {18, 1, 1, "memgetword"},
+        {19, 3, -2, "modulus"},
+        {20, 3, -2, "multiply"},
+        {21, 1, 1, "negate"},
+        {22, 7, -2, "notequal"},
+        {23, -999, 0, "arrayref"},
+        {24, -999, 1, ""},
+        {25, 12, 0, none},
+        {26, 8, -2, "or"},
+        {27, 0, 1, "positive"},
+        {28, 11, -2, "set"},
+        {29, 8, -2, "shiftleft"},
+        {30, 8, -2, "shiftright"},
+        {31, 0, 1, "str"},
+        {32, 5, -2, "strcat"},
+        {33, 4, -2, "subtract"},
+        {34, 8, -2, "xor"},
+        {35, -999, 1, "arraylabel"},
+        {36, 1, 0, "toinches"},
+        {37, 1, 0, "tomicrometers"},
+        {38, 1, 0, "tomillimeters"},
+        {39, 1, 0, "tocentimeters"},
+        {40, 1, 0, "topercentage"},
+        {41, 1, 0, "topoints"},
+        {42, 1, 0, "topicas"},
+        {43, 1, 1, "varreference"},
+        {44, 1, 0, "topixels"},
+        {45, 1, 0, "topixelsx"},
+        {46, 1, 0, "topixelsy"},
+        {47, 1, 0, "tosize"},
+        {48, 1, 0, "tosizex"},
+        {49, 1, 0, "tosizey"},
+        {50, -998, 0, "arrayaref"},
+        {51, 13, 0, "arrayaref"},
+        {52, -1000, -2, "arrayref"},
+        {53, -997, 1, "preincrement"},
+        {54, -997, 1, "predecrement"},
+        {55, -997, 1, "postincrement"},
+        {56, -997, 1, "postdecrement"},
+        {57, -1000, -2, none},
+        {58, 7, -2, "inc"},
         {59, 7, -2, "dec"},
     };
     ASSERT_EQ(sizeof rows / sizeof rows[0], 59u);
@@ -90,13 +117,12 @@ TEST_F(OperatorTableTest, EveryCode)
     }
 }
 
-TEST_F(OperatorTableTest, BindsTighter)
-{
-    EXPECT_TRUE(OperatorBindsTighter(20, 1));    // '*' before '+'
-    EXPECT_FALSE(OperatorBindsTighter(1, 33));   // '+' and '-' are equal
-    EXPECT_FALSE(OperatorBindsTighter(28, 13));  // '=' is looser than "&&"
-    EXPECT_TRUE(OperatorBindsTighter(52, 23));   // member before index
-    EXPECT_TRUE(OperatorBindsTighter(1, 0));     // anything before no operator
+TEST_F(OperatorTableTest, BindsTighter) {
+    EXPECT_TRUE(OperatorBindsTighter(20, 1));   // '*' before '+'
+    EXPECT_FALSE(OperatorBindsTighter(1, 33));  // '+' and '-' are equal
+    EXPECT_FALSE(OperatorBindsTighter(28, 13)); // '=' is looser than "&&"
+    EXPECT_TRUE(OperatorBindsTighter(52, 23));  // member before index
+    EXPECT_TRUE(OperatorBindsTighter(1, 0));    // anything before no operator
 }
 
 } // namespace

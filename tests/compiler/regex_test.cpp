@@ -12,34 +12,40 @@ struct MatchCase {
     const char *pattern;
     std::string subject;
     int64_t start;
-    int rc;                 // expected result; -1 stands for any "no match"
-    int64_t pairs[6];       // expected first three pairs
+    int rc;           // expected result; -1 stands for any "no match"
+    int64_t pairs[6]; // expected first three pairs
 };
 
-}  // namespace
+} // namespace
 
 TEST(Regex, MatchTable) {
     const MatchCase cases[] = {
-        {"b+", "aBbBc", 0, 1, {1, 4, -1, -1, -1, -1}},                 // caseless
-        {"(x)?(f)", "foo", 0, 3, {0, 1, -1, -1, 0, 1}},                // unset group
+        {"b+", "aBbBc", 0, 1, {1, 4, -1, -1, -1, -1}},  // caseless
+        {"(x)?(f)", "foo", 0, 3, {0, 1, -1, -1, 0, 1}}, // unset group
         {"(f)(o+)", "xfoo", 0, 3, {1, 4, 1, 2, 2, 4}},
-        {"o", "foo", 2, 1, {2, 3, -1, -1, -1, -1}},                    // start offset
-        {"^o", "foo", 1, -1, {-1, -1, -1, -1, -1, -1}},                // ^ = start of buffer
+        {"o", "foo", 2, 1, {2, 3, -1, -1, -1, -1}},     // start offset
+        {"^o", "foo", 1, -1, {-1, -1, -1, -1, -1, -1}}, // ^ = start of buffer
         {"(?m)^b", "a\nb", 0, 1, {2, 3, -1, -1, -1, -1}},
-        {"(?m)^b", "a\rb", 0, -1, {-1, -1, -1, -1, -1, -1}},           // CR is no newline
+        {"(?m)^b", "a\rb", 0, -1, {-1, -1, -1, -1, -1, -1}}, // CR is no newline
         {"a$", "a\r", 0, -1, {-1, -1, -1, -1, -1, -1}},
         {"a$", "a\n", 0, 1, {0, 1, -1, -1, -1, -1}},
-        {"\xe9", "\xc9", 0, -1, {-1, -1, -1, -1, -1, -1}},             // ASCII folding only
-        {"a.c", "a\xc9" "c", 0, 1, {0, 3, -1, -1, -1, -1}},            // bytes, no UTF
+        {"\xe9", "\xc9", 0, -1, {-1, -1, -1, -1, -1, -1}}, // ASCII folding only
+        {"a.c",
+         "a\xc9"
+         "c",
+         0,
+         1,
+         {0, 3, -1, -1, -1, -1}}, // bytes, no UTF
         {"q", "abc", 0, -1, {-1, -1, -1, -1, -1, -1}},
-        {"x*", "ab", 0, 1, {0, 0, -1, -1, -1, -1}},                    // empty match
-        {"c", std::string("a\0c", 3), 0, 1, {2, 3, -1, -1, -1, -1}},   // length, not zero byte
+        {"x*", "ab", 0, 1, {0, 0, -1, -1, -1, -1}},                  // empty match
+        {"c", std::string("a\0c", 3), 0, 1, {2, 3, -1, -1, -1, -1}}, // length, not zero byte
     };
     for (const MatchCase &c : cases) {
         zrregex *re = RegexCompile(c.pattern);
         ASSERT_NE(re, nullptr) << c.pattern;
         int64_t ov[20];
-        int rc = RegexMatch(re, c.subject.data(), static_cast<int64_t>(c.subject.size()), c.start, ov, 10);
+        int rc = RegexMatch(re, c.subject.data(), static_cast<int64_t>(c.subject.size()), c.start,
+                            ov, 10);
         if (c.rc < 0) {
             EXPECT_LT(rc, 0) << c.pattern;
         } else {
@@ -91,7 +97,7 @@ TEST(Regex, CompiledPatternInPrivateHeap) {
     uint64_t before = ZR_MemLiveCount();
     zrregex *re = RegexCompile("\\(\\s*(.+?)\\s+in\\s+(.+?)\\s*\\)");
     ASSERT_NE(re, nullptr);
-    EXPECT_GE(ZR_MemLiveCount(), before + 2);  // the wrapper's record and the library's code
+    EXPECT_GE(ZR_MemLiveCount(), before + 2); // the wrapper's record and the library's code
     int64_t pairs[6];
     EXPECT_EQ(RegexMatch(re, "(x in arr)", 10, 0, pairs, 3), 3);
     EXPECT_EQ(pairs[2], 1);

@@ -46,8 +46,7 @@ struct SequenceRow {
 
 // Brackets and braces outside quoted strings pair up and never close more
 // than is open.
-inline bool IsBracketBalanced(const std::string &code)
-{
+inline bool IsBracketBalanced(const std::string &code) {
     std::vector<char> open;
     char quote = 0;
     for (size_t i = 0; i < code.size(); i++) {
@@ -74,8 +73,7 @@ inline bool IsBracketBalanced(const std::string &code)
 
 // The listing cut into words the way the encoder cuts it: brackets are words
 // of their own, a quoted string is one word (quotes kept), blanks separate.
-inline std::vector<std::string> ListingWords(const std::string &code)
-{
+inline std::vector<std::string> ListingWords(const std::string &code) {
     std::vector<std::string> words;
     std::string word;
     auto flush = [&] {
@@ -110,10 +108,10 @@ inline std::vector<std::string> ListingWords(const std::string &code)
 // _ifnot, an idle jump, or goto/gosub inside a WHEN) is defined exactly once
 // with _label and no label is defined twice; else what is wrong. Targets
 // computed at run time (a bracketed read, a number) are not checked.
-inline std::string CheckJumpLabels(const std::string &code)
-{
-    static const char *const jumps[] = {"_goto",   "_if",        "_ifnot", "_idlegoto", "_idleif",
-                                        "_idleifnot", "_idleifless", "goto",   "gosub"};
+inline std::string CheckJumpLabels(const std::string &code) {
+    static const char *const jumps[] = {"_goto",       "_if",     "_ifnot",
+                                        "_idlegoto",   "_idleif", "_idleifnot",
+                                        "_idleifless", "goto",    "gosub"};
     std::vector<std::string> words = ListingWords(code);
     std::map<std::string, int> defined;
     std::vector<std::string> targets;
@@ -144,16 +142,14 @@ inline std::string CheckJumpLabels(const std::string &code)
 }
 
 class SequenceTest : public CompilerTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         CompilerTest::SetUp();
         NewRun(false);
     }
 
     // A new run: a fresh store, the whole compile state, the atvar flag.
-    void NewRun(bool bare)
-    {
+    void NewRun(bool bare) {
         ZR_ItemsInit(0);
         ResetCompilerRun();
         SetFatalCapture(true);
@@ -163,14 +159,12 @@ protected:
     }
 
     // The next file of the same run.
-    void NewFile()
-    {
+    void NewFile() {
         ZR_ItemsInit(0);
         ResetCompilerState();
     }
 
-    static std::string CompileOne(const std::string &statement, const std::string &following)
-    {
+    static std::string CompileOne(const std::string &statement, const std::string &following) {
         std::string text = statement;
         char *code = CompileStatement(&text[0], following.c_str());
         std::string result = code;
@@ -180,8 +174,7 @@ protected:
 
     // Each statement compiled with the statements after it as following
     // source text (CR LF between lines, as the splitter leaves them).
-    static std::vector<std::string> CompileFile(const std::vector<std::string> &statements)
-    {
+    static std::vector<std::string> CompileFile(const std::vector<std::string> &statements) {
         std::vector<std::string> codes;
         for (size_t i = 0; i < statements.size(); i++) {
             std::string following;
@@ -196,8 +189,7 @@ protected:
     // reads the code words back: empty when it encodes and every label
     // definition and jump carries an item (its label name), else what is
     // wrong.
-    std::string CheckEncodes(const std::string &code)
-    {
+    std::string CheckEncodes(const std::string &code) {
         if (scratch_.empty())
             scratch_ = FreshTestFolder(ZR_TEST_SCRATCH);
         if (scratch_.empty())
@@ -261,8 +253,7 @@ protected:
 
     // Compiles the row and compares every statement's code; then, for a
     // whole-file row, runs the program checks on each file's code.
-    void ExpectSequence(const SequenceRow &row)
-    {
+    void ExpectSequence(const SequenceRow &row) {
         NewRun(row.bare);
         for (size_t f = 0; f < row.files.size(); f++) {
             if (f > 0)
@@ -295,8 +286,7 @@ protected:
 
     // Compiles the statements of one file; the last must end in a fatal
     // report, which is returned (a failure is recorded when none comes).
-    zrfatalerror FatalAfter(const std::vector<std::string> &statements)
-    {
+    zrfatalerror FatalAfter(const std::vector<std::string> &statements) {
         std::vector<std::string> before(statements.begin(), statements.end() - 1);
         try {
             CompileFile(before);

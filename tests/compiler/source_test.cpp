@@ -24,7 +24,7 @@ TEST(DirectiveField, Table) {
         std::string text;
         std::string first;
         std::string second;
-        size_t after;  // position after the second field
+        size_t after; // position after the second field
     };
     const Case cases[] = {
         {" 'a b' 'c d'\r\n", "a b", "c d", 12},
@@ -32,9 +32,9 @@ TEST(DirectiveField, Table) {
         {" abc xyz", "abc", "xyz", 8},
         {" abc x;y", "abc", "x", 6},
         {"\t\"a'b\" 'c\"d'", "a'b", "c\"d", 12},
-        {" 'a\tb' c", "a", "b'", 6},         // a TAB ends even a quoted field
-        {" 'ab\r\ncd'", "ab", "", 4},        // so does a line break
-        {" 'abc", "abc", "", 5},             // and the end of the text
+        {" 'a\tb' c", "a", "b'", 6},  // a TAB ends even a quoted field
+        {" 'ab\r\ncd'", "ab", "", 4}, // so does a line break
+        {" 'abc", "abc", "", 5},      // and the end of the text
         {" ab;cd ef", "ab", "", 3},
         {"", "", "", 0},
         {" ''  x", "", "x", 6},
@@ -66,10 +66,10 @@ TEST(ReplacementText, Table) {
         {"(f)(o+)", "foo", "<$1>", "<f>"},
         {"(f)(o+)", "foo", "$2$1$0", "ooffoo"},
         {"(f)(o+)", "foo", "$$", "$"},
-        {"(f)(o+)", "foo", "a$xb", "ab"},      // '$' and the letter are dropped
-        {"(f)(o+)", "foo", "ab$", "ab"},       // a '$' at the end is dropped
+        {"(f)(o+)", "foo", "a$xb", "ab"},        // '$' and the letter are dropped
+        {"(f)(o+)", "foo", "ab$", "ab"},         // a '$' at the end is dropped
         {"(f)(o+)", "foo", "[$3][$9]", "[][]"},  // groups that do not exist
-        {"(x)?(f)", "foo", "[$1][$2]", "[][f]"},  // a group that took no part
+        {"(x)?(f)", "foo", "[$1][$2]", "[][f]"}, // a group that took no part
         {"(f)(o+)", "foo", "$$1", "$1"},
         // Eleven groups overflow the ten pairs: only $0 is usable.
         {"(f)(o)(o)()()()()()()()()", "foo", "[$0][$1][$2]", "[foo][][]"},
@@ -82,8 +82,9 @@ TEST(ReplacementText, Table) {
         ASSERT_GE(rc, 0) << c.pattern;
         DynamicArray<char> out;
         ExpandReplacement(&out, c.replacement, c.subject, ov, rc);
-        EXPECT_EQ(std::string(out.Data() == nullptr ? "" : out.Data(), static_cast<size_t>(out.Size())),
-                  c.expected)
+        EXPECT_EQ(
+            std::string(out.Data() == nullptr ? "" : out.Data(), static_cast<size_t>(out.Size())),
+            c.expected)
             << c.pattern << " / " << c.replacement;
     }
 }
@@ -108,7 +109,7 @@ struct ReplaceCase {
     std::vector<int64_t> appliedAfter;
 };
 
-}  // namespace
+} // namespace
 
 TEST(ApplyScriptReplace, Table) {
     const ReplaceCase cases[] = {
@@ -137,7 +138,8 @@ TEST(ApplyScriptReplace, Table) {
             rules.push_back(rule);
         }
         int64_t length = static_cast<int64_t>(c.text.size());
-        char *buffer = static_cast<char *>(ZR_MemAllocCopy(c.text.data(), c.text.size(), c.text.size() + 257));
+        char *buffer =
+            static_cast<char *>(ZR_MemAllocCopy(c.text.data(), c.text.size(), c.text.size() + 257));
         ASSERT_NE(buffer, nullptr);
         ApplyScriptReplace(rules.data(), static_cast<int32_t>(rules.size()), &buffer, &length);
         EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), c.expected) << c.name;
@@ -160,12 +162,11 @@ static std::string Hex(const std::string &bytes) {
 }
 
 // Runs re.sub over bytes with flags=re.I; false when python3 is not there.
-static bool PythonSub(const std::string &pattern, const std::string &replacement, const std::string &text,
-                      std::string *result) {
-    std::string command =
-        "python3 -c 'import re,sys; a=[bytes.fromhex(x) for x in sys.argv[1:]]; "
-        "sys.stdout.write(re.sub(a[0], a[1], a[2], flags=re.I).hex())' " +
-        Hex(pattern) + " " + Hex(replacement) + " " + Hex(text) + " 2>/dev/null";
+static bool PythonSub(const std::string &pattern, const std::string &replacement,
+                      const std::string &text, std::string *result) {
+    std::string command = "python3 -c 'import re,sys; a=[bytes.fromhex(x) for x in sys.argv[1:]]; "
+                          "sys.stdout.write(re.sub(a[0], a[1], a[2], flags=re.I).hex())' " +
+                          Hex(pattern) + " " + Hex(replacement) + " " + Hex(text) + " 2>/dev/null";
     FILE *pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return false;
@@ -189,18 +190,13 @@ static bool PythonSub(const std::string &pattern, const std::string &replacement
 TEST(ApplyScriptReplace, AgreesWithPythonOnSimplePatterns) {
     struct Case {
         const char *pattern;
-        const char *replacement;     // our form
-        const char *pyReplacement;   // the same in Python's form
+        const char *replacement;   // our form
+        const char *pyReplacement; // the same in Python's form
     };
     const Case cases[] = {
-        {"a+", "<$0>", "<\\g<0>>"},
-        {"(b)(c)", "$2$1", "\\2\\1"},
-        {"[a-c]x", "#", "#"},
-        {"o{2,}", "0", "0"},
-        {"[0-9]+", "[$0]", "[\\g<0>]"},
-        {"(ab|a)c", "($1)", "(\\1)"},
-        {"\\bfoo\\b", "bar", "bar"},
-        {"x\\r\\n", "$$", "$"},
+        {"a+", "<$0>", "<\\g<0>>"},  {"(b)(c)", "$2$1", "\\2\\1"},   {"[a-c]x", "#", "#"},
+        {"o{2,}", "0", "0"},         {"[0-9]+", "[$0]", "[\\g<0>]"}, {"(ab|a)c", "($1)", "(\\1)"},
+        {"\\bfoo\\b", "bar", "bar"}, {"x\\r\\n", "$$", "$"},
     };
     const std::string text =
         "aaa bc CB Foo foo food OOo 123 abc ac AC\r\nfoo.x\r\nAx bx cx dx x\r\ny BC bC \xc9\xe9 aA";
@@ -215,7 +211,8 @@ TEST(ApplyScriptReplace, AgreesWithPythonOnSimplePatterns) {
         rule.compiled = RegexCompile(c.pattern);
         rule.appliedUpTo = 0;
         int64_t length = static_cast<int64_t>(text.size());
-        char *buffer = static_cast<char *>(ZR_MemAllocCopy(text.data(), text.size(), text.size() + 257));
+        char *buffer =
+            static_cast<char *>(ZR_MemAllocCopy(text.data(), text.size(), text.size() + 257));
         ASSERT_NE(buffer, nullptr);
         ApplyScriptReplace(&rule, 1, &buffer, &length);
         EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), expected) << c.pattern;
@@ -228,7 +225,7 @@ TEST(ApplyScriptReplace, AgreesWithPythonOnSimplePatterns) {
 // ---------------------------------------------------------------------------
 
 class SourceLoad : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder_ = fs::path(ZR_TEST_SCRATCH) / "source" / info->name();
@@ -273,7 +270,7 @@ protected:
 TEST_F(SourceLoad, DirectivesAndMerges) {
     struct Case {
         const char *name;
-        std::vector<std::pair<std::string, std::string>> files;  // host names and bytes
+        std::vector<std::pair<std::string, std::string>> files; // host names and bytes
         std::string directory;
         std::string expected;
     };
@@ -284,39 +281,66 @@ TEST_F(SourceLoad, DirectivesAndMerges) {
          {{"m.zrs", "x1\r\nx2\r\nx3\r\nx4\r\nscriptreplace x y\r\nx6\r\nx7"}},
          "",
          "x1\r\nx2\r\nx3\r\nx4\r\nscriptreplace x y\r\ny6\r\ny7"},
-        {"quoted fields", {{"m.zrs", "scriptreplace 'a b' 'c d'\r\na b a b"}}, "",
+        {"quoted fields",
+         {{"m.zrs", "scriptreplace 'a b' 'c d'\r\na b a b"}},
+         "",
          "scriptreplace 'a b' 'c d'\r\nc d c d"},
-        {"comment ends the replacement", {{"m.zrs", "scriptreplace abc x;y\r\nabc"}}, "",
+        {"comment ends the replacement",
+         {{"m.zrs", "scriptreplace abc x;y\r\nabc"}},
+         "",
          "scriptreplace abc x;y\r\nx"},
         // The fields follow the 13 letters: here "MENT" and "q".
-        {"prefix word and case", {{"m.zrs", "  SCRIPTREPLACEMENT q r\r\nment r"}}, "",
+        {"prefix word and case",
+         {{"m.zrs", "  SCRIPTREPLACEMENT q r\r\nment r"}},
+         "",
          "  SCRIPTREPLACEMENT q r\r\nq r"},
-        {"slashes blanked before a directive", {{"m.zrs", "\t// scriptreplace q r\r\n// q\r\nq"}}, "",
+        {"slashes blanked before a directive",
+         {{"m.zrs", "\t// scriptreplace q r\r\n// q\r\nq"}},
+         "",
          "\t   scriptreplace q r\r\n// r\r\nr"},
-        {"';' disables a directive", {{"m.zrs", ";scriptreplace q r\r\nq"}}, "", ";scriptreplace q r\r\nq"},
+        {"';' disables a directive",
+         {{"m.zrs", ";scriptreplace q r\r\nq"}},
+         "",
+         ";scriptreplace q r\r\nq"},
         {"a rule creates the next directive",
          {{"m.zrs", "scriptreplace zz scriptreplace\r\nzz q r\r\nq"}},
          "",
          "scriptreplace zz scriptreplace\r\nscriptreplace q r\r\nr"},
-        {"merge appends behind a marker", {{"m.zrs", "scriptmerge part\r\n(1)\r\n"}, {"part.zrs", "(2)\r\n"}}, "",
+        {"merge appends behind a marker",
+         {{"m.zrs", "scriptmerge part\r\n(1)\r\n"}, {"part.zrs", "(2)\r\n"}},
+         "",
          "scriptmerge part\r\n(1)\r\n" + marker + "part.zrs\r\n(2)\r\n"},
-        {"merge of .zrc name", {{"m.zrs", "scriptmerge \"PART.ZRC\""}, {"part.zrs", "(2)"}}, "",
+        {"merge of .zrc name",
+         {{"m.zrs", "scriptmerge \"PART.ZRC\""}, {"part.zrs", "(2)"}},
+         "",
          "scriptmerge \"PART.ZRC\"" + marker + "PART.zrs\r\n(2)"},
-        {"merge falls back to .qms", {{"m.zrs", "scriptmerge part"}, {"part.qms", "(q)"}}, "",
+        {"merge falls back to .qms",
+         {{"m.zrs", "scriptmerge part"}, {"part.qms", "(q)"}},
+         "",
          "scriptmerge part" + marker + "part.qms\r\n(q)"},
-        {"merge in the source directory", {{"sub/m.zrs", "scriptmerge part"}, {"sub/part.zrs", "(s)"}}, "sub\\",
+        {"merge in the source directory",
+         {{"sub/m.zrs", "scriptmerge part"}, {"sub/part.zrs", "(s)"}},
+         "sub\\",
          "scriptmerge part" + marker + "sub\\part.zrs\r\n(s)"},
-        {"backslash name used as it is", {{"m.zrs", "scriptmerge sub\\p"}, {"sub/p.zrs", "(p)"}}, "nowhere\\",
+        {"backslash name used as it is",
+         {{"m.zrs", "scriptmerge sub\\p"}, {"sub/p.zrs", "(p)"}},
+         "nowhere\\",
          "scriptmerge sub\\p" + marker + "sub\\p.zrs\r\n(p)"},
         {"directives inside merged files",
          {{"m.zrs", "scriptmerge a\r\n(m)"}, {"a.zrs", "scriptmerge b\r\n(a)"}, {"b.zrs", "(b)"}},
          "",
-         "scriptmerge a\r\n(m)" + marker + "a.zrs\r\nscriptmerge b\r\n(a)" + marker + "b.zrs\r\n(b)"},
-        {"rule reaches merged text", {{"m.zrs", "scriptreplace x y\r\nscriptmerge part\r\nx"}, {"part.zrs", "x\r\n"}},
-         "", "scriptreplace x y\r\nscriptmerge part\r\ny" + marker + "part.zrs\r\ny\r\n"},
+         "scriptmerge a\r\n(m)" + marker + "a.zrs\r\nscriptmerge b\r\n(a)" + marker +
+             "b.zrs\r\n(b)"},
+        {"rule reaches merged text",
+         {{"m.zrs", "scriptreplace x y\r\nscriptmerge part\r\nx"}, {"part.zrs", "x\r\n"}},
+         "",
+         "scriptreplace x y\r\nscriptmerge part\r\ny" + marker + "part.zrs\r\ny\r\n"},
         {"zero bytes become blanks", {{"m.zrs", std::string("(1)\0(2)\0\0", 9)}}, "", "(1) (2)"},
-        {"merge after zero bytes", {{"m.zrs", std::string("scriptmerge part\0\0", 18)}, {"part.zrs", std::string("(2)\0", 4)}},
-         "", "scriptmerge part" + marker + "part.zrs\r\n(2)"},
+        {"merge after zero bytes",
+         {{"m.zrs", std::string("scriptmerge part\0\0", 18)},
+          {"part.zrs", std::string("(2)\0", 4)}},
+         "",
+         "scriptmerge part" + marker + "part.zrs\r\n(2)"},
         {"empty source", {{"m.zrs", ""}}, "", ""},
     };
     int index = 0;
@@ -382,7 +406,7 @@ TEST_F(SourceLoad, MergeCountsStartAgainPerSource) {
         markers++;
     }
     EXPECT_EQ(markers, 16u);
-    EXPECT_EQ(Load("m.zrs"), loaded);  // a second source may merge as often again
+    EXPECT_EQ(Load("m.zrs"), loaded); // a second source may merge as often again
 }
 
 TEST_F(SourceLoad, ThousandMergesAllowed) {
@@ -413,11 +437,13 @@ TEST_F(SourceLoad, FatalCases) {
     Write("m.zrs", seventeen);
     EXPECT_EXIT(LoadToDeath("m.zrs"), ::testing::ExitedWithCode(1), "Too Many Merges: B\\.zrs");
     Write("missing.zrs", "scriptmerge nothere\r\n");
-    EXPECT_EXIT(LoadToDeath("missing.zrs"), ::testing::ExitedWithCode(1), "Failure Opening: nothere\\.qms");
+    EXPECT_EXIT(LoadToDeath("missing.zrs"), ::testing::ExitedWithCode(1),
+                "Failure Opening: nothere\\.qms");
     // With an extension given there is no ".qms" try.
     Write("other.qms", "(q)");
     Write("ext.zrs", "scriptmerge other.txt\r\n");
-    EXPECT_EXIT(LoadToDeath("ext.zrs"), ::testing::ExitedWithCode(1), "Failure Opening: other\\.txt");
+    EXPECT_EXIT(LoadToDeath("ext.zrs"), ::testing::ExitedWithCode(1),
+                "Failure Opening: other\\.txt");
 }
 
 // ---------------------------------------------------------------------------
@@ -439,7 +465,8 @@ std::ostream &operator<<(std::ostream &os, const Statement &s) {
     return os << "{\"" << s.text << "\", " << s.firstLine << ", " << s.counterAfter << "}";
 }
 
-std::vector<Statement> Split(const std::string &source, const char *sourceName, std::string *bufferAfter = nullptr) {
+std::vector<Statement> Split(const std::string &source, const char *sourceName,
+                             std::string *bufferAfter = nullptr) {
     SetCurrentSourceName(sourceName);
     std::vector<char> buffer(source.begin(), source.end());
     buffer.push_back('\0');
@@ -462,7 +489,7 @@ std::vector<Statement> Split(const std::string &source, const char *sourceName, 
     return result;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Splitter, Table) {
     struct Case {
@@ -483,7 +510,9 @@ TEST(Splitter, Table) {
         {"; c\r\n   \r\n\t\r\n// x\r\n(1)", "m.zrs", {{"(1)", 5, 5}}},
         {"", "m.zrs", {}},
         {" \r\n ;only\r\n", "m.zrs", {}},
-        {"(1)\r\n; MERGE SCRIPTother.zrc\r\n(2)\r\n(3)", "m.zrs", {{"(1)", 1, 2}, {"(2)", 1, 2}, {"(3)", 2, 2}}},
+        {"(1)\r\n; MERGE SCRIPTother.zrc\r\n(2)\r\n(3)",
+         "m.zrs",
+         {{"(1)", 1, 2}, {"(2)", 1, 2}, {"(3)", 2, 2}}},
         {"\"a\r\nb\" c\r\n(2)", "m.zrs", {{"\"a\r\nb\" c", 1, 3}, {"(2)", 3, 3}}},
         {"x = \"[]{}\" + '{}' {}", "m.zrs", {{"x = \"[]{}\" + '{}' array()", 1, 1}}},
         {"f(a;b)\r\ng", "m.zrs", {{"f(a   \r\ng", 1, 2}}},

@@ -18,9 +18,8 @@
 namespace {
 
 class Statement : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ZR_ItemsInit(0);
         ResetCompilerRun();
         ResetCompilerState();
@@ -28,8 +27,7 @@ protected:
     void TearDown() override { ZR_ItemsFree(); }
 };
 
-std::string Compile(const std::string &statement, const char *following = "")
-{
+std::string Compile(const std::string &statement, const char *following = "") {
     std::string text = statement;
     char *code = CompileStatement(&text[0], following);
     std::string result = code;
@@ -39,12 +37,11 @@ std::string Compile(const std::string &statement, const char *following = "")
 
 struct GoldenRow {
     const char *name;
-    std::vector<std::pair<std::string, std::string>> steps;  // statement, code
-    bool raw;  // raw listing lines stand as written (no balance check)
+    std::vector<std::pair<std::string, std::string>> steps; // statement, code
+    bool raw; // raw listing lines stand as written (no balance check)
 };
 
-std::vector<GoldenRow> GoldenRows()
-{
+std::vector<GoldenRow> GoldenRows() {
     return {
         {"GenericForm",
          {{"text a b", "(b a text)"},
@@ -131,7 +128,9 @@ std::vector<GoldenRow> GoldenRows()
         // A brace that becomes the statement word opens or closes a block,
         // and the arguments after it form a new statement.
         {"BraceWordsFromArguments",
-         {{"gosub { text a", "(a text)"}, {"gosub } text b", "(b text)"}, {"gosub {", ""},
+         {{"gosub { text a", "(a text)"},
+          {"gosub } text b", "(b text)"},
+          {"gosub {", ""},
           {"}", ""}},
          false},
         {"Labels",
@@ -168,8 +167,7 @@ std::vector<GoldenRow> GoldenRows()
     };
 }
 
-TEST_F(Statement, GoldenSequences)
-{
+TEST_F(Statement, GoldenSequences) {
     for (const GoldenRow &row : GoldenRows()) {
         ZR_ItemsFree();
         ZR_ItemsInit(0);
@@ -187,8 +185,7 @@ TEST_F(Statement, GoldenSequences)
 }
 
 // Labels and function names are lower-cased in the statement text itself.
-TEST_F(Statement, NamesLowerCasedInPlace)
-{
+TEST_F(Statement, NamesLowerCasedInPlace) {
     std::string text = "START: text A";
     char *code = CompileStatement(&text[0], "");
     EXPECT_STREQ(code, "start _label (a text)");
@@ -197,14 +194,12 @@ TEST_F(Statement, NamesLowerCasedInPlace)
 }
 
 // A pseudo-command word keeps its "(" open for the driver to refuse.
-TEST_F(Statement, PseudoCommandWordLeavesTailOpen)
-{
+TEST_F(Statement, PseudoCommandWordLeavesTailOpen) {
     EXPECT_EQ(Compile("_goto lbl"), "(lbl _goto");
     EXPECT_EQ(OpenTailCount(), 1);
 }
 
-TEST_F(Statement, HandlerSelectedByWord)
-{
+TEST_F(Statement, HandlerSelectedByWord) {
     Compile("local a");
     EXPECT_EQ(g_State.assignHandler, &CompileLocal);
     Compile("global a");
@@ -213,18 +208,17 @@ TEST_F(Statement, HandlerSelectedByWord)
     EXPECT_EQ(g_State.assignHandler, &CompileSet);
 }
 
-TEST(StatementElse, Predicate)
-{
+TEST(StatementElse, Predicate) {
     struct Row {
         const char *text;
         bool anyCase;
         bool expected;
     } rows[] = {
-        {"else", true, true},       {"ELSE {", true, true},       {"elseif x", true, true},
-        {"else;c", true, true},     {"elseCount = 0", true, false}, {"elsewhere", true, false},
-        {"else_1", true, false},    {"else2", true, false},        {"ELSE", false, false},
-        {"else {", false, true},    {"elseif(x)", false, true},    {"", true, false},
-        {"els", true, false},       {"x else", true, false},
+        {"else", true, true},    {"ELSE {", true, true},         {"elseif x", true, true},
+        {"else;c", true, true},  {"elseCount = 0", true, false}, {"elsewhere", true, false},
+        {"else_1", true, false}, {"else2", true, false},         {"ELSE", false, false},
+        {"else {", false, true}, {"elseif(x)", false, true},     {"", true, false},
+        {"els", true, false},    {"x else", true, false},
     };
     for (const Row &row : rows)
         EXPECT_EQ(IsElseWord(row.text, row.anyCase), row.expected) << row.text;
@@ -232,8 +226,7 @@ TEST(StatementElse, Predicate)
 
 // The source after a statement is read past its blanks and comments, never
 // changed.
-TEST(StatementElse, LookaheadOnlyReads)
-{
+TEST(StatementElse, LookaheadOnlyReads) {
     const std::string following = "  ; note\r\n // more\r\n\telse {\r\n";
     std::string copy = following;
     EXPECT_TRUE(ElseFollows(copy.c_str(), false));
@@ -245,8 +238,7 @@ TEST(StatementElse, LookaheadOnlyReads)
 
 // Text left after a "}" is what counts; the following source only when
 // nothing is left.
-TEST(StatementElse, AfterCloseBrace)
-{
+TEST(StatementElse, AfterCloseBrace) {
     struct Row {
         const char *rest;
         const char *following;
@@ -254,8 +246,8 @@ TEST(StatementElse, AfterCloseBrace)
     } rows[] = {
         {"", "\r\nelse\r\n", true},   {"", "\r\nElse\r\n", true},
         {"}", "\r\nelse\r\n", false}, {"x = 1", "\r\nelse\r\n", false},
-        {"else {", "", true},            {"ELSEIF x", nullptr, true},
-        {"elseCount = 0", "", false},    {"", "\r\nelseCount = 0\r\n", false},
+        {"else {", "", true},         {"ELSEIF x", nullptr, true},
+        {"elseCount = 0", "", false}, {"", "\r\nelseCount = 0\r\n", false},
         {"", nullptr, false},
     };
     for (const Row &row : rows)
@@ -263,8 +255,7 @@ TEST(StatementElse, AfterCloseBrace)
             << row.rest << " / " << (row.following ? row.following : "(none)");
 }
 
-TEST(StatementCommands, NoResultNumbers)
-{
+TEST(StatementCommands, NoResultNumbers) {
     int falses = 0;
     for (int32_t n = 0; n <= ZR_COMMAND_SLOTS; n++)
         if (!CommandHasResult(n))
@@ -276,8 +267,7 @@ TEST(StatementCommands, NoResultNumbers)
         EXPECT_TRUE(CommandHasResult(n)) << n;
 }
 
-TEST(StatementArgs, Routines)
-{
+TEST(StatementArgs, Routines) {
     std::vector<zrtoken> args = {MakeToken("a", TOKEN_WORD), MakeToken("b", TOKEN_WORD),
                                  MakeToken("{", TOKEN_WORD), MakeEmptyToken()};
     int32_t count = 3;
@@ -315,8 +305,7 @@ TEST(StatementArgs, Routines)
     EXPECT_EQ(word, "local");
 }
 
-TEST_F(Statement, TrailingBraceSetsKindAndOpens)
-{
+TEST_F(Statement, TrailingBraceSetsKindAndOpens) {
     std::vector<zrtoken> args = {MakeToken("a", TOKEN_WORD), MakeToken("{", TOKEN_WORD),
                                  MakeEmptyToken()};
     int32_t count = 2;
@@ -331,13 +320,12 @@ TEST_F(Statement, TrailingBraceSetsKindAndOpens)
 }
 
 struct FatalRow {
-    std::vector<std::string> statements;  // the last one fails
+    std::vector<std::string> statements; // the last one fails
     const char *message;
-    const char *detail;  // null: none
+    const char *detail; // null: none
 };
 
-void ExpectFatal(const FatalRow &row)
-{
+void ExpectFatal(const FatalRow &row) {
     size_t last = row.statements.size() - 1;
     for (size_t i = 0; i < last; i++)
         Compile(row.statements[i]);
@@ -355,8 +343,7 @@ void ExpectFatal(const FatalRow &row)
     EXPECT_TRUE(raised) << row.statements[last];
 }
 
-TEST_F(Statement, FatalTable)
-{
+TEST_F(Statement, FatalTable) {
     std::string items = "text";
     for (int i = 0; i < 2047; i++)
         items += " 1";
@@ -399,19 +386,17 @@ TEST_F(Statement, FatalTable)
 }
 
 // WITH cannot be written yet; its depth is set directly.
-TEST_F(Statement, ReturnInsideWith)
-{
+TEST_F(Statement, ReturnInsideWith) {
     g_State.withDepth = 1;
     ExpectFatal({{"return x"}, "with statement crosses a return", nullptr});
     ExpectFatal({{"whenreturn"}, "with statement crosses a return", nullptr});
 }
 
 // The 998th nested function header still compiles.
-TEST_F(Statement, FunctionsNestUpToTheBound)
-{
+TEST_F(Statement, FunctionsNestUpToTheBound) {
     for (int i = 1; i <= 998; i++)
         EXPECT_FALSE(Compile("function f" + std::to_string(i)).empty());
     EXPECT_EQ(g_State.functionDepth, 998);
 }
 
-}  // namespace
+} // namespace

@@ -7,8 +7,7 @@
 
 namespace {
 
-TEST(TokenMakers, KindsAndCopies)
-{
+TEST(TokenMakers, KindsAndCopies) {
     std::string source = "abc";
     zrtoken word = MakeToken(source.c_str(), TOKEN_WORD);
     source[0] = 'X';
@@ -38,18 +37,17 @@ TEST(TokenMakers, KindsAndCopies)
     }
 }
 
-TEST(TokenMakers, FreeDropsTextAndKind)
-{
+TEST(TokenMakers, FreeDropsTextAndKind) {
     zrtoken token = MakeCompiledToken(std::string(1000, 'x').c_str());
     zrtoken copy = token;
     FreeToken(&token);
     EXPECT_EQ(token.kind, TOKEN_FREED);
     EXPECT_EQ(token.Text(), nullptr);
     EXPECT_EQ(token.text.capacity() < 1000, true);
-    EXPECT_EQ(copy.text.size(), 1000u);  // a copy owns its own text
+    EXPECT_EQ(copy.text.size(), 1000u); // a copy owns its own text
     FreeToken(&token);
     FreeToken(nullptr);
     EXPECT_EQ(token.kind, TOKEN_FREED);
 }
 
-}  // namespace
+} // namespace

@@ -10,16 +10,15 @@ namespace {
 
 class VariableRefTest : public CompilerTest {};
 
-TEST_F(VariableRefTest, Table)
-{
+TEST_F(VariableRefTest, Table) {
     struct Row {
         const char *name;
         const char *written;
     } rows[] = {
         {"x", "(x atref) "},
         {"mouseup", "(var_mouseup) "},
-        {"MouseUp", "(var_mouseup) "},  // the table's name is written
-        {"X", "(X atref) "},            // the name as given
+        {"MouseUp", "(var_mouseup) "}, // the table's name is written
+        {"X", "(X atref) "},           // the name as given
         {"WindowUpdateCount", "(var_windowupdatecount) "},
         {"windowupdate", "(windowupdate atref) "},
         {"_private9", "(_private9 atref) "},
@@ -33,15 +32,13 @@ TEST_F(VariableRefTest, Table)
 }
 
 // A name far longer than any keyword is written whole as a variable.
-TEST_F(VariableRefTest, LongNameWrittenWhole)
-{
+TEST_F(VariableRefTest, LongNameWrittenWhole) {
     std::string name(300, 'n');
     EmitVariableRef(&cursor_, name.c_str());
     EXPECT_EQ(Written(), "(" + name + " atref) ");
 }
 
-TEST_F(VariableRefTest, BareModeWordsAreVariables)
-{
+TEST_F(VariableRefTest, BareModeWordsAreVariables) {
     g_AtVarFlag = 0;
     struct Row {
         const char *word;
@@ -65,4 +62,4 @@ TEST_F(VariableRefTest, BareModeWordsAreVariables)
     EXPECT_EQ(Written(), "((a atref) (b atref) add) ");
 }
 
-}  // namespace
+} // namespace

@@ -21,8 +21,7 @@ struct Output {
     char buffer[64];
     zroutput previous;
     char *cursor;
-    explicit Output(size_t size = 32)
-    {
+    explicit Output(size_t size = 32) {
         memset(buffer, 0, sizeof buffer);
         previous = SetOutputTarget({buffer, buffer + size, "test"});
         cursor = buffer;
@@ -31,8 +30,7 @@ struct Output {
     std::string Text() const { return std::string(buffer, (size_t)(cursor - buffer)); }
 };
 
-TEST(WriterQuoted, Table)
-{
+TEST(WriterQuoted, Table) {
     struct Row {
         const char *text;
         const char *written;
@@ -67,8 +65,7 @@ TEST(WriterQuoted, Table)
     }
 }
 
-TEST(WriterWords, IntsSpacesAndCommands)
-{
+TEST(WriterWords, IntsSpacesAndCommands) {
     Output out(64);
     PutIntWord(&out.cursor, -12);
     PutIntWord(&out.cursor, 99999);
@@ -83,11 +80,10 @@ TEST(WriterWords, IntsSpacesAndCommands)
 
 // Text that does not fit ends the compile naming the buffer, instead of
 // being dropped silently.
-TEST(WriterLimit, ExactFitAndOverflow)
-{
+TEST(WriterLimit, ExactFitAndOverflow) {
     {
         Output out(8);
-        PutStr(&out.cursor, "1234567");  // cursor + 7 is below the limit
+        PutStr(&out.cursor, "1234567"); // cursor + 7 is below the limit
         EXPECT_EQ(out.Text(), "1234567");
     }
     EXPECT_EXIT(
@@ -99,15 +95,14 @@ TEST(WriterLimit, ExactFitAndOverflow)
     EXPECT_EXIT(
         {
             Output out(8);
-            PutQuoted(&out.cursor, "a b c d");  // 7 bytes fit, 9 quoted do not
+            PutQuoted(&out.cursor, "a b c d"); // 7 bytes fit, 9 quoted do not
         },
         ::testing::ExitedWithCode(1), "");
 }
 
 // The report goes to stdout; the child sends it to stderr where the death
 // test can read it.
-TEST(WriterLimit, OverflowMessageNamesTarget)
-{
+TEST(WriterLimit, OverflowMessageNamesTarget) {
     EXPECT_EXIT(
         {
             dup2(2, 1);
@@ -121,8 +116,7 @@ using WriterTest = CompilerTest;
 
 // With the limit 16 bytes after the start, 15 bytes fit and 16 stop the
 // compile naming the buffer; every writer function goes through that test.
-TEST_F(WriterTest, LimitOfSixteen)
-{
+TEST_F(WriterTest, LimitOfSixteen) {
     UseOutput(16, "expression");
     PutStr(&cursor_, "123456789012345");
     EXPECT_EQ(Written(), "123456789012345");
@@ -136,9 +130,21 @@ TEST_F(WriterTest, LimitOfSixteen)
         {"PutQuoted", [](char **c) { PutQuoted(c, "12345 789012345"); }},
         {"PutNumberedWord", [](char **c) { PutNumberedWord(c, "_endfunction", 1234); }},
         {"PutFloat", [](char **c) { PutFloat(c, 123456789.5); }},
-        {"PutIntWord", [](char **c) { PutStr(c, "12345"); PutIntWord(c, -1234567890); }},
-        {"EmitLabelDef", [](char **c) { EmitLabelDef(c, "_else", 12); PutStr(c, "x"); }},
-        {"OpenTail", [](char **c) { PutStr(c, "123456789012345"); OpenTail(c); }},
+        {"PutIntWord",
+         [](char **c) {
+             PutStr(c, "12345");
+             PutIntWord(c, -1234567890);
+         }},
+        {"EmitLabelDef",
+         [](char **c) {
+             EmitLabelDef(c, "_else", 12);
+             PutStr(c, "x");
+         }},
+        {"OpenTail",
+         [](char **c) {
+             PutStr(c, "123456789012345");
+             OpenTail(c);
+         }},
     };
     for (const Row &row : rows) {
         UseOutput(16, "expression");
@@ -148,8 +154,7 @@ TEST_F(WriterTest, LimitOfSixteen)
     }
 }
 
-TEST_F(WriterTest, NumbersAndLabels)
-{
+TEST_F(WriterTest, NumbersAndLabels) {
     struct Row {
         std::function<void(char **)> write;
         const char *written;
@@ -183,8 +188,7 @@ TEST_F(WriterTest, NumbersAndLabels)
     EXPECT_EQ(Written().substr(310), ".000000");
 }
 
-TEST_F(WriterTest, CommandsAreMarkedUsed)
-{
+TEST_F(WriterTest, CommandsAreMarkedUsed) {
     memset(UsedCommands, 0, sizeof UsedCommands);
     EmitCommandWord(&cursor_, "add", 0);
     EmitCommandWord(&cursor_, "dllload32", 0);
@@ -195,8 +199,7 @@ TEST_F(WriterTest, CommandsAreMarkedUsed)
 
 // ")" and "}" take the place of the blank before them, never a byte before
 // the buffer's start.
-TEST_F(WriterTest, TailsAndLookBack)
-{
+TEST_F(WriterTest, TailsAndLookBack) {
     OpenTail(&cursor_);
     PutWord(&cursor_, "a");
     PutWord(&cursor_, "b");
@@ -230,15 +233,19 @@ TEST_F(WriterTest, TailsAndLookBack)
     EXPECT_EQ(std::string(&text[0], 3), " } ");
 }
 
-TEST_F(WriterTest, CloseWithoutTail)
-{
+TEST_F(WriterTest, CloseWithoutTail) {
     struct Row {
         const char *what;
         std::function<void(char **)> write;
     } rows[] = {
         {"CloseBlockTail", [](char **c) { CloseBlockTail(c); }},
         {"EmitCommandClose", [](char **c) { EmitCommandClose(c, "f", 0); }},
-        {"second close", [](char **c) { OpenTail(c); EmitCommandCloseIdx(c, 16); CloseBlockTail(c); }},
+        {"second close",
+         [](char **c) {
+             OpenTail(c);
+             EmitCommandCloseIdx(c, 16);
+             CloseBlockTail(c);
+         }},
     };
     for (const Row &row : rows) {
         ResetOpenTailCount();
@@ -248,13 +255,12 @@ TEST_F(WriterTest, CloseWithoutTail)
     }
 }
 
-TEST_F(WriterTest, TokenTextAsWritten)
-{
+TEST_F(WriterTest, TokenTextAsWritten) {
     ASSERT_FALSE(IsBareVariableMode());
     zrtoken tokens[] = {
-        MakeToken("x", TOKEN_WORD),       MakeToken("True", TOKEN_WORD),
-        MakeToken("f", TOKEN_CALL),       MakeCompiledToken("(1 2 add)"),
-        MakeNumberToken("2.5"),           MakeStringToken("\"s\" tail", 3),
+        MakeToken("x", TOKEN_WORD), MakeToken("True", TOKEN_WORD),
+        MakeToken("f", TOKEN_CALL), MakeCompiledToken("(1 2 add)"),
+        MakeNumberToken("2.5"),     MakeStringToken("\"s\" tail", 3),
         MakeEmptyToken(),
     };
     for (const zrtoken &token : tokens)
@@ -263,8 +269,7 @@ TEST_F(WriterTest, TokenTextAsWritten)
 }
 
 // In bare-variable mode words are variables; other kinds stay as they are.
-TEST_F(WriterTest, TokenTextBareModeConstantsAndOtherKinds)
-{
+TEST_F(WriterTest, TokenTextBareModeConstantsAndOtherKinds) {
     g_AtVarFlag = 0;
     ASSERT_TRUE(IsBareVariableMode());
     struct Row {
@@ -288,8 +293,7 @@ TEST_F(WriterTest, TokenTextBareModeConstantsAndOtherKinds)
 }
 
 // A lone brace written as a word would read as a tail or pop in the code.
-TEST_F(WriterTest, MisplacedBrace)
-{
+TEST_F(WriterTest, MisplacedBrace) {
     for (uint8_t flag : {1, 0}) {
         g_AtVarFlag = flag;
         for (const char *brace : {"{", "}"}) {
@@ -308,8 +312,7 @@ TEST_F(WriterTest, MisplacedBrace)
     EXPECT_EQ(Written(), "\"{\" } {x ");
 }
 
-TEST(CommandTableTest, SlotsAndNumbers)
-{
+TEST(CommandTableTest, SlotsAndNumbers) {
     std::set<std::string> names;
     for (int i = 1; i < ZR_COMMAND_SLOTS; i++) {
         ASSERT_NE(CommandTable[i], nullptr) << i;
@@ -318,15 +321,20 @@ TEST(CommandTableTest, SlotsAndNumbers)
     struct Row {
         int number;
         const char *name;
-    } rows[] = {{1, "_call"},   {10, "_line"},    {13, "_tail"},  {14, "abs"},
-                {16, "add"},    {31, "array"},    {65, "atref"},  {628, "messagebox"},
-                {720, "scriptmerge"}, {722, "scriptreplace"}, {733, "set"}, {1490, "xor"},
-                {1491, "."},    {1492, "{"},      {1493, "}"},    {1494, "beginloop"},
-                {1507, "for"},  {1521, "msgbox"}, {1534, "with"}};
+    } rows[] = {{1, "_call"},         {10, "_line"},
+                {13, "_tail"},        {14, "abs"},
+                {16, "add"},          {31, "array"},
+                {65, "atref"},        {628, "messagebox"},
+                {720, "scriptmerge"}, {722, "scriptreplace"},
+                {733, "set"},         {1490, "xor"},
+                {1491, "."},          {1492, "{"},
+                {1493, "}"},          {1494, "beginloop"},
+                {1507, "for"},        {1521, "msgbox"},
+                {1534, "with"}};
     for (const Row &row : rows)
         EXPECT_STREQ(CommandTable[row.number], row.name) << row.number;
     for (int i = 1; i <= ZR_RUNTIME_COMMAND_COUNT; i++)
         EXPECT_STREQ(CommandTable[i], RuntimeCommandTable[i]) << i;
 }
 
-}  // namespace
+} // namespace

@@ -19,26 +19,23 @@ namespace {
 
 struct zrcdecoded {
     uint32_t size, n, k;
-    std::vector<uint32_t> words;  // the closing null word included
-    std::vector<std::string> items;  // items[0] unused
+    std::vector<uint32_t> words;    // the closing null word included
+    std::vector<std::string> items; // items[0] unused
 };
 
-std::string ReadBytes(const std::string &path)
-{
+std::string ReadBytes(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-uint32_t U32At(const std::string &s, size_t at)
-{
+uint32_t U32At(const std::string &s, size_t at) {
     const unsigned char *p = (const unsigned char *)s.data() + at;
     return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-bool Decode(const std::string &image, zrcdecoded *out)
-{
+bool Decode(const std::string &image, zrcdecoded *out) {
     if (image.size() < 20 || image.compare(0, 8, "ZRSCRIPT") != 0)
         return false;
     out->size = U32At(image, 8);
@@ -63,8 +60,7 @@ bool Decode(const std::string &image, zrcdecoded *out)
 
 // A word as the tables write it: an item reference as its text, an opcode
 // carrying an item as "HEX|text", anything else in hexadecimal.
-std::string Shown(const zrcdecoded &d, uint32_t w)
-{
+std::string Shown(const zrcdecoded &d, uint32_t w) {
     char hex[16];
     bool carries = (w >> 30) == 1 && !(w & 0x800000) && (w & 0xFFFFFF) != 0;
     if (!carries) {
@@ -80,8 +76,7 @@ std::string Shown(const zrcdecoded &d, uint32_t w)
 }
 
 // The image inside one whole gzip member; false for anything else.
-bool Gunzip(const std::string &gz, std::string *out)
-{
+bool Gunzip(const std::string &gz, std::string *out) {
     z_stream s{};
     if (inflateInit2(&s, 31) != Z_OK)
         return false;
@@ -101,16 +96,14 @@ bool Gunzip(const std::string &gz, std::string *out)
     return whole;
 }
 
-bool HostExists(const std::string &path)
-{
+bool HostExists(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
 }
 
 class ZrcTest : public CompilerTest {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         CompilerTest::SetUp();
         mkdir(ZR_TEST_SCRATCH, 0755);
         // ctest runs the tests side by side: one file per test.
@@ -120,8 +113,7 @@ protected:
     }
 
     // The program's name of the scratch file: drive C: is the host root.
-    std::string WinPath() const
-    {
+    std::string WinPath() const {
         std::string path = "C:" + host_;
         for (char &c : path)
             if (c == '/')
@@ -130,8 +122,7 @@ protected:
     }
 
     // Writes the listing's image and decodes it.
-    zrcdecoded Compile(const std::string &listing)
-    {
+    zrcdecoded Compile(const std::string &listing) {
         std::vector<char> text(listing.begin(), listing.end());
         text.push_back(0);
         EXPECT_TRUE(WriteZrc(text.data(), WinPath().c_str()));
@@ -142,8 +133,7 @@ protected:
     }
 
     // The words before the closing null word, as the tables write them.
-    std::vector<std::string> Words(const std::string &listing)
-    {
+    std::vector<std::string> Words(const std::string &listing) {
         zrcdecoded d = Compile(listing);
         std::vector<std::string> shown;
         EXPECT_FALSE(d.words.empty());
@@ -157,8 +147,7 @@ protected:
     std::string image_;
 };
 
-TEST_F(ZrcTest, EncodesAndMergesWords)
-{
+TEST_F(ZrcTest, EncodesAndMergesWords) {
     struct Row {
         const char *listing;
         std::vector<std::string> words;
@@ -202,17 +191,17 @@ TEST_F(ZrcTest, EncodesAndMergesWords)
     }
 }
 
-TEST_F(ZrcTest, EmptySourceImage)
-{
+TEST_F(ZrcTest, EmptySourceImage) {
     Compile("; demo.zrc\r\n");
-    const unsigned char expected[] = {0x5A, 0x52, 0x53, 0x43, 0x52, 0x49, 0x50, 0x54, 0x18, 0x00, 0x00, 0x00,
-                                      0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40};
+    const unsigned char expected[] = {0x5A, 0x52, 0x53, 0x43, 0x52, 0x49, 0x50, 0x54,
+                                      0x18, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
+                                      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40};
     EXPECT_EQ(image_, std::string((const char *)expected, sizeof expected));
 }
 
-TEST_F(ZrcTest, OneStatementImage)
-{
-    Compile("; demo.zrc\r\n\"C:\\\\s\\\\demo.zrs\"     1 _line (1 2 add)\t\t\t\t\t\t\t; (1 2 add)\r\n");
+TEST_F(ZrcTest, OneStatementImage) {
+    Compile(
+        "; demo.zrc\r\n\"C:\\\\s\\\\demo.zrs\"     1 _line (1 2 add)\t\t\t\t\t\t\t; (1 2 add)\r\n");
     const unsigned char expected[] = {
         0x5A, 0x52, 0x53, 0x43, 0x52, 0x49, 0x50, 0x54, 0x37, 0x00, 0x00, 0x00, 0x05, 0x00,
         0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x40, 0x01, 0x00, 0x80, 0x4C,
@@ -221,15 +210,14 @@ TEST_F(ZrcTest, OneStatementImage)
     EXPECT_EQ(image_, std::string((const char *)expected, sizeof expected));
 }
 
-TEST_F(ZrcTest, ItemsShareAndFollowItemOrder)
-{
+TEST_F(ZrcTest, ItemsShareAndFollowItemOrder) {
     zrcdecoded d = Compile("(\"x\" x abs)");
-    EXPECT_EQ(d.words, (std::vector<uint32_t>{0x45000000, 0x40000002, 0x40000002, 0x43000001, 0x40000000}));
+    EXPECT_EQ(d.words,
+              (std::vector<uint32_t>{0x45000000, 0x40000002, 0x40000002, 0x43000001, 0x40000000}));
     EXPECT_EQ(d.items, (std::vector<std::string>{"", "abs", "x"}));
 }
 
-TEST_F(ZrcTest, MissingFolderIsFailureWriting)
-{
+TEST_F(ZrcTest, MissingFolderIsFailureWriting) {
     host_ = std::string(ZR_TEST_SCRATCH) + "/no-such-folder/unit.zrc";
     std::string path = WinPath();
     char listing[] = "(1)";
@@ -238,8 +226,7 @@ TEST_F(ZrcTest, MissingFolderIsFailureWriting)
     EXPECT_EQ(error.detail, path);
 }
 
-TEST_F(ZrcTest, WordBufferHoldsAMillionWords)
-{
+TEST_F(ZrcTest, WordBufferHoldsAMillionWords) {
     std::string listing;
     for (uint32_t i = 0; i + 1 < ZRC_WORD_CAPACITY; i++)
         listing += "1 ";
@@ -263,8 +250,7 @@ TEST_F(ZrcTest, WordBufferHoldsAMillionWords)
 
 // Item lengths are stored in 16 bits: a longer text would make the rest of
 // the image unreadable, so the writer refuses it. 65,535 bytes still fit.
-TEST_F(ZrcTest, TextsLongerThanSixteenBitsAreRefused)
-{
+TEST_F(ZrcTest, TextsLongerThanSixteenBitsAreRefused) {
     zrcdecoded d = Compile("\"" + std::string(65535, 'a') + "\"");
     ASSERT_EQ(d.items.size(), 2u);
     EXPECT_EQ(d.items[1].size(), 65535u);
@@ -281,8 +267,7 @@ TEST_F(ZrcTest, TextsLongerThanSixteenBitsAreRefused)
 // A full device: the image cannot be written whole, so the writer reports
 // it, for an image that fits the stream's buffer (caught at the seek or the
 // close) and for one that does not (caught at a write).
-TEST_F(ZrcTest, FullDeviceIsFailureWriting)
-{
+TEST_F(ZrcTest, FullDeviceIsFailureWriting) {
     std::string large;
     for (int i = 0; i < 20000; i++)
         large += "(1 2 add) ";
@@ -303,8 +288,7 @@ TEST_F(ZrcTest, FullDeviceIsFailureWriting)
 // code. Only the first allocation after the code-word buffer fails, the
 // one interning asks for: a null word written in its place would let the
 // image be written and the call return. The unwinding is the driver's.
-TEST_F(ZrcTest, TextThatCannotBeInternedIsOutOfMemory)
-{
+TEST_F(ZrcTest, TextThatCannotBeInternedIsOutOfMemory) {
     std::string path = WinPath();
     EXPECT_EXIT(
         {
@@ -329,23 +313,19 @@ TEST_F(ZrcTest, TextThatCannotBeInternedIsOutOfMemory)
 // second file, leaving the image uncompressed; here a prefixed name is the
 // name of the file itself, which the layer refuses (':' belongs in no file
 // name), so the step fails and nothing else is written.
-TEST_F(ZrcTest, GzipFileRewritesTheNamedFileOnly)
-{
+TEST_F(ZrcTest, GzipFileRewritesTheNamedFileOnly) {
     std::string folder = std::string(ZR_TEST_SCRATCH) + "/gzipnames";
     mkdir(folder.c_str(), 0755);
     char *saved = getcwd(nullptr, 0);
     ASSERT_EQ(chdir(folder.c_str()), 0);
     struct Row {
-        const char *name;      // relative to the current directory
-        const char *stripped;  // what the write open alone would have made
+        const char *name;     // relative to the current directory
+        const char *stripped; // what the write open alone would have made
         bool written;
     } rows[] = {
-        {"disk:a.zrc", "a.zrc", false},
-        {"DISK:disk:b.zrc", "disk:b.zrc", false},
-        {"INS:0x10:c.zrc", "c.zrc", false},
-        {"ins:0:d.zrc", "d.zrc", false},
-        {"plain.zrc", nullptr, true},
-        {"sub\\nested.zrc", nullptr, true},
+        {"disk:a.zrc", "a.zrc", false},     {"DISK:disk:b.zrc", "disk:b.zrc", false},
+        {"INS:0x10:c.zrc", "c.zrc", false}, {"ins:0:d.zrc", "d.zrc", false},
+        {"plain.zrc", nullptr, true},       {"sub\\nested.zrc", nullptr, true},
     };
     mkdir("sub", 0755);
     const std::string image = "ZRSCRIPT image bytes";
@@ -379,15 +359,13 @@ TEST_F(ZrcTest, GzipFileRewritesTheNamedFileOnly)
 }
 
 // A gzip step that cannot write says so.
-TEST_F(ZrcTest, GzipFileOnAFullDeviceFails)
-{
+TEST_F(ZrcTest, GzipFileOnAFullDeviceFails) {
     const std::string image(100000, 'x');
     EXPECT_FALSE(GzipFile("Z:\\dev\\full", image.data(), image.size()));
     EXPECT_FALSE(GzipFile("C:\\no-such-folder-here\\x.zrc", image.data(), image.size()));
 }
 
-TEST(ZrcWords, OpcodeTables)
-{
+TEST(ZrcWords, OpcodeTables) {
     const uint8_t pseudo[13] = {3, 7, 14, 15, 46, 16, 8, 9, 1, 2, 4, 10, 5};
     for (uint32_t item = 1; item <= 13; item++)
         EXPECT_EQ(ZrcPseudoOpcode(item), pseudo[item - 1]) << item;
@@ -397,8 +375,8 @@ TEST(ZrcWords, OpcodeTables)
     struct Row {
         uint32_t command;
         int opcode;
-    } rows[] = {{657, 17}, {63, 18},  {733, 20},  {16, 28},  {1490, 41}, {738, 45}, {17, 47},
-                {922, 52}, {926, 54}, {933, -1},  {924, -1}, {925, -1},  {936, 63}, {65, -1}};
+    } rows[] = {{657, 17}, {63, 18},  {733, 20}, {16, 28},  {1490, 41}, {738, 45}, {17, 47},
+                {922, 52}, {926, 54}, {933, -1}, {924, -1}, {925, -1},  {936, 63}, {65, -1}};
     for (const Row &row : rows)
         EXPECT_EQ(ZrcOperatorOpcode(row.command), row.opcode) << row.command;
 
@@ -410,4 +388,4 @@ TEST(ZrcWords, OpcodeTables)
     EXPECT_FALSE(IsItemRefCode(0x80000001));
 }
 
-}  // namespace
+} // namespace

@@ -179,7 +179,8 @@ TEST_F(BuiltinKeyCheck, RefusesWhatIsNoUsablePublicKeyText) {
     const std::string keys = ZR_TEST_KEYS;
     const std::string modulus = Modulus2048();
     ASSERT_EQ(0, system(("openssl rsa -pubin -in " + keys + "/k5.pub.pem -outform DER -out " +
-                         folder_ + "/k5.der 2>/dev/null").c_str()));
+                         folder_ + "/k5.der 2>/dev/null")
+                            .c_str()));
     struct Row {
         std::string name;
         std::string text;
@@ -195,8 +196,8 @@ TEST_F(BuiltinKeyCheck, RefusesWhatIsNoUsablePublicKeyText) {
         {"exponent-3", "modulus: 0x" + modulus + "\npublicexponent: 0x3\n", "below 65537"},
         {"exponent-65535", "modulus: 0x" + modulus + "\npublicexponent: 0xffff\n", "below 65537"},
         {"decimal", "modulus: 12345\npublicexponent: 65537\n", "no key text of public fields only"},
-        {"two-moduli", "modulus: 0x" + modulus + "\nmodulus: 0x" + modulus +
-                           "\npublicexponent: 0x10001\n",
+        {"two-moduli",
+         "modulus: 0x" + modulus + "\nmodulus: 0x" + modulus + "\npublicexponent: 0x10001\n",
          "no key text of public fields only"},
         {"no-exponent", "modulus: 0x" + modulus + "\n", "lacks the modulus or the public exponent"},
     };

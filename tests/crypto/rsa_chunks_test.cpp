@@ -157,8 +157,8 @@ Keys SmallKey() {
 
 // Checks that output holds one k-byte type-1 block per expected chunk of
 // data, in order, each carrying that chunk.
-void ExpectBlocksCarry(const Keys &keys, const Bytes &output, const Bytes &data,
-                       size_t blocks, const std::string &label) {
+void ExpectBlocksCarry(const Keys &keys, const Bytes &output, const Bytes &data, size_t blocks,
+                       const std::string &label) {
     const size_t k = testkeys::KeyBytes(keys.priv.bits), chunk = k - 11;
     for (size_t i = 0; i < blocks; i++) {
         uint8_t payload[512];
@@ -185,8 +185,8 @@ TEST(RsaChunks, PrivateEncryptCutsDataIntoChunksOfKMinus11) {
         Bytes data = Data(static_cast<size_t>(row.length), 7);
         Bytes output(row.blocks * 128 + 64, kCanary);
         uint64_t total = kUnset;
-        ASSERT_EQ(0u, ZR_RsaPrivateEncrypt(output.data(), &total, data.data(), row.length,
-                                           &keys.priv))
+        ASSERT_EQ(0u,
+                  ZR_RsaPrivateEncrypt(output.data(), &total, data.data(), row.length, &keys.priv))
             << label;
         EXPECT_EQ(row.blocks * 128, total) << label;
         EXPECT_TRUE(CanaryIntact(output, row.blocks * 128)) << label;
@@ -211,13 +211,13 @@ TEST(RsaChunks, TheSmallestKeyCarriesOneBytePerBlock) {
     Bytes sealed(36);
     for (size_t i = 0; i < 3; i++) {
         uint64_t length = 0;
-        ASSERT_EQ(0u, RsaPublicEncryptBlock(sealed.data() + i * 12, &length, &data[i], 1,
-                                            &keys.pub, &pool));
+        ASSERT_EQ(0u, RsaPublicEncryptBlock(sealed.data() + i * 12, &length, &data[i], 1, &keys.pub,
+                                            &pool));
     }
     Bytes opened(3 + 16, kCanary);
     total = kUnset;
-    ASSERT_EQ(0u, ZR_RsaPrivateDecrypt(opened.data(), &total, sealed.data(), 36, &keys.priv,
-                                       &pool));
+    ASSERT_EQ(0u,
+              ZR_RsaPrivateDecrypt(opened.data(), &total, sealed.data(), 36, &keys.priv, &pool));
     EXPECT_EQ(3u, total);
     EXPECT_EQ(ToHex(data), ToHex(opened.data(), 3));
     EXPECT_TRUE(CanaryIntact(opened, 3));
@@ -241,9 +241,9 @@ TEST(RsaChunks, EveryWrapperRefusesSizesItCannotCut) {
         const RsaPrivateKey *key;
         int64_t length;
     } const rows[] = {
-        {"bits 0", &empty, 10},      {"bits 88", &bits88, 1},   {"bits 4104", &bits4104, 10},
-        {"bits 2^32-1", &bitsHuge, 10}, {"length -1", &key1.priv, -1},
-        {"length min", &key1.priv, INT64_MIN},
+        {"bits 0", &empty, 10},        {"bits 88", &bits88, 1},
+        {"bits 4104", &bits4104, 10},  {"bits 2^32-1", &bitsHuge, 10},
+        {"length -1", &key1.priv, -1}, {"length min", &key1.priv, INT64_MIN},
     };
     RandomPool pool;
     SeedZ(&pool);
@@ -256,8 +256,8 @@ TEST(RsaChunks, EveryWrapperRefusesSizesItCannotCut) {
             << "sign, " << row.label;
         EXPECT_EQ(kUnset, total) << row.label;
         EXPECT_TRUE(CanaryIntact(output, 0)) << row.label;
-        EXPECT_EQ(RSA_ERR_LEN, ZR_RsaPrivateDecrypt(output.data(), &total, input.data(),
-                                                    row.length, row.key, &pool))
+        EXPECT_EQ(RSA_ERR_LEN, ZR_RsaPrivateDecrypt(output.data(), &total, input.data(), row.length,
+                                                    row.key, &pool))
             << "decrypt, " << row.label;
         EXPECT_EQ(kUnset, total) << row.label;
         EXPECT_TRUE(CanaryIntact(output, 0)) << row.label;
@@ -265,8 +265,8 @@ TEST(RsaChunks, EveryWrapperRefusesSizesItCannotCut) {
             continue; // a public key of bits 0 is the built-in key
         RsaPublicKey pub;
         PublicOf(*row.key, &pub);
-        EXPECT_EQ(RSA_ERR_LEN, ZR_RsaPublicEncrypt(output.data(), &total, input.data(), row.length,
-                                                   &pub, &pool))
+        EXPECT_EQ(RSA_ERR_LEN,
+                  ZR_RsaPublicEncrypt(output.data(), &total, input.data(), row.length, &pub, &pool))
             << "seal, " << row.label;
         EXPECT_EQ(RSA_ERR_LEN,
                   ZR_RsaPublicDecrypt(output.data(), &total, input.data(), row.length, &pub))
@@ -367,8 +367,8 @@ TEST(RsaChunks, PublicEncryptCutsDataIntoChunksOfKMinus11) {
         Bytes data = Data(static_cast<size_t>(row.length), 13);
         Bytes output(row.blocks * 128 + 64, kCanary);
         uint64_t total = kUnset;
-        ASSERT_EQ(0u, ZR_RsaPublicEncrypt(output.data(), &total, data.data(), row.length,
-                                          &keys.pub, &pool))
+        ASSERT_EQ(0u, ZR_RsaPublicEncrypt(output.data(), &total, data.data(), row.length, &keys.pub,
+                                          &pool))
             << label;
         EXPECT_EQ(row.blocks * 128, total) << label;
         EXPECT_TRUE(CanaryIntact(output, row.blocks * 128)) << label;
@@ -420,10 +420,9 @@ TEST(RsaChunks, PublicDecryptRecoversWhatWasSigned) {
         for (int strict = 0; strict < 2; strict++) {
             Bytes output(row.length + 64, kCanary);
             total = kUnset;
-            RsaError status =
-                (strict ? ZR_RsaPublicDecryptStrict : ZR_RsaPublicDecrypt)(
-                    output.data(), &total, signed_.data(), static_cast<int64_t>(signed_.size()),
-                    &keys.pub);
+            RsaError status = (strict ? ZR_RsaPublicDecryptStrict : ZR_RsaPublicDecrypt)(
+                output.data(), &total, signed_.data(), static_cast<int64_t>(signed_.size()),
+                &keys.pub);
             ASSERT_EQ(0u, status) << label << (strict ? " strict" : "");
             EXPECT_EQ(row.length, total) << label;
             EXPECT_EQ(ToHex(data), ToHex(output.data(), row.length)) << label;
@@ -514,7 +513,7 @@ TEST(RsaChunks, StrictDecryptRefusesAShortBlockBeforeTheLast) {
 
 // K6 of the throw-away keys (4096 bits) as the built-in key for one test.
 class BuiltinFallbackTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const std::string text = ReadTestKeyFile("k6.key");
         ASSERT_FALSE(text.empty()) << "the rsa_test_keys fixture makes " << TestKeyFile("k6.key");
@@ -571,13 +570,14 @@ TEST_F(BuiltinFallbackTest, NullKeyEncryptsTo512ByteBlocks) {
     {
         Bytes sealed(1024 + 16, kCanary);
         uint64_t total = kUnset;
-        ASSERT_EQ(0u, ZR_RsaPublicEncrypt(sealed.data(), &total, data.data(), 502, nullptr, &pool_));
+        ASSERT_EQ(0u,
+                  ZR_RsaPublicEncrypt(sealed.data(), &total, data.data(), 502, nullptr, &pool_));
         EXPECT_EQ(1024u, total);
         EXPECT_TRUE(CanaryIntact(sealed, 1024));
         Bytes opened(502 + 16, kCanary);
         total = kUnset;
-        ASSERT_EQ(0u, ZR_RsaPrivateDecrypt(opened.data(), &total, sealed.data(), 1024, &priv_,
-                                           &pool_));
+        ASSERT_EQ(0u,
+                  ZR_RsaPrivateDecrypt(opened.data(), &total, sealed.data(), 1024, &priv_, &pool_));
         EXPECT_EQ(502u, total);
         EXPECT_EQ(ToHex(data), ToHex(opened.data(), 502));
         EXPECT_TRUE(CanaryIntact(opened, 502));
@@ -603,7 +603,8 @@ TEST_F(BuiltinFallbackTest, NamedKeyThatCouldNotBeReadIsRefused) {
         ASSERT_EQ(0u, ZR_RsaKeyParseText(&unread, nullptr, text.data(), int64_t(text.size())));
         Bytes output(1024 + 16, kCanary);
         total = kUnset;
-        EXPECT_EQ(RSA_ERR_LEN, ZR_RsaPublicDecrypt(output.data(), &total, sealed.data(), 512, &unread));
+        EXPECT_EQ(RSA_ERR_LEN,
+                  ZR_RsaPublicDecrypt(output.data(), &total, sealed.data(), 512, &unread));
         EXPECT_EQ(RSA_ERR_LEN,
                   ZR_RsaPublicDecryptStrict(output.data(), &total, sealed.data(), 512, &unread));
         EXPECT_EQ(RSA_ERR_LEN,
@@ -623,7 +624,7 @@ uint32_t Needed(RandomPool *pool) {
 
 // Replaces the operating system's generator for one test.
 class SeedTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { PlatformSetFakeRandom(nullptr); }
 };
 

@@ -12,9 +12,12 @@
 
 namespace {
 
-
-std::string Tabs(int n) { return std::string((size_t)n, '\t'); }
-std::string Blanks(int n) { return std::string((size_t)n, ' '); }
+std::string Tabs(int n) {
+    return std::string((size_t)n, '\t');
+}
+std::string Blanks(int n) {
+    return std::string((size_t)n, ' ');
+}
 
 const std::string DEMO = R"("C:\\w\\demo.zrs")";
 const std::string PART = R"("C:\\w\\part.zrs")";
@@ -25,15 +28,16 @@ struct Case {
     std::vector<std::string> args;
     std::string out;
     int exitCode;
-    const char *logName;  // the .log to check, or null
-    std::string log;      // expected bytes; "<absent>" when no file may exist
-    std::string err;      // expected standard error (the box frame), or "<any>"
+    const char *logName; // the .log to check, or null
+    std::string log;     // expected bytes; "<absent>" when no file may exist
+    std::string err;     // expected standard error (the box frame), or "<any>"
 };
 
-void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
 
-std::vector<Case> Cases()
-{
+std::vector<Case> Cases() {
     std::string lines120;
     for (int i = 0; i < 120; i++)
         lines120 += "(1)\r\n";
@@ -46,7 +50,8 @@ std::vector<Case> Cases()
         {"Spine",
          {{"demo.zrs", "(1 2 add)\r\n"}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
+         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\nWriting "
+         "\"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + DEMO + "     1 _line (1 2 add)" + Tabs(7) + "; (1 2 add)\r\n",
@@ -54,7 +59,8 @@ std::vector<Case> Cases()
         {"EmptySource",
          {{"demo.zrs", ""}},
          {"demo"},
-         "\nReading \"demo.zrs\"\n\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
+         "\nReading \"demo.zrs\"\n\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing "
+         "\"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n",
@@ -62,7 +68,8 @@ std::vector<Case> Cases()
         {"QmsWhenNoZrs",
          {{"demo.qms", "(1)\r\n"}},
          {"demo"},
-         "\nReading \"demo.qms\"\nLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
+         "\nReading \"demo.qms\"\nLine 1\r\nWriting \"demo.log\"\nWriting "
+         "\"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + ListingLine(R"("C:\\w\\demo.qms")", 1, "(1)", "(1)"),
@@ -70,7 +77,8 @@ std::vector<Case> Cases()
         {"ExtensionKept",
          {{"demo.txt", "(1)\r\n"}},
          {"demo.txt"},
-         "\nReading \"demo.txt\"\nLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
+         "\nReading \"demo.txt\"\nLine 1\r\nWriting \"demo.log\"\nWriting "
+         "\"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + ListingLine(R"("C:\\w\\demo.txt")", 1, "(1)", "(1)"),
@@ -78,7 +86,8 @@ std::vector<Case> Cases()
         {"SubFolderNotMadeAbsolute",
          {{"sub/demo.zrs", "(1)\r\n"}},
          {"sub/demo"},
-         "\nReading \"sub\\demo.zrs\"\nLine 1\r\nWriting \"sub\\demo.log\"\nWriting \"sub\\demo.zrc\"\nCompressing \"sub\\demo.zrc\"\nDone\n",
+         "\nReading \"sub\\demo.zrs\"\nLine 1\r\nWriting \"sub\\demo.log\"\nWriting "
+         "\"sub\\demo.zrc\"\nCompressing \"sub\\demo.zrc\"\nDone\n",
          0,
          "sub/demo.log",
          "; sub\\demo.zrc\r\n" + ListingLine(R"("sub\\demo.zrs")", 1, "(1)", "(1)"),
@@ -94,7 +103,8 @@ std::vector<Case> Cases()
         {"WordStatement",
          {{"demo.zrs", "(1)\r\nfoo\r\n"}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
+         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\nWriting "
+         "\"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + ListingLine(DEMO, 1, "(1)", "(1)") +
@@ -111,7 +121,8 @@ std::vector<Case> Cases()
         {"Progress",
          {{"demo.zrs", lines120}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\rLine 51\rLine 101\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
+         "\nReading \"demo.zrs\"\nLine 1\rLine 51\rLine 101\r\nWriting \"demo.log\"\nWriting "
+         "\"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          nullptr,
          "",
@@ -119,7 +130,8 @@ std::vector<Case> Cases()
         {"CrOnlyLineEnds",
          {{"demo.zrs", "(1)\r(2)\r"}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
+         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\nWriting "
+         "\"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + ListingLine(DEMO, 1, "(1)", "(1)") + ListingLine(DEMO, 1, "(2)", "(2)"),
@@ -127,7 +139,8 @@ std::vector<Case> Cases()
         {"ZeroBytesBecomeBlanks",
          {{"demo.zrs", std::string("(1)\0(2)\r\n", 9)}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
+         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\nWriting "
+         "\"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + DEMO + "     1 _line (1) (2)" + Tabs(7) + "; (1) (2)\r\n",
@@ -135,7 +148,8 @@ std::vector<Case> Cases()
         {"Merge",
          {{"demo.zrs", "scriptmerge part\r\n(1)\r\n"}, {"part.zrs", "(2)\r\n"}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
+         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\nWriting "
+         "\"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + Tabs(11) + "; scriptmerge part\r\n" + DEMO + "     2 _line (1)" +
@@ -144,7 +158,8 @@ std::vector<Case> Cases()
         {"MergeFallsBackToQms",
          {{"demo.zrs", "scriptmerge 'part.zrc'\r\n"}, {"part.qms", "(2)\r\n"}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
+         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\nWriting "
+         "\"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + ListingLine("", 0, "", "scriptmerge 'part.zrc'") +
@@ -170,7 +185,8 @@ std::vector<Case> Cases()
          {{"demo.zrs", "(foo)\r\nscriptreplace '(f)(o+)' '<$1>'\r\n(foo)\r\nscriptmerge part\r\n"},
           {"part.zrs", "(FOO boo)\r\n"}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
+         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\nWriting "
+         "\"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + ListingLine(DEMO, 1, "(foo)", "(foo)") +
@@ -181,7 +197,8 @@ std::vector<Case> Cases()
         {"SlashedDirective",
          {{"demo.zrs", "//scriptreplace 'b' 'c'\r\n// only a comment\r\n(ab)\r\n"}},
          {"demo"},
-         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
+         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\nWriting "
+         "\"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
          0,
          "demo.log",
          "; demo.zrc\r\n" + ListingLine("", 0, "", "scriptreplace 'b' 'c'") +
@@ -203,14 +220,7 @@ std::vector<Case> Cases()
          "x.LOG",
          "(1)\r\n",
          BoxFrame("x.LOG", "ZRCOMP Error Output Overwrites Source\r\n")},
-        {"MissingResponseFile",
-         {},
-         {"@nope.rsp"},
-         "\nCANNOT FIND '@' FILE!\n",
-         1,
-         nullptr,
-         "",
-         ""},
+        {"MissingResponseFile", {}, {"@nope.rsp"}, "\nCANNOT FIND '@' FILE!\n", 1, nullptr, "", ""},
         {"SelfNamingResponseFile",
          {{"self.rsp", "@self.rsp\r\n"}},
          {"@self.rsp"},
@@ -220,10 +230,14 @@ std::vector<Case> Cases()
          "",
          ""},
         {"ResponseFileNamesTwoScripts",
-         {{"list.rsp", "a.zrs ; the first\r\nB.ZRS\r\n"}, {"a.zrs", "(1)\r\n"}, {"b.zrs", "(2)\r\n"}},
+         {{"list.rsp", "a.zrs ; the first\r\nB.ZRS\r\n"},
+          {"a.zrs", "(1)\r\n"},
+          {"b.zrs", "(2)\r\n"}},
          {"@list.rsp"},
-         "\nReading \"a.zrs\"\nLine 1\r\nWriting \"a.log\"\nWriting \"a.zrc\"\nCompressing \"a.zrc\"\nDone\n"
-         "\nReading \"b.zrs\"\nLine 1\r\nWriting \"b.log\"\nWriting \"b.zrc\"\nCompressing \"b.zrc\"\nDone\n",
+         "\nReading \"a.zrs\"\nLine 1\r\nWriting \"a.log\"\nWriting \"a.zrc\"\nCompressing "
+         "\"a.zrc\"\nDone\n"
+         "\nReading \"b.zrs\"\nLine 1\r\nWriting \"b.log\"\nWriting \"b.zrc\"\nCompressing "
+         "\"b.zrc\"\nDone\n",
          0,
          "b.log",
          "; b.zrc\r\n" + ListingLine(R"("C:\\w\\b.zrs")", 1, "(2)", "(2)"),
@@ -231,8 +245,10 @@ std::vector<Case> Cases()
         {"WildcardAndExclusion",
          {{"A.ZRS", "(1)\r\n"}, {"b.Zrs", "(2)\r\n"}, {"c.zrs", "(3)\r\n"}},
          {"*.zrs", "!C*"},
-         "\nReading \"a.zrs\"\nLine 1\r\nWriting \"a.log\"\nWriting \"a.zrc\"\nCompressing \"a.zrc\"\nDone\n"
-         "\nReading \"b.Zrs\"\nLine 1\r\nWriting \"b.log\"\nWriting \"b.zrc\"\nCompressing \"b.zrc\"\nDone\n",
+         "\nReading \"a.zrs\"\nLine 1\r\nWriting \"a.log\"\nWriting \"a.zrc\"\nCompressing "
+         "\"a.zrc\"\nDone\n"
+         "\nReading \"b.Zrs\"\nLine 1\r\nWriting \"b.log\"\nWriting \"b.zrc\"\nCompressing "
+         "\"b.zrc\"\nDone\n",
          0,
          "c.log",
          "<absent>",
@@ -240,8 +256,10 @@ std::vector<Case> Cases()
         {"ExclusionNeverRemovesProgram",
          {{"a.zrs", "(1)\r\n"}, {"b.zrs", "(2)\r\n"}, {"c.zrs", "(3)\r\n"}},
          {"a.zrs", "!*", "b.zrs", "c.zrs"},
-         "\nReading \"b.zrs\"\nLine 1\r\nWriting \"b.log\"\nWriting \"b.zrc\"\nCompressing \"b.zrc\"\nDone\n"
-         "\nReading \"c.zrs\"\nLine 1\r\nWriting \"c.log\"\nWriting \"c.zrc\"\nCompressing \"c.zrc\"\nDone\n",
+         "\nReading \"b.zrs\"\nLine 1\r\nWriting \"b.log\"\nWriting \"b.zrc\"\nCompressing "
+         "\"b.zrc\"\nDone\n"
+         "\nReading \"c.zrs\"\nLine 1\r\nWriting \"c.log\"\nWriting \"c.zrc\"\nCompressing "
+         "\"c.zrc\"\nDone\n",
          0,
          "a.log",
          "<absent>",
@@ -249,7 +267,8 @@ std::vector<Case> Cases()
         {"SecondFileMissingLeavesFirstLog",
          {{"a.zrs", "(1)\r\n"}},
          {"a", "b"},
-         "\nReading \"a.zrs\"\nLine 1\r\nWriting \"a.log\"\nWriting \"a.zrc\"\nCompressing \"a.zrc\"\nDone\n"
+         "\nReading \"a.zrs\"\nLine 1\r\nWriting \"a.log\"\nWriting \"a.zrc\"\nCompressing "
+         "\"a.zrc\"\nDone\n"
          "\nReading \"b.qms\"\n\n\nERROR Failure Opening: b.qms\n",
          1,
          "a.log",
@@ -260,8 +279,7 @@ std::vector<Case> Cases()
 
 class Compile : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Compile, Run)
-{
+TEST_P(Compile, Run) {
     const Case &c = GetParam();
     ResetWorkFolder();
     for (const auto &file : c.files)
@@ -294,8 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Compile, ::testing::ValuesIn(Cases()),
                          });
 
 // A listing that cannot be written is an error, never "success".
-TEST(CompileErrors, ReadOnlyLogFails)
-{
+TEST(CompileErrors, ReadOnlyLogFails) {
     ResetWorkFolder();
     WriteFile("demo.zrs", "(1)\r\n");
     WriteFile("demo.log", "old");
@@ -311,8 +328,7 @@ TEST(CompileErrors, ReadOnlyLogFails)
 
 // The statement buffer holds 65,532 bytes of code; one more ends the compile
 // instead of dropping the statement.
-TEST(CompileErrors, StatementOutputLimit)
-{
+TEST(CompileErrors, StatementOutputLimit) {
     ResetWorkFolder();
     std::string fits = "(" + std::string(65530, 'x') + ")";
     WriteFile("demo.zrs", "(1)\r\n" + fits + "\r\n");
@@ -336,8 +352,7 @@ TEST(CompileErrors, StatementOutputLimit)
 // Memory that cannot be had ends the run with exit code 3 and one line on
 // standard error: no box, no .log. (The sanitizer's allocator reserves far
 // more address space than the limit allows, so this runs in the plain build.)
-TEST(CompileErrors, OutOfMemoryExitsWithThree)
-{
+TEST(CompileErrors, OutOfMemoryExitsWithThree) {
     ResetWorkFolder();
     std::string big;
     while (big.size() < (96u << 20))
@@ -354,8 +369,7 @@ TEST(CompileErrors, OutOfMemoryExitsWithThree)
 
 // At the drive root the current directory already ends in a backslash; the
 // doubled one is kept, as the path text is built.
-TEST(CompileLineRecord, DriveRootDirectory)
-{
+TEST(CompileLineRecord, DriveRootDirectory) {
     ResetWorkFolder();
     WriteFile("../demo.zrs", "(1)\r\n");
     RunResult r = RunCompiler({"demo"}, ".");
@@ -368,8 +382,8 @@ TEST(CompileLineRecord, DriveRootDirectory)
     std::remove((WorkFolder() + "/../demo.zrc").c_str());
     ASSERT_TRUE(present);
     EXPECT_EQ(checked, "");
-    EXPECT_EQ(Visible(log), Visible("; demo.zrc\r\n" +
-                                    ListingLine(R"("C:\\\\demo.zrs")", 1, "(1)", "(1)")));
+    EXPECT_EQ(Visible(log),
+              Visible("; demo.zrc\r\n" + ListingLine(R"("C:\\\\demo.zrs")", 1, "(1)", "(1)")));
 }
 
-}  // namespace
+} // namespace

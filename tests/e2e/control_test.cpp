@@ -12,8 +12,7 @@ namespace {
 
 // Every control-flow form in one script, byte for byte, and its compiled
 // script against the listing.
-TEST(ControlRun, ScriptLog)
-{
+TEST(ControlRun, ScriptLog) {
     const std::vector<ScriptLine> lines = {
         {"_endfunction1 _goto area _label (h w 1 declare)", "function area(w, h) {"},
         {"w _return", "return w"},
@@ -43,16 +42,14 @@ TEST(ControlRun, ScriptLog)
     ExpectScriptCompiles(lines);
 }
 
-std::string Repeat(const std::string &line, int n)
-{
+std::string Repeat(const std::string &line, int n) {
     std::string text;
     for (int i = 0; i < n; i++)
         text += line + "\r\n";
     return text;
 }
 
-std::vector<SourceFatalCase> FatalCases()
-{
+std::vector<SourceFatalCase> FatalCases() {
     return {
         {"IfsTooDeep", Repeat("if x", 999), 999, "ifs nested too deep"},
         {"WhilesTooDeep", Repeat("while x", 999), 999, "whiles nested too deep"},
@@ -88,8 +85,7 @@ std::vector<SourceFatalCase> FatalCases()
 
 class ControlFatal : public ::testing::TestWithParam<SourceFatalCase> {};
 
-TEST_P(ControlFatal, Run)
-{
+TEST_P(ControlFatal, Run) {
     ExpectSourceFatal(GetParam());
 }
 
@@ -100,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ControlFatal, ::testing::ValuesIn(FatalCases()),
 
 // An IF left open at a file's end stops the compile there, with the listing
 // of what came before; the next file is not read.
-TEST(ControlRun, OpenIfAtFileEnd)
-{
+TEST(ControlRun, OpenIfAtFileEnd) {
     ResetWorkFolder();
     WriteFile("a.zrs", "text a\r\nif x\r\n");
     WriteFile("b.zrs", "text b\r\n");
@@ -111,21 +106,21 @@ TEST(ControlRun, OpenIfAtFileEnd)
                                       "if without endif\n"));
     std::string log;
     ASSERT_TRUE(ReadFile("a.log", &log));
-    EXPECT_EQ(Visible(log), Visible(ScriptListing("a", {{"(a text)", "text a"},
-                                                  {"x _else1 _ifnot", "if x"}})));
+    EXPECT_EQ(Visible(log),
+              Visible(ScriptListing("a", {{"(a text)", "text a"}, {"x _else1 _ifnot", "if x"}})));
     EXPECT_FALSE(FileIsThere("b.log"));
 }
 
 // A function may span files, but the last file of the run must close it:
 // the earlier files are written, the last one stops with its listing.
-TEST(ControlRun, FunctionOpenAtRunEnd)
-{
+TEST(ControlRun, FunctionOpenAtRunEnd) {
     ResetWorkFolder();
     WriteFile("a.zrs", "function f {\r\n");
     WriteFile("b.zrs", "text b\r\n");
     RunResult r = RunCompiler({"a", "b"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(EndsWith(Visible(r.out), Visible("\n\nERROR at Line 1\nfunction without closing brace\n")))
+    EXPECT_TRUE(
+        EndsWith(Visible(r.out), Visible("\n\nERROR at Line 1\nfunction without closing brace\n")))
         << Visible(r.out);
     std::string log;
     ASSERT_TRUE(ReadFile("a.log", &log));
@@ -137,8 +132,7 @@ TEST(ControlRun, FunctionOpenAtRunEnd)
 
 // Blocks and functions carry over from file to file; IF and loop ids start
 // again, UNTIL ids go on.
-TEST(ControlRun, TwoFiles)
-{
+TEST(ControlRun, TwoFiles) {
     ResetWorkFolder();
     WriteFile("a.zrs", "until x\r\nif y\r\nendif\r\nfunction f {\r\n{\r\n");
     WriteFile("b.zrs", "until x\r\nwhile y\r\nendwhile\r\n}\r\n}\r\n");
@@ -146,20 +140,20 @@ TEST(ControlRun, TwoFiles)
     ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
     std::string log;
     ASSERT_TRUE(ReadFile("a.log", &log));
-    EXPECT_EQ(Visible(log),
-              Visible(ScriptListing("a", {{"_until1 _label x _until1 _ifnot", "until x"},
-                                    {"y _else1 _ifnot", "if y"},
-                                    {"_else1 _label _endif1 _label", "endif"},
-                                    {"_endfunction1 _goto f _label (1 declare)", "function f {"},
-                                    {"", "{"}})));
+    EXPECT_EQ(Visible(log), Visible(ScriptListing(
+                                "a", {{"_until1 _label x _until1 _ifnot", "until x"},
+                                      {"y _else1 _ifnot", "if y"},
+                                      {"_else1 _label _endif1 _label", "endif"},
+                                      {"_endfunction1 _goto f _label (1 declare)", "function f {"},
+                                      {"", "{"}})));
     ASSERT_TRUE(ReadFile("b.log", &log));
     EXPECT_EQ(Visible(log),
               Visible(ScriptListing("b", {{"_until2 _label x _until2 _ifnot", "until x"},
-                                    {"_while1 _label y _endwhile1 _ifnot", "while y"},
-                                    {"_while1 _goto _endwhile1 _label", "endwhile"},
-                                    {"", "}"},
-                                    {"_return _endfunction1 _label", "}"}})));
+                                          {"_while1 _label y _endwhile1 _ifnot", "while y"},
+                                          {"_while1 _goto _endwhile1 _label", "endwhile"},
+                                          {"", "}"},
+                                          {"_return _endfunction1 _label", "}"}})));
     EXPECT_EQ(CheckCompiledScript("b.zrc", log), "");
 }
 
-}  // namespace
+} // namespace

@@ -12,8 +12,7 @@ namespace {
 
 // WHEN, WITH, LAYER, SOUND, the waits, INPUT and IMAGEFADE with a loop
 // around them, byte for byte, and the compiled script against the listing.
-TEST(EventRun, ScriptLog)
-{
+TEST(EventRun, ScriptLog) {
     const std::vector<ScriptLine> lines = {
         {"((clicked arraylabel) gosub mousedown btn whennew)", "when btn mousedown gosub clicked"},
         {"(_when1 gosub \"ctrl-a\" win whennew) _endwhen1 _goto _when1 _label",
@@ -63,16 +62,14 @@ TEST(EventRun, ScriptLog)
     EXPECT_LT(source, clicked);
 }
 
-std::string Repeat(const std::string &line, int n)
-{
+std::string Repeat(const std::string &line, int n) {
     std::string text;
     for (int i = 0; i < n; i++)
         text += line + "\r\n";
     return text;
 }
 
-std::vector<SourceFatalCase> FatalCases()
-{
+std::vector<SourceFatalCase> FatalCases() {
     return {
         {"WhenObjectOnly", "when btn\r\n", 1, "Too few parameters for WHEN"},
         {"WhenAlone", "when\r\n", 1, "Too few parameters for WHEN"},
@@ -112,8 +109,7 @@ std::vector<SourceFatalCase> FatalCases()
 
 class EventFatal : public ::testing::TestWithParam<SourceFatalCase> {};
 
-TEST_P(EventFatal, Run)
-{
+TEST_P(EventFatal, Run) {
     ExpectSourceFatal(GetParam());
 }
 
@@ -124,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EventFatal, ::testing::ValuesIn(FatalCases()),
 
 // Two files: INPUT and IMAGEFADE count over the run, the wait id and
 // FOREVER start again, and a WITH block may close in the next file.
-TEST(EventRun, TwoFiles)
-{
+TEST(EventRun, TwoFiles) {
     ResetWorkFolder();
     WriteFile("a.zrs", "input a\r\nwait\r\ndelay 1\r\nwith x 1 {\r\n");
     WriteFile("b.zrs", "input a\r\nwait\r\ndelay 1\r\n}\r\n");
@@ -138,12 +133,12 @@ TEST(EventRun, TwoFiles)
     ASSERT_TRUE(ReadFile("b.log", &log));
     EXPECT_EQ(Visible(log),
               Visible(ScriptListing("b", {{"(a _input2 inputbegin) _inputloop2 _label (_input2 "
-                                     "inputcheck) _inputloop2 _idleif (_input2 inputend)",
-                                     "input a"},
-                                    {wait, "wait"},
-                                    {timer, "delay 1"},
-                                    {"(withpop)", "}"}})));
+                                           "inputcheck) _inputloop2 _idleif (_input2 inputend)",
+                                           "input a"},
+                                          {wait, "wait"},
+                                          {timer, "delay 1"},
+                                          {"(withpop)", "}"}})));
     EXPECT_EQ(CheckCompiledScript("b.zrc", log), "");
 }
 
-}  // namespace
+} // namespace

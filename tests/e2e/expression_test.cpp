@@ -11,22 +11,22 @@ namespace {
 
 struct ExpressionFatalCase {
     const char *name;
-    std::string statement;  // line 1 of demo.zrs
-    std::string text;       // message[: detail]
+    std::string statement; // line 1 of demo.zrs
+    std::string text;      // message[: detail]
 };
 
-void PrintTo(const ExpressionFatalCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ExpressionFatalCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
-std::string Repeat(const std::string &piece, int n)
-{
+std::string Repeat(const std::string &piece, int n) {
     std::string text;
     for (int i = 0; i < n; i++)
         text += piece;
     return text;
 }
 
-std::vector<ExpressionFatalCase> ExpressionFatalCases()
-{
+std::vector<ExpressionFatalCase> ExpressionFatalCases() {
     return {
         {"PrefixWithoutOperand", "text a != 1", "Underflow of items: lognot"},
         {"AssignmentWithoutValue", "x =", "Underflow of items: set"},
@@ -45,8 +45,7 @@ std::vector<ExpressionFatalCase> ExpressionFatalCases()
 
 class ExpressionFatal : public ::testing::TestWithParam<ExpressionFatalCase> {};
 
-TEST_P(ExpressionFatal, Run)
-{
+TEST_P(ExpressionFatal, Run) {
     const ExpressionFatalCase &c = GetParam();
     ResetWorkFolder();
     WriteFile("demo.zrs", c.statement + "\r\n");
@@ -66,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ExpressionFatal, ::testing::ValuesIn(ExpressionF
 // attribute before them; bare-variable statements read values as values and
 // write names as names. Through the program: the exact listing and the
 // compiled script that encodes it.
-TEST(ExpressionRun, PostfixBasesAndBareStatements)
-{
+TEST(ExpressionRun, PostfixBasesAndBareStatements) {
     const std::vector<ScriptLine> lines = {
         {"{((i count arrayref) postincrement)}", "count[i]++"},
         {"((2 (i postincrement) multiply) y set)", "y = i++*2"},
@@ -78,7 +76,8 @@ TEST(ExpressionRun, PostfixBasesAndBareStatements)
         {"", "scriptoptions noatvar"},
         {"((y atref) var_textwrap)", "textwrap = y"},
         {"((y atref) q ele_x1)", "q->x1 = y"},
-        {"(var_textwrap hover withpush) (0 var_textwrap) (1 hover set)", "with textwrap 0 hover 1 {"},
+        {"(var_textwrap hover withpush) (0 var_textwrap) (1 hover set)",
+         "with textwrap 0 hover 1 {"},
         {"(withpop)", "}"},
         {"(((top atref) arraylabel) goto pgup (w atref) whennew)", "when w pgup goto top"},
         {"(((foo (\",\" s strsplitarray) arrayref) atref) v set)", "v = s.split(\",\").foo"},
@@ -87,8 +86,7 @@ TEST(ExpressionRun, PostfixBasesAndBareStatements)
 }
 
 // The limits one step below: the compile succeeds.
-TEST(ExpressionLimits, OneBelowEachBoundCompiles)
-{
+TEST(ExpressionLimits, OneBelowEachBoundCompiles) {
     const std::string statements[] = {
         "text " + Repeat("!", 2047) + "x",
         "text f(" + Repeat("1,", 2045) + "1)",
@@ -105,4 +103,4 @@ TEST(ExpressionLimits, OneBelowEachBoundCompiles)
     }
 }
 
-}  // namespace
+} // namespace

@@ -17,12 +17,15 @@
 
 namespace fs = std::filesystem;
 
-static std::string Root() { return ZR_TEST_C_ROOT; }
+static std::string Root() {
+    return ZR_TEST_C_ROOT;
+}
 
-std::string WorkFolder() { return Root() + "/w"; }
+std::string WorkFolder() {
+    return Root() + "/w";
+}
 
-void ResetWorkFolder()
-{
+void ResetWorkFolder() {
     std::error_code ec;
     fs::path work = WorkFolder();
     // Read-only files left by a test must not stop the clean-up; a link is
@@ -36,16 +39,14 @@ void ResetWorkFolder()
     fs::create_directories(work);
 }
 
-void WriteFile(const std::string &relative, const std::string &bytes)
-{
+void WriteFile(const std::string &relative, const std::string &bytes) {
     fs::path path = fs::path(WorkFolder()) / relative;
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), (std::streamsize)bytes.size());
 }
 
-bool ReadFile(const std::string &relative, std::string *bytes)
-{
+bool ReadFile(const std::string &relative, std::string *bytes) {
     std::ifstream in(fs::path(WorkFolder()) / relative, std::ios::binary);
     if (!in)
         return false;
@@ -55,13 +56,11 @@ bool ReadFile(const std::string &relative, std::string *bytes)
     return true;
 }
 
-bool FileIsThere(const std::string &relative)
-{
+bool FileIsThere(const std::string &relative) {
     return fs::exists(fs::path(WorkFolder()) / relative);
 }
 
-static std::string Slurp(const std::string &path)
-{
+static std::string Slurp(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream all;
     all << in.rdbuf();
@@ -69,8 +68,7 @@ static std::string Slurp(const std::string &path)
 }
 
 RunResult RunCompiler(const std::vector<std::string> &arguments, const std::string &cwd,
-                      unsigned long long addressSpace)
-{
+                      unsigned long long addressSpace) {
     std::string outPath = Root() + "/stdout.txt";
     std::string errPath = Root() + "/stderr.txt";
     std::string dir = Root() + "/" + cwd;
@@ -108,13 +106,11 @@ RunResult RunCompiler(const std::vector<std::string> &arguments, const std::stri
     return result;
 }
 
-std::string BoxFrame(const std::string &caption, const std::string &text)
-{
+std::string BoxFrame(const std::string &caption, const std::string &text) {
     return "--- message box ---\ncaption: " + caption + "\n" + text + "\n--- end ---\n";
 }
 
-std::string Visible(const std::string &bytes)
-{
+std::string Visible(const std::string &bytes) {
     std::string shown;
     for (unsigned char c : bytes) {
         if (c == '\r')
@@ -136,8 +132,7 @@ std::string Visible(const std::string &bytes)
 const std::string CRLF = "\r\n";
 
 std::string ListingLine(const std::string &quotedPath, int line, const std::string &code,
-                        const std::string &source)
-{
+                        const std::string &source) {
     std::string text;
     if (!code.empty()) {
         text = quotedPath + " ";
@@ -154,13 +149,12 @@ std::string ListingLine(const std::string &quotedPath, int line, const std::stri
     return text + "\t; " + source + CRLF;
 }
 
-bool EndsWith(const std::string &text, const std::string &end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+bool EndsWith(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-RunResult RunTool(const std::string &command)
-{
+RunResult RunTool(const std::string &command) {
     RunResult result{-1, "", ""};
     FILE *pipe = popen((command + " 2>&1").c_str(), "r");
     if (!pipe)
@@ -175,8 +169,7 @@ RunResult RunTool(const std::string &command)
 }
 
 // The item text as zrcdump prints it, with its \xHH escapes undone.
-static std::string DumpText(const std::string &shown)
-{
+static std::string DumpText(const std::string &shown) {
     std::string text;
     for (size_t i = 0; i < shown.size(); i++) {
         if (shown[i] == '\\' && i + 3 < shown.size() && shown[i + 1] == 'x' &&
@@ -191,8 +184,7 @@ static std::string DumpText(const std::string &shown)
 }
 
 // The (path, line) of every _line record that opens a listing line.
-static std::vector<std::pair<std::string, long>> ListingLineRecords(const std::string &log)
-{
+static std::vector<std::pair<std::string, long>> ListingLineRecords(const std::string &log) {
     std::vector<std::pair<std::string, long>> records;
     std::istringstream in(log);
     std::string line;
@@ -221,8 +213,7 @@ static std::vector<std::pair<std::string, long>> ListingLineRecords(const std::s
     return records;
 }
 
-std::string CheckCompiledScript(const std::string &zrcRelative, const std::string &log)
-{
+std::string CheckCompiledScript(const std::string &zrcRelative, const std::string &log) {
     std::string host = WorkFolder() + "/" + zrcRelative;
     RunResult gzipTest = RunTool("gzip -t '" + host + "'");
     if (gzipTest.exitCode != 0)
@@ -241,7 +232,8 @@ std::string CheckCompiledScript(const std::string &zrcRelative, const std::strin
         const std::string &line = lines[i];
         if (line[0] == '#') {
             size_t space = line.find(' ');
-            items[std::stol(line.substr(1, space - 1))] = DumpText(line.substr(space + 2, line.size() - space - 3));
+            items[std::stol(line.substr(1, space - 1))] =
+                DumpText(line.substr(space + 2, line.size() - space - 3));
             continue;
         }
         size_t space = line.find(' ');
@@ -267,13 +259,11 @@ std::string CheckCompiledScript(const std::string &zrcRelative, const std::strin
     return "";
 }
 
-void PrintTo(const SourceFatalCase &c, std::ostream *os)
-{
+void PrintTo(const SourceFatalCase &c, std::ostream *os) {
     *os << c.name;
 }
 
-void ExpectSourceFatal(const SourceFatalCase &c)
-{
+void ExpectSourceFatal(const SourceFatalCase &c) {
     ResetWorkFolder();
     WriteFile("demo.zrs", c.source);
     RunResult r = RunCompiler({"demo"});
@@ -283,29 +273,25 @@ void ExpectSourceFatal(const SourceFatalCase &c)
     EXPECT_FALSE(FileIsThere("demo.zrc"));
 }
 
-std::string Quoted(const std::string &name)
-{
+std::string Quoted(const std::string &name) {
     return "\"C:\\\\w\\\\" + name + "\"";
 }
 
-std::string ScriptListing(const std::string &name, const std::vector<ScriptLine> &lines)
-{
+std::string ScriptListing(const std::string &name, const std::vector<ScriptLine> &lines) {
     std::string log = "; " + name + ".zrc" + CRLF;
     for (size_t i = 0; i < lines.size(); i++)
         log += ListingLine(Quoted(name + ".zrs"), (int)i + 1, lines[i].code, lines[i].source);
     return log;
 }
 
-std::string ScriptSource(const std::vector<ScriptLine> &lines)
-{
+std::string ScriptSource(const std::vector<ScriptLine> &lines) {
     std::string source;
     for (const ScriptLine &line : lines)
         source += line.source + "\r\n";
     return source;
 }
 
-void ExpectScriptCompiles(const std::vector<ScriptLine> &lines)
-{
+void ExpectScriptCompiles(const std::vector<ScriptLine> &lines) {
     ResetWorkFolder();
     WriteFile("demo.zrs", ScriptSource(lines));
     RunResult r = RunCompiler({"demo"});

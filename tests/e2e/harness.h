@@ -75,7 +75,7 @@ struct SourceFatalCase {
     const char *name;
     std::string source;
     int line;
-    std::string text;  // message[: detail]
+    std::string text; // message[: detail]
 };
 void PrintTo(const SourceFatalCase &c, std::ostream *os);
 

@@ -24,15 +24,16 @@ namespace {
 
 struct HostileCase {
     const char *name;
-    std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+    std::vector<std::pair<std::string, std::string>> files; // name, bytes
     int exitCode;
-    std::string reportEnd;  // the end of standard output
+    std::string reportEnd; // the end of standard output
 };
 
-void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const HostileCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
-std::string Repeat(const std::string &piece, size_t n)
-{
+std::string Repeat(const std::string &piece, size_t n) {
     std::string text;
     text.reserve(piece.size() * n);
     for (size_t i = 0; i < n; i++)
@@ -42,8 +43,7 @@ std::string Repeat(const std::string &piece, size_t n)
 
 // A source that merges itself, with rules that match on every line and
 // before every "b": each merge adds its rules again.
-std::string SelfMerging()
-{
+std::string SelfMerging() {
     std::string text = "scriptreplace \"(?=b)\" 'b'\r\nscriptreplace \"\\r\\n\" '$0$1$2'\r\n"
                        "scriptmerge \"demo\"\r\n";
     while (text.size() < 131000)
@@ -51,35 +51,45 @@ std::string SelfMerging()
     return text;
 }
 
-std::vector<HostileCase> HostileCases()
-{
+std::vector<HostileCase> HostileCases() {
     const std::string blanks(200000, ' ');
     const std::string rule = "scriptreplace \"\\x51\" '" + Repeat("$0", 1000) + "'\r\n";
     return {
         // Lazy groups between far-apart separators.
-        {"ForHeaderBlanks", {{"demo.zrs", "for (" + blanks + "\";;)x{\"\r\n"}}, 1,
+        {"ForHeaderBlanks",
+         {{"demo.zrs", "for (" + blanks + "\";;)x{\"\r\n"}},
+         1,
          "\n\nERROR at Line 1\nbeginloop without endloop\n"},
-        {"ForHeaderNoClose", {{"demo.zrs", "for (" + blanks + "x" + blanks + "in" + blanks + "\r\n"}},
-         1, "\n\nERROR at Line 1\nbeginloop without endloop\n"},
+        {"ForHeaderNoClose",
+         {{"demo.zrs", "for (" + blanks + "x" + blanks + "in" + blanks + "\r\n"}},
+         1,
+         "\n\nERROR at Line 1\nbeginloop without endloop\n"},
         // Each rule multiplies the text by 1,000: the length limit stops
         // it as it grows.
-        {"ReplaceGrowth", {{"demo.zrs", Repeat(rule, 3) + "Q\r\n"}}, 1,
+        {"ReplaceGrowth",
+         {{"demo.zrs", Repeat(rule, 3) + "Q\r\n"}},
+         1,
          "\n\nERROR Source Too Large: demo.zrs\n"},
-        {"ReplaceGrowthFourRules", {{"demo.zrs", Repeat(rule, 4) + "Q\r\n"}}, 1,
+        {"ReplaceGrowthFourRules",
+         {{"demo.zrs", Repeat(rule, 4) + "Q\r\n"}},
+         1,
          "\n\nERROR Source Too Large: demo.zrs\n"},
         // Each rule runs over all the text after it.
         {"ManyReplaceRules",
-         {{"demo.zrs", Repeat("scriptreplace \"zz\" 'y'\r\n", 1001) + Repeat("text abc\r\n", 100000)}},
-         1, "\n\nERROR Too Many Replace Rules: demo.zrs\n"},
-        {"ReplaceOverSelfMerges", {{"demo.zrs", SelfMerging()}}, 1,
+         {{"demo.zrs",
+           Repeat("scriptreplace \"zz\" 'y'\r\n", 1001) + Repeat("text abc\r\n", 100000)}},
+         1,
+         "\n\nERROR Too Many Replace Rules: demo.zrs\n"},
+        {"ReplaceOverSelfMerges",
+         {{"demo.zrs", SelfMerging()}},
+         1,
          "\n\nERROR Too Many Merges: demo.zrs\n"},
     };
 }
 
 class Hostile : public ::testing::TestWithParam<HostileCase> {};
 
-TEST_P(Hostile, EndsWithItsReport)
-{
+TEST_P(Hostile, EndsWithItsReport) {
     const HostileCase &c = GetParam();
     ResetWorkFolder();
     for (const auto &file : c.files)
@@ -97,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Hostile, ::testing::ValuesIn(HostileCases()),
                          });
 
 // An exclusion with many stars against a long name that almost matches.
-TEST(HostileRun, ExclusionWithManyStars)
-{
+TEST(HostileRun, ExclusionWithManyStars) {
     ResetWorkFolder();
     const std::string name(40, 'a');
     WriteFile(name + ".zrs", "text a\r\n");
@@ -110,8 +119,7 @@ TEST(HostileRun, ExclusionWithManyStars)
 
 // Response files that each name the next ten times, eight deep: 10^8 reads
 // if nothing bounds them.
-TEST(HostileRun, ResponseFilesFanOut)
-{
+TEST(HostileRun, ResponseFilesFanOut) {
     ResetWorkFolder();
     WriteFile("demo.zrs", "text a\r\n");
     for (int level = 0; level < 8; level++) {
@@ -129,8 +137,7 @@ TEST(HostileRun, ResponseFilesFanOut)
 
 // A response file without end (a FIFO would serve as well): bounded by the
 // bytes read.
-TEST(HostileRun, ResponseFileTooLarge)
-{
+TEST(HostileRun, ResponseFileTooLarge) {
     ResetWorkFolder();
     WriteFile("big.txt", "demo ");
     std::filesystem::resize_file(std::filesystem::path(WorkFolder()) / "big.txt",
@@ -143,8 +150,7 @@ TEST(HostileRun, ResponseFileTooLarge)
 
 // The box shows the last 32 statements cut to a bound: here 60 KB each
 // would have made 2 MB on standard error.
-TEST(HostileRun, ErrorBoxBounded)
-{
+TEST(HostileRun, ErrorBoxBounded) {
     ResetWorkFolder();
     std::string statement = "text a" + std::string(60000, ' ') + "b\r\n";
     WriteFile("demo.zrs", Repeat(statement, 40) + "endif\r\n");
@@ -158,8 +164,7 @@ TEST(HostileRun, ErrorBoxBounded)
 
 // Outputs that are, by name, link or merge, a file the run reads: refused
 // before anything is written, every file as it was.
-TEST(HostileRun, OutputThatIsASource)
-{
+TEST(HostileRun, OutputThatIsASource) {
     const std::string source = "text a\r\n";
     struct Row {
         const char *name;
@@ -187,8 +192,9 @@ TEST(HostileRun, OutputThatIsASource)
         {"LogHardLinkToSource",
          [&] {
              WriteFile("demo.zrs", source);
-             ASSERT_EQ(link((WorkFolder() + "/demo.zrs").c_str(), (WorkFolder() + "/demo.log").c_str()),
-                       0);
+             ASSERT_EQ(
+                 link((WorkFolder() + "/demo.zrs").c_str(), (WorkFolder() + "/demo.log").c_str()),
+                 0);
          },
          "Output Overwrites Source: demo.zrs"},
         {"ZrcLinkToMergedFile",
@@ -209,7 +215,8 @@ TEST(HostileRun, OutputThatIsASource)
                 before.erase(name);
         RunResult r = RunCompiler({"demo"});
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_TRUE(EndsWith(r.out, std::string("\n\nERROR ") + row.message + "\n")) << Visible(r.out);
+        EXPECT_TRUE(EndsWith(r.out, std::string("\n\nERROR ") + row.message + "\n"))
+            << Visible(r.out);
         for (const auto &file : before) {
             std::string after;
             ASSERT_TRUE(ReadFile(file.first, &after)) << file.first;
@@ -220,8 +227,7 @@ TEST(HostileRun, OutputThatIsASource)
 
 // An output that is a link to a file the run does not read is written
 // through: the link stays, the file it names gets the output.
-TEST(HostileRun, OutputLinkWrittenThrough)
-{
+TEST(HostileRun, OutputLinkWrittenThrough) {
     ResetWorkFolder();
     WriteFile("demo.zrs", "text a\r\n");
     WriteFile("kept/listing.txt", "old");
@@ -239,8 +245,7 @@ TEST(HostileRun, OutputLinkWrittenThrough)
 
 // A run killed at any moment leaves each output as it was before or as the
 // run completes it: never a part of one.
-TEST(HostileRun, InterruptedRunsLeaveWholeOutputs)
-{
+TEST(HostileRun, InterruptedRunsLeaveWholeOutputs) {
     ResetWorkFolder();
     std::string statements;
     for (int i = 0; i < 60000; i++)
@@ -296,8 +301,7 @@ TEST(HostileRun, InterruptedRunsLeaveWholeOutputs)
 
 // A working folder deeper than the host's path limit: the compile stops
 // with a message that names the limit, and does not look for another name.
-TEST(HostileRun, WorkingFolderPastThePathLimit)
-{
+TEST(HostileRun, WorkingFolderPastThePathLimit) {
     ResetWorkFolder();
     const std::string part(90, 'd');
     std::string out = WorkFolder() + "/out.txt";
@@ -348,8 +352,7 @@ TEST(HostileRun, WorkingFolderPastThePathLimit)
 
 // A source past the length limit (a sparse file of 1.1 GB) is refused as
 // too large while it is read, not with the heap exhausted.
-TEST(HostileRun, SourcePastTheLimit)
-{
+TEST(HostileRun, SourcePastTheLimit) {
     ResetWorkFolder();
     WriteFile("demo.zrs", "text a\r\n");
     std::filesystem::resize_file(std::filesystem::path(WorkFolder()) / "demo.zrs",
@@ -360,4 +363,4 @@ TEST(HostileRun, SourcePastTheLimit)
     std::filesystem::remove(std::filesystem::path(WorkFolder()) / "demo.zrs");
 }
 
-}  // namespace
+} // namespace

@@ -12,8 +12,7 @@
 
 namespace {
 
-size_t CountWord(const std::string &text, const std::string &word)
-{
+size_t CountWord(const std::string &text, const std::string &word) {
     size_t n = 0;
     for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
         bool startOk = at == 0 || text[at - 1] == ' ';
@@ -27,9 +26,9 @@ size_t CountWord(const std::string &text, const std::string &word)
 // Empty when every jump of the decoded script leads to a label defined
 // exactly once and the script holds as many labels as the listing; else what
 // is wrong.
-std::string CheckJumps(const std::string &zrcRelative, const std::string &log)
-{
-    RunResult dump = RunTool(std::string(ZR_ZRCDUMP) + " '" + WorkFolder() + "/" + zrcRelative + "'");
+std::string CheckJumps(const std::string &zrcRelative, const std::string &log) {
+    RunResult dump =
+        RunTool(std::string(ZR_ZRCDUMP) + " '" + WorkFolder() + "/" + zrcRelative + "'");
     if (dump.exitCode != 0)
         return "zrcdump: " + dump.out;
     std::map<std::string, int> labels;
@@ -57,7 +56,8 @@ std::string CheckJumps(const std::string &zrcRelative, const std::string &log)
     if (defined != CountWord(log, "_label"))
         problems += "labels in the script " + std::to_string(defined) + ", in the listing " +
                     std::to_string(CountWord(log, "_label")) + "; ";
-    if (targets.size() != CountWord(log, "_goto") + CountWord(log, "_if") + CountWord(log, "_ifnot"))
+    if (targets.size() !=
+        CountWord(log, "_goto") + CountWord(log, "_if") + CountWord(log, "_ifnot"))
         problems += "jump count differs from the listing; ";
     return problems;
 }
@@ -68,10 +68,10 @@ struct ScriptLine {
 };
 
 // Every loop form in one script, nested and in blocks.
-TEST(LoopRun, EveryForm)
-{
+TEST(LoopRun, EveryForm) {
     const std::vector<ScriptLine> lines = {
-        {"beginloop i 1 10", "(1 i local) _beginloop1 _label ((i atref) 10 lessthan) _endloop1 _if"},
+        {"beginloop i 1 10",
+         "(1 i local) _beginloop1 _label ((i atref) 10 lessthan) _endloop1 _if"},
         {"for (x in arr) {",
          "(1 _li2 local) ((arr atref) _loopin2 local) ((_loopin2 ele_dim1) _loopto2 local) "
          "_beginloop2 _label ((_li2 atref) (_loopto2 atref) lessthan) _endloop2 _if (((_li2 atref) "
@@ -81,7 +81,8 @@ TEST(LoopRun, EveryForm)
         {"next", "(1 i inc) _beginloop1 _goto _endloop1 _label"},
         {"beginloop 3", "(1 _li3 local) (1 _lci3 local) _beginloop3 _label ((_lci3 atref) 3 "
                         "lessthan) _endloop3 _if"},
-        {"endloop", "(1 _li3 inc) (_lci3 inc) _beginloop3 _goto _endloop3 _label (_lci3 _li3 free)"},
+        {"endloop",
+         "(1 _li3 inc) (_lci3 inc) _beginloop3 _goto _endloop3 _label (_lci3 _li3 free)"},
         {"beginloop line in list step s",
          "(1 _li4 local) (list _loopin4 local) (((_loopin4 atref) strlinecount) _loopto4 local) "
          "(s _loopstep4 local) (((_loopstep4 atref) sgnnozero) _loopsign4 local) _beginloop4 "
@@ -91,9 +92,10 @@ TEST(LoopRun, EveryForm)
                  "_loopstep4 _loopsign4 _loopto4 free)"},
         {"for i 10 1", "(10 i local) _beginloop5 _label ((i atref) 1 greaterthan) _endloop5 _if"},
         {"next", "(-1 i inc) _beginloop5 _goto _endloop5 _label"},
-        {"beginloop i 1 n", "(1 i local) (n _loopto6 local) (((_loopto6 atref) (i atref) "
-                            "subtractsgnnozero) _loopstep6 local) _beginloop6 _label (((i atref) "
-                            "(_loopto6 atref) subtractsgn) (_loopstep6 atref) equal) _endloop6 _if"},
+        {"beginloop i 1 n",
+         "(1 i local) (n _loopto6 local) (((_loopto6 atref) (i atref) "
+         "subtractsgnnozero) _loopstep6 local) _beginloop6 _label (((i atref) "
+         "(_loopto6 atref) subtractsgn) (_loopstep6 atref) equal) _endloop6 _if"},
         {"next", "((_loopstep6 atref) i inc) _beginloop6 _goto _endloop6 _label (_loopstep6 "
                  "_loopto6 free)"},
         {"scriptoptions noatvar", ""},
@@ -125,8 +127,7 @@ TEST(LoopRun, EveryForm)
 }
 
 // Loop ids start again in the second file.
-TEST(LoopRun, TwoFiles)
-{
+TEST(LoopRun, TwoFiles) {
     ResetWorkFolder();
     WriteFile("a.zrs", "beginloop 2\r\nnext\r\n");
     WriteFile("b.zrs", "beginloop\r\nnext\r\n");
@@ -142,8 +143,7 @@ TEST(LoopRun, TwoFiles)
     EXPECT_EQ(CheckJumps("b.zrc", log), "");
 }
 
-std::vector<SourceFatalCase> LoopFatalCases()
-{
+std::vector<SourceFatalCase> LoopFatalCases() {
     std::string nested;
     for (int i = 0; i < 999; i++)
         nested += "beginloop\r\n";
@@ -160,8 +160,7 @@ std::vector<SourceFatalCase> LoopFatalCases()
         {"AtLoopOwnVariable", "beginloop i 1 10\r\nx = @loop\r\n", 2, "Use of @LOOP with no loop"},
         {"NextNoLoop", "next\r\n", 1, "endloop without beginloop"},
         {"BlockAfterNext", "beginloop {\r\nnext\r\n}\r\n", 3, "endloop without beginloop"},
-        {"LoopBlockOverWhile", "beginloop {\r\nwhile x\r\n}\r\n", 3,
-         "endloop without beginloop"},
+        {"LoopBlockOverWhile", "beginloop {\r\nwhile x\r\n}\r\n", 3, "endloop without beginloop"},
         {"AtLoopWhile", "beginloop i 1 10\r\nwhile y\r\nx = @loop\r\n", 3,
          "Use of @LOOP with no loop"},
         {"OpenAtFileEnd", "for (x in arr)\r\n", 1, "beginloop without endloop"},
@@ -177,8 +176,7 @@ std::vector<SourceFatalCase> LoopFatalCases()
 
 class LoopFatal : public ::testing::TestWithParam<SourceFatalCase> {};
 
-TEST_P(LoopFatal, Run)
-{
+TEST_P(LoopFatal, Run) {
     ExpectSourceFatal(GetParam());
 }
 
@@ -188,8 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LoopFatal, ::testing::ValuesIn(LoopFatalCases())
                          });
 
 // 998 open loops are accepted (and closed again).
-TEST(LoopRun, NestingAtTheBound)
-{
+TEST(LoopRun, NestingAtTheBound) {
     std::string source;
     for (int i = 0; i < 998; i++)
         source += "beginloop\r\n";
@@ -204,4 +201,4 @@ TEST(LoopRun, NestingAtTheBound)
     EXPECT_EQ(CheckJumps("deep.zrc", log), "");
 }
 
-}  // namespace
+} // namespace

@@ -9,33 +9,33 @@
 
 namespace {
 
-
-std::string Blanks(int n) { return std::string((size_t)n, ' '); }
+std::string Blanks(int n) {
+    return std::string((size_t)n, ' ');
+}
 
 // The mixed-statement script, byte for byte. The TABs before a comment
 // count 8 bytes each from the line's start, so the 39 bytes of line 2 take
 // seven.
-TEST(StatementRun, DemoLog)
-{
+TEST(StatementRun, DemoLog) {
     ResetWorkFolder();
     WriteFile("demo.zrs", "text a b\r\nx = 5\r\nSTART: text A\r\n");
     RunResult r = RunCompiler({"demo"});
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\nWriting \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n"));
+    EXPECT_EQ(Visible(r.out),
+              Visible("\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\nWriting "
+                      "\"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n"));
     std::string log;
     ASSERT_TRUE(ReadFile("demo.log", &log));
     const std::string path = R"("C:\\w\\demo.zrs")";
     EXPECT_EQ(Visible(log),
-              Visible("; demo.zrc\r\n" + path + "     1 _line (b a text)" +
-                      std::string(6, '\t') + "; text a b\r\n" + path + "     2 _line (5 x set)" +
-                      std::string(7, '\t') + "; x = 5\r\n" + path +
-                      "     3 _line start _label (a text)" + std::string(5, '\t') +
-                      "; start: text A\r\n"));
+              Visible("; demo.zrc\r\n" + path + "     1 _line (b a text)" + std::string(6, '\t') +
+                      "; text a b\r\n" + path + "     2 _line (5 x set)" + std::string(7, '\t') +
+                      "; x = 5\r\n" + path + "     3 _line start _label (a text)" +
+                      std::string(5, '\t') + "; start: text A\r\n"));
     EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
 }
 
-std::vector<SourceFatalCase> FatalCases()
-{
+std::vector<SourceFatalCase> FatalCases() {
     std::string items = "text";
     for (int i = 0; i < 2047; i++)
         items += " 1";
@@ -61,16 +61,14 @@ std::vector<SourceFatalCase> FatalCases()
         {"BracesAsArguments", "{ text a }\r\n", 1, "Misplaced brace: }"},
         {"TrailingBraceOfCall", "x {\r\n", 1, "Misplaced brace: {"},
         {"InlineFunctionBody", "function f(x) { return x }\r\n", 1, "Misplaced brace: }"},
-        {"CloseFirst", "}\r\n", 1,
-         "Close brace without matching open brace: Brace Start Line:0"},
+        {"CloseFirst", "}\r\n", 1, "Close brace without matching open brace: Brace Start Line:0"},
         {"BlocksTooDeep", nested, 1001, "blocks nested too deep"},
     };
 }
 
 class StatementFatal : public ::testing::TestWithParam<SourceFatalCase> {};
 
-TEST_P(StatementFatal, Run)
-{
+TEST_P(StatementFatal, Run) {
     ExpectSourceFatal(GetParam());
 }
 
@@ -81,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StatementFatal, ::testing::ValuesIn(FatalCases()
 
 // A function block closed, then one "}" too many: the report names the
 // start line of the last outermost block and the box marks both braces.
-TEST(StatementBlocks, CloseWithoutOpen)
-{
+TEST(StatementBlocks, CloseWithoutOpen) {
     ResetWorkFolder();
     WriteFile("demo.zrs", "function f {\r\n}\r\n}\r\n");
     RunResult r = RunCompiler({"demo"});
@@ -98,17 +95,15 @@ TEST(StatementBlocks, CloseWithoutOpen)
     std::string log;
     ASSERT_TRUE(ReadFile("demo.log", &log));
     const std::string demo = Quoted("demo.zrs");
-    EXPECT_EQ(Visible(log),
-              Visible("; demo.zrc\r\n" +
-                      ListingLine(demo, 1, "_endfunction1 _goto f _label (1 declare)",
-                                  "function f {") +
-                      ListingLine(demo, 2, "_return _endfunction1 _label", "}")));
+    EXPECT_EQ(Visible(log), Visible("; demo.zrc\r\n" +
+                                    ListingLine(demo, 1, "_endfunction1 _goto f _label (1 declare)",
+                                                "function f {") +
+                                    ListingLine(demo, 2, "_return _endfunction1 _label", "}")));
 }
 
 // Per-file state starts again with the second file; the function and block
 // stacks, the atvar flag and the function ids carry over.
-TEST(StatementBlocks, TwoFiles)
-{
+TEST(StatementBlocks, TwoFiles) {
     ResetWorkFolder();
     WriteFile("a.zrs", "declare a b\r\nfunction f(x) {\r\nscriptoptions noatvar\r\n");
     WriteFile("b.zrs", "declare c\r\n}\r\ny = z\r\nfunction g {\r\n}\r\n");
@@ -117,27 +112,26 @@ TEST(StatementBlocks, TwoFiles)
     std::string log;
     ASSERT_TRUE(ReadFile("a.log", &log));
     const std::string a = Quoted("a.zrs"), b = Quoted("b.zrs");
-    EXPECT_EQ(Visible(log),
-              Visible("; a.zrc\r\n" + ListingLine(a, 1, "(b a 1 declare)", "declare a b") +
-                      ListingLine(a, 2, "_endfunction1 _goto f _label (x 1 declare)",
-                                  "function f(x) {") +
-                      ListingLine(a, 3, "", "scriptoptions noatvar")));
+    EXPECT_EQ(
+        Visible(log),
+        Visible("; a.zrc\r\n" + ListingLine(a, 1, "(b a 1 declare)", "declare a b") +
+                ListingLine(a, 2, "_endfunction1 _goto f _label (x 1 declare)", "function f(x) {") +
+                ListingLine(a, 3, "", "scriptoptions noatvar")));
     ASSERT_TRUE(ReadFile("b.log", &log));
-    EXPECT_EQ(Visible(log),
-              Visible("; b.zrc\r\n" + ListingLine(b, 1, "(c 1 declare)", "declare c") +
-                      ListingLine(b, 2, "_return _endfunction1 _label", "}") +
-                      ListingLine(b, 3, "((z atref) y set)", "y = z") +
-                      ListingLine(b, 4, "_endfunction2 _goto g _label (1 declare)",
-                                  "function g {") +
-                      ListingLine(b, 5, "_return _endfunction2 _label", "}")));
+    EXPECT_EQ(
+        Visible(log),
+        Visible("; b.zrc\r\n" + ListingLine(b, 1, "(c 1 declare)", "declare c") +
+                ListingLine(b, 2, "_return _endfunction1 _label", "}") +
+                ListingLine(b, 3, "((z atref) y set)", "y = z") +
+                ListingLine(b, 4, "_endfunction2 _goto g _label (1 declare)", "function g {") +
+                ListingLine(b, 5, "_return _endfunction2 _label", "}")));
     EXPECT_EQ(CheckCompiledScript("b.zrc", log), "");
     ASSERT_TRUE(ReadFile("a.log", &log));
     EXPECT_EQ(CheckCompiledScript("a.zrc", log), "");
 }
 
 // 1,000 open blocks fit.
-TEST(StatementBlocks, ThousandBlocksFit)
-{
+TEST(StatementBlocks, ThousandBlocksFit) {
     ResetWorkFolder();
     std::string source;
     for (int i = 0; i < 1000; i++)
@@ -152,4 +146,4 @@ TEST(StatementBlocks, ThousandBlocksFit)
     EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
 }
 
-}  // namespace
+} // namespace

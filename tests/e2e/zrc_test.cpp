@@ -13,16 +13,15 @@
 
 namespace {
 
-std::string Bytes(std::initializer_list<unsigned char> bytes)
-{
+std::string Bytes(std::initializer_list<unsigned char> bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
 // The image python3's gzip module reads out of a host file.
-std::string PythonGunzip(const std::string &host)
-{
-    RunResult r = RunTool("python3 -c \"import gzip,sys; sys.stdout.write(gzip.open(sys.argv[1]).read().hex())\" '" +
-                          host + "'");
+std::string PythonGunzip(const std::string &host) {
+    RunResult r = RunTool(
+        "python3 -c \"import gzip,sys; sys.stdout.write(gzip.open(sys.argv[1]).read().hex())\" '" +
+        host + "'");
     EXPECT_EQ(r.exitCode, 0) << r.out;
     std::string bytes;
     for (size_t i = 0; i + 1 < r.out.size(); i += 2)
@@ -30,14 +29,14 @@ std::string PythonGunzip(const std::string &host)
     return bytes;
 }
 
-TEST(CompiledScript, EmptySource)
-{
+TEST(CompiledScript, EmptySource) {
     ResetWorkFolder();
     WriteFile("demo.zrs", "");
     RunResult r = RunCompiler({"demo"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\n\nWriting \"demo.log\"\nWriting \"demo.zrc\"\n"
-                                      "Compressing \"demo.zrc\"\nDone\n"));
+    EXPECT_EQ(Visible(r.out),
+              Visible("\nReading \"demo.zrs\"\n\nWriting \"demo.log\"\nWriting \"demo.zrc\"\n"
+                      "Compressing \"demo.zrc\"\nDone\n"));
     EXPECT_EQ(r.err, "");
     std::string gz;
     ASSERT_TRUE(ReadFile("demo.zrc", &gz));
@@ -53,8 +52,7 @@ TEST(CompiledScript, EmptySource)
 }
 
 // Run in C:\s so that the _line path is exactly C:\s\demo.zrs.
-TEST(CompiledScript, OneStatementInFolderS)
-{
+TEST(CompiledScript, OneStatementInFolderS) {
     ResetWorkFolder();
     std::string folder = WorkFolder() + "/../s";
     std::filesystem::remove_all(folder);
@@ -65,27 +63,29 @@ TEST(CompiledScript, OneStatementInFolderS)
     EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\n"
                                       "Writing \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n"));
     std::string image = PythonGunzip(folder + "/demo.zrc");
-    EXPECT_EQ(image, Bytes({0x5A, 0x52, 0x53, 0x43, 0x52, 0x49, 0x50, 0x54, 0x37, 0x00, 0x00, 0x00, 0x05, 0x00,
-                            0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x40, 0x01, 0x00, 0x80, 0x4C,
-                            0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x80, 0x5C, 0x00, 0x00, 0x00, 0x40, 0x0D, 0x00,
-                            0x43, 0x3A, 0x5C, 0x73, 0x5C, 0x64, 0x65, 0x6D, 0x6F, 0x2E, 0x7A, 0x72, 0x73}));
+    EXPECT_EQ(image, Bytes({0x5A, 0x52, 0x53, 0x43, 0x52, 0x49, 0x50, 0x54, 0x37, 0x00, 0x00,
+                            0x00, 0x05, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00,
+                            0x00, 0x40, 0x01, 0x00, 0x80, 0x4C, 0x01, 0x00, 0x00, 0x00, 0x02,
+                            0x00, 0x80, 0x5C, 0x00, 0x00, 0x00, 0x40, 0x0D, 0x00, 0x43, 0x3A,
+                            0x5C, 0x73, 0x5C, 0x64, 0x65, 0x6D, 0x6F, 0x2E, 0x7A, 0x72, 0x73}));
     RunResult dump = RunTool(std::string(ZR_ZRCDUMP) + " '" + folder + "/demo.zrc'");
     EXPECT_EQ(dump.exitCode, 0);
-    EXPECT_EQ(dump.out, "words 5 items 1\nref #1\nline+tail 1\nint 1\nadd 2\nnull\n#1 \"C:\\s\\demo.zrs\"\n");
+    EXPECT_EQ(dump.out,
+              "words 5 items 1\nref #1\nline+tail 1\nint 1\nadd 2\nnull\n#1 \"C:\\s\\demo.zrs\"\n");
     EXPECT_EQ(RunTool("gzip -t '" + folder + "/demo.zrc'").exitCode, 0);
     std::filesystem::remove_all(folder);
 }
 
-TEST(CompiledScript, ReadOnlyZrcIsFailureWriting)
-{
+TEST(CompiledScript, ReadOnlyZrcIsFailureWriting) {
     ResetWorkFolder();
     WriteFile("demo.zrs", "");
     WriteFile("demo.zrc", "old");
     chmod((WorkFolder() + "/demo.zrc").c_str(), 0444);
     RunResult r = RunCompiler({"demo"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\n\nWriting \"demo.log\"\nWriting \"demo.zrc\"\n"
-                                      "\n\nERROR Failure Writing: demo.zrc\n"));
+    EXPECT_EQ(Visible(r.out),
+              Visible("\nReading \"demo.zrs\"\n\nWriting \"demo.log\"\nWriting \"demo.zrc\"\n"
+                      "\n\nERROR Failure Writing: demo.zrc\n"));
     EXPECT_EQ(Visible(r.err), Visible(BoxFrame("demo.zrc", "ZRCOMP Error Failure Writing\r\n")));
     std::string log, zrc;
     ASSERT_TRUE(ReadFile("demo.log", &log));
@@ -98,14 +98,14 @@ TEST(CompiledScript, ReadOnlyZrcIsFailureWriting)
 // may (the gzip step's own handling of such a prefix is a unit test). The
 // run stops at the source, and demo.zrc and demo.log, which the prefix
 // would otherwise lead to, are never touched.
-TEST(CompiledScript, DiskPrefixedArgumentTouchesNoOtherFile)
-{
+TEST(CompiledScript, DiskPrefixedArgumentTouchesNoOtherFile) {
     ResetWorkFolder();
     WriteFile("demo.zrs", "(1 2 add)\r\n");
     WriteFile("demo.zrc", "old");
     RunResult r = RunCompiler({"disk:demo"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(Visible(r.out), Visible("\nReading \"disk:demo.qms\"\n\n\nERROR Failure Opening: disk:demo.qms\n"));
+    EXPECT_EQ(Visible(r.out),
+              Visible("\nReading \"disk:demo.qms\"\n\n\nERROR Failure Opening: disk:demo.qms\n"));
     std::string zrc;
     ASSERT_TRUE(ReadFile("demo.zrc", &zrc));
     EXPECT_EQ(zrc, "old");
@@ -115,15 +115,15 @@ TEST(CompiledScript, DiskPrefixedArgumentTouchesNoOtherFile)
 // The image goes to a device that is full: the run ends with "Failure
 // Writing" before "Compressing", never with "Done", and the listing stays
 // as written.
-TEST(CompiledScript, FullDeviceIsFailureWriting)
-{
+TEST(CompiledScript, FullDeviceIsFailureWriting) {
     ResetWorkFolder();
     WriteFile("demo.zrs", "");
     ASSERT_EQ(symlink("/dev/full", (WorkFolder() + "/demo.zrc").c_str()), 0);
     RunResult r = RunCompiler({"demo"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\n\nWriting \"demo.log\"\nWriting \"demo.zrc\"\n"
-                                      "\n\nERROR Failure Writing: demo.zrc\n"));
+    EXPECT_EQ(Visible(r.out),
+              Visible("\nReading \"demo.zrs\"\n\nWriting \"demo.log\"\nWriting \"demo.zrc\"\n"
+                      "\n\nERROR Failure Writing: demo.zrc\n"));
     EXPECT_EQ(Visible(r.err), Visible(BoxFrame("demo.zrc", "ZRCOMP Error Failure Writing\r\n")));
     std::string log;
     ASSERT_TRUE(ReadFile("demo.log", &log));
@@ -132,24 +132,24 @@ TEST(CompiledScript, FullDeviceIsFailureWriting)
 
 // A statement before the failure: the report names its line, as every
 // fatal report after the statement loop does.
-TEST(CompiledScript, FullDeviceAfterAStatementNamesItsLine)
-{
+TEST(CompiledScript, FullDeviceAfterAStatementNamesItsLine) {
     ResetWorkFolder();
     WriteFile("demo.zrs", "(1 2 add)\r\n");
     ASSERT_EQ(symlink("/dev/full", (WorkFolder() + "/demo.zrc").c_str()), 0);
     RunResult r = RunCompiler({"demo"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\n"
-                                      "Writing \"demo.zrc\"\n\n\nERROR at Line 1\nFailure Writing: demo.zrc\n"));
+    EXPECT_EQ(Visible(r.out),
+              Visible("\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\n"
+                      "Writing \"demo.zrc\"\n\n\nERROR at Line 1\nFailure Writing: demo.zrc\n"));
     std::string log;
     ASSERT_TRUE(ReadFile("demo.log", &log));
-    EXPECT_EQ(log, "; demo.zrc\r\n" + ListingLine("\"C:\\\\w\\\\demo.zrs\"", 1, "(1 2 add)", "(1 2 add)"));
+    EXPECT_EQ(log, "; demo.zrc\r\n" +
+                       ListingLine("\"C:\\\\w\\\\demo.zrs\"", 1, "(1 2 add)", "(1 2 add)"));
 }
 
 // The decoder the tests lean on refuses every image that breaks the layout
 // or its invariants. Images are gzipped by the gzip tool.
-TEST(CompiledScriptDecoder, RefusesBrokenImages)
-{
+TEST(CompiledScriptDecoder, RefusesBrokenImages) {
     auto image = [](const char *magic, int sizeDelta, std::vector<uint32_t> words,
                     std::vector<std::string> items) {
         std::string body;
@@ -177,8 +177,8 @@ TEST(CompiledScriptDecoder, RefusesBrokenImages)
     struct Row {
         const char *label;
         std::string image;
-        const char *gzipTail;  // appended to the gzip file; "cut" drops its last byte
-        const char *message;   // null: accepted
+        const char *gzipTail; // appended to the gzip file; "cut" drops its last byte
+        const char *message;  // null: accepted
     } rows[] = {
         {"valid", image("ZRSCRIPT", 0, {0x40000001, 0x40000000}, {"a"}), "", nullptr},
         {"magic", image("ZRSCRIPX", 0, {0x40000000}, {}), "", "no ZRSCRIPT header"},
@@ -189,7 +189,8 @@ TEST(CompiledScriptDecoder, RefusesBrokenImages)
          "null word before the end"},
         {"reference beyond k", image("ZRSCRIPT", 0, {0x40000002, 0x40000000}, {"a"}), "",
          "item reference out of range"},
-        {"unreferenced item", image("ZRSCRIPT", 0, {0x40000000}, {"a"}), "", "item never referenced"},
+        {"unreferenced item", image("ZRSCRIPT", 0, {0x40000000}, {"a"}), "",
+         "item never referenced"},
         {"same text twice", image("ZRSCRIPT", 0, {0x40000001, 0x40000002, 0x40000000}, {"a", "a"}),
          "", "two items with the same text"},
         {"bytes after the member", image("ZRSCRIPT", 0, {0x40000000}, {}), "x",
@@ -202,7 +203,8 @@ TEST(CompiledScriptDecoder, RefusesBrokenImages)
         SCOPED_TRACE(row.label);
         WriteFile("image.bin", row.image);
         std::string host = WorkFolder() + "/image.zrc";
-        ASSERT_EQ(RunTool("gzip -n -c '" + WorkFolder() + "/image.bin' > '" + host + "'").exitCode, 0);
+        ASSERT_EQ(RunTool("gzip -n -c '" + WorkFolder() + "/image.bin' > '" + host + "'").exitCode,
+                  0);
         std::string gz;
         ASSERT_TRUE(ReadFile("image.zrc", &gz));
         if (std::string(row.gzipTail) == "cut")
@@ -221,4 +223,4 @@ TEST(CompiledScriptDecoder, RefusesBrokenImages)
     }
 }
 
-}  // namespace
+} // namespace

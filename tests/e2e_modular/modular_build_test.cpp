@@ -24,24 +24,23 @@ const std::string kToolsLog =
 const std::string kMlLine = kToolsLog.substr(0, kToolsLog.find('\n') + 1);
 const char kAssemblerDigest[] = "c7da5f1a31601c69380b7d1156e7265e28ba03b0c9ea8ea73a0b3ea884bd6f16";
 
-std::string Release() { return std::string(ZR_TEST_C_ROOT) + "/Morvenlith/Release"; }
+std::string Release() {
+    return std::string(ZR_TEST_C_ROOT) + "/Morvenlith/Release";
+}
 
-bool InRelease(const std::string &name)
-{
+bool InRelease(const std::string &name) {
     struct stat st;
     return lstat((Release() + "/" + name).c_str(), &st) == 0;
 }
 
-std::string ReadRelease(const std::string &name)
-{
+std::string ReadRelease(const std::string &name) {
     std::ifstream in(Release() + "/" + name, std::ios::binary);
     std::ostringstream all;
     all << in.rdbuf();
     return all.str();
 }
 
-std::string Golden()
-{
+std::string Golden() {
     std::ifstream in(std::string(ZR_TEST_FIXTURES) + "/modular_response_golden.lnk",
                      std::ios::binary);
     std::ostringstream all;
@@ -49,14 +48,12 @@ std::string Golden()
     return all.str();
 }
 
-std::string Sha256(const std::string &hostPath)
-{
+std::string Sha256(const std::string &hostPath) {
     RunResult r = RunTool("sha256sum '" + hostPath + "'");
     return r.out.substr(0, 64);
 }
 
-std::vector<std::string> Lines(const std::string &text)
-{
+std::vector<std::string> Lines(const std::string &text) {
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -64,28 +61,27 @@ std::vector<std::string> Lines(const std::string &text)
     return lines;
 }
 
-int CommandObjectLines(const std::vector<std::string> &lines)
-{
+int CommandObjectLines(const std::vector<std::string> &lines) {
     int n = 0;
     for (const std::string &line : lines)
         n += line.compare(0, 26, "c:\\Morvenlith\\Release\\cmd_") == 0;
     return n;
 }
 
-bool HasLine(const std::vector<std::string> &lines, const std::string &line)
-{
+bool HasLine(const std::vector<std::string> &lines, const std::string &line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-std::string Fatal(const std::string &text) { return "\n\nERROR at Line 1\n" + text + "\n"; }
+std::string Fatal(const std::string &text) {
+    return "\n\nERROR at Line 1\n" + text + "\n";
+}
 
 class ModularBuild : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetWorkFolder(); }
     void TearDown() override { RemoveTree(std::string(ZR_TEST_C_ROOT) + "/Morvenlith"); }
 
-    void LayOut(const std::function<void(zrplayerfolder &)> &change = nullptr)
-    {
+    void LayOut(const std::function<void(zrplayerfolder &)> &change = nullptr) {
         zrplayerfolder layout;
         if (change)
             change(layout);
@@ -97,8 +93,7 @@ protected:
 // Builds that succeed
 // ---------------------------------------------------------------------------
 
-TEST_F(ModularBuild, BuildsThePlayer)
-{
+TEST_F(ModularBuild, BuildsThePlayer) {
     const std::vector<std::vector<std::string>> argumentSets = {
         {"-m", "demo"}, {"demo", "-M"}, {"--MODULAR", "demo"}};
     for (const auto &arguments : argumentSets) {
@@ -123,8 +118,7 @@ TEST_F(ModularBuild, BuildsThePlayer)
     }
 }
 
-TEST_F(ModularBuild, SwitchAloneBuildsForTheAlwaysRequiredCommands)
-{
+TEST_F(ModularBuild, SwitchAloneBuildsForTheAlwaysRequiredCommands) {
     LayOut();
     RunResult r = RunCompiler({"-m"});
     EXPECT_EQ("", r.out);
@@ -136,8 +130,7 @@ TEST_F(ModularBuild, SwitchAloneBuildsForTheAlwaysRequiredCommands)
     EXPECT_EQ("standin exe\r\n", ReadRelease("modzrplay.exe"));
 }
 
-TEST_F(ModularBuild, TwoFilesShareOnePlayer)
-{
+TEST_F(ModularBuild, TwoFilesShareOnePlayer) {
     LayOut();
     WriteFile("a.zrs", "printstart\r\n");
     WriteFile("b.zrs", "text x\r\n");
@@ -152,8 +145,7 @@ TEST_F(ModularBuild, TwoFilesShareOnePlayer)
             << name;
 }
 
-TEST_F(ModularBuild, RawListingLineMarksNothing)
-{
+TEST_F(ModularBuild, RawListingLineMarksNothing) {
     LayOut();
     WriteFile("demo.zrs", "(printstart)\r\n");
     RunResult r = RunCompiler({"-m", "demo"});
@@ -168,8 +160,7 @@ TEST_F(ModularBuild, RawListingLineMarksNothing)
                          "?cmd_printstart@@YIXPAUzrinstance@@@Z ENDP\r\n"));
 }
 
-TEST_F(ModularBuild, CoreObjectWithABlankIsQuotedAndLinks)
-{
+TEST_F(ModularBuild, CoreObjectWithABlankIsQuotedAndLinks) {
     LayOut([](zrplayerfolder &f) { f.coreObjects.push_back("my core.obj"); });
     WriteFile("demo.zrs", "text a\r\n");
     RunResult r = RunCompiler({"-m", "demo"});
@@ -190,7 +181,7 @@ struct FailureRow {
     const char *name;
     std::function<void(zrplayerfolder &)> layout;
     std::string out;
-    std::string err; // checked when not empty
+    std::string err;  // checked when not empty
     bool toolsRan[2]; // ml, link
     std::vector<std::string> present;
     std::vector<std::string> absent;
@@ -198,8 +189,7 @@ struct FailureRow {
 
 class ModularFailure : public ModularBuild, public ::testing::WithParamInterface<FailureRow> {};
 
-TEST_P(ModularFailure, Run)
-{
+TEST_P(ModularFailure, Run) {
     const FailureRow &row = GetParam();
     LayOut(row.layout);
     WriteFile("demo.zrs", "text a\r\n");
@@ -225,14 +215,18 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ModularFailure,
     ::testing::Values(
         FailureRow{"MissingNoObject",
-                   [](zrplayerfolder &f) { f.extra.push_back({"yes_fades.obj", ""}); },
+                   [](zrplayerfolder &f) {
+                       f.extra.push_back({"yes_fades.obj", ""});
+                   },
                    "\n\nERROR MISSING NO_ OBJ FILE: fades\n",
                    BoxFrame("fades", "ZRCOMP Error MISSING NO_ OBJ FILE\r\n"),
                    {false, false},
                    {},
                    {"stubs.asm", "ZRCompModular.lnk"}},
         FailureRow{"MissingYesObject",
-                   [](zrplayerfolder &f) { f.extra.push_back({"no_fades.obj", ""}); },
+                   [](zrplayerfolder &f) {
+                       f.extra.push_back({"no_fades.obj", ""});
+                   },
                    "\n\nERROR MISSING YES_ OBJ FILE: fades\n",
                    BoxFrame("fades", "ZRCOMP Error MISSING YES_ OBJ FILE\r\n"),
                    {false, false},
@@ -259,13 +253,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {true, true},
                    {"link.log", "ml.log", "stubs.asm"},
                    {"temp.exe", "modzrplay.exe"}},
-        FailureRow{"NoResource",
-                   [](zrplayerfolder &f) { f.resource = false; },
-                   S + Fatal("LINK ERROR: link: cannot open c:\\Morvenlith\\Release\\zrplay.res\r\n"),
-                   "",
-                   {true, true},
-                   {"link.log"},
-                   {"temp.exe", "modzrplay.exe"}},
+        FailureRow{
+            "NoResource",
+            [](zrplayerfolder &f) { f.resource = false; },
+            S + Fatal("LINK ERROR: link: cannot open c:\\Morvenlith\\Release\\zrplay.res\r\n"),
+            "",
+            {true, true},
+            {"link.log"},
+            {"temp.exe", "modzrplay.exe"}},
         // The assembler is missing: the layer has emptied its log, so no detail.
         FailureRow{"AssemblerMissing",
                    [](zrplayerfolder &f) {
@@ -340,8 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {}}),
     [](const ::testing::TestParamInfo<FailureRow> &info) { return std::string(info.param.name); });
 
-TEST_F(ModularBuild, StaleLogIsEmptiedWhenTheAssemblerIsMissing)
-{
+TEST_F(ModularBuild, StaleLogIsEmptiedWhenTheAssemblerIsMissing) {
     LayOut([](zrplayerfolder &f) {
         f.omit.push_back("ml");
         f.extra.push_back({"ml.log", "stale text\r\n"});
@@ -352,8 +346,7 @@ TEST_F(ModularBuild, StaleLogIsEmptiedWhenTheAssemblerIsMissing)
     EXPECT_EQ("", ReadRelease("ml.log"));
 }
 
-TEST_F(ModularBuild, AssemblerFailureLeavesItsLogAsWritten)
-{
+TEST_F(ModularBuild, AssemblerFailureLeavesItsLogAsWritten) {
     LayOut([](zrplayerfolder &f) {
         f.mlFails = true;
         f.mlFail = kMlFail;
@@ -364,8 +357,7 @@ TEST_F(ModularBuild, AssemblerFailureLeavesItsLogAsWritten)
     EXPECT_EQ(kMlFail, ReadRelease("ml.log"));
 }
 
-TEST_F(ModularBuild, ReadOnlyResponseFileLeavesAnEmptyStubFile)
-{
+TEST_F(ModularBuild, ReadOnlyResponseFileLeavesAnEmptyStubFile) {
     LayOut([](zrplayerfolder &f) { f.readOnly.push_back("ZRCompModular.lnk"); });
     WriteFile("demo.zrs", "text a\r\n");
     RunResult r = RunCompiler({"-m", "demo"});
@@ -374,8 +366,7 @@ TEST_F(ModularBuild, ReadOnlyResponseFileLeavesAnEmptyStubFile)
     EXPECT_EQ("old ZRCompModular.lnk\r\n", ReadRelease("ZRCompModular.lnk"));
 }
 
-TEST_F(ModularBuild, NoBuildFolderAtAll)
-{
+TEST_F(ModularBuild, NoBuildFolderAtAll) {
     WriteFile("demo.zrs", "text a\r\n");
     RunResult r = RunCompiler({"-m", "demo"});
     EXPECT_EQ(S + Fatal("Failure Writing: c:\\Morvenlith\\Release\\stubs.asm"), r.out)
@@ -383,8 +374,7 @@ TEST_F(ModularBuild, NoBuildFolderAtAll)
     EXPECT_EQ(1, r.exitCode);
 }
 
-TEST_F(ModularBuild, ObjectNameWithAQuoteStopsBeforeReading)
-{
+TEST_F(ModularBuild, ObjectNameWithAQuoteStopsBeforeReading) {
     LayOut([](zrplayerfolder &f) { f.extra.push_back({"a\"b.obj", ""}); });
     WriteFile("demo.zrs", "text a\r\n");
     RunResult r = RunCompiler({"-m", "demo"});
@@ -403,14 +393,12 @@ const std::string kDemoPath = R"("C:\\w\\demo.zrs")";
 const std::string kOptionLine = std::string(11, '\t') + "; option debug off\r\n";
 const std::string kBareB = "(b text)" + std::string(10, '\t') + "; text b\r\n";
 
-std::string PlainListing()
-{
+std::string PlainListing() {
     return "; demo.zrc\r\n" + ListingLine(kDemoPath, 1, "(a text)", "text a") + kOptionLine +
            ListingLine(kDemoPath, 3, "(b text)", "text b");
 }
 
-TEST_F(ModularBuild, DebugOffDropsLineRecordsFromTheNextStatement)
-{
+TEST_F(ModularBuild, DebugOffDropsLineRecordsFromTheNextStatement) {
     struct Row {
         const char *name;
         std::vector<std::string> arguments;
@@ -423,8 +411,11 @@ TEST_F(ModularBuild, DebugOffDropsLineRecordsFromTheNextStatement)
          [](zrplayerfolder &f) { f.modules.push_back("debug"); },
          "; demo.zrc\r\n" + ListingLine(kDemoPath, 1, "(a text)", "text a") + kOptionLine + kBareB,
          0},
-        {"not modular", {"demo"}, [](zrplayerfolder &f) { f.modules.push_back("debug"); },
-         PlainListing(), 0},
+        {"not modular",
+         {"demo"},
+         [](zrplayerfolder &f) { f.modules.push_back("debug"); },
+         PlainListing(),
+         0},
         {"no debug module", {"-m", "demo"}, nullptr, PlainListing(), 0},
         {"no resource",
          {"-m", "demo"},
@@ -432,7 +423,8 @@ TEST_F(ModularBuild, DebugOffDropsLineRecordsFromTheNextStatement)
              f.modules.push_back("debug");
              f.resource = false;
          },
-         PlainListing(), 1},
+         PlainListing(),
+         1},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -447,8 +439,7 @@ TEST_F(ModularBuild, DebugOffDropsLineRecordsFromTheNextStatement)
     }
 }
 
-TEST_F(ModularBuild, DebugOffHoldsForLaterFiles)
-{
+TEST_F(ModularBuild, DebugOffHoldsForLaterFiles) {
     LayOut([](zrplayerfolder &f) { f.modules.push_back("debug"); });
     WriteFile("a.zrs", "option debug off\r\n");
     WriteFile("b.zrs", "text b\r\n");

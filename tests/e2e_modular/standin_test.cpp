@@ -21,8 +21,7 @@ struct ToolRun {
     std::string err;
 };
 
-std::string Slurp(const std::string &path)
-{
+std::string Slurp(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream all;
     all << in.rdbuf();
@@ -30,8 +29,7 @@ std::string Slurp(const std::string &path)
 }
 
 // Runs a host program with the given argv (argv[0] included).
-ToolRun RunProgram(const std::string &program, const std::vector<std::string> &argv)
-{
+ToolRun RunProgram(const std::string &program, const std::vector<std::string> &argv) {
     std::string outPath = std::string(ZR_TEST_C_ROOT) + "/tool_out.txt";
     std::string errPath = std::string(ZR_TEST_C_ROOT) + "/tool_err.txt";
     pid_t pid = fork();
@@ -55,9 +53,8 @@ ToolRun RunProgram(const std::string &program, const std::vector<std::string> &a
 }
 
 class StandIn : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         zrplayerfolder layout;
         folder_ = BuildPlayerFolder(ZR_TEST_C_ROOT, layout);
         ASSERT_FALSE(folder_.empty());
@@ -66,8 +63,7 @@ protected:
     std::string folder_;
 };
 
-TEST_F(StandIn, RefusesANameThatIsNotWhereItLies)
-{
+TEST_F(StandIn, RefusesANameThatIsNotWhereItLies) {
     for (const char *self : {"c:\\Elsewhere\\Release\\ml", "ml", "c:ml"}) {
         ToolRun r = RunProgram(folder_ + "/ml", {self, "/Foc:\\x.obj", "c:\\x.asm"});
         EXPECT_EQ(2, r.exitCode) << self;
@@ -77,8 +73,7 @@ TEST_F(StandIn, RefusesANameThatIsNotWhereItLies)
     EXPECT_EQ("", Slurp(folder_ + "/tools.log"));
 }
 
-TEST_F(StandIn, RefusalsAreRecordedAndReported)
-{
+TEST_F(StandIn, RefusalsAreRecordedAndReported) {
     const std::string ml = "C:\\MORVENLITH\\release\\ml";
     const std::string link = "c:\\Morvenlith\\Release\\link";
     struct Row {
@@ -88,9 +83,11 @@ TEST_F(StandIn, RefusalsAreRecordedAndReported)
     } rows[] = {
         {"ml", {ml, "/c", "c:\\Morvenlith\\Release\\s.asm"}, "ml: bad arguments\r\n"},
         {"ml", {ml, "/Foc:\\Morvenlith\\Release\\s.obj"}, "ml: bad arguments\r\n"},
-        {"ml", {ml, "/Foc:\\Morvenlith\\Release\\s.obj", "c:\\Morvenlith\\Release\\none.asm"},
+        {"ml",
+         {ml, "/Foc:\\Morvenlith\\Release\\s.obj", "c:\\Morvenlith\\Release\\none.asm"},
          "ml: cannot open c:\\Morvenlith\\Release\\none.asm\r\n"},
-        {"link", {link, "@c:\\Morvenlith\\Release\\none.lnk"},
+        {"link",
+         {link, "@c:\\Morvenlith\\Release\\none.lnk"},
          "link: cannot open c:\\Morvenlith\\Release\\none.lnk\r\n"},
         {"link", {link, "c:\\Morvenlith\\Release\\zlib.lib"}, "link: bad arguments\r\n"},
     };
@@ -108,8 +105,7 @@ TEST_F(StandIn, RefusalsAreRecordedAndReported)
     EXPECT_EQ(expectedLog, Slurp(folder_ + "/tools.log"));
 }
 
-TEST_F(StandIn, LinkerReadsQuotedWordsAndNamesEveryMissingFile)
-{
+TEST_F(StandIn, LinkerReadsQuotedWordsAndNamesEveryMissingFile) {
     std::ofstream(folder_ + "/a b.obj") << "x";
     std::ofstream(folder_ + "/t.lnk", std::ios::binary)
         << "\"c:\\Morvenlith\\Release\\a b.obj\"\r\nc:\\Morvenlith\\Release\\no1.obj\t"

@@ -70,10 +70,10 @@ TEST_F(FileTest, MemoryFileSteps) {
     zrvalue file = MemoryFile(Digits(100), 1);
     RunSteps(file, {
                        {SEEK, 95, 0, nullptr, 95, 95, 100},
-                       {READ, 10, 0, nullptr, 5, 100, 100},     // cut at the end
-                       {READ, 10, 0, nullptr, 0, 100, 100},     // nothing left
-                       {SEEK, -5, 0, nullptr, 0, 0, 100},       // before the start
-                       {SEEK, 110, 0, nullptr, 100, 100, 100},  // beyond the end
+                       {READ, 10, 0, nullptr, 5, 100, 100},    // cut at the end
+                       {READ, 10, 0, nullptr, 0, 100, 100},    // nothing left
+                       {SEEK, -5, 0, nullptr, 0, 0, 100},      // before the start
+                       {SEEK, 110, 0, nullptr, 100, 100, 100}, // beyond the end
                        {SEEK, -10, 2, nullptr, 90, 90, 100},
                        {SEEK, 3, 1, nullptr, 93, 93, 100},
                        {TELL, 0, 0, nullptr, 93, 93, 100},
@@ -242,7 +242,7 @@ TEST_F(FileTest, OsFileSteps) {
     WriteHost("os.bin", Digits(100));
     zrvalue file = OsFile("C:\\os.bin", 1, 1);
     RunSteps(file, {
-                       {SEEK, -1, 2, nullptr, 99, 99, 0},   // an end seek that learns nothing
+                       {SEEK, -1, 2, nullptr, 99, 99, 0},    // an end seek that learns nothing
                        {SEEK, 0, 2, nullptr, 100, 100, 100}, // learns the size
                        {SEEK, 95, 0, nullptr, 95, 95, 100},
                        {READ, 10, 0, nullptr, 5, 100, 100},

@@ -55,7 +55,8 @@ class FsQueryTest : public OwnDriveTest {
         RemoveTree(Host("data"));
         RemoveTree(Host("a"));
         ASSERT_EQ(mkdir(Host("data").c_str(), 0777), 0);
-        for (const char *name : {"data/a.txt", "data/B.TXT", "data/c.log", "data/.h.txt", "data/ro.txt"})
+        for (const char *name :
+             {"data/a.txt", "data/B.TXT", "data/c.log", "data/.h.txt", "data/ro.txt"})
             Write(name, std::string("content of ") + name);
         chmod(Host("data/ro.txt").c_str(), 0444);
         mkdir(Host("data/d.txt").c_str(), 0777);
@@ -176,8 +177,8 @@ TEST_F(FsQueryTest, SetTimeStampsLocalTimeAndRefusesInvalidDates) {
     EXPECT_EQ(ZR_FileGetTime(&inst, "C:\\data\\a.txt", nullptr), 86888494068228791);
 
     // Outside reference: the host's own formatting under the same rule.
-    std::string command = std::string("TZ='") + kCetRule + "' stat -c %y '" +
-                          Host("data/a.txt") + "'";
+    std::string command =
+        std::string("TZ='") + kCetRule + "' stat -c %y '" + Host("data/a.txt") + "'";
     FILE *p = popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
     char line[128] = {};
@@ -191,7 +192,7 @@ TEST_F(FsQueryTest, SetTimeStampsLocalTimeAndRefusesInvalidDates) {
         int32_t time;
     };
     const Row refused[] = {
-        {"C:\\data\\a.txt", 20231304, 90807}, {"C:\\data\\a.txt", 20230229, 90807},
+        {"C:\\data\\a.txt", 20231304, 90807},  {"C:\\data\\a.txt", 20230229, 90807},
         {"C:\\data\\a.txt", 20230304, 250000}, {"C:\\data\\a.txt", 20230304, 86007},
         {"C:\\data\\a.txt", -20230304, 90807}, {"C:\\data\\a.txt", 16001231, 0},
         {"C:\\data\\ro.txt", 20230304, 90807}, {"C:\\data\\zz", 20230304, 90807},
@@ -215,8 +216,14 @@ TEST_F(FsQueryTest, PathSplitAndAddSlash) {
         const char *path, *dir, *file;
     };
     const SplitRow splits[] = {
-        {"a\\b/c", "a\\", "b/c"}, {"C:x", "C:", "x"},     {"..", "..", ""}, {".", ".", ""},
-        {"a/b", "a/", "b"},       {"name", "", "name"},   {"", "", ""},     {"C:\\d\\", "C:\\d\\", ""},
+        {"a\\b/c", "a\\", "b/c"},
+        {"C:x", "C:", "x"},
+        {"..", "..", ""},
+        {".", ".", ""},
+        {"a/b", "a/", "b"},
+        {"name", "", "name"},
+        {"", "", ""},
+        {"C:\\d\\", "C:\\d\\", ""},
     };
     for (const SplitRow &row : splits) {
         char dir[64] = "junk", file[64] = "junk";
@@ -227,7 +234,8 @@ TEST_F(FsQueryTest, PathSplitAndAddSlash) {
     struct SlashRow {
         const char *in, *out;
     };
-    const SlashRow slashes[] = {{"C:", "C:"}, {"C:\\dir\\", "C:\\dir\\"}, {"C:\\dir", "C:\\dir\\"}, {"", ""}};
+    const SlashRow slashes[] = {
+        {"C:", "C:"}, {"C:\\dir\\", "C:\\dir\\"}, {"C:\\dir", "C:\\dir\\"}, {"", ""}};
     for (const SlashRow &row : slashes) {
         char text[64];
         strcpy(text, row.in);
@@ -332,8 +340,8 @@ TEST_F(FsQueryTest, MakePathReturnsTheLastCall) {
     EXPECT_NE(ZR_DirMakePath(nullptr, "C:\\a\\b\\c"), 0);
     struct stat st;
     EXPECT_EQ(stat(Host("a/b/c").c_str(), &st), 0);
-    EXPECT_EQ(ZR_DirMakePath(nullptr, "C:\\a\\b\\c"), 0);      // exists
-    EXPECT_NE(ZR_DirMakePath(nullptr, "C:\\a\\b\\d\\"), 0);    // last call inside the loop
+    EXPECT_EQ(ZR_DirMakePath(nullptr, "C:\\a\\b\\c"), 0);   // exists
+    EXPECT_NE(ZR_DirMakePath(nullptr, "C:\\a\\b\\d\\"), 0); // last call inside the loop
     EXPECT_EQ(stat(Host("a/b/d").c_str(), &st), 0);
     EXPECT_EQ(ZR_DirMakePath(nullptr, ""), 0);
     EXPECT_EQ(ZR_DirMakePath(nullptr, nullptr), 0);
@@ -398,10 +406,12 @@ TEST_F(FsQueryTest, MoveAndDeleteWrappers) {
     };
     for (const Row &row : rows) {
         SetLastError(0);
-        int32_t ok = row.from ? ZR_FileMove(nullptr, row.from, row.to) : ZR_FileDelete(nullptr, row.to);
+        int32_t ok =
+            row.from ? ZR_FileMove(nullptr, row.from, row.to) : ZR_FileDelete(nullptr, row.to);
         EXPECT_EQ(ok != 0, row.ok != 0) << (row.from ? row.from : "delete") << " " << row.to;
         if (!row.ok) {
-            EXPECT_EQ(GetLastError(), row.error) << (row.from ? row.from : "delete") << " " << row.to;
+            EXPECT_EQ(GetLastError(), row.error)
+                << (row.from ? row.from : "delete") << " " << row.to;
         }
     }
     struct stat st;
@@ -441,7 +451,8 @@ TEST_F(FsQueryTest, OpenFromArgTakesTheTopCell) {
         {"C:\\data\\zz.txt", 1, false, nullptr},
     };
     for (const Row &row : rows) {
-        ASSERT_TRUE(ZR_StackPushResult(&inst, ZR_ItemAddText(row.name, int64_t(strlen(row.name)), 0)));
+        ASSERT_TRUE(
+            ZR_StackPushResult(&inst, ZR_ItemAddText(row.name, int64_t(strlen(row.name)), 0)));
         opened = 7;
         zrvalue file = ZR_FileOpenFromArg(&inst, 1, &opened, row.wantWrite);
         EXPECT_EQ(opened, row.opens ? 1 : 0) << row.name;

@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "platform/testing.h"
-#include "tests/support/scratch.h"
 #include "runtime/zrruntime.h"
+#include "tests/support/scratch.h"
 
 void GzipFolderTest::SetUp() {
     croot_ = FreshTestFolder(ZR_TEST_SCRATCH);

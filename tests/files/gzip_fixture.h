@@ -8,7 +8,7 @@
 #include <string>
 
 class GzipFolderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

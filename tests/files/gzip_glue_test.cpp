@@ -20,11 +20,11 @@ struct ReadRow {
     const char *name;
     uint64_t fileSize;
     uint64_t size, count;
-    uint64_t expect;     // items returned
-    int64_t tellAfter;   // bytes consumed
+    uint64_t expect;   // items returned
+    int64_t tellAfter; // bytes consumed
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(GzipGlue, ReadReturnsWholeItemsTransferred) {
     const ReadRow rows[] = {

@@ -80,7 +80,8 @@ TEST_F(OpenTest, PythonGzipHeadersAndMembers) {
           "hdr = raw[:3] + bytes([4 | 8 | 16]) + raw[4:10] + struct.pack('<H', len(extra)) + extra"
           " + b'name.txt\\\\0' + b'a comment\\\\0'\n"
           "open('fields.gz', 'wb').write(hdr + raw[10:])\n"
-          "open('two.gz', 'wb').write(gzip.compress(b'first', mtime=0) + gzip.compress(b'second', mtime=0))\n"
+          "open('two.gz', 'wb').write(gzip.compress(b'first', mtime=0) + gzip.compress(b'second', "
+          "mtime=0))\n"
           "\"");
     ASSERT_EQ(Capture("gzip -dc fields.gz"), "comment and extra\n");
     Opened fields = OpenChecked("fields.gz");
@@ -101,15 +102,16 @@ TEST_F(OpenTest, PythonGzipHeadersAndMembers) {
 TEST_F(OpenTest, EveryMemberIsRead) {
     WriteHost("cwd/a.txt", "AAA");
     WriteHost("cwd/b.txt", "BBBB");
-    Shell("gzip -c a.txt > a.gz && gzip -c b.txt > b.gz && gzip -c < /dev/null > e.gz && "
-          "cat a.gz b.gz > ab.gz && cat e.gz b.gz > eb.gz && cat a.gz b.gz a.gz > aba.gz && "
-          "cp ab.gz tail.gz && printf 'trailing bytes' >> tail.gz && "
-          "cp a.gz bad.gz && head -c 12 b.gz >> bad.gz && printf 'xxxxxxxxxxxxxxxxxxxxxx' >> bad.gz");
+    Shell(
+        "gzip -c a.txt > a.gz && gzip -c b.txt > b.gz && gzip -c < /dev/null > e.gz && "
+        "cat a.gz b.gz > ab.gz && cat e.gz b.gz > eb.gz && cat a.gz b.gz a.gz > aba.gz && "
+        "cp ab.gz tail.gz && printf 'trailing bytes' >> tail.gz && "
+        "cp a.gz bad.gz && head -c 12 b.gz >> bad.gz && printf 'xxxxxxxxxxxxxxxxxxxxxx' >> bad.gz");
     struct Row {
         const char *name;
-        const char *content;  // null: refused as bad
+        const char *content; // null: refused as bad
     } rows[] = {
-        {"ab.gz", "AAABBBB"}, {"eb.gz", "BBBB"}, {"aba.gz", "AAABBBBAAA"},
+        {"ab.gz", "AAABBBB"},   {"eb.gz", "BBBB"},   {"aba.gz", "AAABBBBAAA"},
         {"tail.gz", "AAABBBB"}, {"bad.gz", nullptr},
     };
     for (const Row &row : rows) {
@@ -136,7 +138,8 @@ TEST_F(OpenTest, LongStoredName) {
     Shell("python3 -c \""
           "import gzip\n"
           "raw = gzip.compress(b'content', mtime=0)\n"
-          "open('long.gz', 'wb').write(raw[:3] + bytes([8]) + raw[4:10] + b'n' * 2000000 + b'\\0' + raw[10:])\n"
+          "open('long.gz', 'wb').write(raw[:3] + bytes([8]) + raw[4:10] + b'n' * 2000000 + b'\\0' "
+          "+ raw[10:])\n"
           "\"");
     Opened opened = OpenChecked("long.gz");
     ASSERT_NE(ZR_FileItemGet(opened.file), nullptr);
@@ -178,7 +181,7 @@ TEST_F(OpenTest, PeakMemoryStaysNearTheContent) {
     struct Row {
         const char *name;
         uint64_t content;
-        double most;  // the peak over the content
+        double most; // the peak over the content
     } rows[] = {
         {"big.txt.gz", 24000000, 1.05},
         {"hinted.gz", 24000005, 1.3},
@@ -201,7 +204,7 @@ TEST_F(OpenTest, PeakMemoryStaysNearTheContent) {
 struct HeaderCase {
     const char *label;
     std::string bytes;
-    bool decoded;     // the FILE holds the content; else the bytes as stored
+    bool decoded; // the FILE holds the content; else the bytes as stored
     const char *gzName;
 };
 

@@ -23,8 +23,9 @@ std::string Bytes(std::initializer_list<int> list) {
 }
 
 // The 24-byte image of an empty script and the 55-byte one of "(1 2 add)".
-const std::string kEmptyImage = Bytes({0x5A, 0x52, 0x53, 0x43, 0x52, 0x49, 0x50, 0x54, 0x18, 0x00, 0x00, 0x00,
-                                       0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40});
+const std::string kEmptyImage =
+    Bytes({0x5A, 0x52, 0x53, 0x43, 0x52, 0x49, 0x50, 0x54, 0x18, 0x00, 0x00, 0x00,
+           0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40});
 const std::string kAddImage =
     Bytes({0x5A, 0x52, 0x53, 0x43, 0x52, 0x49, 0x50, 0x54, 0x37, 0x00, 0x00, 0x00, 0x05, 0x00,
            0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x40, 0x01, 0x00, 0x80, 0x4C,
@@ -48,7 +49,8 @@ std::string MixedData() {
     return s;
 }
 
-bool WriteGzip(const std::string &winPath, const char *mode, const std::string &data, size_t piece) {
+bool WriteGzip(const std::string &winPath, const char *mode, const std::string &data,
+               size_t piece) {
     zrgzwriter *w = ZR_GzipOpen(winPath.c_str(), mode);
     if (!w)
         return false;
@@ -65,21 +67,23 @@ std::string Little32(uint32_t v) {
 struct RoundTrip {
     const char *name;
     std::string data;
-    std::string trailer;  // pinned where the issue of the bytes is known
-    size_t piece;         // input handed over in pieces of this size
+    std::string trailer; // pinned where the issue of the bytes is known
+    size_t piece;        // input handed over in pieces of this size
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(GzipWriter, RoundTripsCheckedByOurInflateAndOutsideTools) {
     std::string mixed = MixedData();
-    uint32_t mixedCrc = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(mixed.data()), uInt(mixed.size())));
+    uint32_t mixedCrc =
+        uint32_t(crc32(0, reinterpret_cast<const Bytef *>(mixed.data()), uInt(mixed.size())));
     const RoundTrip cases[] = {
         {"empty", "", Bytes({0, 0, 0, 0, 0, 0, 0, 0}), 1},
         {"image24", kEmptyImage, Bytes({0x02, 0xAF, 0x97, 0x94, 0x18, 0x00, 0x00, 0x00}), 24},
         {"image55", kAddImage, Bytes({0x47, 0x08, 0x3A, 0x41, 0x37, 0x00, 0x00, 0x00}), 7},
         {"mixed5mb", mixed, Little32(mixedCrc) + Little32(uint32_t(mixed.size())), 1u << 20},
-        {"mixed5mb_one_call", mixed, Little32(mixedCrc) + Little32(uint32_t(mixed.size())), mixed.size()},
+        {"mixed5mb_one_call", mixed, Little32(mixedCrc) + Little32(uint32_t(mixed.size())),
+         mixed.size()},
     };
     for (const RoundTrip &c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,7 +91,8 @@ TEST_F(GzipWriter, RoundTripsCheckedByOurInflateAndOutsideTools) {
         ASSERT_TRUE(WriteGzip(Win(name), "wb9", c.data, c.piece));
         std::string gz = ReadHostFile(Host(name));
         ASSERT_GE(gz.size(), 18u);
-        EXPECT_EQ(Bytes({0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x0B}), gz.substr(0, 10));
+        EXPECT_EQ(Bytes({0x1F, 0x8B, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x0B}),
+                  gz.substr(0, 10));
         EXPECT_EQ(c.trailer, gz.substr(gz.size() - 8));
         std::string back;
         ASSERT_TRUE(GunzipWhole(gz, &back));
@@ -97,9 +102,10 @@ TEST_F(GzipWriter, RoundTripsCheckedByOurInflateAndOutsideTools) {
         std::string raw = Host(std::string(c.name) + ".raw");
         WriteHostFile(raw, c.data);
         EXPECT_EQ(0, RunShell("gzip -dc " + q + " | cmp -s - '" + raw + "'"));
-        EXPECT_EQ(0, RunShell("python3 -c 'import gzip,sys; sys.exit(gzip.open(sys.argv[1]).read() != "
-                              "open(sys.argv[2],\"rb\").read())' " +
-                              q + " '" + raw + "'"));
+        EXPECT_EQ(0,
+                  RunShell("python3 -c 'import gzip,sys; sys.exit(gzip.open(sys.argv[1]).read() != "
+                           "open(sys.argv[2],\"rb\").read())' " +
+                           q + " '" + raw + "'"));
     }
 }
 
@@ -109,10 +115,11 @@ TEST_F(GzipWriter, EmptyInputIsTwentyBytes) {
     ASSERT_TRUE(ZR_GzipClose(w));
     std::string gz = ReadHostFile(Host("e.zrc"));
     EXPECT_EQ(20u, gz.size());
-    EXPECT_EQ(0, RunShell("python3 -c 'import zlib,sys; d=open(sys.argv[1],\"rb\").read(); "
-                          "o=zlib.decompressobj(31); sys.exit(o.decompress(d) != b\"\" or not o.eof "
-                          "or o.unused_data != b\"\")' '" +
-                          Host("e.zrc") + "'"));
+    EXPECT_EQ(0,
+              RunShell("python3 -c 'import zlib,sys; d=open(sys.argv[1],\"rb\").read(); "
+                       "o=zlib.decompressobj(31); sys.exit(o.decompress(d) != b\"\" or not o.eof "
+                       "or o.unused_data != b\"\")' '" +
+                       Host("e.zrc") + "'"));
 }
 
 TEST_F(GzipWriter, ModeDigitSetsLevelAndExtraFlags) {

@@ -80,8 +80,8 @@ std::string ItemText(zrvalue handle) {
 }
 
 std::string MakeGzip(const std::string &content, const GzipParts &parts) {
-    std::string out = {char(0x1F), char(0x8B), char(parts.method), char(parts.flags), 0, 0, 0, 0, 0,
-                       char(0x0B)};
+    std::string out = {char(0x1F), char(0x8B), char(parts.method), char(parts.flags), 0, 0, 0,
+                       0,          0,          char(0x0B)};
     if (parts.flags & 4) {
         out.push_back(char(parts.extra.size() & 0xFF));
         out.push_back(char(parts.extra.size() >> 8));

@@ -10,7 +10,7 @@
 #include "files/zrfile.h"
 
 class OpenTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

@@ -17,35 +17,65 @@ struct ReadCase {
     const char *label;
     std::vector<std::pair<std::string, std::string>> files; // host path below C:, bytes
     const char *name;
-    const char *content; // null: the open gives 0
+    const char *content;  // null: the open gives 0
     const char *fileName; // the FILE's name field
 };
 
 TEST_F(OpenTest, ReadNameFormsAndSearchOrder) {
     const ReadCase cases[] = {
-        {"file URL with an escaped blank", {{"dir/my file.txt", "url"}},
-         "file:///C:/dir/my%20file.txt", "url", "C:\\dir\\my file.txt"},
-        {"file URL in other letter case, lower-case escape", {{"dir/a+b.txt", "plus"}},
-         "FILE:///C:/dir/a%2bb.txt", "plus", "C:\\dir\\a+b.txt"},
+        {"file URL with an escaped blank",
+         {{"dir/my file.txt", "url"}},
+         "file:///C:/dir/my%20file.txt",
+         "url",
+         "C:\\dir\\my file.txt"},
+        {"file URL in other letter case, lower-case escape",
+         {{"dir/a+b.txt", "plus"}},
+         "FILE:///C:/dir/a%2bb.txt",
+         "plus",
+         "C:\\dir\\a+b.txt"},
         {"escaped zero byte", {{"a.txt", "a"}}, "file:///C:/a.txt%00.png", nullptr, nullptr},
-        {"percent without two digits stays", {{"dir/5%x", "pct"}}, "file:///C:/dir/5%x", "pct",
+        {"percent without two digits stays",
+         {{"dir/5%x", "pct"}},
+         "file:///C:/dir/5%x",
+         "pct",
          "C:\\dir\\5%x"},
-        {"current directory first", {{"cwd/data.bin", "here"}, {"Orvasto/data.bin", "there"}},
-         "data.bin", "here", "data.bin"},
-        {"bare name under C:\\Orvasto\\", {{"Orvasto/data.bin", "there"}}, "data.bin", "there",
+        {"current directory first",
+         {{"cwd/data.bin", "here"}, {"Orvasto/data.bin", "there"}},
+         "data.bin",
+         "here",
          "data.bin"},
-        {"disk: prefix searches too", {{"Orvasto/data.bin", "there"}}, "DISK:data.bin", "there",
+        {"bare name under C:\\Orvasto\\",
+         {{"Orvasto/data.bin", "there"}},
+         "data.bin",
+         "there",
          "data.bin"},
-        {"a backslash stops the search", {{"Orvasto/sub/data.bin", "there"}}, "sub\\data.bin",
-         nullptr, nullptr},
-        {"a slash does not", {{"Orvasto/sub/data.bin", "there"}}, "sub/data.bin", "there",
+        {"disk: prefix searches too",
+         {{"Orvasto/data.bin", "there"}},
+         "DISK:data.bin",
+         "there",
+         "data.bin"},
+        {"a backslash stops the search",
+         {{"Orvasto/sub/data.bin", "there"}},
+         "sub\\data.bin",
+         nullptr,
+         nullptr},
+        {"a slash does not",
+         {{"Orvasto/sub/data.bin", "there"}},
+         "sub/data.bin",
+         "there",
          "sub/data.bin"},
         {"absolute path", {{"x/y.txt", "abs"}}, "C:\\x\\y.txt", "abs", "C:\\x\\y.txt"},
-        {"instance prefix with no registered instance", {{"cwd/f.dat", "ins"}}, "ins:0x10:f.dat",
-         "ins", "f.dat"},
+        {"instance prefix with no registered instance",
+         {{"cwd/f.dat", "ins"}},
+         "ins:0x10:f.dat",
+         "ins",
+         "f.dat"},
         {"missing everywhere", {}, "nothing.bin", nullptr, nullptr},
         {"unknown drive", {}, "Q:\\x.bin", nullptr, nullptr},
-        {"dot-dot steps resolve inside the drive", {{"x/y.txt", "dots"}}, "..\\x\\y.txt", "dots",
+        {"dot-dot steps resolve inside the drive",
+         {{"x/y.txt", "dots"}},
+         "..\\x\\y.txt",
+         "dots",
          "..\\x\\y.txt"},
     };
     for (const ReadCase &c : cases) {
@@ -170,7 +200,8 @@ TEST_F(OpenTest, ResourceNamesThatFindNothingFail) {
     for (const ResourceCase &c : cases) {
         uint32_t code = 0;
         SetLastError(0);
-        EXPECT_EQ(ZR_FileOpenChecked(nullptr, c.name, nullptr, ZR_FileKindData, &code), 0u) << c.name;
+        EXPECT_EQ(ZR_FileOpenChecked(nullptr, c.name, nullptr, ZR_FileKindData, &code), 0u)
+            << c.name;
         EXPECT_EQ(code, 9u) << c.name;
         EXPECT_EQ(GetLastError(), c.lastError) << c.name;
     }

@@ -76,7 +76,9 @@ inline std::vector<uint8_t> BuildPe(const std::vector<PeResource> &resources,
             PePut16(r, at + 2 + 2 * i, uint8_t(text[i]));
         return uint32_t(at) | 0x80000000u;
     };
-    auto nameField = [&](const PeKey &key) { return key.text.empty() ? key.id : addString(key.text); };
+    auto nameField = [&](const PeKey &key) {
+        return key.text.empty() ? key.id : addString(key.text);
+    };
     auto header = [&r](size_t at, size_t named, size_t ids) {
         PePut16(r, at + 12, uint16_t(named));
         PePut16(r, at + 14, uint16_t(ids));

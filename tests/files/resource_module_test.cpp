@@ -13,10 +13,8 @@ namespace {
 
 std::vector<PeResource> LibResources() {
     return {
-        {{"PNG", 0}, {"LOGO", 0}, "lib-png"},
-        {{"", 3}, {"LOGO", 0}, "lib-icon"},
-        {{"", 10}, {"LOGO", 0}, "lib-rc"},
-        {{"", 10}, {"QM", 0}, "lib-qm"},
+        {{"PNG", 0}, {"LOGO", 0}, "lib-png"}, {{"", 3}, {"LOGO", 0}, "lib-icon"},
+        {{"", 10}, {"LOGO", 0}, "lib-rc"},    {{"", 10}, {"QM", 0}, "lib-qm"},
         {{"", 10}, {"", 7}, "lib-seven"},
     };
 }
@@ -111,10 +109,13 @@ TEST_F(ResourceModuleTest, OpensFindResourcesOfModuleFiles) {
     // The checked open lower-cases the whole name: only text compared
     // without case still finds anything, and "icon" is text, not type 3.
     uint32_t code = 0;
-    EXPECT_EQ(ZR_FileOpenChecked(nullptr, "resource:lib.dll:LOGO:ICON", nullptr, ZR_FileKindData, &code), 0u);
+    EXPECT_EQ(
+        ZR_FileOpenChecked(nullptr, "resource:lib.dll:LOGO:ICON", nullptr, ZR_FileKindData, &code),
+        0u);
     EXPECT_EQ(code, 9u);
     code = 0;
-    zrvalue file = ZR_FileOpenChecked(nullptr, "resource:C:\\DIR\\LIB.DLL:Logo", nullptr, ZR_FileKindData, &code);
+    zrvalue file = ZR_FileOpenChecked(nullptr, "resource:C:\\DIR\\LIB.DLL:Logo", nullptr,
+                                      ZR_FileKindData, &code);
     EXPECT_EQ(FileText(file), "lib-rc");
     ZR_FileClose(file);
     ZR_ItemRelease(file);
@@ -270,8 +271,8 @@ TEST(PeBuilderTest, BinutilsReadsTheSameTree) {
     EXPECT_EQ(leaves, expectedLeaves);
     // Type, name and language of each leaf, in tree order.
     const std::vector<std::string> expectedNames = {
-        "PNG", "LOGO", "0x000409", "0x000003", "LOGO", "0x000409", "0x00000a", "LOGO",
-        "0x000409", "QM", "0x000409", "0x000007", "0x000409"};
+        "PNG",  "LOGO",     "0x000409", "0x000003", "LOGO",     "0x000409", "0x00000a",
+        "LOGO", "0x000409", "QM",       "0x000409", "0x000007", "0x000409"};
     EXPECT_EQ(names, expectedNames);
     RemoveTree(folder);
 }

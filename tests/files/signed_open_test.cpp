@@ -57,8 +57,8 @@ struct SignedCase {
     const char *label;
     std::string bytes;
     const RsaPublicKey *key;
-    uint32_t code;        // 0: the open gives a FILE
-    std::string content;  // what the FILE reads
+    uint32_t code;       // 0: the open gives a FILE
+    std::string content; // what the FILE reads
 };
 
 TEST_F(SignedOpenTest, Table) {
@@ -103,7 +103,8 @@ TEST_F(SignedOpenTest, Table) {
         SCOPED_TRACE(c.label);
         WriteHost("t/data.bin", c.bytes);
         uint32_t code = 77;
-        zrvalue file = ZR_FileOpenChecked(nullptr, "C:\\t\\data.bin", c.key, ZR_FileKindData, &code);
+        zrvalue file =
+            ZR_FileOpenChecked(nullptr, "C:\\t\\data.bin", c.key, ZR_FileKindData, &code);
         if (c.code) {
             EXPECT_EQ(file, 0u);
             EXPECT_EQ(code, c.code);

@@ -77,7 +77,7 @@ TEST_F(SpecialFileTest, MemBufReadsAndWritesThePlayersMemory) {
 
     char buffer[16] = {};
     ZR_FileSeek(file, 6, 0);
-    EXPECT_EQ(ZR_FileRead(file, buffer, 16), 4);  // cut at the size
+    EXPECT_EQ(ZR_FileRead(file, buffer, 16), 4); // cut at the size
     EXPECT_EQ(std::string(buffer, 4), "6789");
     EXPECT_EQ(f->pos, 10);
 
@@ -127,7 +127,7 @@ TEST_F(SpecialFileTest, MemBufFileHoldsOneReference) {
     zrvalue buffer = MemBuf(memory);
     zrvalue file = ZR_FileItemCreate(nullptr, nullptr, buffer, nullptr, 1, 0, 0, 0, 0);
     EXPECT_TRUE(ZR_FileClose(file));
-    EXPECT_TRUE(ZR_IsMemBufItem(buffer));  // the caller's reference is left
+    EXPECT_TRUE(ZR_IsMemBufItem(buffer)); // the caller's reference is left
     ZR_ItemRelease(buffer);
     EXPECT_FALSE(ZR_IsMemBufItem(buffer));
     ZR_ItemRelease(file);
@@ -149,7 +149,7 @@ TEST_F(SpecialFileTest, SourcesAAndBGoThroughTheHooks) {
         char buffer[16];
         RecordingHooksSetSpecialResult(7);
         EXPECT_EQ(ZR_FileRead(file, buffer, 10), 7);
-        EXPECT_EQ(RecordedCalls().back().argument, 10u);  // not cut to 5
+        EXPECT_EQ(RecordedCalls().back().argument, 10u); // not cut to 5
         EXPECT_EQ(f->pos, 7);
         EXPECT_EQ(f->size, 7);
 
@@ -211,7 +211,7 @@ TEST_F(SpecialFileTest, SourcesAAndBCloseOnTheOwnersSide) {
     struct Row {
         char source;
         zrvalue instanceA, instanceB;
-        const char *closeHook;  // null: none
+        const char *closeHook; // null: none
     } rows[] = {
         {'A', 0x1234, 0, "StubSpecialCloseA"},
         {'A', 0x9999, 0x1234, nullptr},
@@ -228,7 +228,7 @@ TEST_F(SpecialFileTest, SourcesAAndBCloseOnTheOwnersSide) {
         zrfile *f = ZR_FileItemGet(file);
         f->owner[0] = Address(&instance);
         EXPECT_TRUE(ZR_FileClose(file));
-        EXPECT_TRUE(ZR_FileClose(file));  // once only
+        EXPECT_TRUE(ZR_FileClose(file)); // once only
         size_t closes = RecordedCount("StubSpecialCloseA") + RecordedCount("StubSpecialCloseB");
         if (row.closeHook) {
             EXPECT_EQ(closes, 1u);

@@ -9,8 +9,8 @@
 
 #include "platform/testing.h"
 #include "platform/win32.h"
-#include "tests/support/scratch.h"
 #include "platform_fixture.h"
+#include "tests/support/scratch.h"
 
 namespace {
 

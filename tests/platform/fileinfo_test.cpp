@@ -66,7 +66,8 @@ TEST_F(FileInfoTest, FinalPathAndType) {
     EXPECT_EQ(GetFinalPathNameByHandleA(file, path, 5, 0), n + 1);
     EXPECT_EQ(GetFileType(file), (DWORD)FILE_TYPE_DISK);
     CloseHandle(file);
-    HANDLE device = CreateFileA("Z:\\dev\\null", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE device =
+        CreateFileA("Z:\\dev\\null", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(device, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetFileType(device), (DWORD)FILE_TYPE_CHAR);
     CloseHandle(device);

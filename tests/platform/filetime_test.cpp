@@ -122,10 +122,10 @@ TEST(FileTimeTest, LocalOffsetIsThatOfTheInstant) {
         int64_t offset;
     };
     const Row rows[] = {
-        {1677917287, 3600},  // winter
-        {1719830096, 7200},  // summer
-        {1711846800, 7200},  // 2024-03-31 01:00 UTC, just after the change
-        {1711846799, 3600},  // just before
+        {1677917287, 3600}, // winter
+        {1719830096, 7200}, // summer
+        {1711846800, 7200}, // 2024-03-31 01:00 UTC, just after the change
+        {1711846799, 3600}, // just before
         {0, 3600},
     };
     for (const Row &row : rows) {

@@ -25,14 +25,26 @@ struct ParseRow {
 
 TEST(CommandLineParse, AcceptedAndRefusedForms) {
     const ParseRow rows[] = {
-        {"cmd /c c:\\B\\ml /c /coff /Foc:\\B\\s.obj c:\\B\\s.asm >c:\\B\\ml.log", true,
-         {"c:\\B\\ml", "/c", "/coff", "/Foc:\\B\\s.obj", "c:\\B\\s.asm"}, true, "c:\\B\\ml.log"},
-        {"CMD /C c:\\B\\link @c:\\B\\x.lnk > c:\\B\\link.log", true,
-         {"c:\\B\\link", "@c:\\B\\x.lnk"}, true, "c:\\B\\link.log"},
-        {"cmd /c \"c:\\B\\my tool\" \"a b\" \">x\" >c:\\B\\o.log", true,
-         {"c:\\B\\my tool", "a b", ">x"}, true, "c:\\B\\o.log"},
-        {"cmd /c c:\\B\\probe $(touch p) ;ls", true,
-         {"c:\\B\\probe", "$(touch", "p)", ";ls"}, false, ""},
+        {"cmd /c c:\\B\\ml /c /coff /Foc:\\B\\s.obj c:\\B\\s.asm >c:\\B\\ml.log",
+         true,
+         {"c:\\B\\ml", "/c", "/coff", "/Foc:\\B\\s.obj", "c:\\B\\s.asm"},
+         true,
+         "c:\\B\\ml.log"},
+        {"CMD /C c:\\B\\link @c:\\B\\x.lnk > c:\\B\\link.log",
+         true,
+         {"c:\\B\\link", "@c:\\B\\x.lnk"},
+         true,
+         "c:\\B\\link.log"},
+        {"cmd /c \"c:\\B\\my tool\" \"a b\" \">x\" >c:\\B\\o.log",
+         true,
+         {"c:\\B\\my tool", "a b", ">x"},
+         true,
+         "c:\\B\\o.log"},
+        {"cmd /c c:\\B\\probe $(touch p) ;ls",
+         true,
+         {"c:\\B\\probe", "$(touch", "p)", ";ls"},
+         false,
+         ""},
         {"cmd.exe\t/C\tc:\\B\\ml  a\t b", true, {"c:\\B\\ml", "a", "b"}, false, ""},
         {"cmd /c c:\\B\\ml \"a&b|c<d^e%f\"", true, {"c:\\B\\ml", "a&b|c<d^e%f"}, false, ""},
         {"cmd /c c:\\B\\ml >\"c:\\B\\o .log\"", true, {"c:\\B\\ml"}, true, "c:\\B\\o .log"},
@@ -125,8 +137,9 @@ TEST_F(ProcessTest, ArgumentsReachTheChildAsWrittenWithoutAShell) {
                     ";ls `id` *.obj >c:\\B\\out.log",
                     &error));
     std::string out = ReadHost(bin_ + "/out.log");
-    std::vector<std::string> expected = {"c:\\B\\probe", "/c", "/coff", "/Foc:\\B\\s.obj",
-                                         "a b", ">x", "$(touch", "p)", ";ls", "`id`", "*.obj"};
+    std::vector<std::string> expected = {"c:\\B\\probe", "/c",   "/coff",   "/Foc:\\B\\s.obj",
+                                         "a b",          ">x",   "$(touch", "p)",
+                                         ";ls",          "`id`", "*.obj"};
     EXPECT_EQ(expected, Lines(out, "arg:"));
     EXPECT_EQ(std::vector<std::string>{work_}, Lines(out, "cwd:"));
     EXPECT_FALSE(HostExists(work_ + "/p"));
@@ -136,8 +149,8 @@ TEST_F(ProcessTest, ArgumentsReachTheChildAsWrittenWithoutAShell) {
 TEST_F(ProcessTest, ChildSeesOnlyItsStandardStreams) {
     InstallProbe("probe");
     WriteHost(work_ + "/held.txt", "held");
-    HANDLE held = CreateFileA("C:\\w\\held.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+    HANDLE held =
+        CreateFileA("C:\\w\\held.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     FILE *also = PlatformFopen("C:\\w\\held.txt", "rb");
     DWORD error;
@@ -238,8 +251,9 @@ TEST_F(ProcessTest, MissingProgramStillEmptiesTheLog) {
 TEST_F(ProcessTest, RefusedFormsRunNothingAndCreateNothing) {
     InstallProbe("probe");
     std::string touch = " touch=" + bin_ + "/ran";
-    const std::string tails[] = {" a & del x", " | more", " <in", " >>c:\\B\\r.log",
-                                 " >c:\\B\\r.log >c:\\B\\s.log", " %PATH%"};
+    const std::string tails[] = {
+        " a & del x", " | more", " <in", " >>c:\\B\\r.log", " >c:\\B\\r.log >c:\\B\\s.log",
+        " %PATH%"};
     for (const std::string &tail : tails) {
         std::string line = "cmd /c c:\\B\\probe" + touch + tail + " >c:\\B\\r.log";
         if (tail.find('>') != std::string::npos)

@@ -53,7 +53,8 @@ TEST(BCryptGenRandom, RefusesEverythingButTheSystemPreferredGenerator) {
 }
 
 TEST(BCryptGenRandom, ZeroBytesNeedNoBuffer) {
-    EXPECT_EQ(STATUS_SUCCESS, BCryptGenRandom(nullptr, nullptr, 0, BCRYPT_USE_SYSTEM_PREFERRED_RNG));
+    EXPECT_EQ(STATUS_SUCCESS,
+              BCryptGenRandom(nullptr, nullptr, 0, BCRYPT_USE_SYSTEM_PREFERRED_RNG));
 }
 
 TEST(BCryptGenRandom, TwoCallsGiveDifferentBytes) {
@@ -121,7 +122,8 @@ bool RefuseGetrandom(int error) {
     struct sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getrandom, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K,
+                 SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]),
@@ -142,8 +144,8 @@ int GenerateWithGetrandomRefused(int error) {
         if (getrandom(&probe, 1, 0) != -1 || errno != error)
             _exit(kNoFilter);
         std::vector<uint8_t> bytes(4096, 0);
-        NTSTATUS status = BCryptGenRandom(nullptr, bytes.data(), 4096,
-                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+        NTSTATUS status =
+            BCryptGenRandom(nullptr, bytes.data(), 4096, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
         if (status == STATUS_SUCCESS && !AllEqual(bytes, 0, bytes.size(), 0))
             _exit(kGotBytes);
         _exit(status == STATUS_UNSUCCESSFUL ? kGotFailure : kWrongAnswer);

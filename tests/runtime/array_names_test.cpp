@@ -13,11 +13,11 @@ TEST_F(ArrayNames, RegistryRoots) {
         const char *top;
         uint64_t key;
     } rows[] = {
-        {"CLASSES_ROOT", 0xFFFFFFFF80000000ull},   {"CURRENT_USER", 0xFFFFFFFF80000001ull},
-        {"LOCAL_MACHINE", 0xFFFFFFFF80000002ull},  {"USERS", 0xFFFFFFFF80000003ull},
+        {"CLASSES_ROOT", 0xFFFFFFFF80000000ull},     {"CURRENT_USER", 0xFFFFFFFF80000001ull},
+        {"LOCAL_MACHINE", 0xFFFFFFFF80000002ull},    {"USERS", 0xFFFFFFFF80000003ull},
         {"PERFORMANCE_DATA", 0xFFFFFFFF80000004ull}, {"CURRENT_CONFIG", 0xFFFFFFFF80000005ull},
-        {"DYN_DATA", 0xFFFFFFFF80000006ull},       {"local_machine", 0xFFFFFFFF80000002ull},
-        {"Local_Machine", 0xFFFFFFFF80000002ull},  {"HKLM", 0},
+        {"DYN_DATA", 0xFFFFFFFF80000006ull},         {"local_machine", 0xFFFFFFFF80000002ull},
+        {"Local_Machine", 0xFFFFFFFF80000002ull},    {"HKLM", 0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.top);

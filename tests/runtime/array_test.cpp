@@ -252,7 +252,8 @@ TEST_F(ArrayTest, ReleasingADeepListNeedsNoStackPerLevel) {
     enum End { Release, StoreEnd };
     for (End end : {Release, StoreEnd}) {
         for (bool outermostFirst : {true, false}) {
-            SCOPED_TRACE(std::to_string(end) + (outermostFirst ? " outermost first" : " innermost first"));
+            SCOPED_TRACE(std::to_string(end) +
+                         (outermostFirst ? " outermost first" : " innermost first"));
             uint32_t live = ZR_Items.liveCount;
             zrvalue list = ZR_ArrayNew();
             if (outermostFirst) {
@@ -332,10 +333,10 @@ TEST_F(ArrayTest, ReleaseFreesInsideOutLastElementFirst) {
     // label; k2 (its key, the inner ARRAY after its label and element, the
     // attribute ARRAY after its element); k1; 3 (the reference: its base
     // ARRAY after its element, then its key, then the reference); the root.
-    std::vector<uint32_t> expectedFreed = {expected[0], expected[5], expected[6], expected[7],
-                                           expected[8], expected[9], expected[10], expected[11],
-                                           expected[12], expected[13], expected[2], expected[1],
-                                           expected[4], expected[3], expected[14]};
+    std::vector<uint32_t> expectedFreed = {expected[0],  expected[5],  expected[6],  expected[7],
+                                           expected[8],  expected[9],  expected[10], expected[11],
+                                           expected[12], expected[13], expected[2],  expected[1],
+                                           expected[4],  expected[3],  expected[14]};
     ZR_ItemRelease(root);
     std::vector<uint32_t> reused;
     std::vector<zrvalue> made;

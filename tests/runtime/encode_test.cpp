@@ -47,8 +47,12 @@ TEST(Base64, EncodeTable) {
         std::string in;
         const char *text;
     } rows[] = {
-        {"abc", "YWJj"}, {"a", "YQ"}, {"ab", "YWI"}, {"", ""},
-        {std::string("\xFF\xFE\x00", 3), "//4A"}, {"Man is", "TWFuIGlz"},
+        {"abc", "YWJj"},
+        {"a", "YQ"},
+        {"ab", "YWI"},
+        {"", ""},
+        {std::string("\xFF\xFE\x00", 3), "//4A"},
+        {"Man is", "TWFuIGlz"},
     };
     for (const Row &r : rows)
         EXPECT_EQ(Base64(r.in), r.text) << r.in;
@@ -66,10 +70,10 @@ TEST(Base64, DecodeTable) {
         {"YQ==", 64, "61"},
         {"Y W J j", 64, "616263"},
         {"YWJj\r\nYQ", 64, "61626361"},
-        {"YWJj", 2, "6162"},                // stops storing, still reads on
-        {"Y", 64, ""},                      // a lone value carries no byte
+        {"YWJj", 2, "6162"}, // stops storing, still reads on
+        {"Y", 64, ""},       // a lone value carries no byte
         {"YWJjY", 64, "616263"},
-        {"\x80Y\xffW=Jj", 64, "616263"},    // bytes 128-255 are skipped
+        {"\x80Y\xffW=Jj", 64, "616263"}, // bytes 128-255 are skipped
         {"", 64, ""},
         {"YWJj", 0, ""},
     };
@@ -108,8 +112,8 @@ TEST(Hex, DecodeTable) {
         int64_t capacity;
         const char *hex;
     } rows[] = {
-        {"0A-FF", 64, "0AFF"}, {"ABC", 64, "AB"}, {"a-bc", 64, "BC"},
-        {"0a ff 7", 64, "0AFF"}, {"deadBEEF", 2, "DEAD"}, {"", 64, ""}, {"x", 64, ""},
+        {"0A-FF", 64, "0AFF"},   {"ABC", 64, "AB"}, {"a-bc", 64, "BC"}, {"0a ff 7", 64, "0AFF"},
+        {"deadBEEF", 2, "DEAD"}, {"", 64, ""},      {"x", 64, ""},
     };
     for (const Row &r : rows)
         EXPECT_EQ(Decode(ZR_HexDecode, r.text, r.capacity), r.hex) << r.text;
@@ -185,14 +189,14 @@ TEST(InstancePrefix, Format) {
     EXPECT_EQ(strlen(out) + 1, size_t(ZR_INSTANCE_PREFIX_SIZE));
     memset(out, '#', sizeof out);
     ZR_FormatInstancePrefix(0, out);
-    EXPECT_EQ(out[0], '#');  // not even the zero byte
+    EXPECT_EQ(out[0], '#'); // not even the zero byte
 }
 
 TEST(InstancePrefix, StripTable) {
     const uint64_t kUnset = 77;
     struct Row {
         const char *name;
-        size_t restAt;  // offset of the result in name
+        size_t restAt; // offset of the result in name
         uint64_t instance;
     } rows[] = {
         {"ins:0x10:file.dat", 9, 16},
@@ -236,7 +240,7 @@ struct BigRow {
     std::string text;
     int64_t outLen;
     int64_t result;
-    const char *hex;  // out after the call
+    const char *hex; // out after the call
 };
 
 void CheckBig(const BigRow &r) {
@@ -256,17 +260,17 @@ TEST(BigNumber, Table) {
         {"", 4, 1, "00000000"},
         {"   ", 4, 1, "00000000"},
         {std::string(" \t\r\n\x1a\0 258", 10), 4, 2, "00000102"},
-        {"12345678901234567890", 4, 4, "D76DF8E7"},  // 20 digits: base64
+        {"12345678901234567890", 4, 4, "D76DF8E7"}, // 20 digits: base64
         {"ab!c", 4, 0, "00000000"},
-        {"1F2E", 4, 3, "00D45D84"},                   // base64, not hexadecimal
+        {"1F2E", 4, 3, "00D45D84"}, // base64, not hexadecimal
         {"1234567890123456789", 8, 8, "112210F47DE98115"},
         {"1234567890123456789", 12, 8, "00000000112210F47DE98115"},
         {"258", 1, 1, "02"},
-        {"YQ==", 4, 0, "00000000"},                   // '=' is in no alphabet
+        {"YQ==", 4, 0, "00000000"}, // '=' is in no alphabet
         {"0sYQ==", 4, 1, "00000061"},
-        {"0sYWJjZGVm", 4, 4, "61626364"},             // longer than out: first bytes kept
+        {"0sYWJjZGVm", 4, 4, "61626364"}, // longer than out: first bytes kept
         {"0x0102030405", 4, 4, "01020304"},
-        {"0X0102", 4, 4, "D17D35D3"},                 // only lower-case x prefixes
+        {"0X0102", 4, 4, "D17D35D3"}, // only lower-case x prefixes
         {"1 2", 4, 1, "0000000C"},
         {"0x", 4, 1, "00000000"},
     };
@@ -278,12 +282,10 @@ TEST(BigNumber, Table) {
 // exponent and a one-digit value keep their last digit.
 TEST(BigNumber, OddHexDigitCount) {
     BigRow rows[] = {
-        {"0x10001", 4, 3, "00010001"},
-        {"0x1", 4, 1, "00000001"},
-        {"0x10001  ", 4, 3, "00010001"},              // trailing blanks are no digits
-        {"0xABC", 2, 2, "0ABC"},
-        {"0x12345", 2, 2, "0123"},                    // longer than out
-        {"0x1-23", 4, 1, "00000023"},                 // not all digits: pairs only
+        {"0x10001", 4, 3, "00010001"},   {"0x1", 4, 1, "00000001"},
+        {"0x10001  ", 4, 3, "00010001"},                            // trailing blanks are no digits
+        {"0xABC", 2, 2, "0ABC"},         {"0x12345", 2, 2, "0123"}, // longer than out
+        {"0x1-23", 4, 1, "00000023"},                               // not all digits: pairs only
     };
     for (const BigRow &r : rows)
         CheckBig(r);

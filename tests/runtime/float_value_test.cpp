@@ -77,4 +77,4 @@ TEST(IntValue, TagIsForcedToTheSign) {
     EXPECT_FALSE(ZR_IsFloat(ZR_MakeInt(-7)));
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,9 @@ const zrmemheader *HeaderOf(const void *p) {
     return reinterpret_cast<const zrmemheader *>(static_cast<const unsigned char *>(p) - 16);
 }
 
-uint64_t UsableBytes(uint64_t size) { return ZR_MemBlockSize(size) - 16; }
+uint64_t UsableBytes(uint64_t size) {
+    return ZR_MemBlockSize(size) - 16;
+}
 
 // Index of the first byte in [from, to) that is not zero, or -1.
 int64_t FirstNonZero(const void *p, uint64_t from, uint64_t to) {
@@ -48,7 +50,8 @@ TEST(HeapAlloc, SizesGiveZeroedRoundedBlocks) {
     struct Row {
         uint64_t size;
         uint64_t usable;
-    } rows[] = {{0, 16}, {1, 16}, {10, 16}, {16, 16}, {17, 48}, {20, 48}, {48, 48}, {49, 80}, {1000, 1008}};
+    } rows[] = {{0, 16},  {1, 16},  {10, 16}, {16, 16},    {17, 48},
+                {20, 48}, {48, 48}, {49, 80}, {1000, 1008}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.size);
         EXPECT_EQ(UsableBytes(row.size), row.usable);
@@ -103,18 +106,17 @@ TEST(HeapAllocCopy, CopiesAndZeroesToTheRoundedEnd) {
         uint64_t srcLen, size;
         uint64_t headerSize, usable;
     } rows[] = {
-        {src, 10, 4, 10, 16},    // the larger of the two sizes wins
-        {nullptr, 10, 20, 20, 48},  // no source: every byte zero
-        {src, 10, 40, 40, 48},
-        {src, 17, 16, 17, 48},
-        {src, 16, 16, 16, 16},
-        {src, 0, 0, 0, 16},
-        {nullptr, 0, 0, 0, 16},
+        {src, 10, 4, 10, 16},      // the larger of the two sizes wins
+        {nullptr, 10, 20, 20, 48}, // no source: every byte zero
+        {src, 10, 40, 40, 48},     {src, 17, 16, 17, 48},  {src, 16, 16, 16, 16},
+        {src, 0, 0, 0, 16},        {nullptr, 0, 0, 0, 16},
     };
     for (const Row &row : rows) {
-        SCOPED_TRACE(testing::Message() << row.srcLen << "/" << row.size << (row.src ? "" : " null"));
+        SCOPED_TRACE(testing::Message()
+                     << row.srcLen << "/" << row.size << (row.src ? "" : " null"));
         DirtyFreedBlock(row.headerSize);
-        unsigned char *p = static_cast<unsigned char *>(ZR_MemAllocCopy(row.src, row.srcLen, row.size));
+        unsigned char *p =
+            static_cast<unsigned char *>(ZR_MemAllocCopy(row.src, row.srcLen, row.size));
         ExpectBlock(p, row.headerSize);
         uint64_t copied = row.src ? row.srcLen : 0;
         EXPECT_EQ(memcmp(p, src, copied), 0);
@@ -224,7 +226,7 @@ TEST(HeapRegistry, ForeignInteriorAndFreedPointersAreRefused) {
         const char *what;
         void *p;
     } rows[] = {
-        {"stack", stack}, {"malloc", fromMalloc}, {"forged header", forged + 16},
+        {"stack", stack},       {"malloc", fromMalloc}, {"forged header", forged + 16},
         {"interior", own + 16}, {"freed", freed},
     };
     uint64_t before = ZR_MemLiveCount();
@@ -308,7 +310,7 @@ TEST(HeapFreeNull, ClearsAndFrees) {
     ZR_MemFreeNull(&p);
     EXPECT_EQ(p, nullptr);
     EXPECT_FALSE(ZR_MemIsLive(q));
-    ZR_MemFreeNull(&p);  // holds NULL: nothing
+    ZR_MemFreeNull(&p); // holds NULL: nothing
     ZR_MemFreeNull(nullptr);
 
     void *r = ZR_MemAlloc(8);
@@ -325,7 +327,7 @@ TEST(HeapDestroy, NextAllocationMakesAFreshHeap) {
         ZR_MemAlloc(100);
     ZR_HeapDestroy();
     EXPECT_EQ(ZR_MemLiveCount(), 0u);
-    ZR_HeapDestroy();  // no heap: nothing
+    ZR_HeapDestroy(); // no heap: nothing
 
     void *p = ZR_MemAlloc(10);
     ExpectBlock(p, 10);
@@ -337,4 +339,4 @@ TEST(HeapDestroy, NextAllocationMakesAFreshHeap) {
     EXPECT_EQ(ZR_MemLiveCount(), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -36,9 +36,7 @@ class InstanceFixture : public StackFixture {
         ZR_MapClear(&inst.valueTable, ReleaseKey, ReleaseKey);
     }
 
-    static void ReleaseKey(void *address) {
-        ZR_ItemRelease(*static_cast<zrvalue *>(address));
-    }
+    static void ReleaseKey(void *address) { ZR_ItemRelease(*static_cast<zrvalue *>(address)); }
 
     // The frame of a level, made when absent.
     zrvalue *Frame(int64_t level) { return ZR_ArrayElementSlot(&inst.frames, ZR_MakeInt(level)); }

@@ -22,22 +22,52 @@ struct ParseRow {
 
 TEST(KeyParse, NamesCharactersAndPrefixes) {
     const ParseRow rows[] = {
-        {"ctrl-down", 0x550},     {"shift-enter", 0x00D},   {"shift-return", 0x20D},
-        {"a", 0x61},              {"A", 0x41},              {"ctrl-1", 0x431},
-        {"alt-shift-a", 0xA61},   {"", 0},                  {"shift-ctrl-f1", 0x73B},
-        {"F1", 0},                {"Pgup", 0},              {"pgup", 0x149},
-        {"ctrl-pgup", 0x184},     {"shift-pgup", 0x349},    {"alt-shift-pgup", 0xB49},
-        {"ALT-X", 0x12D},         {"alt-x", 0x12D},         {"alt-F4", 0},
-        {"alt-f4", 0x16B},        {"shift-a", 0x41},        {"ctrl-a", 0x01},
-        {"alt-a", 0x11E},         {"alt-A", 0x11E},         {"shift-tab", 0x10F},
-        {"alt-", 0x800},          {"alt-alt-x", 0x12D},     {"Shift-ALT-x", 0xA78},
-        {"ctrl-shift-a", 0x661},  {"ctrl-shift-A", 0x641},  {"ctrl-A", 0x01},
-        {"shift-1", 0x231},       {"ctrl--", 0x42D},        {"alt", 0},
-        {"ctrl-enter", 0x00A},    {"alt-del", 0x1A3},       {"f11", 0x185},
-        {"shift-f11", 0x187},     {"esc", 0x01B},           {"space", 0x020},
-        {"CTRL-z", 0x1A},         {"shift-ctrl-alt-backsp", 0xE08},
-        {"pgupx", 0},             {"ctrl-", 0x400},         {"\xC8", 0xC8},
-        {"ctrl-\xE9", 0x4E9},     {"shift-ctrl-shift-q", 0x671},
+        {"ctrl-down", 0x550},
+        {"shift-enter", 0x00D},
+        {"shift-return", 0x20D},
+        {"a", 0x61},
+        {"A", 0x41},
+        {"ctrl-1", 0x431},
+        {"alt-shift-a", 0xA61},
+        {"", 0},
+        {"shift-ctrl-f1", 0x73B},
+        {"F1", 0},
+        {"Pgup", 0},
+        {"pgup", 0x149},
+        {"ctrl-pgup", 0x184},
+        {"shift-pgup", 0x349},
+        {"alt-shift-pgup", 0xB49},
+        {"ALT-X", 0x12D},
+        {"alt-x", 0x12D},
+        {"alt-F4", 0},
+        {"alt-f4", 0x16B},
+        {"shift-a", 0x41},
+        {"ctrl-a", 0x01},
+        {"alt-a", 0x11E},
+        {"alt-A", 0x11E},
+        {"shift-tab", 0x10F},
+        {"alt-", 0x800},
+        {"alt-alt-x", 0x12D},
+        {"Shift-ALT-x", 0xA78},
+        {"ctrl-shift-a", 0x661},
+        {"ctrl-shift-A", 0x641},
+        {"ctrl-A", 0x01},
+        {"shift-1", 0x231},
+        {"ctrl--", 0x42D},
+        {"alt", 0},
+        {"ctrl-enter", 0x00A},
+        {"alt-del", 0x1A3},
+        {"f11", 0x185},
+        {"shift-f11", 0x187},
+        {"esc", 0x01B},
+        {"space", 0x020},
+        {"CTRL-z", 0x1A},
+        {"shift-ctrl-alt-backsp", 0xE08},
+        {"pgupx", 0},
+        {"ctrl-", 0x400},
+        {"\xC8", 0xC8},
+        {"ctrl-\xE9", 0x4E9},
+        {"shift-ctrl-shift-q", 0x671},
     };
     for (const ParseRow &row : rows)
         EXPECT_EQ(ZR_KeyParse(row.text), row.code) << "'" << row.text << "'";
@@ -124,9 +154,9 @@ TEST(KeyToName, WriterAddsEachPrefixOnce) {
     EXPECT_EQ(w.cursor, buffer + 13);
 }
 
-const char *const kAllNames[] = {"backsp", "del",  "down", "end",    "enter", "esc",   "f1",
-                                 "f10",    "f11",  "f12",  "f2",     "f3",    "f4",    "f5",
-                                 "f6",     "f7",   "f8",   "f9",     "home",  "ins",   "left",
+const char *const kAllNames[] = {"backsp", "del",  "down",   "end",   "enter", "esc", "f1",
+                                 "f10",    "f11",  "f12",    "f2",    "f3",    "f4",  "f5",
+                                 "f6",     "f7",   "f8",     "f9",    "home",  "ins", "left",
                                  "pgdn",   "pgup", "return", "right", "space", "tab", "up"};
 
 // Every ordering of 0 to 3 distinct prefixes.
@@ -189,12 +219,12 @@ TEST(KeyNames, ScanCodesAgreeWithTheKernelsKeyNumbers) {
     const struct {
         const char *name;
         int key;
-    } pad[] = {{"home", KEY_KP7}, {"up", KEY_KP8},    {"pgup", KEY_KP9}, {"left", KEY_KP4},
+    } pad[] = {{"home", KEY_KP7},  {"up", KEY_KP8},   {"pgup", KEY_KP9}, {"left", KEY_KP4},
                {"right", KEY_KP6}, {"end", KEY_KP1},  {"down", KEY_KP2}, {"pgdn", KEY_KP3},
-               {"ins", KEY_KP0},  {"del", KEY_KPDOT}};
+               {"ins", KEY_KP0},   {"del", KEY_KPDOT}};
     for (const auto &p : pad)
         EXPECT_EQ(ZR_KeyParse(p.name), 256u + p.key) << p.name;
 }
 #endif
 
-}  // namespace
+} // namespace

@@ -45,41 +45,151 @@ TEST_F(ListCommands, StringSearchModes) {
         uint8_t countOnly;
         const char *result;
     } rows[] = {
-        {"mode 1", [&] { return std::vector<zrvalue>{S("abcabc"), S("bc")}; }, 1, 0, "2"},
-        {"mode 2", [&] { return std::vector<zrvalue>{S("abcabc"), S("bc")}; }, 2, 0, "1"},
-        {"mode 7", [&] { return std::vector<zrvalue>{S("abcabc"), S("bc")}; }, 7, 0, "5"},
-        {"mode 8", [&] { return std::vector<zrvalue>{S("abcabc"), S("bc")}; }, 8, 0, "4"},
-        {"mode 3", [&] { return std::vector<zrvalue>{S("abcabc"), S("bc")}; }, 3, 0, "a"},
-        {"mode 4", [&] { return std::vector<zrvalue>{S("abcabc"), S("bc")}; }, 4, 0, "abc"},
-        {"mode 5", [&] { return std::vector<zrvalue>{S("abcabc"), S("bc")}; }, 5, 0, "abc"},
-        {"mode 6", [&] { return std::vector<zrvalue>{S("abcabc"), S("bc")}; }, 6, 0, "bcabc"},
-        {"mode 9", [&] { return std::vector<zrvalue>{S("abcabc"), S("bc")}; }, 9, 0, "abca"},
-        {"mode 10", [&] { return std::vector<zrvalue>{S("abcabc"), S("bc")}; }, 10, 0, "abcabc"},
-        {"mode 11", [&] { return std::vector<zrvalue>{S("abcabc"), S("bc")}; }, 11, 0, ""},
-        {"mode 12", [&] { return std::vector<zrvalue>{S("abcabc"), S("bc")}; }, 12, 0, "bc"},
-        {"count overlapping", [&] { return std::vector<zrvalue>{S("aaaa"), S("aa")}; }, 5, 1, "3"},
-        {"mode 1 start 3", [&] { return std::vector<zrvalue>{S("abcabc"), S("bc"), I(3)}; }, 1, 0, "5"},
-        {"mode 7 start 3", [&] { return std::vector<zrvalue>{S("abcabc"), S("bc"), I(3)}; }, 7, 0, "2"},
-        {"mode 1 end 4", [&] { return std::vector<zrvalue>{S("abcabc"), S("bc"), I(1), I(4)}; }, 1, 0,
-         "2"},
-        {"end cuts a match", [&] { return std::vector<zrvalue>{S("abcabc"), S("ca"), I(1), I(4)}; }, 1,
-         0, "0"},
-        {"needle longer", [&] { return std::vector<zrvalue>{S("ab"), S("abc")}; }, 1, 0, "0"},
-        {"empty needle mode 1", [&] { return std::vector<zrvalue>{S("abc"), S("")}; }, 1, 0, "1"},
-        {"empty needle mode 7", [&] { return std::vector<zrvalue>{S("abc"), S("")}; }, 7, 0, "4"},
-        {"empty needle mode 8", [&] { return std::vector<zrvalue>{S("abc"), S("")}; }, 8, 0, "3"},
-        {"empty needle mode 2", [&] { return std::vector<zrvalue>{S("abc"), S("")}; }, 2, 0, "0"},
-        {"slice becomes a number", [&] { return std::vector<zrvalue>{S("x123"), S("1")}; }, 6, 0, "123"},
+        {"mode 1",
+         [&] {
+             return std::vector<zrvalue>{S("abcabc"), S("bc")};
+         },
+         1, 0, "2"},
+        {"mode 2",
+         [&] {
+             return std::vector<zrvalue>{S("abcabc"), S("bc")};
+         },
+         2, 0, "1"},
+        {"mode 7",
+         [&] {
+             return std::vector<zrvalue>{S("abcabc"), S("bc")};
+         },
+         7, 0, "5"},
+        {"mode 8",
+         [&] {
+             return std::vector<zrvalue>{S("abcabc"), S("bc")};
+         },
+         8, 0, "4"},
+        {"mode 3",
+         [&] {
+             return std::vector<zrvalue>{S("abcabc"), S("bc")};
+         },
+         3, 0, "a"},
+        {"mode 4",
+         [&] {
+             return std::vector<zrvalue>{S("abcabc"), S("bc")};
+         },
+         4, 0, "abc"},
+        {"mode 5",
+         [&] {
+             return std::vector<zrvalue>{S("abcabc"), S("bc")};
+         },
+         5, 0, "abc"},
+        {"mode 6",
+         [&] {
+             return std::vector<zrvalue>{S("abcabc"), S("bc")};
+         },
+         6, 0, "bcabc"},
+        {"mode 9",
+         [&] {
+             return std::vector<zrvalue>{S("abcabc"), S("bc")};
+         },
+         9, 0, "abca"},
+        {"mode 10",
+         [&] {
+             return std::vector<zrvalue>{S("abcabc"), S("bc")};
+         },
+         10, 0, "abcabc"},
+        {"mode 11",
+         [&] {
+             return std::vector<zrvalue>{S("abcabc"), S("bc")};
+         },
+         11, 0, ""},
+        {"mode 12",
+         [&] {
+             return std::vector<zrvalue>{S("abcabc"), S("bc")};
+         },
+         12, 0, "bc"},
+        {"count overlapping",
+         [&] {
+             return std::vector<zrvalue>{S("aaaa"), S("aa")};
+         },
+         5, 1, "3"},
+        {"mode 1 start 3",
+         [&] {
+             return std::vector<zrvalue>{S("abcabc"), S("bc"), I(3)};
+         },
+         1, 0, "5"},
+        {"mode 7 start 3",
+         [&] {
+             return std::vector<zrvalue>{S("abcabc"), S("bc"), I(3)};
+         },
+         7, 0, "2"},
+        {"mode 1 end 4",
+         [&] {
+             return std::vector<zrvalue>{S("abcabc"), S("bc"), I(1), I(4)};
+         },
+         1, 0, "2"},
+        {"end cuts a match",
+         [&] {
+             return std::vector<zrvalue>{S("abcabc"), S("ca"), I(1), I(4)};
+         },
+         1, 0, "0"},
+        {"needle longer",
+         [&] {
+             return std::vector<zrvalue>{S("ab"), S("abc")};
+         },
+         1, 0, "0"},
+        {"empty needle mode 1",
+         [&] {
+             return std::vector<zrvalue>{S("abc"), S("")};
+         },
+         1, 0, "1"},
+        {"empty needle mode 7",
+         [&] {
+             return std::vector<zrvalue>{S("abc"), S("")};
+         },
+         7, 0, "4"},
+        {"empty needle mode 8",
+         [&] {
+             return std::vector<zrvalue>{S("abc"), S("")};
+         },
+         8, 0, "3"},
+        {"empty needle mode 2",
+         [&] {
+             return std::vector<zrvalue>{S("abc"), S("")};
+         },
+         2, 0, "0"},
+        {"slice becomes a number",
+         [&] {
+             return std::vector<zrvalue>{S("x123"), S("1")};
+         },
+         6, 0, "123"},
         {"backward start beyond the end (mode 7)",
-         [&] { return std::vector<zrvalue>{S("abcabc"), S("bc"), I(6)}; }, 7, 0, "5"},
+         [&] {
+             return std::vector<zrvalue>{S("abcabc"), S("bc"), I(6)};
+         },
+         7, 0, "5"},
         {"backward start beyond the end (mode 8)",
-         [&] { return std::vector<zrvalue>{S("abcabc"), S("bc"), I(5)}; }, 8, 0, "4"},
+         [&] {
+             return std::vector<zrvalue>{S("abcabc"), S("bc"), I(5)};
+         },
+         8, 0, "4"},
         {"fewer than two arguments", [&] { return std::vector<zrvalue>{S("abc")}; }, 2, 0, "-1"},
-        {"no match in mode 3", [&] { return std::vector<zrvalue>{S("abc"), S("q")}; }, 3, 0, "null"},
-        {"mode outside 1-12", [&] { return std::vector<zrvalue>{S("abc"), S("b")}; }, 13, 0, "null"},
+        {"no match in mode 3",
+         [&] {
+             return std::vector<zrvalue>{S("abc"), S("q")};
+         },
+         3, 0, "null"},
+        {"mode outside 1-12",
+         [&] {
+             return std::vector<zrvalue>{S("abc"), S("b")};
+         },
+         13, 0, "null"},
         {"array haystack",
-         [&] { return std::vector<zrvalue>{ArrayOf({S("xbc"), S("q")}), S("bc")}; }, 1, 0, "[0:2 1:0]"},
-        {"array needle", [&] { return std::vector<zrvalue>{S("abcabc"), ArrayOf({S("c"), S("z")})}; },
+         [&] {
+             return std::vector<zrvalue>{ArrayOf({S("xbc"), S("q")}), S("bc")};
+         },
+         1, 0, "[0:2 1:0]"},
+        {"array needle",
+         [&] {
+             return std::vector<zrvalue>{S("abcabc"), ArrayOf({S("c"), S("z")})};
+         },
          2, 0, "[0:2 1:0]"},
     };
     for (const Row &row : rows) {
@@ -131,31 +241,59 @@ TEST_F(ListCommands, SortReverseAndFlatten) {
         const char *after;
         std::vector<int32_t> codes;
     } rows[] = {
-        {"sort integers", [&] { PushArgs(&inst, {I(10), I(9), I(2)}); }, [&] { return ZR_ArgsSort(&inst); },
-         "2 9 10", {}},
-        {"sort with a string compares texts", [&] { PushArgs(&inst, {I(10), S("9")}); },
-         [&] { return ZR_ArgsSort(&inst); }, "10 9", {}},
-        {"sort mixed kinds", [&] { PushArgs(&inst, {ZR_NumPack64(2.5), I(3), I(-1)}); },
-         [&] { return ZR_ArgsSort(&inst); }, "-1 2.50000000000000 3", {}},
+        {"sort integers",
+         [&] {
+             PushArgs(&inst, {I(10), I(9), I(2)});
+         },
+         [&] { return ZR_ArgsSort(&inst); },
+         "2 9 10",
+         {}},
+        {"sort with a string compares texts",
+         [&] {
+             PushArgs(&inst, {I(10), S("9")});
+         },
+         [&] { return ZR_ArgsSort(&inst); },
+         "10 9",
+         {}},
+        {"sort mixed kinds",
+         [&] {
+             PushArgs(&inst, {ZR_NumPack64(2.5), I(3), I(-1)});
+         },
+         [&] { return ZR_ArgsSort(&inst); },
+         "-1 2.50000000000000 3",
+         {}},
         {"reverse flattens first",
-         [&] { PushArgs(&inst, {S("a"), ArrayOf({S("x"), S("y")}), S("b")}); },
-         [&] { return ZR_ArgsReverse(&inst); }, "b a y x", {}},
+         [&] {
+             PushArgs(&inst, {S("a"), ArrayOf({S("x"), S("y")}), S("b")});
+         },
+         [&] { return ZR_ArgsReverse(&inst); },
+         "b a y x",
+         {}},
         {"flatten keeps an inner array whole",
-         [&] { PushArgs(&inst, {S("a"), ArrayOf({ArrayOf({S("p"), S("q")}), S("y")})}); },
+         [&] {
+             PushArgs(&inst, {S("a"), ArrayOf({ArrayOf({S("p"), S("q")}), S("y")})});
+         },
          [&] {
              int64_t n = ZR_StackPopFrame(&inst);
              return ZR_ArgsFlatten(&inst, &n);
          },
-         "ARRAY y a", {}},
+         "ARRAY y a",
+         {}},
         {"reverse of a self-containing array ends",
-         [&] { PushArgs(&inst, {ZR_ItemAddRef(self), I(1)}); }, [&] { return ZR_ArgsReverse(&inst); },
-         "1 ARRAY", {}},
+         [&] {
+             PushArgs(&inst, {ZR_ItemAddRef(self), I(1)});
+         },
+         [&] { return ZR_ArgsReverse(&inst); },
+         "1 ARRAY",
+         {}},
         {"an array larger than the free cells stays whole",
          [&] {
              UseStack(5);
              PushArgs(&inst, {S("a"), ArrayOf({I(1), I(2), I(3), I(4)}), S("b")});
          },
-         [&] { return ZR_ArgsReverse(&inst); }, "b ARRAY a", {-9}},
+         [&] { return ZR_ArgsReverse(&inst); },
+         "b ARRAY a",
+         {-9}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -248,26 +386,67 @@ TEST_F(ListCommands, ArraySearch) {
         uint8_t negate;
         const char *result;
     } table[] = {
-        {"wildcard", [&] { PushArgs(&inst, {ZR_ItemAddRef(fruit), S("a*")}); }, 0, 0, "0:1 1:3"},
-        {"wildcard negated", [&] { PushArgs(&inst, {ZR_ItemAddRef(fruit), S("a*")}); }, 0, 1, "0:2"},
-        {"by variable name, text any case", [&] { PushArgs(&inst, {S("fruit"), S("BANANA")}); }, 0, 0,
-         "0:2"},
-        {"float needle", [&] { PushArgs(&inst, {ZR_ItemAddRef(numbers), ZR_NumPack64(2.5)}); }, 0, 0,
-         "0:0 1:1"},
-        {"integer needle", [&] { PushArgs(&inst, {ZR_ItemAddRef(numbers), I(7)}); }, 0, 0, "0:3"},
-        {"skip", [&] { PushArgs(&inst, {ZR_ItemAddRef(fruit), S("a*")}); }, 1, 0, "0:3"},
-        {"numeric column", [&] { PushArgs(&inst, {ZR_ItemAddRef(rows), S("a*"), I(20)}); }, 0, 0,
-         "0:1 1:2"},
-        {"text column", [&] { PushArgs(&inst, {ZR_ItemAddRef(named), S("a*"), S("NAME")}); }, 0, 0,
-         "0:2"},
+        {"wildcard",
+         [&] {
+             PushArgs(&inst, {ZR_ItemAddRef(fruit), S("a*")});
+         },
+         0, 0, "0:1 1:3"},
+        {"wildcard negated",
+         [&] {
+             PushArgs(&inst, {ZR_ItemAddRef(fruit), S("a*")});
+         },
+         0, 1, "0:2"},
+        {"by variable name, text any case",
+         [&] {
+             PushArgs(&inst, {S("fruit"), S("BANANA")});
+         },
+         0, 0, "0:2"},
+        {"float needle",
+         [&] {
+             PushArgs(&inst, {ZR_ItemAddRef(numbers), ZR_NumPack64(2.5)});
+         },
+         0, 0, "0:0 1:1"},
+        {"integer needle",
+         [&] {
+             PushArgs(&inst, {ZR_ItemAddRef(numbers), I(7)});
+         },
+         0, 0, "0:3"},
+        {"skip",
+         [&] {
+             PushArgs(&inst, {ZR_ItemAddRef(fruit), S("a*")});
+         },
+         1, 0, "0:3"},
+        {"numeric column",
+         [&] {
+             PushArgs(&inst, {ZR_ItemAddRef(rows), S("a*"), I(20)});
+         },
+         0, 0, "0:1 1:2"},
+        {"text column",
+         [&] {
+             PushArgs(&inst, {ZR_ItemAddRef(named), S("a*"), S("NAME")});
+         },
+         0, 0, "0:2"},
         {"text column that names nothing is a key",
-         [&] { PushArgs(&inst, {ZR_ItemAddRef(named), S("a*"), S("other")}); }, 0, 0, ""},
+         [&] {
+             PushArgs(&inst, {ZR_ItemAddRef(named), S("a*"), S("other")});
+         },
+         0, 0, ""},
         {"keys, ending at one that is missing",
-         [&] { PushArgs(&inst, {ZR_ItemAddRef(fruit), S("a*"), I(3), I(9), I(1)}); }, 0, 0, "0:3"},
-        {"keys as an array", [&] { PushArgs(&inst, {ZR_ItemAddRef(fruit), S("a*"), ArrayOf({I(2), I(3)})}); },
+         [&] {
+             PushArgs(&inst, {ZR_ItemAddRef(fruit), S("a*"), I(3), I(9), I(1)});
+         },
+         0, 0, "0:3"},
+        {"keys as an array",
+         [&] {
+             PushArgs(&inst, {ZR_ItemAddRef(fruit), S("a*"), ArrayOf({I(2), I(3)})});
+         },
          0, 0, "0:3"},
         {"too few arguments", [&] { PushArgs(&inst, {ZR_ItemAddRef(fruit)}); }, 0, 0, ""},
-        {"no array", [&] { PushArgs(&inst, {S("nothing"), S("a*")}); }, 0, 0, ""},
+        {"no array",
+         [&] {
+             PushArgs(&inst, {S("nothing"), S("a*")});
+         },
+         0, 0, ""},
     };
     for (const Row &row : table) {
         SCOPED_TRACE(row.name);
@@ -326,7 +505,7 @@ TEST_F(ListCommands, ArraySearchWithSelfHoldingKeys) {
     ASSERT_EQ(ZR_StackDepth(&inst), 1);
     EXPECT_EQ(Dump(ZR_StackCell(&inst, 0)).substr(0, 8), "0:1 1:1 ");
     ClearStack();
-    ZR_ArraySetValue(&keys, I(2), I(0));  // the cycle goes before the release
+    ZR_ArraySetValue(&keys, I(2), I(0)); // the cycle goes before the release
     ZR_ItemRelease(keys);
     ZR_ItemRelease(fruit);
 }
@@ -341,7 +520,10 @@ TEST_F(ListCommands, ShiftKeys) {
     } rows[] = {
         {"insert two", {I(1), I(2), I(3)}, 2, 2, "1:v1 2:null 3:null 4:v2 5:v3"},
         {"delete one", {I(1), I(2), I(3)}, 2, -1, "1:v1 2:v3"},
-        {"floats and strings stay", {I(1), I(2), ZR_NumPack64(2.5), I(3), S("x")}, 2, 1,
+        {"floats and strings stay",
+         {I(1), I(2), ZR_NumPack64(2.5), I(3), S("x")},
+         2,
+         1,
          "1:v1 2:null 2.50000000000000:v3 3:v2 4:v4 x:v5"},
         {"delete with a string key after", {I(1), I(2), I(3), S("x")}, 2, -1, "1:v1 2:v3 x:v4"},
         {"no such key", {I(1), I(2)}, 5, 1, "1:v1 2:v2"},
@@ -392,8 +574,9 @@ TEST_F(ListCommands, ShiftKeysThroughASlotInsideTheArray) {
         ASSERT_NE(record, nullptr);
         for (int64_t i = 0; i < record->count; i++) {
             zrelement *element = ZR_ArrayRecAt(record, i);
-            dump += (dump.empty() ? "" : " ") + std::to_string(ZR_ValueToInt64(nullptr, element->key)) +
-                    ":" + (element->value == array ? std::string("self") : CellText(element->value));
+            dump += (dump.empty() ? "" : " ") +
+                    std::to_string(ZR_ValueToInt64(nullptr, element->key)) + ":" +
+                    (element->value == array ? std::string("self") : CellText(element->value));
         }
         EXPECT_EQ(dump, row.after);
         // The cycle goes before the last release.

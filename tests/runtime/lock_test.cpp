@@ -23,8 +23,12 @@ void Trace(const void *section, bool entering) {
             events.push_back(entering ? slot : -slot - 1);
 }
 
-int Enter(int slot) { return slot; }
-int Leave(int slot) { return -slot - 1; }
+int Enter(int slot) {
+    return slot;
+}
+int Leave(int slot) {
+    return -slot - 1;
+}
 
 // Every test starts with deleted sections and an empty site table.
 class LockTest : public testing::Test {
@@ -52,7 +56,13 @@ TEST(LockMaskTable, EntriesListTheMaskBitsAscending) {
         uint32_t mask;
         std::vector<int> slots;
     } rows[] = {
-        {0, {}}, {1, {0}}, {2, {1}}, {5, {0, 2}}, {40, {3, 5}}, {33, {0, 5}}, {63, {0, 1, 2, 3, 4, 5}},
+        {0, {}},
+        {1, {0}},
+        {2, {1}},
+        {5, {0, 2}},
+        {40, {3, 5}},
+        {33, {0, 5}},
+        {63, {0, 1, 2, 3, 4, 5}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.mask);
@@ -73,7 +83,7 @@ TEST_F(LockOrder, TakesAscendingAndReleasesDescending) {
         {0, {}, {}},
         {1, {Enter(0)}, {Leave(0)}},
         {5, {Enter(0), Enter(2)}, {Leave(2), Leave(0)}},
-        {69, {Enter(0), Enter(2)}, {Leave(2), Leave(0)}},  // taken modulo 64
+        {69, {Enter(0), Enter(2)}, {Leave(2), Leave(0)}}, // taken modulo 64
         {63,
          {Enter(0), Enter(1), Enter(2), Enter(3), Enter(4), Enter(5)},
          {Leave(5), Leave(4), Leave(3), Leave(2), Leave(1), Leave(0)}},
@@ -224,7 +234,7 @@ TEST_F(LockSites, NamesAreFileColonFiveDigitLine) {
         {"runtime/ZR_ItemAdd.cpp", 99999, "runtime/ZR_ItemAdd.cpp:99999"},
         {"a.cpp", 123456, "a.cpp:123456"},
         {"a.cpp", 4294967295u, "a.cpp:4294967295"},
-        {longFile, 1, longFile.substr(0, 511)},  // cut to the record's room
+        {longFile, 1, longFile.substr(0, 511)}, // cut to the record's room
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name.substr(0, 40));
@@ -261,7 +271,7 @@ TEST_F(LockShutdown, FreeDeletesSectionsAndALaterLockStartsAgain) {
         EXPECT_EQ(ZR_LockSlots[slot].initialised.load(), 0);
         EXPECT_EQ(ZR_LockSlots[slot].depth, 0);
     }
-    ZR_LocksFree();  // nothing left: nothing happens
+    ZR_LocksFree(); // nothing left: nothing happens
 
     events.clear();
     ZR_Lock(5, "shutdown.cpp", 5);
@@ -293,4 +303,4 @@ TEST_F(LockOrder, ExcludesOtherThreads) {
     EXPECT_EQ(ZR_LockSites[0].holdCount, 0u);
 }
 
-}  // namespace
+} // namespace

@@ -19,8 +19,12 @@ namespace {
 
 const zrvalue kNullHandle = 0x4000000000000000ull;
 
-zrvalue Int(int64_t n) { return ZR_MakeInt(n); }
-zrvalue Flt(double x) { return ZR_NumPack64(x); }
+zrvalue Int(int64_t n) {
+    return ZR_MakeInt(n);
+}
+zrvalue Flt(double x) {
+    return ZR_NumPack64(x);
+}
 zrvalue Handle(uint32_t number, uint32_t kind = 0) {
     return kNullHandle | (uint64_t(kind) << 56) | (uint64_t(number) << 32);
 }
@@ -34,8 +38,7 @@ std::string KeyText(zrvalue key) {
 }
 
 // "k" for a leaf, "k(left,right)" otherwise, "-" for a missing child.
-template <typename P>
-std::string Shape(const zrmapnode<P> *node) {
+template <typename P> std::string Shape(const zrmapnode<P> *node) {
     if (!node)
         return "-";
     std::string text = KeyText(node->key);
@@ -54,17 +57,16 @@ void InOrder(const zrmapnode<P> *node, std::vector<const zrmapnode<P> *> &out) {
 }
 
 // Height of the subtree, checking every stored height and balance on the way.
-template <typename P>
-int32_t CheckHeights(const zrmapnode<P> *node, std::string &error) {
+template <typename P> int32_t CheckHeights(const zrmapnode<P> *node, std::string &error) {
     if (!node)
         return 0;
     int32_t hl = CheckHeights(node->left, error);
     int32_t hr = CheckHeights(node->right, error);
     int32_t height = (hl > hr ? hl : hr) + 1;
     if (error.empty() && (node->height != height || node->balance != hr - hl))
-        error = "node " + KeyText(node->key) + ": height " + std::to_string(node->height) + " balance " +
-                std::to_string(node->balance) + ", expected " + std::to_string(height) + " and " +
-                std::to_string(hr - hl);
+        error = "node " + KeyText(node->key) + ": height " + std::to_string(node->height) +
+                " balance " + std::to_string(node->balance) + ", expected " +
+                std::to_string(height) + " and " + std::to_string(hr - hl);
     if (error.empty() && (node->balance < -1 || node->balance > 1))
         error = "node " + KeyText(node->key) + " out of balance";
     return height;
@@ -79,7 +81,8 @@ template <typename P>
     InOrder(map.root, tree);
     std::vector<const zrmapnode<P> *> list;
     const zrmapnode<P> *prev = nullptr;
-    for (const zrmapnode<P> *node = map.first; node && list.size() <= keys.size(); node = node->next) {
+    for (const zrmapnode<P> *node = map.first; node && list.size() <= keys.size();
+         node = node->next) {
         if (node->prev != prev)
             return ::testing::AssertionFailure() << "prev link of " << KeyText(node->key);
         list.push_back(node);
@@ -88,18 +91,21 @@ template <typename P>
     if (map.last != prev)
         return ::testing::AssertionFailure() << "last is not the list's tail";
     if (tree != list)
-        return ::testing::AssertionFailure() << "in-order walk (" << tree.size() << " nodes) differs from the list ("
-                                             << list.size() << " nodes)";
+        return ::testing::AssertionFailure()
+               << "in-order walk (" << tree.size() << " nodes) differs from the list ("
+               << list.size() << " nodes)";
     if (map.count != keys.size())
-        return ::testing::AssertionFailure() << "count " << map.count << ", expected " << keys.size();
+        return ::testing::AssertionFailure()
+               << "count " << map.count << ", expected " << keys.size();
     if (list.size() != keys.size())
         return ::testing::AssertionFailure() << list.size() << " nodes, expected " << keys.size();
     for (size_t i = 0; i < list.size(); i++) {
         if (list[i]->key != keys[i])
-            return ::testing::AssertionFailure() << "key " << i << " is " << KeyText(list[i]->key) << ", expected "
-                                                 << KeyText(keys[i]);
+            return ::testing::AssertionFailure() << "key " << i << " is " << KeyText(list[i]->key)
+                                                 << ", expected " << KeyText(keys[i]);
         if (i > 0 && !ZR_MapKeyLess(list[i - 1]->key, list[i]->key))
-            return ::testing::AssertionFailure() << "keys " << i - 1 << " and " << i << " out of order";
+            return ::testing::AssertionFailure()
+                   << "keys " << i - 1 << " and " << i << " out of order";
     }
     if (keys.empty() && (map.root || map.first || map.last))
         return ::testing::AssertionFailure() << "empty map with links";
@@ -138,7 +144,7 @@ uint64_t StepsOf(zrelementmap *map, int64_t n, zrelement **out) {
 
 // Every test leaves the heap as it found it: no node outlives its map.
 class Map : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { liveBefore = ZR_MemLiveCount(); }
     void TearDown() override { EXPECT_EQ(ZR_MemLiveCount(), liveBefore) << "nodes leaked"; }
     uint64_t liveBefore = 0;
@@ -175,7 +181,8 @@ TEST_F(Map, KeyOrderFollowsTheTags) {
         {"0 and -0.0 are one key", Int(0), Flt(-0.0), false},
         {"-0.0 and 0 are one key", Flt(-0.0), Int(0), false},
         {"same handle", Handle(4), Handle(4), false},
-        {"large integer against float", Int(int64_t(1) << 61), Flt(std::ldexp(1.0, 61) * 1.5), true},
+        {"large integer against float", Int(int64_t(1) << 61), Flt(std::ldexp(1.0, 61) * 1.5),
+         true},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(ZR_MapKeyLess(c.a, c.b), c.less) << c.what;
@@ -204,12 +211,13 @@ TEST_F(Map, IntegerAndEqualFloatAreOneKey) {
 
 TEST_F(Map, NumbersSortBeforeHandles) {
     zrelementmap map = {};
-    std::vector<zrvalue> inserted = {Handle(7),  Int(7),  kNullHandle,           Handle(3), Flt(2.5),
-                                     Handle(1, 2), Int(-5), Flt(-0.5), Int((int64_t(1) << 62) - 1)};
+    std::vector<zrvalue> inserted = {Handle(7), Int(7),    kNullHandle,
+                                     Handle(3), Flt(2.5),  Handle(1, 2),
+                                     Int(-5),   Flt(-0.5), Int((int64_t(1) << 62) - 1)};
     for (zrvalue key : inserted)
         ASSERT_NE(Put(&map, key), nullptr);
-    EXPECT_TRUE(MapIsSound(map, {Int(-5), Flt(-0.5), Flt(2.5), Int(7), Int((int64_t(1) << 62) - 1), kNullHandle,
-                                 Handle(3), Handle(7), Handle(1, 2)}));
+    EXPECT_TRUE(MapIsSound(map, {Int(-5), Flt(-0.5), Flt(2.5), Int(7), Int((int64_t(1) << 62) - 1),
+                                 kNullHandle, Handle(3), Handle(7), Handle(1, 2)}));
     Empty(&map);
 }
 
@@ -243,15 +251,29 @@ TEST_F(Map, RemovalPutsTheRightNodeInPlace) {
         {"no right child: the left child", false, {3, 2, 4, 1}, 2, "3(1,4)"},
         {"no left child: the right child", false, {2, 1, 3, 4}, 3, "2(1,4)"},
         {"left child without right child: L", false, {2, 1, 3}, 2, "1(-,3)"},
-        {"L with a right child, R without left child: R", false, {4, 2, 6, 1, 3, 7}, 4, "6(2(1,3),7)"},
+        {"L with a right child, R without left child: R",
+         false,
+         {4, 2, 6, 1, 3, 7},
+         4,
+         "6(2(1,3),7)"},
         {"R in place, then rebalanced", false, {4, 2, 6, 3}, 4, "3(2,6)"},
         {"R in place, as placed", true, {4, 2, 6, 3}, 4, "6(2(-,3),-)"},
         {"otherwise the predecessor", false, {5, 2, 8, 1, 4, 7, 9, 3}, 5, "4(2(1,3),8(7,9))"},
-        {"predecessor at the end of a longer spine", false, {8, 4, 12, 2, 6, 10, 14, 7}, 8,
+        {"predecessor at the end of a longer spine",
+         false,
+         {8, 4, 12, 2, 6, 10, 14, 7},
+         8,
          "7(4(2,6),12(10,14))"},
-        {"predecessor's old parent rebalanced", false, {6, 2, 9, 1, 4, 8, 10, 0, 11}, 6,
+        {"predecessor's old parent rebalanced",
+         false,
+         {6, 2, 9, 1, 4, 8, 10, 0, 11},
+         6,
          "4(1(0,2),9(8,10(-,11)))"},
-        {"predecessor, as placed", true, {6, 2, 9, 1, 4, 8, 10, 0, 11}, 6, "4(2(1(0,-),-),9(8,10(-,11)))"},
+        {"predecessor, as placed",
+         true,
+         {6, 2, 9, 1, 4, 8, 10, 0, 11},
+         6,
+         "4(2(1(0,-),-),9(8,10(-,11)))"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -291,7 +313,8 @@ TEST_F(Map, RemoveAbsentKeyLeavesMapAndCursor) {
     EXPECT_EQ(Shape(map.root), shape);
     EXPECT_TRUE(MapIsSound(map, Ints({10, 20, 30, 40})));
 
-    EXPECT_EQ(ZR_MapElemRemove(&map, Flt(30.0), nullptr, nullptr), 1) << "the integer key, by its float";
+    EXPECT_EQ(ZR_MapElemRemove(&map, Flt(30.0), nullptr, nullptr), 1)
+        << "the integer key, by its float";
     EXPECT_EQ(map.cursorNode, nullptr);
     EXPECT_EQ(map.cursorPos, 0);
     EXPECT_TRUE(MapIsSound(map, Ints({10, 20, 40})));
@@ -330,7 +353,8 @@ TEST_F(Map, FreedNodeIsOutBeforeTheCallbacks) {
     EXPECT_EQ(ZR_MapElemRemove(&map, Flt(5.0), RecordRemovedKey, RecordRemovedValue), 1);
     EXPECT_EQ(ZR_MapElemRemove(&map, Int(2), nullptr, RecordRemovedValue), 1);
     EXPECT_EQ(ZR_MapElemRemove(&map, Int(1), RecordRemovedKey, nullptr), 1);
-    std::vector<std::string> expected = {"key 5 count 4", "value 500", "value 200", "key 1 count 2"};
+    std::vector<std::string> expected = {"key 5 count 4", "value 500", "value 200",
+                                         "key 1 count 2"};
     EXPECT_EQ(gRemoval.events, expected);
     EXPECT_EQ(map.onKey, RecordRemovedKey) << "the last pair stays in the header";
     EXPECT_EQ(map.onValue, nullptr);
@@ -351,8 +375,8 @@ clearview gClear;
 void RecordClearedKey(void *address) {
     zrvalue key = *static_cast<zrvalue *>(address);
     int refused = ZR_MapU32Remove(gClear.map, Int(4), nullptr, nullptr);
-    gClear.events.push_back("key " + KeyText(key) + " count " + std::to_string(gClear.map->count) + " remove " +
-                            std::to_string(refused));
+    gClear.events.push_back("key " + KeyText(key) + " count " + std::to_string(gClear.map->count) +
+                            " remove " + std::to_string(refused));
 }
 
 void RecordClearedValue(void *address) {
@@ -370,7 +394,8 @@ TEST_F(Map, ClearFreesPostOrderAndRefusesRemoval) {
     std::vector<std::string> expected;
     int order[] = {1, 3, 2, 5, 7, 6, 4};
     for (int i = 0; i < 7; i++) {
-        expected.push_back("key " + std::to_string(order[i]) + " count " + std::to_string(6 - i) + " remove 1");
+        expected.push_back("key " + std::to_string(order[i]) + " count " + std::to_string(6 - i) +
+                           " remove 1");
         expected.push_back("value " + std::to_string(order[i] * 10));
     }
     EXPECT_EQ(gClear.events, expected);
@@ -620,16 +645,27 @@ TEST_F(Map, EveryInsertCallClearsTheCache) {
     zrelement element = {};
     struct Case {
         const char *what;
-        int target;  // 0 elements, 1 small, 2 large
+        int target; // 0 elements, 1 small, 2 large
         void (*insert)(zrelementmap *, zru32map *, zru64map *, zrelement *);
     } cases[] = {
-        {"find-or-insert", 0, [](zrelementmap *m, zru32map *, zru64map *, zrelement *) { Put(m, Flt(1.0)); }},
+        {"find-or-insert", 0,
+         [](zrelementmap *m, zru32map *, zru64map *, zrelement *) { Put(m, Flt(1.0)); }},
         {"insert-copy", 0,
-         [](zrelementmap *m, zru32map *, zru64map *, zrelement *e) { ZR_MapElemInsertCopy(m, Int(2), e); }},
-        {"u32 insert", 1, [](zrelementmap *, zru32map *m, zru64map *, zrelement *) { ZR_MapU32Insert(m, Int(3), 1); }},
+         [](zrelementmap *m, zru32map *, zru64map *, zrelement *e) {
+             ZR_MapElemInsertCopy(m, Int(2), e);
+         }},
+        {"u32 insert", 1,
+         [](zrelementmap *, zru32map *m, zru64map *, zrelement *) {
+             ZR_MapU32Insert(m, Int(3), 1);
+         }},
         {"u32 insert key", 1,
-         [](zrelementmap *, zru32map *m, zru64map *, zrelement *) { ZR_MapU32InsertKey(m, Int(0)); }},
-        {"u64 insert", 2, [](zrelementmap *, zru32map *, zru64map *m, zrelement *) { ZR_MapU64Insert(m, Int(1), 1); }},
+         [](zrelementmap *, zru32map *m, zru64map *, zrelement *) {
+             ZR_MapU32InsertKey(m, Int(0));
+         }},
+        {"u64 insert", 2,
+         [](zrelementmap *, zru32map *, zru64map *m, zrelement *) {
+             ZR_MapU64Insert(m, Int(1), 1);
+         }},
     };
     for (const Case &c : cases) {
         ASSERT_NE(ZR_MapNodeAtPos(&elements, 2), nullptr);
@@ -641,7 +677,8 @@ TEST_F(Map, EveryInsertCallClearsTheCache) {
                            large.cursorNode == nullptr && large.cursorPos == 0};
         for (int i = 0; i < 3; i++)
             EXPECT_EQ(cleared[i], i == c.target) << c.what << ", map " << i;
-        EXPECT_EQ(elements.count + small.count + large.count, 12u) << c.what << ": the keys existed";
+        EXPECT_EQ(elements.count + small.count + large.count, 12u)
+            << c.what << ": the keys existed";
     }
     // Finds and absent removals leave the cache alone.
     zrmapnode<zrelement> *cursor = ZR_MapNodeAtPos(&elements, 1);
@@ -690,8 +727,12 @@ struct removedrecord {
 };
 removedrecord gRemoved;
 
-void RemovedKey(void *address) { gRemoved.keys.push_back(*static_cast<zrvalue *>(address)); }
-void RemovedElement(void *address) { gRemoved.values.push_back(static_cast<zrelement *>(address)->value); }
+void RemovedKey(void *address) {
+    gRemoved.keys.push_back(*static_cast<zrvalue *>(address));
+}
+void RemovedElement(void *address) {
+    gRemoved.values.push_back(static_cast<zrelement *>(address)->value);
+}
 
 TEST_F(Map, ElementMapMatchesModel) {
     std::mt19937_64 rng(20240611);
@@ -761,7 +802,8 @@ TEST_F(Map, ElementMapMatchesModel) {
                 EXPECT_TRUE(gRemoved.keys.empty() && gRemoved.values.empty());
             }
         } else if (dice < 85) {
-            EXPECT_EQ(ZR_MapElemFind(&map, key), found != model.end() ? found->second.payload : nullptr);
+            EXPECT_EQ(ZR_MapElemFind(&map, key),
+                      found != model.end() ? found->second.payload : nullptr);
         } else {
             int64_t count = int64_t(model.size());
             int64_t n = int64_t(rng() % uint64_t(count + 2)) - 1;
@@ -796,12 +838,17 @@ TEST_F(Map, ElementMapMatchesModel) {
 uint32_t *NumberInsert(zru32map *map, zrvalue key, uint64_t value) {
     return value == 0 ? ZR_MapU32InsertKey(map, key) : ZR_MapU32Insert(map, key, uint32_t(value));
 }
-uint64_t *NumberInsert(zru64map *map, zrvalue key, uint64_t value) { return ZR_MapU64Insert(map, key, value); }
-int NumberRemove(zru32map *map, zrvalue key) { return ZR_MapU32Remove(map, key, RemovedKey, nullptr); }
-int NumberRemove(zru64map *map, zrvalue key) { return ZR_MapU64Remove(map, key, RemovedKey, nullptr); }
+uint64_t *NumberInsert(zru64map *map, zrvalue key, uint64_t value) {
+    return ZR_MapU64Insert(map, key, value);
+}
+int NumberRemove(zru32map *map, zrvalue key) {
+    return ZR_MapU32Remove(map, key, RemovedKey, nullptr);
+}
+int NumberRemove(zru64map *map, zrvalue key) {
+    return ZR_MapU64Remove(map, key, RemovedKey, nullptr);
+}
 
-template <typename P>
-void NumberMapMatchesModel(uint64_t seed) {
+template <typename P> void NumberMapMatchesModel(uint64_t seed) {
     std::mt19937_64 rng(seed);
     std::vector<zrvalue> pool = KeyPool();
     zrmap<P> map = {};
@@ -845,8 +892,12 @@ void NumberMapMatchesModel(uint64_t seed) {
     ZR_MapClear(&map, nullptr, nullptr);
 }
 
-TEST_F(Map, U32MapMatchesModel) { NumberMapMatchesModel<uint32_t>(77); }
-TEST_F(Map, U64MapMatchesModel) { NumberMapMatchesModel<uint64_t>(78); }
+TEST_F(Map, U32MapMatchesModel) {
+    NumberMapMatchesModel<uint32_t>(77);
+}
+TEST_F(Map, U64MapMatchesModel) {
+    NumberMapMatchesModel<uint64_t>(78);
+}
 
 // ---------------------------------------------------------------------------
 // Callbacks that touch their own map (debug builds only)
@@ -854,8 +905,12 @@ TEST_F(Map, U64MapMatchesModel) { NumberMapMatchesModel<uint64_t>(78); }
 
 #ifndef NDEBUG
 zrelementmap *gReentered;
-void InsertFromCallback(void *) { Put(gReentered, Int(99)); }
-void RemoveFromCallback(void *) { ZR_MapElemRemove(gReentered, Int(2), nullptr, nullptr); }
+void InsertFromCallback(void *) {
+    Put(gReentered, Int(99));
+}
+void RemoveFromCallback(void *) {
+    ZR_MapElemRemove(gReentered, Int(2), nullptr, nullptr);
+}
 #endif
 
 TEST(MapDeathTest, CallbacksMustLeaveTheirMapAlone) {
@@ -875,4 +930,4 @@ TEST(MapDeathTest, CallbacksMustLeaveTheirMapAlone) {
 #endif
 }
 
-}  // namespace
+} // namespace

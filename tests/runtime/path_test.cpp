@@ -10,18 +10,20 @@
 
 namespace {
 
-int64_t At(const char *result, const char *text) { return result ? result - text : -1; }
+int64_t At(const char *result, const char *text) {
+    return result ? result - text : -1;
+}
 
 TEST(PathParts, FileNameExtensionAndSearchedLength) {
     struct Row {
         const char *name;
         uint64_t searched;
-        const char *fileName;   // expected text from the file-name part on
-        const char *extension;  // null: none
+        const char *fileName;  // expected text from the file-name part on
+        const char *extension; // null: none
     } rows[] = {
-        {"dir/sub\\file", 12, "sub\\file", nullptr},  // '/' wins over a later '\'
+        {"dir/sub\\file", 12, "sub\\file", nullptr}, // '/' wins over a later '\'
         {"scheme://server/dir/a.php?x=1/2", 25, "a.php?x=1/2", ".php?x=1/2"},
-        {"dir/a?b", 7, "a?b", nullptr},  // no "://": '?' is a character
+        {"dir/a?b", 7, "a?b", nullptr}, // no "://": '?' is a character
         {"C:name.ext", 10, "name.ext", ".ext"},
         {"name", 4, "name", nullptr},
         {"dir.d\\name", 10, "name", nullptr},
@@ -30,7 +32,7 @@ TEST(PathParts, FileNameExtensionAndSearchedLength) {
         {"dir\\sub/file.x", 14, "file.x", ".x"},
         {"C:\\w\\", 5, "", nullptr},
         {"http://h/p?q", 10, "p?q", nullptr},
-        {"http://h/f.zip?v=1.2", 14, "f.zip?v=1.2", ".2"},  // a '.' in the query counts
+        {"http://h/f.zip?v=1.2", 14, "f.zip?v=1.2", ".2"}, // a '.' in the query counts
         {"a://b", 5, "b", nullptr},
         {"", 0, "", nullptr},
     };
@@ -75,13 +77,13 @@ TEST(PathNormalize, FoldsDotSteps) {
         {"a\\..\\..\\b", "\\b"},
         {"x\\.\\y\\..\\z", "x\\z"},
         {"\\..\\z", "\\z"},
-        {"C:\\..\\x", "\\x"},  // climbs over the drive
+        {"C:\\..\\x", "\\x"}, // climbs over the drive
         {"C:\\w\\sub\\..\\demo.zrs", "C:\\w\\demo.zrs"},
         {"a\\b\\c\\..\\..\\d", "a\\d"},
         {"a\\.\\.\\b", "a\\b"},
         {"\\.\\", "\\"},
         {"a\\.\\..\\b", "\\b"},
-        {"a/./b/../c", "a/./b/../c"},  // forward slashes stay
+        {"a/./b/../c", "a/./b/../c"}, // forward slashes stay
         {"..\\x", "..\\x"},
         {"a\\b\\..", "a\\b\\.."},
         {"a\\...\\b", "a\\...\\b"},
@@ -110,4 +112,4 @@ TEST(PathNormalize, FoldsDotSteps) {
     }
 }
 
-}  // namespace
+} // namespace

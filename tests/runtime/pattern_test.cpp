@@ -13,7 +13,7 @@ TEST(Wildcard, MatchTable) {
         const char *pattern, *text;
         bool prefixOk, escapes;
         bool match;
-        int end;  // offset written to endOut, or kUnwritten
+        int end; // offset written to endOut, or kUnwritten
     } rows[] = {
         {"*.TXT", "a.txt", false, false, true, 5},
         {"a?c", "abc", false, false, true, 3},
@@ -21,19 +21,19 @@ TEST(Wildcard, MatchTable) {
         {"id#", "id12", false, false, true, 4},
         {"id#", "id", false, false, false, kUnwritten},
         {"id#", "idx", false, false, false, kUnwritten},
-        {"#5", "125", false, false, false, kUnwritten},  // the digit run is not given back
+        {"#5", "125", false, false, false, kUnwritten}, // the digit run is not given back
         {"#-#", "12-345", false, false, true, 6},
         {"a\\*", "a*", false, true, true, 2},
         {"a\\*", "ab", false, true, false, kUnwritten},
-        {"a\\*", "a\\xyz", false, false, true, kUnwritten},  // no escapes: a star
+        {"a\\*", "a\\xyz", false, false, true, kUnwritten}, // no escapes: a star
         {"a\\?", "a?", false, true, true, 2},
         {"\\#", "#", false, true, true, 1},
         {"\\#", "5", false, true, false, kUnwritten},
         {"a\\\\", "a\\", false, true, true, 2},
-        {"a\\b", "a\\b", false, true, true, 3},  // backslash before another byte
-        {"a\\", "a\\", false, true, true, 2},    // backslash at the pattern end
+        {"a\\b", "a\\b", false, true, true, 3}, // backslash before another byte
+        {"a\\", "a\\", false, true, true, 2},   // backslash at the pattern end
         {"abc*", "abc", false, false, true, 3},
-        {"a*", "abc", false, false, true, kUnwritten},  // a final star ends at once
+        {"a*", "abc", false, false, true, kUnwritten}, // a final star ends at once
         {"*", "abc", false, false, true, 0},
         {"*", "", false, false, true, 0},
         {"*c", "abc", false, false, true, 3},
@@ -47,19 +47,22 @@ TEST(Wildcard, MatchTable) {
         {"ab", "abc", true, false, true, 2},
         {"a#", "a12b", true, false, true, 3},
         {"*b", "abc", true, false, true, 2},
-        {"a\xC9", "a\xE9", false, false, false, kUnwritten},  // ASCII letters only fold
+        {"a\xC9", "a\xE9", false, false, false, kUnwritten}, // ASCII letters only fold
     };
     const char sentinel[] = "unwritten";
     for (const Row &row : rows) {
-        SCOPED_TRACE(testing::Message() << row.pattern << " on " << row.text << (row.prefixOk ? " prefix" : "")
-                                        << (row.escapes ? " escapes" : ""));
+        SCOPED_TRACE(testing::Message()
+                     << row.pattern << " on " << row.text << (row.prefixOk ? " prefix" : "")
+                     << (row.escapes ? " escapes" : ""));
         const char *end = sentinel;
-        EXPECT_EQ(ZR_WildcardCompare(row.pattern, row.text, row.prefixOk, row.escapes, &end), row.match);
+        EXPECT_EQ(ZR_WildcardCompare(row.pattern, row.text, row.prefixOk, row.escapes, &end),
+                  row.match);
         if (row.end == kUnwritten)
             EXPECT_EQ(end, sentinel);
         else
             EXPECT_EQ(end, row.text + row.end);
-        EXPECT_EQ(ZR_WildcardCompare(row.pattern, row.text, row.prefixOk, row.escapes, nullptr), row.match);
+        EXPECT_EQ(ZR_WildcardCompare(row.pattern, row.text, row.prefixOk, row.escapes, nullptr),
+                  row.match);
     }
 }
 
@@ -117,8 +120,10 @@ TEST(NameTable, Finds) {
     using Fn = int64_t (*)(const zrnametable, int64_t, const char *);
     const char *names[] = {nullptr, "alpha", "dup", "Beta", "gamma", "dup", ""};
     const char *withNull[] = {nullptr, "a", nullptr, "b"};
-    const char *accented[] = {nullptr, "\xE9" "cole"};
-    const char *accentedUpper[] = {nullptr, "\xC9" "cole"};
+    const char *accented[] = {nullptr, "\xE9"
+                                       "cole"};
+    const char *accentedUpper[] = {nullptr, "\xC9"
+                                            "cole"};
     std::string longName(300, 'N');
     std::string kept(255, 'n');
     const char *longNames[] = {nullptr, longName.c_str(), kept.c_str()};
@@ -135,11 +140,11 @@ TEST(NameTable, Finds) {
         {"Find", ZR_NameTableFind, names, 0, "alpha", 0},
         {"Find", ZR_NameTableFind, names, -4, "alpha", 0},
         {"Find", ZR_NameTableFind, names, 7, "alpha", 1},
-        {"Find", ZR_NameTableFind, names, 7, "dup", 2},  // the lower slot
+        {"Find", ZR_NameTableFind, names, 7, "dup", 2}, // the lower slot
         {"Find", ZR_NameTableFind, names, 7, "beta", 0},
-        {"Find", ZR_NameTableFind, names, 4, "gamma", 0},  // beyond n
+        {"Find", ZR_NameTableFind, names, 4, "gamma", 0}, // beyond n
         {"Find", ZR_NameTableFind, names, 7, "", 6},
-        {"Find", ZR_NameTableFind, withNull, 4, nullptr, 2},  // a null name matches a null slot
+        {"Find", ZR_NameTableFind, withNull, 4, nullptr, 2}, // a null name matches a null slot
         {"Find", ZR_NameTableFind, withNull, 4, "b", 3},
         {"NoCase", ZR_NameTableFindNoCase, names, 7, "BETA", 3},
         {"NoCase", ZR_NameTableFindNoCase, names, 7, "DUP", 2},
@@ -147,17 +152,24 @@ TEST(NameTable, Finds) {
         {"NoCase", ZR_NameTableFindNoCase, withNull, 4, nullptr, 2},
         {"Lower", ZR_NameTableFindLower, names, 7, "BETA", 3},
         {"Lower", ZR_NameTableFindLower, names, 7, "Gamma", 4},
-        {"Lower", ZR_NameTableFindLower, names, 7, nullptr, 6},  // null becomes ""
+        {"Lower", ZR_NameTableFindLower, names, 7, nullptr, 6}, // null becomes ""
         {"Lower", ZR_NameTableFindLower, names, 1, "alpha", 0},
-        {"Lower", ZR_NameTableFindLower, accented, 2, "\xC9" "COLE", 1},  // the code page folds C9
-        {"Lower", ZR_NameTableFindLower, accentedUpper, 2, "\xE9" "cole", 0},
-        {"Lower", ZR_NameTableFindLower, longNames, 3, longName.c_str(), 2},  // 255 bytes kept
+        {"Lower", ZR_NameTableFindLower, accented, 2,
+         "\xC9"
+         "COLE",
+         1}, // the code page folds C9
+        {"Lower", ZR_NameTableFindLower, accentedUpper, 2,
+         "\xE9"
+         "cole",
+         0},
+        {"Lower", ZR_NameTableFindLower, longNames, 3, longName.c_str(), 2}, // 255 bytes kept
     };
     for (const Row &row : rows) {
-        SCOPED_TRACE(testing::Message() << row.fn << " " << (row.name ? std::string(row.name).substr(0, 20) : "(null)")
-                                        << " n " << row.n);
+        SCOPED_TRACE(testing::Message()
+                     << row.fn << " " << (row.name ? std::string(row.name).substr(0, 20) : "(null)")
+                     << " n " << row.n);
         EXPECT_EQ(row.call(const_cast<char **>(row.table), row.n, row.name), row.slot);
     }
 }
 
-}  // namespace
+} // namespace

@@ -75,8 +75,8 @@ TEST_F(Spread, EvaluateCommandRows) {
     } rows[] = {
         {"mode 0 spreads the array", "a b |", [](zrinstance *i) { ZR_ArgsEvaluate(i, 0); },
          "10 20 5", 0},
-        {"mode 1 keeps it whole", "a b |", [](zrinstance *i) { ZR_ArgsEvaluate(i, 1); },
-         "ARRAY 5", 0},
+        {"mode 1 keeps it whole", "a b |", [](zrinstance *i) { ZR_ArgsEvaluate(i, 1); }, "ARRAY 5",
+         0},
         {"timer in milliseconds", "t |", [](zrinstance *i) { ZR_ArgsEvaluate(i, 0); }, "1500", 1},
         {"no arguments", "|", [](zrinstance *i) { ZR_ArgsEvaluate(i, 0); }, "", 0},
         {"single argument body", "a |", [](zrinstance *i) { ZR_ArgSpreadValue(i, 0); }, "10 20", 0},
@@ -116,7 +116,8 @@ TEST_F(Spread, KeysAndAttributes) {
     ZR_ArraySetValue(&named, Str("s2"), ZR_MakeInt(2));
     ZR_ArraySetAttrib(&named, Str("s2"), ZR_MakeInt(9));
     for (int i = 0; i < 3; i++)
-        ZR_ItemRelease(i == 0 ? Str("s1") : Str("s2")), ZR_ItemRelease(i == 0 ? Str("s1") : Str("s2"));
+        ZR_ItemRelease(i == 0 ? Str("s1") : Str("s2")),
+            ZR_ItemRelease(i == 0 ? Str("s1") : Str("s2"));
     SetOwned(0, "s", named);
     Set(0, "plain", ZR_MakeInt(3));
     struct Row {

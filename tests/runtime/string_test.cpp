@@ -10,7 +10,9 @@
 
 namespace {
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v) {
+    return (v > 0) - (v < 0);
+}
 
 // Offset of a result in its text, -1 for null.
 int64_t At(const void *result, const void *text) {
@@ -24,7 +26,7 @@ TEST(StringCompare, NullRulesAndOrder) {
         Fn call;
         const char *a, *b;
         int expected;
-        bool exact;  // the value itself, not only its sign
+        bool exact; // the value itself, not only its sign
     };
     Fn cmp = ZR_StrCmp;
     Fn icmp = ZR_StrICmp;
@@ -41,7 +43,7 @@ TEST(StringCompare, NullRulesAndOrder) {
         {"StrCmp", cmp, "abc", "abd", -1, false},
         {"StrCmp", cmp, "b", "a", 1, false},
         {"StrCmp", cmp, "abc", "ABC", 1, false},
-        {"StrCmp", cmp, "\xE9", "e", 1, false},  // bytes compare unsigned
+        {"StrCmp", cmp, "\xE9", "e", 1, false}, // bytes compare unsigned
         {"StrICmp", icmp, nullptr, "x", 1, true},
         {"StrICmp", icmp, "x", nullptr, 1, true},
         {"StrICmp", icmp, nullptr, nullptr, 0, true},
@@ -52,7 +54,7 @@ TEST(StringCompare, NullRulesAndOrder) {
         {"StrICmp", icmp, "_", "A", -1, false},
         {"StrICmp", icmp, "[", "a", -1, false},
         {"StrICmp", icmp, "`", "Z", -1, false},
-        {"StrICmp", icmp, "\xC9", "\xE9", -1, false},  // only ASCII folds
+        {"StrICmp", icmp, "\xC9", "\xE9", -1, false}, // only ASCII folds
         {"StrNCmp 3", ncmp3, "abcX", "abcY", 0, true},
         {"StrNCmp 3", ncmp3, "abX", "abY", -1, false},
         {"StrNCmp 3", ncmp3, nullptr, nullptr, 0, true},
@@ -83,19 +85,23 @@ TEST(StringSearch, PlainAndSafeFamilies) {
     struct Row {
         const char *fn;
         Fn call;
-        const char *text, *arg;  // arg[0] is the character for the Chr calls
+        const char *text, *arg; // arg[0] is the character for the Chr calls
         int64_t at;
     };
     Fn chr = [](const char *t, const char *a) -> const char * { return ZR_StrChr(t, a[0]); };
     Fn rchr = [](const char *t, const char *a) -> const char * { return ZR_StrRChr(t, a[0]); };
-    Fn chrSafe = [](const char *t, const char *a) -> const char * { return ZR_StrChrSafe(t, a[0]); };
-    Fn rchrSafe = [](const char *t, const char *a) -> const char * { return ZR_StrRChrSafe(t, a[0]); };
+    Fn chrSafe = [](const char *t, const char *a) -> const char * {
+        return ZR_StrChrSafe(t, a[0]);
+    };
+    Fn rchrSafe = [](const char *t, const char *a) -> const char * {
+        return ZR_StrRChrSafe(t, a[0]);
+    };
     Fn str = [](const char *t, const char *a) -> const char * { return ZR_StrStr(t, a); };
     Fn strSafe = [](const char *t, const char *a) -> const char * { return ZR_StrStrSafe(t, a); };
     const Row rows[] = {
         {"StrChr", chr, "banana", "n", 2},
         {"StrChr", chr, "banana", "x", -1},
-        {"StrChr", chr, "banana", "", 6},  // the zero byte is found at the end
+        {"StrChr", chr, "banana", "", 6}, // the zero byte is found at the end
         {"StrRChr", rchr, "banana", "a", 5},
         {"StrRChr", rchr, "banana", "x", -1},
         {"StrChrSafe", chrSafe, "banana", "n", 2},
@@ -111,8 +117,8 @@ TEST(StringSearch, PlainAndSafeFamilies) {
         {"StrStrSafe", strSafe, nullptr, nullptr, -1},
     };
     for (const Row &row : rows) {
-        SCOPED_TRACE(testing::Message() << row.fn << " " << (row.text ? row.text : "(null)") << " / "
-                                        << (row.arg ? row.arg : "(null)"));
+        SCOPED_TRACE(testing::Message() << row.fn << " " << (row.text ? row.text : "(null)")
+                                        << " / " << (row.arg ? row.arg : "(null)"));
         EXPECT_EQ(At(row.call(row.text, row.arg), row.text), row.at);
     }
     EXPECT_EQ(ZR_StrLen(nullptr), 0u);
@@ -133,14 +139,11 @@ TEST(StringCopy, CpyAndNCatNullRules) {
         bool nullDest;
         const char *src;
         uint64_t n;
-        const char *after;  // null: the call returns null
+        const char *after; // null: the call returns null
     } rows[] = {
-        {"ab", true, "x", 1, nullptr},
-        {"ab", false, nullptr, 1, nullptr},
-        {"ab", false, "cdef", 2, "abcd"},
-        {"ab", false, "cd", 10, "abcd"},
-        {"ab", false, "cd", 0, "ab"},
-        {"", false, "xyz", 3, "xyz"},
+        {"ab", true, "x", 1, nullptr},    {"ab", false, nullptr, 1, nullptr},
+        {"ab", false, "cdef", 2, "abcd"}, {"ab", false, "cd", 10, "abcd"},
+        {"ab", false, "cd", 0, "ab"},     {"", false, "xyz", 3, "xyz"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(testing::Message() << row.before << " + " << (row.src ? row.src : "(null)"));
@@ -167,23 +170,16 @@ TEST(StringCopy, CopyNAndCatNStayWithinSize) {
         int64_t size;
         const char *after;
     } rows[] = {
-        {"CopyN", "zzzz", "abc", 0, "zzzz"},
-        {"CopyN", "zzzz", "abc", -1, "zzzz"},
-        {"CopyN", "zzzz", "abc", 1, ""},
-        {"CopyN", "zzzz", "abc", 4, "abc"},  // exact fit
-        {"CopyN", "zzzz", "abcd", 4, "abc"},
-        {"CopyN", "zzzz", "ab", 8, "ab"},
-        {"CopyN", "zzzz", nullptr, 4, ""},
-        {"CatN", "ab", "cd", 0, "ab"},
-        {"CatN", "ab", "cd", -3, "ab"},
-        {"CatN", "", "cd", 1, ""},
-        {"CatN", "ab", "cd", 1, "ab"},  // a longer text is never cut
-        {"CatN", "ab", "cd", 3, "ab"},  // already fills size - 1
-        {"CatN", "ab", "cd", 5, "abcd"},  // exact fit
-        {"CatN", "ab", "cdef", 5, "abcd"},
-        {"CatN", "abcdef", "x", 4, "abcdef"},
-        {"CatN", "ab", nullptr, 8, "ab"},
-        {"CatN", "", "xyz", 8, "xyz"},
+        {"CopyN", "zzzz", "abc", 0, "zzzz"}, {"CopyN", "zzzz", "abc", -1, "zzzz"},
+        {"CopyN", "zzzz", "abc", 1, ""},     {"CopyN", "zzzz", "abc", 4, "abc"}, // exact fit
+        {"CopyN", "zzzz", "abcd", 4, "abc"}, {"CopyN", "zzzz", "ab", 8, "ab"},
+        {"CopyN", "zzzz", nullptr, 4, ""},   {"CatN", "ab", "cd", 0, "ab"},
+        {"CatN", "ab", "cd", -3, "ab"},      {"CatN", "", "cd", 1, ""},
+        {"CatN", "ab", "cd", 1, "ab"},   // a longer text is never cut
+        {"CatN", "ab", "cd", 3, "ab"},   // already fills size - 1
+        {"CatN", "ab", "cd", 5, "abcd"}, // exact fit
+        {"CatN", "ab", "cdef", 5, "abcd"},   {"CatN", "abcdef", "x", 4, "abcdef"},
+        {"CatN", "ab", nullptr, 8, "ab"},    {"CatN", "", "xyz", 8, "xyz"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(testing::Message() << row.fn << " " << row.before << " "
@@ -213,8 +209,8 @@ TEST(StringBlank, BlankSet) {
         int ch;
         bool blank;
     } rows[] = {
-        {0, true}, {26, true}, {' ', true}, {'\t', true}, {'\r', true}, {'\n', true},
-        {12, false}, {11, false}, {'a', false}, {160, false}, {-1, false}, {27, false},
+        {0, true},   {26, true},  {' ', true},  {'\t', true}, {'\r', true}, {'\n', true},
+        {12, false}, {11, false}, {'a', false}, {160, false}, {-1, false},  {27, false},
     };
     for (const Row &row : rows)
         EXPECT_EQ(ZR_IsBlankChar(row.ch), row.blank) << row.ch;
@@ -227,8 +223,8 @@ TEST(StringReverse, MemRChrOverBytesWithZeros) {
         uint64_t len;
         int64_t at;
     } rows[] = {
-        {'a', 7, 4}, {0, 7, 5}, {'c', 7, 6}, {'b', 7, 2}, {'x', 7, -1},
-        {'a', 4, 0}, {0, 2, 1}, {'a', 0, -1}, {'a' + 256, 7, 4},  // the byte value counts
+        {'a', 7, 4}, {0, 7, 5}, {'c', 7, 6},  {'b', 7, 2},       {'x', 7, -1},
+        {'a', 4, 0}, {0, 2, 1}, {'a', 0, -1}, {'a' + 256, 7, 4}, // the byte value counts
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(testing::Message() << row.ch << " in " << row.len);
@@ -245,8 +241,8 @@ TEST(StringReverse, MemRStrOverBytesWithZeros) {
         uint64_t len;
         int64_t at;
     } rows[] = {
-        {"ab", 7, 3}, {"a", 7, 6}, {"ab", 5, 3}, {"ab", 4, 0},
-        {"b", 2, 1}, {"ab", 1, -1}, {"zz", 7, -1}, {"", 7, 0}, {"", 0, 0}, {"a", 0, -1},
+        {"ab", 7, 3},  {"a", 7, 6},   {"ab", 5, 3}, {"ab", 4, 0}, {"b", 2, 1},
+        {"ab", 1, -1}, {"zz", 7, -1}, {"", 7, 0},   {"", 0, 0},   {"a", 0, -1},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(testing::Message() << row.sub << " in " << row.len);
@@ -263,20 +259,13 @@ TEST(StringReverse, StrRStrStrRStrIStrStrI) {
         int64_t at;
     };
     const Row rows[] = {
-        {"StrRStr", ZR_StrRStr, "abcabc", "bc", 4},
-        {"StrRStr", ZR_StrRStr, "aaa", "aa", 1},
-        {"StrRStr", ZR_StrRStr, "abc", "", 0},
-        {"StrRStr", ZR_StrRStr, "ab", "abc", -1},
-        {"StrRStr", ZR_StrRStr, "abc", "x", -1},
-        {"StrRStr", ZR_StrRStr, "abcABC", "bc", 1},
-        {"StrRStrI", ZR_StrRStrI, "abcABC", "bc", 4},
-        {"StrRStrI", ZR_StrRStrI, "xAbC", "abc", 1},
-        {"StrRStrI", ZR_StrRStrI, "", "", 0},
-        {"StrRStrI", ZR_StrRStrI, "a", "ab", -1},
-        {"StrStrI", ZR_StrStrI, "xABcabc", "abc", 1},
-        {"StrStrI", ZR_StrStrI, "abc", "", 0},
-        {"StrStrI", ZR_StrStrI, "abc", "abcd", -1},
-        {"StrStrI", ZR_StrStrI, "ab_", "B_", 1},
+        {"StrRStr", ZR_StrRStr, "abcabc", "bc", 4},    {"StrRStr", ZR_StrRStr, "aaa", "aa", 1},
+        {"StrRStr", ZR_StrRStr, "abc", "", 0},         {"StrRStr", ZR_StrRStr, "ab", "abc", -1},
+        {"StrRStr", ZR_StrRStr, "abc", "x", -1},       {"StrRStr", ZR_StrRStr, "abcABC", "bc", 1},
+        {"StrRStrI", ZR_StrRStrI, "abcABC", "bc", 4},  {"StrRStrI", ZR_StrRStrI, "xAbC", "abc", 1},
+        {"StrRStrI", ZR_StrRStrI, "", "", 0},          {"StrRStrI", ZR_StrRStrI, "a", "ab", -1},
+        {"StrStrI", ZR_StrStrI, "xABcabc", "abc", 1},  {"StrStrI", ZR_StrStrI, "abc", "", 0},
+        {"StrStrI", ZR_StrStrI, "abc", "abcd", -1},    {"StrStrI", ZR_StrStrI, "ab_", "B_", 1},
         {"StrStrI", ZR_StrStrI, "ab\xC9", "\xE9", -1},
     };
     for (const Row &row : rows) {
@@ -285,4 +274,4 @@ TEST(StringReverse, StrRStrStrRStrIStrStrI) {
     }
 }
 
-}  // namespace
+} // namespace

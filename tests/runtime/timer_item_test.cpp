@@ -21,7 +21,7 @@ class TimerItem : public ItemStoreTest {
         fake_.local.wDay = 15;
         fake_.utc = fake_.local;
         PlatformSetFakeClock(&fake_);
-        ZR_ClockNow();  // spends the start-up flag
+        ZR_ClockNow(); // spends the start-up flag
         ZR_ClockInit();
     }
     void TearDown() override {
@@ -43,7 +43,7 @@ TEST_F(TimerItem, ReadsItsDurationThroughTheStore) {
     EXPECT_TRUE(ZR_IsTimer(timer));
     ASSERT_EQ(ZR_TimerData(timer), reinterpret_cast<zrtimer *>(ZR_ItemData(timer)));
     EXPECT_EQ(ZR_FixedToMs(int64_t(ZR_TimerValue(timer)), 0), 5000);
-    fake_.counter += 250000000;  // a quarter of a second later
+    fake_.counter += 250000000; // a quarter of a second later
     EXPECT_EQ(ZR_FixedToMs(int64_t(ZR_TimerValue(timer)), 0), 5250);
     ZR_ItemRelease(timer);
 }
@@ -71,4 +71,4 @@ TEST_F(TimerItem, OtherValuesAreNoTimers) {
     ZR_ItemRelease(text);
 }
 
-}  // namespace
+} // namespace

@@ -168,7 +168,7 @@ TEST_F(Variables, WalkWhoseTargetGoesWithTheReferenceFindsNothing) {
     zrvalue reference = Reference(d, {ZR_MakeInt(1), ZR_MakeInt(2)});
     zrvalue *holder = &ZR_ArraySetValue(&d, ZR_MakeInt(1), reference)->value;
     ZR_ItemRelease(reference);
-    ZR_ItemRelease(d);  // d now lives through the reference in its own element
+    ZR_ItemRelease(d); // d now lives through the reference in its own element
     EXPECT_EQ(ZR_ArrayIndexResolve(&inst, holder, 1, ZR_VAR_BUDGET), nullptr);
 }
 
@@ -267,9 +267,9 @@ TEST_F(Variables, EnvironmentRules) {
         const char *value; // NULL: the null handle and -6
         size_t length;
     } rows[] = {
-        {n255, "long-name", 9}, {n256, nullptr, 0},      {"", nullptr, 0},
-        {"ZR_T_EMPTY", nullptr, 0}, {"zr_t", "case", 4}, {"ZR_T=case", nullptr, 0},
-        {"ZR_T_BIG1", "", 32765}, {"ZR_T_BIG2", nullptr, 0}, {"ZR_T_ABSENT", nullptr, 0},
+        {n255, "long-name", 9},     {n256, nullptr, 0},        {"", nullptr, 0},
+        {"ZR_T_EMPTY", nullptr, 0}, {"zr_t", "case", 4},       {"ZR_T=case", nullptr, 0},
+        {"ZR_T_BIG1", "", 32765},   {"ZR_T_BIG2", nullptr, 0}, {"ZR_T_ABSENT", nullptr, 0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name.substr(0, 12));
@@ -289,7 +289,8 @@ TEST_F(Variables, EnvironmentRules) {
         }
         EXPECT_EQ(ZR_EnvVarGet(&inst, row.name.c_str(), 0) == ZR_NULL_HANDLE, row.value == nullptr);
     }
-    for (const char *name : {n255.c_str(), n256.c_str(), "ZR_T_EMPTY", "ZR_T", "ZR_T_BIG1", "ZR_T_BIG2"})
+    for (const char *name :
+         {n255.c_str(), n256.c_str(), "ZR_T_EMPTY", "ZR_T", "ZR_T_BIG1", "ZR_T_BIG2"})
         unsetenv(name);
 }
 
@@ -310,8 +311,8 @@ TEST_F(Variables, EnvironmentAgreesWithPrintenv) {
 
 TEST_F(Variables, PointerText) {
     long page = sysconf(_SC_PAGESIZE);
-    char *area = static_cast<char *>(
-        mmap(nullptr, size_t(page) * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    char *area = static_cast<char *>(mmap(nullptr, size_t(page) * 2, PROT_READ | PROT_WRITE,
+                                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(area, MAP_FAILED);
     ASSERT_EQ(mprotect(area + page, size_t(page), PROT_NONE), 0);
     strcpy(area, "hello");

@@ -30,9 +30,9 @@ bool CopyExecutable(const std::string &from, const std::string &to) {
 } // namespace
 
 std::vector<std::string> PlayerLibraryNames() {
-    return {"libcmt.lib",   "oldnames.lib", "kernel32.lib", "gdi32.lib",   "comdlg32.lib",
-            "advapi32.lib", "shell32.lib",  "winmm.lib",    "user32.lib",  "version.lib",
-            "wsock32.lib",  "msimg32.lib",  "uuid.lib",     "winspool.lib", "ole32.lib",
+    return {"libcmt.lib",   "oldnames.lib", "kernel32.lib", "gdi32.lib",     "comdlg32.lib",
+            "advapi32.lib", "shell32.lib",  "winmm.lib",    "user32.lib",    "version.lib",
+            "wsock32.lib",  "msimg32.lib",  "uuid.lib",     "winspool.lib",  "ole32.lib",
             "oleaut32.lib", "odbc32.lib",   "odbccp32.lib", "Tolvane32.lib", "zlib.lib",
             "RSA.lib"};
 }
@@ -73,8 +73,8 @@ std::string BuildPlayerFolder(const std::string &cRoot, const zrplayerfolder &la
             return "";
     }
     if (layout.standIns) {
-        for (const auto &tool : {std::make_pair("ml", ZR_STANDIN_ML),
-                                 std::make_pair("link", ZR_STANDIN_LINK)}) {
+        for (const auto &tool :
+             {std::make_pair("ml", ZR_STANDIN_ML), std::make_pair("link", ZR_STANDIN_LINK)}) {
             bool omitted = false;
             for (const std::string &name : layout.omit)
                 omitted = omitted || name == tool.first;

@@ -15,7 +15,7 @@ int RemoveEntry(const char *path, const struct stat *, int, struct FTW *) {
     return remove(path);
 }
 
-}  // namespace
+} // namespace
 
 void RemoveTree(const std::string &path) {
     nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);

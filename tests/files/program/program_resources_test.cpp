@@ -66,14 +66,10 @@ TEST_F(ProgramOpenTest, EmptyModuleOpensTheProgramsResources) {
         const char *expected; // null: no FILE
     };
     const Row rows[] = {
-        {"resource:", "qm-data"},
-        {"resource:::BITMAP", "bm-empty"},
-        {"resource::#7", "seven"},
-        {"resource:::#2", "bm-empty"},
-        {"resource::LOGO:PNG", "png-1"},
-        {"resource::LOGO:ICON", "icon-1"},
-        {"resource::NONE", nullptr},
-        {"resource:::GIF", nullptr},
+        {"resource:", "qm-data"},        {"resource:::BITMAP", "bm-empty"},
+        {"resource::#7", "seven"},       {"resource:::#2", "bm-empty"},
+        {"resource::LOGO:PNG", "png-1"}, {"resource::LOGO:ICON", "icon-1"},
+        {"resource::NONE", nullptr},     {"resource:::GIF", nullptr},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -97,13 +93,15 @@ TEST_F(ProgramOpenTest, EmptyModuleOpensTheProgramsResources) {
     // The checked open lower-cases the whole name: text names still match,
     // but "icon" is text and no longer type 3.
     uint32_t code = 0;
-    zrvalue file = ZR_FileOpenChecked(nullptr, "resource::LOGO:PNG", nullptr, ZR_FileKindData, &code);
+    zrvalue file =
+        ZR_FileOpenChecked(nullptr, "resource::LOGO:PNG", nullptr, ZR_FileKindData, &code);
     ASSERT_TRUE(ZR_IsFileItem(file));
     EXPECT_EQ(ReadAllFrom(file), "png-1");
     ZR_FileClose(file);
     ZR_ItemRelease(file);
     code = 0;
-    EXPECT_EQ(ZR_FileOpenChecked(nullptr, "resource::LOGO:ICON", nullptr, ZR_FileKindData, &code), 0u);
+    EXPECT_EQ(ZR_FileOpenChecked(nullptr, "resource::LOGO:ICON", nullptr, ZR_FileKindData, &code),
+              0u);
     EXPECT_EQ(code, 9u);
 }
 
@@ -160,8 +158,19 @@ TEST(ProgramVersionTest, BlockForTheProgramUnderAnotherName) {
     ASSERT_EQ(length, 52u);
     uint32_t fixed[13];
     memcpy(fixed, value, sizeof fixed);
-    const uint32_t expected[13] = {0xFEEF04BDu, 0x00010000u, 0x00050002u, 0x001F0007u,
-                                   0x00050002u, 0x001F0007u, 0, 0, 0, 0, 0, 0, 0};
+    const uint32_t expected[13] = {0xFEEF04BDu,
+                                   0x00010000u,
+                                   0x00050002u,
+                                   0x001F0007u,
+                                   0x00050002u,
+                                   0x001F0007u,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0};
     for (int i = 0; i < 13; ++i)
         EXPECT_EQ(fixed[i], expected[i]) << i;
 }
