@@ -1,12 +1,13 @@
 # Front for the CMake build. `make demo`, `make test` and `make bench` first
 # install any missing Debian package from the one list below.
 PACKAGES := make cmake g++ clang pkg-config zlib1g-dev libpcre2-dev libgtest-dev \
-            libbenchmark-dev python3 valgrind openssl xxd binutils lua5.4 libdeflate-dev time
+            libbenchmark-dev python3 valgrind openssl xxd binutils lua5.4 libdeflate-dev time \
+            clang-format
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build demo test bench bench-smoke asan fuzz clean
+.PHONY: setup configure build demo test bench bench-smoke format-check asan fuzz clean
 
 setup:
 	@missing=""; for p in $(PACKAGES); do \
@@ -50,6 +51,11 @@ bench-smoke: build
 	$(BUILD)/bench/zrbench --benchmark_min_time=0.01 '--benchmark_filter=-/1000000$$'
 	python3 bench/compile_vs_luac.py $(BUILD)/zrcomp $(BUILD)/bench/zrgensource 1
 	python3 bench/crypto_vs_openssl.py --smoke $(BUILD)/bench/zrcryptobench
+
+# Every C++ source as the project's clang-format settings write it.
+SOURCE_DIRS := bench compiler crypto files fuzz platform runtime tests tools
+format-check: setup
+	find $(SOURCE_DIRS) -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run -Werror
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:
