@@ -33,6 +33,9 @@ extern const zrcasetables kPlatformCase;
 // A copy of text folded through the lower table.
 std::string PlatformFoldLower(const std::string &text);
 
+// The Windows-1252 byte of one UTF-16 unit, or -1 when the code page has none.
+int PlatformNarrowUnit1252(WCHAR unit);
+
 // Zero-terminated UTF-16 text in Windows-1252; false when a unit has no byte
 // in the code page.
 bool PlatformNarrow1252(const WCHAR *text, std::string *out);

@@ -162,7 +162,10 @@ bool EntryMatches(const zrmodule &m, uint32_t nameField, const zrresourcekey &ke
     for (uint16_t i = 0; i < length; ++i) {
         uint16_t unit = 0;
         Read16(m.bytes, m.treeOffset + at + 2 + 2 * uint64_t(i), &unit);
-        if (unit > 0xFF || kPlatformCase.lower[unit] != static_cast<unsigned char>(key.text[i]))
+        // The stored name is UTF-16: it is compared in the code page that
+        // the asked-for name is written in.
+        int byte = PlatformNarrowUnit1252(unit);
+        if (byte < 0 || kPlatformCase.lower[byte] != static_cast<unsigned char>(key.text[i]))
             return false;
     }
     return true;

@@ -144,21 +144,19 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, L
     return static_cast<int>(count);
 }
 
+int PlatformNarrowUnit1252(WCHAR unit) {
+    if (unit < 0x80 || (unit >= 0xA0 && unit < 0x100))
+        return unit;
+    for (int i = 0; i < 32; ++i)
+        if (kWindows1252High[i] == unit)
+            return 0x80 + i;
+    return -1;
+}
+
 bool PlatformNarrow1252(const WCHAR *text, std::string *out) {
     out->clear();
     for (; *text; ++text) {
-        WCHAR unit = *text;
-        int byte = -1;
-        if (unit < 0x80 || (unit >= 0xA0 && unit < 0x100)) {
-            byte = unit;
-        } else {
-            for (int i = 0; i < 32; ++i) {
-                if (kWindows1252High[i] == unit) {
-                    byte = 0x80 + i;
-                    break;
-                }
-            }
-        }
+        int byte = PlatformNarrowUnit1252(*text);
         if (byte < 0)
             return false;
         out->push_back(static_cast<char>(byte));

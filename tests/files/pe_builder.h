@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-// A type or name: text when non-empty, else the number.
+// A type or name: text (UTF-8) when non-empty, else the number.
 struct PeKey {
     std::string text;
     uint16_t id;
@@ -34,6 +34,30 @@ inline void PePut16(std::vector<uint8_t> &b, size_t at, uint16_t v) {
 
 inline void PePut32(std::vector<uint8_t> &b, size_t at, uint32_t v) {
     memcpy(b.data() + at, &v, 4);
+}
+
+// The UTF-16 units of UTF-8 text of the Basic Multilingual Plane (names are
+// written in UTF-8 by the tests, stored in UTF-16 as a resource compiler
+// stores them).
+inline std::vector<uint16_t> PeUnitsOfUtf8(const std::string &text) {
+    std::vector<uint16_t> units;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = uint8_t(text[i]);
+        if (c < 0x80) {
+            units.push_back(c);
+            i += 1;
+        } else if (c < 0xE0 && i + 1 < text.size()) {
+            units.push_back(uint16_t((c & 0x1F) << 6 | (uint8_t(text[i + 1]) & 0x3F)));
+            i += 2;
+        } else if (i + 2 < text.size()) {
+            units.push_back(uint16_t((c & 0x0F) << 12 | (uint8_t(text[i + 1]) & 0x3F) << 6 |
+                                     (uint8_t(text[i + 2]) & 0x3F)));
+            i += 3;
+        } else {
+            break;
+        }
+    }
+    return units;
 }
 
 // Types and names are given in the order the tree lists them (named
@@ -69,11 +93,12 @@ inline std::vector<uint8_t> BuildPe(const std::vector<PeResource> &resources,
     }
     std::vector<uint8_t> r(size, 0);
     auto addString = [&r](const std::string &text) {
+        std::vector<uint16_t> units = PeUnitsOfUtf8(text);
         size_t at = r.size();
-        r.resize(at + 2 + 2 * text.size(), 0);
-        PePut16(r, at, uint16_t(text.size()));
-        for (size_t i = 0; i < text.size(); ++i)
-            PePut16(r, at + 2 + 2 * i, uint8_t(text[i]));
+        r.resize(at + 2 + 2 * units.size(), 0);
+        PePut16(r, at, uint16_t(units.size()));
+        for (size_t i = 0; i < units.size(); ++i)
+            PePut16(r, at + 2 + 2 * i, units[i]);
         return uint32_t(at) | 0x80000000u;
     };
     auto nameField = [&](const PeKey &key) {

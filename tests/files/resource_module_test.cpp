@@ -121,6 +121,52 @@ TEST_F(ResourceModuleTest, OpensFindResourcesOfModuleFiles) {
     ZR_ItemRelease(file);
 }
 
+// Names are stored in UTF-16 and asked for in Windows-1252: the characters
+// that the code page puts at 0x80-0x9F are found in either case, and a C1
+// control stored in a name is no byte of the code page at all.
+TEST_F(ResourceModuleTest, NamesInTheCodePagesUpperHalf) {
+    const std::vector<PeResource> stored = {
+        {{"", 10}, {"\xC5\x92M", 0}, "oe"}, // U+0152
+        {{"", 10},
+         {"\xE2\x82\xAC"
+          "M",
+          0},
+         "euro"},                                    // U+20AC
+        {{"", 10}, {"\xC5\xB8M", 0}, "y-diaeresis"}, // U+0178
+        {{"", 10},
+         {"\xC2\x80"
+          "C",
+          0},
+         "c1"},                                  // U+0080
+        {{"", 10}, {"\xC3\x89M", 0}, "e-acute"}, // U+00C9
+    };
+    WriteBytes(Host("dir/cp.dll"), BuildPe(stored));
+    struct Row {
+        const char *name;
+        const char *expected;
+    };
+    const Row rows[] = {
+        {"\x8CM", "oe"},
+        {"\x9Cm", "oe"},
+        {"\x80M", "euro"},
+        {"\x80m", "euro"},
+        {"\x9FM", "y-diaeresis"},
+        {"\xFFm", "y-diaeresis"},
+        {"\xC9M", "e-acute"},
+        {"\xE9m", "e-acute"},
+        {"\x80"
+         "C",
+         "<none>"},
+        {"\x81"
+         "C",
+         "<none>"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Lookup("cp.dll", row.name, MAKEINTRESOURCEA(10)), row.expected);
+    }
+}
+
 TEST_F(ResourceModuleTest, ModuleLoadErrors) {
     Write("dir/text.dll", "just some text, long enough to hold an e_lfanew field......");
     ASSERT_EQ(mkdir(Host("dir/folder.dll").c_str(), 0777), 0);
