@@ -174,6 +174,7 @@ int PlatformOpenFile(const char *path, bool read, bool write, DWORD disposition,
     zrhostpath target;
     if (!PlatformToHost(path, &target))
         return FailWithLastError();
+    bool folderOnly = target.folderOnly && !target.parts.empty();
 
     int access = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
     bool mayCreate =
@@ -191,6 +192,9 @@ int PlatformOpenFile(const char *path, bool read, bool write, DWORD disposition,
                 PlatformResolveExisting(target, &host);
                 return FailWithLastError();
             }
+            // "name\" never makes a file.
+            if (folderOnly)
+                return Fail(ERROR_INVALID_NAME);
             // Made by this very call: never refused, whatever the umask.
             int fd = open(host.c_str(),
                           access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | extraFlags, 0666);
@@ -208,6 +212,9 @@ int PlatformOpenFile(const char *path, bool read, bool write, DWORD disposition,
         if (stat(host.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode))
                 return Fail(ERROR_ACCESS_DENIED);
+            // Only a folder takes a trailing separator.
+            if (folderOnly)
+                return Fail(ERROR_INVALID_NAME);
             if (write && !(st.st_mode & S_IWUSR))
                 return Fail(ERROR_ACCESS_DENIED);
         }

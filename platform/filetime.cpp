@@ -93,6 +93,15 @@ bool ToTimespec(const FILETIME *t, struct timespec *out) {
     return true;
 }
 
+// Whether the stored time is the one asked for, to within the two seconds
+// of the coarsest file system a file may live on.
+bool Kept(const struct timespec &asked, const struct timespec &stored) {
+    if (asked.tv_nsec == UTIME_OMIT)
+        return true;
+    int64_t difference = int64_t(stored.tv_sec) - int64_t(asked.tv_sec);
+    return difference >= -2 && difference <= 2;
+}
+
 } // namespace
 
 BOOL FileTimeToSystemTime(const FILETIME *fileTime, LPSYSTEMTIME systemTime) {
@@ -173,8 +182,23 @@ BOOL SetFileTime(HANDLE file, const FILETIME *creation, const FILETIME *access,
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (futimens(entry.fd, times) != 0) {
+    struct stat before;
+    if (fstat(entry.fd, &before) != 0 || futimens(entry.fd, times) != 0) {
         SetLastError(PlatformErrorFromErrno(errno));
+        return FALSE;
+    }
+    // A file system keeps only the times it can hold and clamps the rest
+    // silently (ext4 holds nothing before 1901): a time that did not stay is
+    // a failure, and the file keeps the times it had.
+    struct stat after;
+    if (fstat(entry.fd, &after) != 0) {
+        SetLastError(PlatformErrorFromErrno(errno));
+        return FALSE;
+    }
+    if (!Kept(times[0], after.st_atim) || !Kept(times[1], after.st_mtim)) {
+        struct timespec old[2] = {before.st_atim, before.st_mtim};
+        futimens(entry.fd, old);
+        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     return TRUE;

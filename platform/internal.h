@@ -47,6 +47,8 @@ bool PlatformNarrow1252(const WCHAR *text, std::string *out);
 struct zrhostpath {
     std::string root;
     std::vector<std::string> parts;
+    // The program path ended in a separator: it names a folder, never a file.
+    bool folderOnly = false;
 };
 
 // "root/part/part"; parts[0, count) only when count is given.

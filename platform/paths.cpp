@@ -148,6 +148,11 @@ bool Exists(const std::string &host) {
     return lstat(host.c_str(), &st) == 0;
 }
 
+bool IsFolder(const std::string &host) {
+    struct stat st;
+    return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 } // namespace
 
 std::string PlatformJoinHost(const zrhostpath &path, size_t count) {
@@ -257,6 +262,7 @@ bool PlatformToHost(const char *path, zrhostpath *out, bool allowWildcardsInLast
         }
     }
     out->parts.clear();
+    out->folderOnly = !below.empty() && IsSeparator(below.back());
     for (size_t i = 0; i < raw.size(); ++i) {
         if (!ValidComponent(raw[i], allowWildcardsInLast && i + 1 == raw.size())) {
             SetLastError(ERROR_INVALID_NAME);
@@ -330,8 +336,14 @@ void PlatformResolve(const zrhostpath &path, std::string *host, size_t *missing)
 bool PlatformResolveExisting(const zrhostpath &path, std::string *host) {
     size_t missing;
     PlatformResolve(path, host, &missing);
-    if (missing == SIZE_MAX)
+    if (missing == SIZE_MAX) {
+        // "name\" is a folder's name only: a file there is not found.
+        if (path.folderOnly && !path.parts.empty() && !IsFolder(*host)) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return false;
+        }
         return true;
+    }
     // The drive's folder itself counts as a missing parent.
     if (path.parts.empty() || missing + 1 < path.parts.size())
         SetLastError(ERROR_PATH_NOT_FOUND);

@@ -162,6 +162,8 @@ TEST_F(FsQueryTest, GetTimeUsesTheOffsetOfTheInstant) {
     const uint16_t wide[] = {'C', ':', '\\', 'd', 'a', 't', 'a', '\\', 'a', '.', 't', 'x', 't', 0};
     EXPECT_EQ(ZR_FileGetTime(&local, nullptr, wide), 86888494068228791);
     EXPECT_EQ(ZR_FileGetTime(&local, "C:\\data\\zz", nullptr), 0);
+    // Only a folder takes a trailing backslash.
+    EXPECT_EQ(ZR_FileGetTime(&local, "C:\\data\\a.txt\\", nullptr), 0);
     EXPECT_EQ(ZR_FileGetTime(&local, nullptr, nullptr), 0);
 
     zrvalue name = ZR_ItemAddCString("C:\\data\\a.txt", 0);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -358,6 +359,50 @@ TEST_F(FilesTest, Attributes) {
         EXPECT_EQ(row.attributes, GetFileAttributesA(row.program)) << row.program;
         EXPECT_EQ(row.error, GetLastError()) << row.program;
     }
+}
+
+// Only a folder takes a trailing separator: a file's name with one is
+// refused by every open, never creates a file, and has no attributes.
+TEST_F(FilesTest, TrailingSeparatorNamesAFolderOnly) {
+    MakeZrsFolder();
+    struct Row {
+        const char *program;
+        DWORD attributes;
+        DWORD attributeError;
+        DWORD readError;
+        DWORD writeError;
+    } rows[] = {
+        {"a.zrs\\", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME,
+         ERROR_INVALID_NAME},
+        {"C:\\w\\Data.BIN/", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME,
+         ERROR_INVALID_NAME},
+        {"new.log\\", INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND,
+         ERROR_INVALID_NAME},
+        {"sub\\", FILE_ATTRIBUTE_DIRECTORY, 0, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+        {"C:\\w\\", FILE_ATTRIBUTE_DIRECTORY, 0, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.program);
+        SetLastError(0);
+        EXPECT_EQ(row.attributes, GetFileAttributesA(row.program));
+        EXPECT_EQ(row.attributeError, GetLastError());
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        SetLastError(0);
+        EXPECT_EQ(row.attributeError == 0,
+                  bool(GetFileAttributesExA(row.program, GetFileExInfoStandard, &data)));
+        EXPECT_EQ(row.attributeError, GetLastError());
+        SetLastError(0);
+        EXPECT_EQ(INVALID_HANDLE_VALUE, OpenRead(row.program));
+        EXPECT_EQ(row.readError, GetLastError());
+        SetLastError(0);
+        EXPECT_EQ(INVALID_HANDLE_VALUE, OpenWrite(row.program));
+        EXPECT_EQ(row.writeError, GetLastError());
+    }
+    // Nothing was made or emptied.
+    EXPECT_EQ(ReadHost(work_ + "/A.ZRS"), "A.ZRS");
+    EXPECT_EQ(ReadHost(work_ + "/Data.BIN"), "Data.BIN");
+    std::vector<std::string> names = HostNames(work_);
+    EXPECT_EQ(std::count(names.begin(), names.end(), std::string("new.log")), 0);
 }
 
 TEST(PlatformErrors, FromErrno) {

@@ -220,4 +220,42 @@ TEST_F(FolderCallTest, SetFileTimeStampsAccessAndWrite) {
     EXPECT_EQ(Ticks(data.ftLastWriteTime), Ticks(write));
 }
 
+// Success means the file holds the time asked for: a valid time that the
+// host's file system cannot hold (ext4 keeps nothing before 1901-12-13) is a
+// failure, and the file keeps the times it had.
+TEST_F(FolderCallTest, SetFileTimeFailsWhenTheTimeDoesNotStay) {
+    MakeZrsFolder();
+    HANDLE h = CreateFileA("C:\\w\\x.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const FILETIME start = FromTicks(TicksOfEpoch(1677917287));
+    ASSERT_TRUE(SetFileTime(h, nullptr, &start, &start));
+    const uint64_t rows[] = {
+        0,                         // 1601-01-01, the first FILETIME
+        TicksOfEpoch(0) - 1,       // 1969-12-31 23:59:59.9999999
+        TicksOfEpoch(1719830096),  // 2024-07-01
+        TicksOfEpoch(16725225600), // 2500-01-01
+    };
+    for (uint64_t ticks : rows) {
+        SCOPED_TRACE(ticks);
+        struct stat before;
+        ASSERT_EQ(stat((work_ + "/x.txt").c_str(), &before), 0);
+        FILETIME when = FromTicks(ticks);
+        SetLastError(0);
+        BOOL ok = SetFileTime(h, nullptr, nullptr, &when);
+        struct stat after;
+        ASSERT_EQ(stat((work_ + "/x.txt").c_str(), &after), 0);
+        // Judged by the host's own record of the file.
+        int64_t asked = int64_t(ticks / 10000000) - 11644473600;
+        bool stayed = after.st_mtim.tv_sec == asked;
+        EXPECT_EQ(bool(ok), stayed);
+        if (!ok) {
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+            EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        }
+    }
+    CloseHandle(h);
+}
+
 } // namespace
