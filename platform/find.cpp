@@ -65,6 +65,16 @@ bool Matches(const std::string &pattern, const std::string &name) {
     return *p == 0;
 }
 
+// Matches, where a ".*" that ends the pattern may also match nothing at the
+// end of the name: "x.*" lists "x" as well as "x.txt".
+bool MatchesName(const std::string &pattern, const std::string &name) {
+    if (Matches(pattern, name))
+        return true;
+    size_t n = pattern.size();
+    return n >= 2 && pattern.compare(n - 2, 2, ".*") == 0 &&
+           Matches(pattern.substr(0, n - 2), name);
+}
+
 // NTFS order: "." and ".." first, then by upper-case name, ties by bytes.
 bool ListedBefore(const zrfindentry &a, const zrfindentry &b) {
     auto rank = [](const std::string &n) { return n == "." ? 0 : n == ".." ? 1 : 2; };
@@ -191,7 +201,7 @@ bool Snapshot(const char *pattern, zrfindsnapshot *snapshot) {
     closedir(dir);
     std::string prefix = host.back() == '/' ? host : host + "/";
     for (const std::string &n : names) {
-        if (!Listable(n) || !Matches(name, n))
+        if (!Listable(n) || !MatchesName(name, n))
             continue;
         zrfindentry entry;
         if (Describe(prefix + n, n, &entry))

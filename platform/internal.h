@@ -54,6 +54,10 @@ struct zrhostpath {
 // "root/part/part"; parts[0, count) only when count is given.
 std::string PlatformJoinHost(const zrhostpath &path, size_t count = SIZE_MAX);
 
+// Drops the dots and blanks that end a file name, as Win32 does with the
+// last component of a path ("a.txt. " is "a.txt").
+void PlatformTrimName(std::string *name);
+
 // Program path to host. On failure returns false with the last error set
 // (53 UNC, 3 unmapped drive or no current directory, 123 invalid name).
 // allowWildcardsInLast lets '*' and '?' through in the last component.

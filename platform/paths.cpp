@@ -215,6 +215,13 @@ std::string PlatformHostToProgram(const std::string &host) {
     return out;
 }
 
+void PlatformTrimName(std::string *name) {
+    // A name of dots and blanks alone ("." and ".." above all) is kept.
+    size_t kept = name->find_last_not_of(". ");
+    if (kept != std::string::npos)
+        name->resize(kept + 1);
+}
+
 bool PlatformToHost(const char *path, zrhostpath *out, bool allowWildcardsInLast) {
     if (!path || !path[0]) {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -263,6 +270,8 @@ bool PlatformToHost(const char *path, zrhostpath *out, bool allowWildcardsInLast
     }
     out->parts.clear();
     out->folderOnly = !below.empty() && IsSeparator(below.back());
+    if (!out->folderOnly && !raw.empty())
+        PlatformTrimName(&raw.back());
     for (size_t i = 0; i < raw.size(); ++i) {
         if (!ValidComponent(raw[i], allowWildcardsInLast && i + 1 == raw.size())) {
             SetLastError(ERROR_INVALID_NAME);

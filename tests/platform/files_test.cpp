@@ -363,6 +363,29 @@ TEST_F(FilesTest, Attributes) {
 
 // Only a folder takes a trailing separator: a file's name with one is
 // refused by every open, never creates a file, and has no attributes.
+// The dots and blanks that end a path's last name are dropped, as Win32
+// drops them: the file opens and no second file is made.
+TEST_F(FilesTest, TrailingDotsAndBlanksOfTheLastNameAreDropped) {
+    MakeZrsFolder();
+    const char *names[] = {"a.zrs.", "A.ZRS ", "C:\\w\\a.zrs . ."};
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        HANDLE h = OpenRead(name);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(ReadAll(h), "A.ZRS");
+        CloseHandle(h);
+        EXPECT_EQ(GetFileAttributesA(name), DWORD(FILE_ATTRIBUTE_ARCHIVE));
+    }
+    HANDLE h = OpenWrite("new.log. ");
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    std::vector<std::string> names2 = HostNames(work_);
+    EXPECT_EQ(std::count(names2.begin(), names2.end(), std::string("new.log")), 1);
+    EXPECT_EQ(std::count(names2.begin(), names2.end(), std::string("new.log. ")), 0);
+    // A name of dots alone keeps its meaning.
+    EXPECT_EQ(GetFileAttributesA("sub\\.."), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+}
+
 TEST_F(FilesTest, TrailingSeparatorNamesAFolderOnly) {
     MakeZrsFolder();
     struct Row {

@@ -76,9 +76,17 @@ TEST_F(FindTest, Patterns) {
         {"*a*", {"A.ZRS", "Data.BIN"}},
         {"?", {"."}},
         {"*.?i?", {"Data.BIN"}},
-        // Without wildcards, one lookup that gives the stored name.
+        // ".*" at the end also matches a name without an extension.
+        {"sub.*", {"Sub"}},
+        {"x.txt.*", {"X.TXT", "x.txt"}},
+        {"?ub.*", {"Sub"}},
+        // Without wildcards, one lookup that gives the stored name; the dots
+        // and blanks that end a name are dropped.
         {"a.zrs", {"A.ZRS"}},
         {"SUB", {"Sub"}},
+        {"a.zrs.", {"A.ZRS"}},
+        {"A.ZRS ", {"A.ZRS"}},
+        {"Data.BIN. .", {"Data.BIN"}},
     };
     for (const Row &row : rows)
         EXPECT_EQ(row.names, List(row.pattern)) << row.pattern;
