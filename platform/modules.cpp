@@ -250,7 +250,11 @@ HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE file, DWORD flags) {
         name.pop_back();
     HANDLE h = OpenModuleFile(name, bare);
     if (h == INVALID_HANDLE_VALUE) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
+        // A file or folder that is not there is reported as such, as a
+        // data load reports it; anything else is no module.
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
     zrmodule *module = new (std::nothrow) zrmodule();
@@ -291,7 +295,12 @@ bool ProgramKeyMatches(uint32_t number, const char *text, const zrresourcekey &k
 // entry itself serves as the found resource.
 HRSRC FindProgramResource(LPCSTR name, LPCSTR type) {
     const zrprogramtable *table = PlatformProgram();
-    if (!table || !name || !type) {
+    if (!table) {
+        // A program built without resources has no resource data at all.
+        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return nullptr;
+    }
+    if (!name || !type) {
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return nullptr;
     }
@@ -317,7 +326,12 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
     if (!module)
         return FindProgramResource(name, type);
     zrmodule *m = ModuleOf(module);
-    if (!m || m->treeLength == 0 || !name || !type) {
+    if (m && m->treeLength == 0) {
+        // A module without a resource section.
+        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return nullptr;
+    }
+    if (!m || !name || !type) {
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return nullptr;
     }

@@ -190,11 +190,12 @@ TEST_F(OpenTest, ResourceNamesThatFindNothingFail) {
         DWORD lastError;
     };
     const ResourceCase cases[] = {
-        {"resource:", 1813},
-        {"RESOURCE:::BITMAP", 1813},
+        // The test program has no resource data of its own.
+        {"resource:", 1812},
+        {"RESOURCE:::BITMAP", 1812},
         // "MZ" alone is no PE image; C:\dir does not exist.
         {"resource:lib.dll:LOGO:PNG", 193},
-        {"resource:C:\\dir\\lib.dll:LOGO:ICON", 126},
+        {"resource:C:\\dir\\lib.dll:LOGO:ICON", 3},
     };
     WriteHost("cwd/lib.dll", "MZ");
     for (const ResourceCase &c : cases) {

@@ -125,20 +125,13 @@ TEST_F(ResourceModuleTest, OpensFindResourcesOfModuleFiles) {
 // that the code page puts at 0x80-0x9F are found in either case, and a C1
 // control stored in a name is no byte of the code page at all.
 TEST_F(ResourceModuleTest, NamesInTheCodePagesUpperHalf) {
+    // Stored names in UTF-8 (0x4D is 'M', 0x43 is 'C').
     const std::vector<PeResource> stored = {
-        {{"", 10}, {"\xC5\x92M", 0}, "oe"}, // U+0152
-        {{"", 10},
-         {"\xE2\x82\xAC"
-          "M",
-          0},
-         "euro"},                                    // U+20AC
-        {{"", 10}, {"\xC5\xB8M", 0}, "y-diaeresis"}, // U+0178
-        {{"", 10},
-         {"\xC2\x80"
-          "C",
-          0},
-         "c1"},                                  // U+0080
-        {{"", 10}, {"\xC3\x89M", 0}, "e-acute"}, // U+00C9
+        {{"", 10}, {"\xC5\x92\x4D", 0}, "oe"},          // U+0152
+        {{"", 10}, {"\xE2\x82\xAC\x4D", 0}, "euro"},    // U+20AC
+        {{"", 10}, {"\xC5\xB8\x4D", 0}, "y-diaeresis"}, // U+0178
+        {{"", 10}, {"\xC2\x80\x43", 0}, "c1"},          // U+0080
+        {{"", 10}, {"\xC3\x89\x4D", 0}, "e-acute"},     // U+00C9
     };
     WriteBytes(Host("dir/cp.dll"), BuildPe(stored));
     struct Row {
@@ -146,20 +139,10 @@ TEST_F(ResourceModuleTest, NamesInTheCodePagesUpperHalf) {
         const char *expected;
     };
     const Row rows[] = {
-        {"\x8CM", "oe"},
-        {"\x9Cm", "oe"},
-        {"\x80M", "euro"},
-        {"\x80m", "euro"},
-        {"\x9FM", "y-diaeresis"},
-        {"\xFFm", "y-diaeresis"},
-        {"\xC9M", "e-acute"},
-        {"\xE9m", "e-acute"},
-        {"\x80"
-         "C",
-         "<none>"},
-        {"\x81"
-         "C",
-         "<none>"},
+        {"\x8C\x4D", "oe"},      {"\x9C\x6D", "oe"},          {"\x80\x4D", "euro"},
+        {"\x80\x6D", "euro"},    {"\x9F\x4D", "y-diaeresis"}, {"\xFF\x6D", "y-diaeresis"},
+        {"\xC9\x4D", "e-acute"}, {"\xE9\x6D", "e-acute"},     {"\x80\x43", "<none>"},
+        {"\x81\x43", "<none>"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -175,7 +158,9 @@ TEST_F(ResourceModuleTest, ModuleLoadErrors) {
         DWORD error;
     };
     const Row rows[] = {
-        {"missing.dll", ERROR_MOD_NOT_FOUND},
+        {"missing.dll", ERROR_FILE_NOT_FOUND},
+        {"C:\\dir\\missing.dll", ERROR_FILE_NOT_FOUND},
+        {"C:\\nodir\\missing.dll", ERROR_PATH_NOT_FOUND},
         {"C:\\dir\\folder.dll", ERROR_MOD_NOT_FOUND},
         {"text", ERROR_BAD_EXE_FORMAT},
         {"C:\\dir\\text.dll", ERROR_BAD_EXE_FORMAT},
@@ -195,9 +180,21 @@ TEST_F(ResourceModuleTest, ModuleLoadErrors) {
     EXPECT_FALSE(FreeLibrary(m));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
     EXPECT_EQ(FindResourceA(m, "LOGO", "PNG"), nullptr);
-    // This binary is built without a resource table.
+    // This binary is built without a resource table: there is no resource
+    // data, as in a module without a resource section.
     EXPECT_EQ(FindResourceA(nullptr, "QM", MAKEINTRESOURCEA(10)), nullptr);
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_TYPE_NOT_FOUND));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_DATA_NOT_FOUND));
+    PeLayout layout;
+    std::vector<uint8_t> bare = BuildPe({{{"", 10}, {"QM", 0}, "qm"}}, &layout);
+    PePut32(bare, layout.dataDirField, 0); // no resource section in the directory
+    PePut32(bare, layout.dataDirField + 4, 0);
+    WriteBytes(Host("dir/bare.dll"), bare);
+    m = LoadLibraryExA("bare.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(m, nullptr);
+    SetLastError(0);
+    EXPECT_EQ(FindResourceA(m, "QM", MAKEINTRESOURCEA(10)), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_DATA_NOT_FOUND));
+    EXPECT_TRUE(FreeLibrary(m));
 }
 
 // Every damaged image either fails or yields bytes that lie inside it; the
