@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "compiler/driver.h"
+#include "compiler/diagnostics.h"
 #include "platform/crt.h"
 #include "runtime/zrruntime.h"
 

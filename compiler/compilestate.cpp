@@ -6,7 +6,7 @@
 
 #include "compiler/commands.h"
 #include "compiler/control.h"
-#include "compiler/driver.h"
+#include "compiler/diagnostics.h"
 #include "compiler/events.h"
 #include "compiler/lexer.h"
 #include "compiler/loops.h"
@@ -73,7 +73,8 @@ void ResetCompilerRun(void) {
     g_State.withDepth = 0;
     g_State.assignHandler = nullptr;
     g_AtVarFlag = 1;
-    ResetDriverRun();
+    ResetDiagnosticsRun();
+    ResetModularRun();
     SetOutputTarget({nullptr, nullptr, "listing"});
 }
 

@@ -5,7 +5,7 @@
 
 #include "compiler/commands.h"
 #include "compiler/compilestate.h"
-#include "compiler/driver.h"
+#include "compiler/diagnostics.h"
 #include "compiler/statement.h"
 #include "compiler/writer.h"
 #include "runtime/zrruntime.h"

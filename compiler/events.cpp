@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "compiler/compilestate.h"
-#include "compiler/driver.h"
+#include "compiler/diagnostics.h"
 #include "compiler/lexer.h"
 #include "compiler/statement.h"
 #include "compiler/writer.h"

@@ -13,7 +13,7 @@
 
 #include "compiler/commands.h"
 #include "compiler/compilestate.h"
-#include "compiler/driver.h"
+#include "compiler/diagnostics.h"
 #include "compiler/lexer.h"
 #include "compiler/writer.h"
 #include "platform/crt.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "compiler/compilestate.h"
-#include "compiler/driver.h"
+#include "compiler/diagnostics.h"
 #include "compiler/source.h"
 #include "runtime/zrruntime.h"
 

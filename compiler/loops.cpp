@@ -10,7 +10,7 @@
 #include <string>
 
 #include "compiler/commands.h"
-#include "compiler/driver.h"
+#include "compiler/diagnostics.h"
 #include "compiler/expression.h"
 #include "compiler/lexer.h"
 #include "compiler/statement.h"

@@ -11,7 +11,8 @@
 #include <map>
 
 #include "compiler/args.h"
-#include "compiler/driver.h"
+#include "compiler/diagnostics.h"
+#include "compiler/output.h"
 #include "platform/crt.h"
 #include "platform/win32.h"
 #include "runtime/zrruntime.h"

@@ -1,10 +1,13 @@
-// Outputs through temporary files, and file identity.
+// Outputs through temporary files, the listing written so, and file
+// identity and existence.
 #include "compiler/output.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "platform/crt.h"
 #include "platform/win32.h"
 
 // The temporary files made and not yet committed or removed.
@@ -98,4 +101,34 @@ bool SameFile(const char *a, const char *b) {
            first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
            first.nFileIndexHigh == second.nFileIndexHigh &&
            first.nFileIndexLow == second.nFileIndexLow;
+}
+
+bool FileExists(const char *path) {
+    FILE *file = PlatformFopen(path, "rb");
+    if (!file)
+        return false;
+    fclose(file);
+    return true;
+}
+
+// Writes the listing text to the .log, through a temporary file that
+// replaces it when complete; false (the old .log untouched) when it cannot
+// be written.
+bool WriteListing(const char *path, const char *listing) {
+    zroutfile output;
+    if (!BeginOutput(path, &output))
+        return false;
+    FILE *file = PlatformFopen(output.Target(), "wb");
+    if (!file) {
+        AbandonOutput(&output);
+        return false;
+    }
+    size_t length = strlen(listing);
+    bool ok = fwrite(listing, 1, length, file) == length;
+    ok = fclose(file) == 0 && ok;
+    if (!ok) {
+        AbandonOutput(&output);
+        return false;
+    }
+    return CommitOutput(&output);
 }

@@ -33,4 +33,12 @@ void AbandonOpenOutputs(void);
 // identity, not by name.
 bool SameFile(const char *a, const char *b);
 
+// Whether the file at path can be opened for reading.
+bool FileExists(const char *path);
+
+// Writes the listing text to the .log, through a temporary file that
+// replaces it when complete; false (the old .log untouched) when it cannot
+// be written.
+bool WriteListing(const char *path, const char *listing);
+
 #endif

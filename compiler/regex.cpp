@@ -5,7 +5,7 @@
 
 #include "compiler/regex.h"
 
-#include "compiler/driver.h"
+#include "compiler/diagnostics.h"
 #include "runtime/zrruntime.h"
 
 struct zrregex {

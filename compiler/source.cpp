@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/driver.h"
+#include "compiler/diagnostics.h"
 #include "compiler/regex.h"
 #include "platform/crt.h"
 #include "runtime/zrruntime.h"

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "compiler/driver.h"
+#include "compiler/diagnostics.h"
 #include "compiler/lexer.h"
 #include "compiler/source.h"
 #include "runtime/zrruntime.h"

@@ -10,7 +10,7 @@
 #include "compiler/commands.h"
 #include "compiler/compilestate.h"
 #include "compiler/control.h"
-#include "compiler/driver.h"
+#include "compiler/diagnostics.h"
 #include "compiler/events.h"
 #include "compiler/expression.h"
 #include "compiler/lexer.h"

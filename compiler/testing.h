@@ -19,11 +19,8 @@ struct zrfatalerror {
 void SetFatalCapture(bool on);
 
 // The state of a new run: the compile state (both columns), the atvar flag,
-// the open-tail count, the output target, and the driver's statement
-// records, line counters and used-command flags.
+// the open-tail count, the output target, the statement records and line
+// counters, and the used-command flags.
 void ResetCompilerRun(void);
-
-// The driver's part of ResetCompilerRun.
-void ResetDriverRun(void);
 
 #endif

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "compiler/commands.h"
-#include "compiler/driver.h"
+#include "compiler/diagnostics.h"
 #include "compiler/lexer.h"
 #include "compiler/modular.h"
 #include "platform/crt.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "compiler/driver.h"
+#include "compiler/diagnostics.h"
 #include "platform/crt.h"
 
 // The .zrc being written, named by the fatal reports of the encoder.

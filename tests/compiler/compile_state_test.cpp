@@ -4,7 +4,7 @@
 #include <string>
 
 #include "compiler/commands.h"
-#include "compiler/driver.h"
+#include "compiler/diagnostics.h"
 #include "compiler/lexer.h"
 #include "compiler/modular.h"
 #include "tests/compiler/compiler_fixture.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/driver.h"
+#include "compiler/diagnostics.h"
 #include "tests/e2e/harness.h"
 
 namespace {
