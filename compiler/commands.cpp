@@ -119,11 +119,11 @@ zrcommand LookupCommand(const char *name) {
     // The table is not in byte order: only its dictionary finds names.
     zrcommand number = CommandSlot(name);
     switch (number) {
-    case CMD_DLLLOAD32:
+    case KW_DLLLOAD32:
         return CMD_DLLLOAD;
-    case CMD_DLLSETUP32:
+    case KW_DLLSETUP32:
         return CMD_DLLSETUP;
-    case CMD_MSGBOX:
+    case KW_MSGBOX:
         return CMD_MESSAGEBOX;
     default:
         return number;

@@ -10,11 +10,6 @@
 #include "compiler/writer.h"
 #include "runtime/zrruntime.h"
 
-enum : zrcommand {
-    CC_IF = 7,
-    CC_IFNOT = 8,
-};
-
 // For every open IF record, the depth of the head of its ELSE IF chain (its
 // own depth unless an ELSE IF pushed it), so ELSE finds the head without
 // walking down the chain. Written at every push; only depths 1..ifDepth
@@ -92,7 +87,7 @@ int32_t CompileIf(char **output, zrtoken *args, int32_t count, uint8_t isElseIf)
     if (count == 1) {
         zrifrecord &record = PushIf(0, isElseIf);
         PutNumberedWord(output, "_else", (int32_t)record.id);
-        EmitCommandIdx(output, CC_IFNOT);
+        EmitCommandIdx(output, CMD_IFNOT);
         return 0;
     }
     if (!gosub) {
@@ -103,7 +98,7 @@ int32_t CompileIf(char **output, zrtoken *args, int32_t count, uint8_t isElseIf)
         else
             PutTokenWord(output, args[1]);
         FreeToken(&args[1]);
-        EmitCommandIdx(output, CC_IF);
+        EmitCommandIdx(output, CMD_IF);
         return 0;
     }
 
@@ -113,7 +108,7 @@ int32_t CompileIf(char **output, zrtoken *args, int32_t count, uint8_t isElseIf)
     zrifrecord &record = PushIf(1, 0);
     int32_t id = (int32_t)record.id;
     PutNumberedWord(output, "_endif", id);
-    EmitCommandIdx(output, CC_IFNOT);
+    EmitCommandIdx(output, CMD_IFNOT);
     OpenBlockTail(output);
     OpenTail(output);
     EmitArgsReverse(output, args + 2, count - 2);
@@ -182,7 +177,7 @@ int32_t CompileWhile(char **output, zrtoken *args, int32_t count) {
     record.withDepth = (uint32_t)g_State.withDepth;
     record.isWhile = 1;
     PutNumberedWord(output, "_endwhile", (int32_t)record.id);
-    EmitCommandIdx(output, CC_IFNOT);
+    EmitCommandIdx(output, CMD_IFNOT);
     return 0;
 }
 
@@ -210,7 +205,7 @@ int32_t CompileUntil(char **output, zrtoken *args, int32_t count) {
     PutTokenWord(output, args[0]);
     FreeToken(&args[0]);
     PutNumberedWord(output, "_until", id);
-    EmitCommandIdx(output, CC_IFNOT);
+    EmitCommandIdx(output, CMD_IFNOT);
     return 0;
 }
 

@@ -16,38 +16,6 @@
 #include "compiler/statement.h"
 #include "compiler/writer.h"
 
-enum : zrcommand {
-    EC_IDLEGOTO = 3,
-    EC_IDLEIF = 4,
-    EC_IDLEIFLESS = 5,
-    EC_IDLEIFNOT = 6,
-    EC_IF = 7,
-    EC_ARRAYLABEL = 43,
-    EC_ELE_LAYERBUSY = 269,
-    EC_ELE_SOUNDBUSY = 290,
-    EC_FREE = 402,
-    EC_IMAGEFADEBEGIN = 441,
-    EC_IMAGEFADECHECK = 442,
-    EC_IMAGEFADEFREE = 444,
-    EC_IMAGEFADEXYBEGIN = 446,
-    EC_INPUTBEGIN = 505,
-    EC_INPUTCHECK = 507,
-    EC_INPUTEND = 510,
-    EC_INPUTLINEBEGIN = 512,
-    EC_LAYERSHOWCHANGES = 556,
-    EC_MOUSEFLUSHCLICKS = 639,
-    EC_MULTIPLY = 646,
-    EC_TIMERINIT = 918,
-    EC_VAR_KEYPRESSED = 1112,
-    EC_VAR_MOUSEKEY = 1134,
-    EC_VAR_MOUSEPRESSED = 1136,
-    EC_VAR_MOUSEUP = 1137,
-    EC_WHENNEW = 1357,
-    EC_WHENRETURN = 1358,
-    EC_WITHPOP = 1483,
-    EC_WITHPUSH = 1484,
-};
-
 // ---------------------------------------------------------------- tables
 
 char *WhenEventTable[ZR_WHEN_EVENTS] = {
@@ -157,13 +125,13 @@ const char *const LayerSubcommandTable[ZR_LAYER_SUBCOMMANDS] = {
 #define LAYER_WAIT 49
 
 const zrsubcommand LayerSubcommands[ZR_LAYER_SUBCOMMANDS] = {
-    {0, 0},    {524, -1}, {525, -1}, {526, -1}, {527, -1}, {528, -1}, {529, -1}, {530, -1},
-    {531, -1}, {532, -1}, {533, -1}, {534, -1}, {535, 0},  {536, 0},  {537, -1}, {538, -1},
-    {539, -1}, {540, 0},  {541, -1}, {542, -1}, {543, -1}, {544, -1}, {545, -1}, {546, -1},
-    {547, -1}, {548, -1}, {549, -1}, {550, -1}, {551, -1}, {552, -1}, {553, -1}, {554, -1},
-    {555, -1}, {557, 0},  {558, 1},  {559, -1}, {560, -1}, {561, -1}, {562, -1}, {563, -1},
-    {564, -1}, {565, -1}, {566, -1}, {567, -1}, {568, -1}, {569, -1}, {570, -1}, {571, -1},
-    {572, -1}, {1519, 0}, {573, -1},
+    {0, 0},    {524, -1},         {525, -1}, {526, -1}, {527, -1}, {528, -1}, {529, -1}, {530, -1},
+    {531, -1}, {532, -1},         {533, -1}, {534, -1}, {535, 0},  {536, 0},  {537, -1}, {538, -1},
+    {539, -1}, {540, 0},          {541, -1}, {542, -1}, {543, -1}, {544, -1}, {545, -1}, {546, -1},
+    {547, -1}, {548, -1},         {549, -1}, {550, -1}, {551, -1}, {552, -1}, {553, -1}, {554, -1},
+    {555, -1}, {557, 0},          {558, 1},  {559, -1}, {560, -1}, {561, -1}, {562, -1}, {563, -1},
+    {564, -1}, {565, -1},         {566, -1}, {567, -1}, {568, -1}, {569, -1}, {570, -1}, {571, -1},
+    {572, -1}, {KW_LAYERWAIT, 0}, {573, -1},
 };
 
 const char *const SoundSubcommandTable[ZR_SOUND_SUBCOMMANDS] = {
@@ -173,8 +141,8 @@ const char *const SoundSubcommandTable[ZR_SOUND_SUBCOMMANDS] = {
 #define SOUND_WAIT 10
 
 const zrsubcommand SoundSubcommands[ZR_SOUND_SUBCOMMANDS] = {
-    {0, 0},   {741, -1}, {744, -1}, {745, 0},  {746, 0},  {747, 1},
-    {748, 0}, {750, 1},  {751, 0},  {752, -1}, {1526, 0},
+    {0, 0},   {741, -1}, {744, -1}, {745, 0},  {746, 0},          {747, 1},
+    {748, 0}, {750, 1},  {751, 0},  {752, -1}, {KW_SOUNDWAIT, 0},
 };
 
 // ---------------------------------------------------------------- helpers
@@ -312,11 +280,11 @@ int32_t CompileWhen(char **output, zrtoken *args, int32_t count) {
             first++;
         }
         EmitArgsReverse(output, args + first, count - first);
-        EmitCommandCloseIdx(output, EC_ARRAYLABEL);
+        EmitCommandCloseIdx(output, CMD_ARRAYLABEL);
     }
     PutWord(output, gotoForm ? "goto" : "gosub");
     EmitArgsReverse(output, args, action);
-    EmitCommandCloseIdx(output, EC_WHENNEW);
+    EmitCommandCloseIdx(output, CMD_WHENNEW);
     if (block) {
         PutNumberedWord(output, "_endwhen", (int32_t)id);
         EmitCommandIdx(output, CMD_GOTO);
@@ -330,7 +298,7 @@ void CompileEndWhen(char **output) {
     if (g_State.whenDepth < 1)
         ReportFatal("endwhen without when", nullptr);
     zrnestrecord &record = g_State.whenStack[g_State.whenDepth];
-    EmitCall(output, EC_WHENRETURN);
+    EmitCall(output, CMD_WHENRETURN);
     EmitLabelDef(output, "_endwhen", (int32_t)record.id);
     if ((int32_t)record.withDepth != g_State.withDepth)
         ReportFatal("with statement crosses a when statement", nullptr);
@@ -386,7 +354,7 @@ int32_t CompileWith(char **output, zrtoken *args, int32_t count, uint8_t *flags)
     OpenTail(output);
     for (int32_t p = 0; p < pairs; p++)
         PutWord(output, args[2 * p].text.c_str());
-    EmitCommandCloseIdx(output, EC_WITHPUSH);
+    EmitCommandCloseIdx(output, CMD_WITHPUSH);
     // Plain variables are set in groups; a system variable has its own call.
     bool groupOpen = false;
     for (int32_t p = 0; p < pairs; p++) {
@@ -425,14 +393,14 @@ int32_t CompileWith(char **output, zrtoken *args, int32_t count, uint8_t *flags)
         args[k] = zrtoken();
     }
     CompileStatementWords(word, output, rest, (int32_t)rest.size(), restFlags, nullptr);
-    EmitCall(output, EC_WITHPOP);
+    EmitCall(output, CMD_WITHPOP);
     g_State.withDepth--;
     return 0;
 }
 
 void CompileEndWith(char **output) {
     g_State.pendingBlockKind = 0;
-    EmitCall(output, EC_WITHPOP);
+    EmitCall(output, CMD_WITHPOP);
     g_State.withDepth--;
     if (g_State.withDepth < 0)
         ReportFatal("ENDWITH with no WITH statement", nullptr);
@@ -479,7 +447,7 @@ static int32_t EmitSubcommand(char **output, zrtoken *args, int32_t count, int32
 void EmitLayerShowChanges(char **output, const zrtoken &name) {
     OpenTail(output);
     PutTokenWord(output, name);
-    EmitCommandCloseIdx(output, EC_LAYERSHOWCHANGES);
+    EmitCommandCloseIdx(output, CMD_LAYERSHOWCHANGES);
 }
 
 // _<prefix><W> _label (<name> <busy>) _<prefix><W> _idleif
@@ -490,7 +458,7 @@ static void EmitBusyWait(char **output, const char *prefix, const zrtoken &name,
     PutTokenWord(output, name);
     EmitCommandCloseIdx(output, busy);
     PutNumberedWord(output, prefix, (int32_t)id);
-    EmitCommandIdx(output, EC_IDLEIF);
+    EmitCommandIdx(output, CMD_IDLEIF);
 }
 
 int32_t CompileLayer(char **output, zrtoken *args, int32_t count) {
@@ -506,7 +474,7 @@ int32_t CompileLayer(char **output, zrtoken *args, int32_t count) {
         int32_t slot = LayerSlot(args[i]);
         if (slot == LAYER_WAIT) {
             EmitLayerShowChanges(output, name);
-            EmitBusyWait(output, "_laywait", name, EC_ELE_LAYERBUSY);
+            EmitBusyWait(output, "_laywait", name, CMD_ELE_LAYERBUSY);
             FreeToken(&args[i]);
             i++;
             continue;
@@ -530,7 +498,7 @@ int32_t CompileLayer(char **output, zrtoken *args, int32_t count) {
             PutTokenWord(output, args[y]);
             PutTokenWord(output, args[x]);
             PutTokenWord(output, name);
-            EmitCommandCloseIdx(output, 546); // layerposition
+            EmitCommandCloseIdx(output, CMD_LAYERPOSITION);
             FreeToken(&args[x]);
             FreeToken(&args[y]);
         }
@@ -538,7 +506,7 @@ int32_t CompileLayer(char **output, zrtoken *args, int32_t count) {
             OpenTail(output);
             PutTokenWord(output, args[i]);
             PutTokenWord(output, name);
-            EmitCommandCloseIdx(output, 537); // layerimage
+            EmitCommandCloseIdx(output, CMD_LAYERIMAGE);
             FreeToken(&args[i]);
         }
         i++;
@@ -557,7 +525,7 @@ int32_t CompileSound(char **output, zrtoken *args, int32_t count) {
         if (slot == 0)
             ReportFatal("extra unknown parameter for sound command", nullptr);
         if (slot == SOUND_WAIT) {
-            EmitBusyWait(output, "_soundwait", args[0], EC_ELE_SOUNDBUSY);
+            EmitBusyWait(output, "_soundwait", args[0], CMD_ELE_SOUNDBUSY);
             FreeToken(&args[i]);
             i++;
             continue;
@@ -594,7 +562,7 @@ void EmitTenths(char **output, zrtoken *args, int32_t count) {
     OpenTail(output);
     EmitArgsReverse(output, args, count);
     PutWord(output, "10");
-    EmitCommandCloseIdx(output, EC_MULTIPLY);
+    EmitCommandCloseIdx(output, CMD_MULTIPLY);
 }
 
 int32_t CompileForever(char **output, zrtoken *args, int32_t count) {
@@ -602,28 +570,28 @@ int32_t CompileForever(char **output, zrtoken *args, int32_t count) {
     if (count == 0) {
         EmitLabelDef(output, "_forever", (int32_t)n);
         PutNumberedWord(output, "_forever", (int32_t)n);
-        EmitCommandIdx(output, EC_IDLEGOTO);
+        EmitCommandIdx(output, CMD_IDLEGOTO);
         return 0;
     }
-    EmitNumberedCall(output, "_ftimer", n, EC_TIMERINIT);
+    EmitNumberedCall(output, "_ftimer", n, CMD_TIMERINIT);
     EmitLabelDef(output, "_forever", (int32_t)n);
     EmitTenths(output, args, count);
     PutNumberedWord(output, "_ftimer", (int32_t)n);
     PutNumberedWord(output, "_forever", (int32_t)n);
-    EmitCommandIdx(output, EC_IDLEIFLESS);
-    EmitNumberedCall(output, "_ftimer", n, EC_FREE);
+    EmitCommandIdx(output, CMD_IDLEIFLESS);
+    EmitNumberedCall(output, "_ftimer", n, CMD_FREE);
     return 0;
 }
 
 bool IsWaitFlagCommand(zrcommand command) {
-    return command == EC_VAR_KEYPRESSED || command == EC_VAR_MOUSEKEY ||
-           command == EC_VAR_MOUSEPRESSED;
+    return command == CMD_VAR_KEYPRESSED || command == CMD_VAR_MOUSEKEY ||
+           command == CMD_VAR_MOUSEPRESSED;
 }
 
 int32_t CompileWaitCommon(char **output, zrtoken *args, int32_t count, zrcommand flag) {
     uint32_t id = ++g_State.waitId;
     if (count > 0)
-        EmitNumberedCall(output, "_ftimer", id, EC_TIMERINIT);
+        EmitNumberedCall(output, "_ftimer", id, CMD_TIMERINIT);
     if (IsWaitFlagCommand(flag)) {
         OpenTail(output);
         PutWord(output, "0");
@@ -633,35 +601,35 @@ int32_t CompileWaitCommon(char **output, zrtoken *args, int32_t count, zrcommand
     EmitCall(output, flag);
     if (count == 0) {
         PutNumberedWord(output, "_wait", (int32_t)id);
-        EmitCommandIdx(output, EC_IDLEIFNOT);
+        EmitCommandIdx(output, CMD_IDLEIFNOT);
         return 0;
     }
     PutNumberedWord(output, "_waitquit", (int32_t)id);
-    EmitCommandIdx(output, EC_IF);
+    EmitCommandIdx(output, CMD_IF);
     EmitTenths(output, args, count);
     PutNumberedWord(output, "_ftimer", (int32_t)id);
     PutNumberedWord(output, "_wait", (int32_t)id);
-    EmitCommandIdx(output, EC_IDLEIFLESS);
+    EmitCommandIdx(output, CMD_IDLEIFLESS);
     EmitLabelDef(output, "_waitquit", (int32_t)id);
-    EmitNumberedCall(output, "_ftimer", id, EC_FREE);
+    EmitNumberedCall(output, "_ftimer", id, CMD_FREE);
     return 0;
 }
 
 int32_t CompileWait(char **output, zrtoken *args, int32_t count) {
-    return CompileWaitCommon(output, args, count, EC_VAR_MOUSEKEY);
+    return CompileWaitCommon(output, args, count, CMD_VAR_MOUSEKEY);
 }
 
 int32_t CompileWaitKey(char **output, zrtoken *args, int32_t count) {
-    return CompileWaitCommon(output, args, count, EC_VAR_KEYPRESSED);
+    return CompileWaitCommon(output, args, count, CMD_VAR_KEYPRESSED);
 }
 
 int32_t CompileWaitMouse(char **output, zrtoken *args, int32_t count) {
-    return CompileWaitCommon(output, args, count, EC_VAR_MOUSEPRESSED);
+    return CompileWaitCommon(output, args, count, CMD_VAR_MOUSEPRESSED);
 }
 
 int32_t CompileMouseFlush(char **output, zrtoken *args, int32_t count) {
-    EmitCall(output, EC_MOUSEFLUSHCLICKS);
-    return CompileWaitCommon(output, args, count, EC_VAR_MOUSEUP);
+    EmitCall(output, CMD_MOUSEFLUSHCLICKS);
+    return CompileWaitCommon(output, args, count, CMD_VAR_MOUSEUP);
 }
 
 // ---------------------------------------------------------------- INPUT and IMAGEFADE
@@ -685,8 +653,8 @@ static void EmitPolledCall(char **output, zrtoken *args, int32_t count, uint32_t
 int32_t CompileInput(char **output, zrtoken *args, int32_t count, uint8_t isLine) {
     uint32_t n = ++g_State.inputId;
     EmitPolledCall(output, args, count, n, "_input", "_inputloop",
-                   isLine ? EC_INPUTLINEBEGIN : EC_INPUTBEGIN, EC_INPUTCHECK, EC_IDLEIF,
-                   EC_INPUTEND);
+                   isLine ? CMD_INPUTLINEBEGIN : CMD_INPUTBEGIN, CMD_INPUTCHECK, CMD_IDLEIF,
+                   CMD_INPUTEND);
     return 0;
 }
 
@@ -694,8 +662,8 @@ int32_t CompileInput(char **output, zrtoken *args, int32_t count, uint8_t isLine
 int32_t CompileImageFade(char **output, zrtoken *args, int32_t count, uint8_t isXY) {
     uint32_t n = ++g_State.imageFadeId;
     EmitPolledCall(output, args, count, n, "_imagefade", "_imagefadeloop",
-                   isXY ? EC_IMAGEFADEXYBEGIN : EC_IMAGEFADEBEGIN, EC_IMAGEFADECHECK, EC_IF,
-                   EC_IMAGEFADEFREE);
+                   isXY ? CMD_IMAGEFADEXYBEGIN : CMD_IMAGEFADEBEGIN, CMD_IMAGEFADECHECK, CMD_IF,
+                   CMD_IMAGEFADEFREE);
     return 0;
 }
 

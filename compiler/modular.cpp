@@ -243,10 +243,11 @@ int32_t CompileOptionStatement(char **output, zrtoken *args, int32_t count) {
 
 void ApplyModuleRules(void) {
     // These two marks set the bytes alone, without what the commands require.
-    if ((Used(891) || Used(903)) && !Used(396) && !Used(384) && !Used(389) && !Used(1411))
-        UsedCommands[396] = 1;
-    if (!Module("htmllink").off && !Used(1228))
-        UsedCommands[419] = 1;
+    if ((Used(CMD_TEXT) || Used(CMD_TEXTLN)) && !Used(CMD_FONTLOAD) && !Used(CMD_FONT) &&
+        !Used(CMD_FONTDEFINE) && !Used(CMD_WINFONT))
+        UsedCommands[CMD_FONTLOAD] = 1;
+    if (!Module("htmllink").off && !Used(CMD_VAR_TEXTHTML))
+        UsedCommands[CMD_HOTSPOT] = 1;
 
     for (const zrmodulerule &rule : ModuleOffRules)
         if (!Used(rule.command))
@@ -262,9 +263,9 @@ void ApplyModuleRules(void) {
 
     if (Module("htmltext").off)
         Module("htmllink").off = 1;
-    if (Module("htmllink").off && !Used(419))
+    if (Module("htmllink").off && !Used(CMD_HOTSPOT))
         Module("hotspots").off = 1;
-    if (Module("hotspots").off && Module("scrollboxes").off && !Used(1357))
+    if (Module("hotspots").off && Module("scrollboxes").off && !Used(CMD_WHENNEW))
         Module("whens").off = 1;
     Module("winfont").off = Module("fontdefine").off;
 
@@ -312,15 +313,15 @@ zrbuildplan PlanModularBuild(void) {
     }
     // Links that open pages run through these two.
     if (HasYes("htmllink")) {
-        UsedCommands[30] = 1;
-        UsedCommands[652] = 1;
+        UsedCommands[CMD_APPSHELL] = 1;
+        UsedCommands[CMD_NETOPENWEBPAGE] = 1;
     }
     lines.push_back(kStubsObj);
 
     std::string &assembler = plan.assemblerText;
     assembler += ".386P\r\n.model FLAT\r\nEXTRN ?STUB0@@YIXPAUzrinstance@@@Z:NEAR\r\n"
                  "_TEXT SEGMENT\r\n";
-    for (int32_t n = 1; n < ZR_COMMAND_SLOTS && CommandTable[n][0] != '.'; n++) {
+    for (int32_t n = 1; n < CMD_DOT; n++) {
         const char *name = CommandTable[n];
         if (UsedCommands[n]) {
             lines.push_back(std::string(ZR_BUILD_FOLDER "cmd_") + name + ".obj");

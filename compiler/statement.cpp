@@ -24,32 +24,6 @@
 // Arguments past this many stop the compile.
 #define STATEMENT_MAX_ARGS 2046
 
-// Command numbers the dispatcher acts on.
-enum : zrcommand {
-    SC_DEC = 138,
-    SC_DECLARE = 139,
-    SC_DELETE = 140,
-    SC_FREE = 402,
-    SC_GLOBAL = 406,
-    SC_INC = 500,
-    SC_LOCAL = 580,
-    SC_SCRIPTOPTIONS = 721,
-    SC_WHENRETURN = 1358,
-    SC_WINDOWUPDATE = 1397,
-    SC_END = 1501,
-    SC_ENDIF = 1502,
-    SC_ENDLOOP = 1503,
-    SC_ENDWHEN = 1504,
-    SC_ENDWHILE = 1505,
-    SC_ENDWITH = 1506,
-    SC_FOR = 1507,
-    SC_FUNCTION = 1509,
-    SC_NEXT = 1522,
-    SC_OPTION = 1523,
-    SC_RETURN = 1524,
-    SC_WAITMESSAGE = 1530,
-};
-
 char *ScriptOptionsTable[3] = {nullptr, (char *)"atvar", (char *)"noatvar"};
 
 // By command number from ZR_FIRST_KEYWORD. An empty slot is a keyword the
@@ -371,20 +345,20 @@ int32_t CompileSet(char **output, zrtoken *args, int32_t count) {
 
 int32_t CompileLocal(char **output, zrtoken *args, int32_t count) {
     g_State.assignHandler = CompileLocal;
-    EmitAssignment(output, args, count, "local", SC_LOCAL, " local)");
+    EmitAssignment(output, args, count, "local", CMD_LOCAL, " local)");
     return 0;
 }
 
 int32_t CompileGlobal(char **output, zrtoken *args, int32_t count) {
     g_State.assignHandler = CompileGlobal;
-    EmitAssignment(output, args, count, "global", SC_GLOBAL, " global)");
+    EmitAssignment(output, args, count, "global", CMD_GLOBAL, " global)");
     return 0;
 }
 
 static void SelectAssignHandler(zrcommand number) {
-    g_State.assignHandler = number == SC_GLOBAL  ? CompileGlobal
-                            : number == SC_LOCAL ? CompileLocal
-                                                 : CompileSet;
+    g_State.assignHandler = number == CMD_GLOBAL  ? CompileGlobal
+                            : number == CMD_LOCAL ? CompileLocal
+                                                  : CompileSet;
 }
 
 // ---------------------------------------------------------------- other statements
@@ -394,7 +368,7 @@ int32_t CompileDeclare(char **output, zrtoken *args, int32_t count) {
     OpenTail(output);
     EmitArgsReverseWords(output, args, count);
     PutIntWord(output, (int32_t)g_State.declareSlot);
-    EmitCommandClose(output, nullptr, SC_DECLARE);
+    EmitCommandClose(output, nullptr, CMD_DECLARE);
     g_State.declareSlot += (uint32_t)count;
     return 0;
 }
@@ -426,7 +400,7 @@ int32_t CompileReturn(char **output, zrtoken *args, int32_t count) {
 int32_t CompileDelete(char **output, zrtoken *args, int32_t count) {
     OpenTail(output);
     EmitArgsReverseWords(output, args, count);
-    EmitCommandClose(output, nullptr, SC_FREE);
+    EmitCommandClose(output, nullptr, CMD_FREE);
     return 0;
 }
 
@@ -435,21 +409,21 @@ int32_t CompileWindowUpdate(char **output, zrtoken *args, int32_t count) {
         ConvertOnOffWords(&args[0]);
     OpenTail(output);
     EmitArgsReverse(output, args, count);
-    EmitCommandClose(output, nullptr, SC_WINDOWUPDATE);
+    EmitCommandClose(output, nullptr, CMD_WINDOWUPDATE);
     return 0;
 }
 
 int32_t CompileInc(char **output, zrtoken *args, int32_t count) {
     OpenTail(output);
     EmitArgsAlternate(output, args, count);
-    EmitCommandClose(output, nullptr, SC_INC);
+    EmitCommandClose(output, nullptr, CMD_INC);
     return 0;
 }
 
 int32_t CompileDec(char **output, zrtoken *args, int32_t count) {
     OpenTail(output);
     EmitArgsAlternate(output, args, count);
-    EmitCommandClose(output, nullptr, SC_DEC);
+    EmitCommandClose(output, nullptr, CMD_DEC);
     return 0;
 }
 
@@ -485,20 +459,20 @@ static void CompileGenericForm(const std::string &word, zrcommand number, char *
 // The END words take no arguments (END only "if"); the message for each.
 static const char *EndCheckMessage(zrcommand number, zrtoken *args, int32_t count) {
     switch (number) {
-    case SC_END:
+    case KW_END:
         if (count == 1 && ZR_StrICmp(TextOf(args[0]), "if") == 0)
             return nullptr;
         return "end only valid with end if";
-    case SC_ENDIF:
+    case KW_ENDIF:
         return count ? "endif supports no parameters" : nullptr;
-    case SC_ENDLOOP:
-    case SC_NEXT:
+    case KW_ENDLOOP:
+    case KW_NEXT:
         return count ? "endloop supports no parameters" : nullptr;
-    case SC_ENDWHEN:
+    case KW_ENDWHEN:
         return count ? "No parameters valid for ENDWHEN" : nullptr;
-    case SC_ENDWHILE:
+    case KW_ENDWHILE:
         return count ? "endwhile supports no parameters" : nullptr;
-    case SC_ENDWITH:
+    case KW_ENDWITH:
         return count ? "No parameters valid for ENDWITH" : nullptr;
     default:
         return nullptr;
@@ -509,13 +483,13 @@ static const char *EndCheckMessage(zrcommand number, zrtoken *args, int32_t coun
 // dispatcher ("function" and "gosub" only through a rewritten word).
 static bool IsGenericKeyword(zrcommand number) {
     switch (number) {
-    case CMD_DLLLOAD32:
-    case CMD_DLLSETUP32:
-    case SC_FUNCTION:
-    case 1510: // gosub
-    case 1519: // layerwait
-    case CMD_MSGBOX:
-    case 1526: // soundwait
+    case KW_DLLLOAD32:
+    case KW_DLLSETUP32:
+    case KW_FUNCTION:
+    case KW_GOSUB:
+    case KW_LAYERWAIT:
+    case KW_MSGBOX:
+    case KW_SOUNDWAIT:
         return true;
     default:
         return false;
@@ -526,13 +500,13 @@ static bool IsGenericKeyword(zrcommand number) {
 static void DispatchKeyword(const std::string &word, zrcommand number, char **output, zrtoken *a,
                             int32_t count, uint8_t *flags) {
     switch (number) {
-    case SC_OPTION:
+    case KW_OPTION:
         CompileOptionStatement(output, a, count);
         return;
-    case SC_WAITMESSAGE:
+    case KW_WAITMESSAGE:
         FreeArgs(a, count);
         return;
-    case SC_RETURN:
+    case KW_RETURN:
         CompileReturn(output, a, count);
         return;
     default:
@@ -595,21 +569,21 @@ void CompileStatementWords(std::string &word, char **output, std::vector<zrtoken
             word = TextOf(a[0]);
             RemoveFirstArg(a, &count);
             continue;
-        case SC_DEC:
+        case CMD_DEC:
             CompileDec(output, a, count);
             return;
-        case SC_DECLARE:
+        case CMD_DECLARE:
             CompileDeclare(output, a, count);
             return;
-        case SC_DELETE:
+        case CMD_DELETE:
             CompileDelete(output, a, count);
             return;
-        case SC_GLOBAL:
-        case SC_LOCAL:
+        case CMD_GLOBAL:
+        case CMD_LOCAL:
         case CMD_SET:
             g_State.assignHandler(output, a, count);
             return;
-        case SC_INC:
+        case CMD_INC:
             CompileInc(output, a, count);
             return;
         case CMD_SCRIPTMERGE:
@@ -617,15 +591,15 @@ void CompileStatementWords(std::string &word, char **output, std::vector<zrtoken
             // The source reader applied them.
             FreeArgs(a, count);
             return;
-        case SC_SCRIPTOPTIONS:
+        case CMD_SCRIPTOPTIONS:
             CompileScriptOptions(output, a, count);
             return;
-        case SC_WHENRETURN:
+        case CMD_WHENRETURN:
             if (g_State.withDepth != 0)
                 ReportFatal("with statement crosses a return", nullptr);
             CompileGenericForm(word, number, output, a, count);
             return;
-        case SC_WINDOWUPDATE:
+        case CMD_WINDOWUPDATE:
             CompileWindowUpdate(output, a, count);
             return;
         default:
@@ -784,10 +758,10 @@ char *CompileStatement(char *statement, const char *following) {
             Skip(&text);
         zrcommand number = LookupKeyword(word, 1);
         SelectAssignHandler(number);
-        if (number == SC_FOR && CompileForHeader(text, &cursor)) {
+        if (number == KW_FOR && CompileForHeader(text, &cursor)) {
             compile = false;
         } else {
-            if (number == SC_FUNCTION)
+            if (number == KW_FUNCTION)
                 CompileFunctionHeader(&text, &word, &cursor);
             args.reserve(8);
             count = CompileArguments(text, args, flags);

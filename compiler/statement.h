@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/commands.h"
 #include "compiler/token.h"
 
 // Compiles statement (changed in place: comments are blanked, label and
@@ -40,8 +41,6 @@ int32_t CompileDec(char **output, zrtoken *args, int32_t count);
 // count, assignment flags). The dispatcher handles the keywords of the
 // empty slots before it looks here.
 typedef int32_t (*zrkeywordhandler)(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-#define ZR_FIRST_KEYWORD 1494
-#define ZR_LAST_KEYWORD 1534
 extern zrkeywordhandler KeywordHandlers[ZR_LAST_KEYWORD - ZR_FIRST_KEYWORD + 1];
 
 // Shared argument routines.

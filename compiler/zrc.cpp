@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "compiler/commands.h"
 #include "compiler/diagnostics.h"
 #include "platform/crt.h"
 
@@ -37,7 +38,7 @@ constexpr zroperatorentry kOperators[] = {
 
 // The opcode of each command number up to the largest that has one (0 for
 // none), so that every call word finds its operator in one step.
-constexpr uint32_t kOperatorCommands = 1491;
+constexpr uint32_t kOperatorCommands = CMD_XOR + 1;
 struct zroperatortable {
     uint8_t opcode[kOperatorCommands];
 };

@@ -60,10 +60,10 @@ TEST_F(CommandLookupTest, Table) {
 // the three keywords that stand for runtime commands.
 TEST_F(CommandLookupTest, EveryNameFindsItsNumber) {
     for (zrcommand n = 1; n < ZR_COMMAND_SLOTS; n++) {
-        zrcommand expected = n == CMD_DLLLOAD32    ? CMD_DLLLOAD
-                             : n == CMD_DLLSETUP32 ? CMD_DLLSETUP
-                             : n == CMD_MSGBOX     ? CMD_MESSAGEBOX
-                                                   : n;
+        zrcommand expected = n == KW_DLLLOAD32    ? CMD_DLLLOAD
+                             : n == KW_DLLSETUP32 ? CMD_DLLSETUP
+                             : n == KW_MSGBOX     ? CMD_MESSAGEBOX
+                                                  : n;
         ASSERT_EQ(LookupCommand(CommandTable[n]), expected) << CommandTable[n];
     }
 }

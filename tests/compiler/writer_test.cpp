@@ -194,7 +194,7 @@ TEST_F(WriterTest, CommandsAreMarkedUsed) {
     EmitCommandWord(&cursor_, "dllload32", 0);
     EXPECT_EQ(UsedCommands[CMD_ADD], 1);
     EXPECT_EQ(UsedCommands[CMD_DLLLOAD], 1);
-    EXPECT_EQ(UsedCommands[CMD_DLLLOAD32], 0);
+    EXPECT_EQ(UsedCommands[KW_DLLLOAD32], 0);
 }
 
 // ")" and "}" take the place of the blank before them, never a byte before
