@@ -3,6 +3,7 @@
 #include "compiler/compilestate.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "compiler/commands.h"
 #include "compiler/control.h"
@@ -34,7 +35,9 @@ void RegisterPerFileNameTable(zrnametable table) {
 }
 
 void ResetCompilerState(void) {
-    // The caches point into the store of the previous file.
+    // The caches point into the store of the previous file. They stay in
+    // their tables: the name-table lookup also keys each cache on the store
+    // generation, so a cache of an earlier store is never used.
     CommandNameTable()[0] = nullptr;
     WhenEventTable[0] = nullptr;
     for (int32_t i = 0; i < s_PerFileTableCount; i++)
@@ -54,7 +57,9 @@ void ResetCompilerState(void) {
         record = zrnestrecord();
     g_State.whenDepth = 0;
     g_State.whenId = 0;
-    ResetOpenTailCount();
+    for (int32_t &head : g_State.ifChainHead)
+        head = 0;
+    g_State.openTails = 0;
 }
 
 void ResetCompilerRun(void) {
@@ -72,10 +77,32 @@ void ResetCompilerRun(void) {
     g_State.imageFadeId = 0;
     g_State.withDepth = 0;
     g_State.assignHandler = nullptr;
-    g_AtVarFlag = 1;
-    ResetDiagnosticsRun();
-    ResetModularRun();
-    SetOutputTarget({nullptr, nullptr, "listing"});
+    g_State.atVarFlag = 1;
+    g_State.output = {nullptr, nullptr, "listing"};
+
+    for (zrstmtrecord &record : g_State.records) {
+        ZR_MemFree(record.text);
+        record = zrstmtrecord{};
+    }
+    g_State.recordCount = 0;
+    g_State.recordTotal = 0;
+    g_State.lineCounter = 0;
+    g_State.statementLine = 0;
+    if (g_State.listing) {
+        ZR_MemFree(g_State.listing);
+        g_State.listing = nullptr;
+    }
+    g_State.listingPath = nullptr;
+    g_State.loadingPath.clear();
+    g_State.sourceName.clear();
+    g_State.zrcPath = nullptr;
+
+    memset(g_State.usedCommands, 0, sizeof g_State.usedCommands);
+    g_State.noLineRecords = false;
+    g_State.playerResourceFound = false;
+    g_State.modules.assign(1, zrmodule{});
+    g_State.moduleSlots.clear();
+    g_State.coreObjects.clear();
 }
 
 int32_t PushStackDepth(int32_t *depth, const char *message) {

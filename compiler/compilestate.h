@@ -1,15 +1,24 @@
-// The state the statement compilers share over a run: the IF, loop, WHEN,
-// function and brace-block stacks, the pending block kind, the id counters,
-// the WITH depth, the declaration slot counter and the assignment handler.
-// ResetCompilerState resets what belongs to one file; the rest carries over.
+// The compiler's run state in one place: the IF, loop, WHEN, function and
+// brace-block stacks, the pending block kind, the id counters, the WITH
+// depth, the declaration slot counter and the assignment handler; the atvar
+// flag; the listing output and its open tails; the run's position, statement
+// records and listing for the fatal report; the source names; the modular
+// build's used commands and modules. ResetCompilerState resets what belongs
+// to one file; ResetCompilerRun everything.
 #ifndef ZR_COMPILER_COMPILESTATE_H
 #define ZR_COMPILER_COMPILESTATE_H
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "compiler/commands.h"
+#include "compiler/diagnostics.h"
+#include "compiler/modular.h"
 #include "compiler/token.h"
+#include "compiler/writer.h"
 #include "runtime/zrruntime.h"
 
 // Records 1..998 are usable: a push that reaches depth 999 is refused.
@@ -108,15 +117,66 @@ struct zrcompilestate {
     int32_t withDepth;
     uint32_t declareSlot;
     zrassignhandler assignHandler;
+
+    // Per file: for every open IF record, the depth of the head of its ELSE
+    // IF chain (its own depth unless an ELSE IF pushed it), so ELSE finds the
+    // head without walking down the chain. Written at every push; only
+    // depths 1..ifDepth are ever read.
+    int32_t ifChainHead[ZR_STACK_RECORDS];
+    // Per file: tails opened and not yet closed.
+    int32_t openTails;
+
+    // 1 = "atvar" (the default), 0 = "noatvar"; carries over from file to file.
+    uint8_t atVarFlag = 1;
+    // Where code words go.
+    zroutput output = {nullptr, nullptr, "listing"};
+
+    // Where the run is: the line counter (advanced by the splitter) and the
+    // first line of the statement read last.
+    int32_t lineCounter;
+    int32_t statementLine;
+    // The listing a fatal report writes to listingPath before the run ends:
+    // the listing buffer of the current file while it is built, or null.
+    char *listing;
+    const char *listingPath;
+    // Statement records: only the newest ones are kept, which are all the
+    // error box shows. They sit in a window of twice that many; when it is
+    // full the newer half moves to its front, so the records kept stay in
+    // one run.
+    zrstmtrecord records[2 * kStatementRecordsShown];
+    int32_t recordCount; // records kept in the window
+    int32_t recordTotal; // records appended in the run
+
+    // The source file being loaded (merges included), for the reader's
+    // messages; the source name the _line records name.
+    std::string loadingPath;
+    std::string sourceName;
+    // The .zrc path the image writer's messages name.
+    const char *zrcPath;
+
+    // The modular build: the commands the run uses, the option that leaves
+    // out the _line records, whether the build folder holds the player
+    // resource.
+    uint8_t usedCommands[ZR_COMMAND_SLOTS];
+    bool noLineRecords;
+    bool playerResourceFound;
+    // Slot 0 is the scratch record that an absent module name yields;
+    // modules fill slots 1 on. Grown as needed: a cut table or cut names
+    // would merge modules.
+    std::vector<zrmodule> modules = std::vector<zrmodule>(1);
+    // Name to slot, so that a folder of many modules scans in n log n.
+    std::map<std::string, int32_t> moduleSlots;
+    std::vector<std::string> coreObjects;
 };
 
 extern zrcompilestate g_State;
 
 // Per file, after ZR_ItemsInit: the name-table caches, the declaration slot
 // counter (1), the FOREVER counter and wait id, the IF, loop and WHEN stacks
-// with their depths and ids, the open-tail count.
+// with their depths, ids and chain heads, the open-tail count.
 void ResetCompilerState(void);
-// Everything, as at the start of a run (tests and the fuzz target).
+// Everything, as at the start of a run (tests and the fuzz target): the
+// per-file part and the rest of the state above.
 void ResetCompilerRun(void);
 
 // Name tables other than CommandTable whose slot-0 lookup cache lives in the

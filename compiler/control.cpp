@@ -10,12 +10,6 @@
 #include "compiler/writer.h"
 #include "runtime/zrruntime.h"
 
-// For every open IF record, the depth of the head of its ELSE IF chain (its
-// own depth unless an ELSE IF pushed it), so ELSE finds the head without
-// walking down the chain. Written at every push; only depths 1..ifDepth
-// are ever read.
-static int32_t s_ChainHead[ZR_STACK_RECORDS];
-
 static bool WordIs(const zrtoken &token, const char *word) {
     return token.hasText && ZR_StrICmp(token.text.c_str(), word) == 0;
 }
@@ -37,7 +31,7 @@ static zrifrecord &PushIf(uint8_t elseSeen, uint8_t elseIfLink) {
     record.elseSeen = elseSeen;
     record.elseIfLink = elseIfLink;
     record.withDepth = (uint32_t)g_State.withDepth;
-    s_ChainHead[depth] = elseIfLink ? s_ChainHead[depth - 1] : depth;
+    g_State.ifChainHead[depth] = elseIfLink ? g_State.ifChainHead[depth - 1] : depth;
     return record;
 }
 
@@ -68,7 +62,8 @@ static void PutLoopTarget(char **output, zrlooprecord &loop, bool toEnd) {
 }
 
 void EmitElseChainLabel(char **output, const char *prefix) {
-    PutNumberedWord(output, prefix, (int32_t)g_State.ifStack[s_ChainHead[g_State.ifDepth]].id);
+    PutNumberedWord(output, prefix,
+                    (int32_t)g_State.ifStack[g_State.ifChainHead[g_State.ifDepth]].id);
 }
 
 int32_t CompileIf(char **output, zrtoken *args, int32_t count, uint8_t isElseIf) {

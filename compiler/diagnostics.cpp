@@ -1,5 +1,5 @@
-// The run's diagnostics: the statement records, the line counters, and the
-// fatal report with the listing it writes.
+// The run's diagnostics: the statement records and the fatal report with the
+// listing it writes (their state is in g_State).
 #include "compiler/diagnostics.h"
 
 #include <cstdio>
@@ -7,51 +7,40 @@
 #include <cstring>
 #include <utility>
 
+#include "compiler/compilestate.h"
 #include "compiler/dynarray.h"
 #include "compiler/output.h"
 #include "compiler/testing.h"
 #include "platform/win32.h"
 #include "runtime/zrruntime.h"
 
-int32_t g_LineCounter;
-int32_t g_StatementLine;
-char *g_Listing;
-const char *g_ListingPath;
-
-// Statement records: only the newest ones are kept, which are all the error
-// box shows. They sit in a window of twice that many; when it is full the
-// newer half moves to its front, so the records kept stay in one run.
-static const int32_t kRecordsShown = 32;
-static zrstmtrecord s_Records[2 * kRecordsShown];
-static int32_t s_RecordCount; // records kept in the window
-static int32_t s_RecordTotal; // records appended in the run
-
 zrstmtrecord *StatementRecordAt(int32_t index) {
-    int32_t first = s_RecordTotal - s_RecordCount;
-    return index >= first && index < s_RecordTotal ? &s_Records[index - first] : nullptr;
+    int32_t first = g_State.recordTotal - g_State.recordCount;
+    return index >= first && index < g_State.recordTotal ? &g_State.records[index - first]
+                                                         : nullptr;
 }
 
 int32_t StatementRecordCount(void) {
-    return s_RecordTotal;
+    return g_State.recordTotal;
 }
 
 zrstmtrecord *NewestStatementRecord(void) {
-    return StatementRecordAt(s_RecordTotal - 1);
+    return StatementRecordAt(g_State.recordTotal - 1);
 }
 
 int32_t CurrentLineCounter(void) {
-    return g_LineCounter;
+    return g_State.lineCounter;
 }
 
 void AppendStatementRecord(const char *text, uint32_t line) {
-    if (s_RecordCount == 2 * kRecordsShown) {
+    if (g_State.recordCount == 2 * kStatementRecordsShown) {
         // The newer half moves to the front; the older half's text blocks go
         // to the back, where the next records reuse them.
-        for (int32_t i = 0; i < kRecordsShown; i++)
-            std::swap(s_Records[i], s_Records[i + kRecordsShown]);
-        s_RecordCount = kRecordsShown;
+        for (int32_t i = 0; i < kStatementRecordsShown; i++)
+            std::swap(g_State.records[i], g_State.records[i + kStatementRecordsShown]);
+        g_State.recordCount = kStatementRecordsShown;
     }
-    zrstmtrecord *record = &s_Records[s_RecordCount];
+    zrstmtrecord *record = &g_State.records[g_State.recordCount];
     size_t length = strlen(text);
     if (!record->text || length >= record->capacity) {
         size_t capacity = length + 1 > 64 ? length + 1 : 64;
@@ -67,8 +56,8 @@ void AppendStatementRecord(const char *text, uint32_t line) {
     record->openDepth = 0;
     record->closed = 0;
     record->closeDepth = 0;
-    s_RecordCount++;
-    s_RecordTotal++;
+    g_State.recordCount++;
+    g_State.recordTotal++;
 }
 
 void FatalOutOfMemory(void) {
@@ -178,37 +167,22 @@ void SetFatalCapture(bool on) {
     s_FatalCapture = on;
 }
 
-void ResetDiagnosticsRun(void) {
-    for (zrstmtrecord &record : s_Records) {
-        ZR_MemFree(record.text);
-        record = zrstmtrecord{};
-    }
-    s_RecordCount = 0;
-    s_RecordTotal = 0;
-    g_LineCounter = 0;
-    g_StatementLine = 0;
-    if (g_Listing) {
-        ZR_MemFree(g_Listing);
-        g_Listing = nullptr;
-    }
-    g_ListingPath = nullptr;
-}
-
 void ReportFatal(const char *message, const char *detail) {
     std::string copy = FatalDetailCopy(detail);
-    std::string console = FatalConsoleText(message, copy, g_StatementLine);
+    std::string console = FatalConsoleText(message, copy, g_State.statementLine);
     if (s_FatalCapture)
         throw zrfatalerror{message ? message : "", detail ? detail : "", detail != nullptr,
                            console};
     fputs(console.c_str(), stdout);
     fflush(stdout);
 
-    std::string box = FatalBoxText(message, g_StatementLine, s_Records, s_RecordCount);
+    std::string box =
+        FatalBoxText(message, g_State.statementLine, g_State.records, g_State.recordCount);
 
     // A .log that cannot be written here is left as it is: the console has
     // the error already.
-    if (g_Listing && g_ListingPath)
-        WriteListing(g_ListingPath, g_Listing);
+    if (g_State.listing && g_State.listingPath)
+        WriteListing(g_State.listingPath, g_State.listing);
 
     AbandonOpenOutputs();
     MessageBoxA(nullptr, box.c_str(), FatalBoxCaption(copy).c_str(), MB_OK);

@@ -19,14 +19,10 @@ struct zrstmtrecord {
     uint32_t closeDepth;
 };
 
-// Where the run is.
-extern int32_t g_LineCounter;   // advanced by the splitter
-extern int32_t g_StatementLine; // first line of the statement read last
-
-// The listing a fatal report writes to logPath before the run ends: the
-// listing buffer of the current file while it is built, or null.
-extern char *g_Listing;
-extern const char *g_ListingPath;
+// The error box shows this many of the newest statement records. The
+// records, the line counters and the listing a fatal report writes are in
+// the compile state (compiler/compilestate.h).
+const int32_t kStatementRecordsShown = 32;
 
 // The record of the index-th statement of the run (from 0), or null when it
 // is no longer kept.
@@ -47,10 +43,6 @@ int32_t CurrentLineCounter(void);
 // Ends the process with exit code 3 through the buffer-growth exception,
 // which CompilerMain catches.
 [[noreturn]] void FatalOutOfMemory(void);
-
-// The diagnostics' part of ResetCompilerRun: the statement records, the line
-// counters and the listing.
-void ResetDiagnosticsRun(void);
 
 // Appends text with each TAB as eight blanks, stopping once limit bytes
 // were added.

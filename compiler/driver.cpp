@@ -84,7 +84,8 @@ int CommentTabCount(const char *lineStart, const char *lineEnd) {
 
 // The path of the _line records depends only on the current source name,
 // which changes at merge markers; it and its listing form (quoted where it
-// must be) are worked out again only then.
+// must be) are worked out again only then. The cache keys itself on the
+// source name, so no reset clears it.
 struct zrlinepathcache {
     std::string sourceName;
     std::string path;
@@ -157,13 +158,13 @@ struct zrfilestoreguard {
 };
 
 void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPath, bool lastFile) {
-    g_ListingPath = logPath;
+    g_State.listingPath = logPath;
     // Each file numbers its items from the command names on.
     ZR_ItemsInit(0);
     zrfilestoreguard storeGuard{true};
     ResetCompilerState();
-    g_LineCounter = 0;
-    g_StatementLine = 0;
+    g_State.lineCounter = 0;
+    g_State.statementLine = 0;
 
     printf("\nReading \"%s\"\n", sourcePath);
     // Both names come from the same argument, so the text compare is exact.
@@ -188,27 +189,27 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
             if (SameFile(read.c_str(), output))
                 ReportFatal("Output Overwrites Source", read.c_str());
 
-    g_Listing = (char *)ZR_MemAlloc(LISTING_SIZE + 1);
-    if (!g_Listing)
+    g_State.listing = (char *)ZR_MemAlloc(LISTING_SIZE + 1);
+    if (!g_State.listing)
         FatalOutOfMemory();
-    SetOutputTarget({g_Listing, g_Listing + LISTING_SIZE, "listing"});
-    char *cursor = g_Listing;
+    SetOutputTarget({g_State.listing, g_State.listing + LISTING_SIZE, "listing"});
+    char *cursor = g_State.listing;
     PutStr(&cursor, "; ");
     PutStr(&cursor, zrcPath);
     PutStr(&cursor, "\r\n");
 
     SetCurrentSourceName(sourcePath);
-    g_LineCounter = 1;
+    g_State.lineCounter = 1;
 
     char *position = source;
     int32_t firstLine = 0;
-    while (char *statement = GetNextStatement(&position, &firstLine, &g_LineCounter)) {
-        g_StatementLine = firstLine;
-        AppendStatementRecord(statement, (uint32_t)g_LineCounter);
+    while (char *statement = GetNextStatement(&position, &firstLine, &g_State.lineCounter)) {
+        g_State.statementLine = firstLine;
+        AppendStatementRecord(statement, (uint32_t)g_State.lineCounter);
 
         char *code = CompileStatement(statement, position);
         char *lineStart = cursor;
-        if (!NoLineRecords && *code)
+        if (!g_State.noLineRecords && *code)
             WriteLineRecord(&cursor, firstLine);
         if (OpenTailCount() > 0)
             ReportFatal("Tail without command", nullptr);
@@ -231,13 +232,13 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
     ZR_MemFree(source);
     printf("\nWriting \"%s\"\n", logPath);
     fflush(stdout);
-    if (!WriteListing(logPath, g_Listing))
+    if (!WriteListing(logPath, g_State.listing))
         ReportFatal("Failure Writing", logPath);
 
     // Once the .log is out a later error must not write it again, and the
     // compiled-script writer cuts the listing into words in place.
-    char *listing = g_Listing;
-    g_Listing = nullptr;
+    char *listing = g_State.listing;
+    g_State.listing = nullptr;
     printf("Writing \"%s\"\n", zrcPath);
     fflush(stdout);
     // The image is built in memory and its gzip stream goes to a temporary

@@ -32,6 +32,9 @@ enum {
     OP_DEC = 59,
 };
 
+// The nesting of the CompileExpression calls under way. Each call restores
+// it on every way out, a fatal error included, so it is 0 between
+// statements and no reset touches it.
 static int32_t s_Depth = 0;
 
 int32_t ExpressionDepth(void) {
@@ -61,7 +64,8 @@ namespace {
 // What a finished CompileExpression call of one nesting depth leaves for
 // the next call at that depth: its text buffer and its stacks, emptied, so
 // that each expression does not allocate them anew. Only small ones are
-// kept; an unusually large one goes.
+// kept; an unusually large one goes. Buffers only: nothing in them is
+// state a reset would clear.
 struct zrexprspare {
     char *buffer = nullptr;
     size_t capacity = 0;

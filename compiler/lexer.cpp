@@ -10,8 +10,6 @@
 #include "compiler/source.h"
 #include "runtime/zrruntime.h"
 
-uint8_t g_AtVarFlag = 1;
-
 static bool IsLower(char c) {
     return c >= 'a' && c <= 'z';
 }
@@ -34,7 +32,7 @@ static void LowerInPlace(std::string &text) {
 }
 
 bool IsBareVariableMode(void) {
-    if (g_AtVarFlag == 0)
+    if (g_State.atVarFlag == 0)
         return true;
     const char *name = CurrentSourceName();
     if (!name)

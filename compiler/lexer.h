@@ -12,9 +12,6 @@
 #include "compiler/commands.h"
 #include "compiler/token.h"
 
-// 1 = "atvar" (the default), 0 = "noatvar"; carries over from file to file.
-extern uint8_t g_AtVarFlag;
-
 // On while the current source name ends in ".js" or the atvar flag is 0:
 // plain words are variables, '.' ends a word and is the member operator,
 // binary '+' is "addcat", and ';' inside parentheses is no comment.

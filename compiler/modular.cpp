@@ -11,23 +11,12 @@
 #include <map>
 
 #include "compiler/args.h"
+#include "compiler/compilestate.h"
 #include "compiler/diagnostics.h"
 #include "compiler/output.h"
 #include "platform/crt.h"
 #include "platform/win32.h"
 #include "runtime/zrruntime.h"
-
-uint8_t UsedCommands[ZR_COMMAND_SLOTS];
-bool NoLineRecords = false;
-bool PlayerResourceFound = false;
-
-// Slot 0 is the scratch record that an absent module name yields; modules
-// fill slots 1 on. Grown as needed: a cut table or cut names would merge
-// modules.
-static std::vector<zrmodule> s_Modules(1);
-// Name to slot, so that a folder of many modules scans in n log n.
-static std::map<std::string, int32_t> s_ModuleSlots;
-static std::vector<std::string> s_CoreObjects;
 
 static const char kStubsAsm[] = ZR_BUILD_FOLDER "stubs.asm";
 static const char kStubsObj[] = ZR_BUILD_FOLDER "stubs.obj";
@@ -44,24 +33,15 @@ static const char kAssemblerCommand[] =
 static const char kLinkerCommand[] = "cmd /c " ZR_BUILD_FOLDER "link @" ZR_BUILD_FOLDER
                                      "ZRCompModular.lnk >" ZR_BUILD_FOLDER "link.log";
 
-void ResetModularRun(void) {
-    memset(UsedCommands, 0, sizeof UsedCommands);
-    NoLineRecords = false;
-    PlayerResourceFound = false;
-    s_Modules.assign(1, zrmodule{});
-    s_ModuleSlots.clear();
-    s_CoreObjects.clear();
-}
-
 // ---------------------------------------------------------------------------
 // Used commands
 // ---------------------------------------------------------------------------
 
 void MarkCommandUsed(int32_t command) {
     assert(command >= 0 && command < ZR_COMMAND_SLOTS);
-    if (UsedCommands[command])
+    if (g_State.usedCommands[command])
         return;
-    UsedCommands[command] = 1;
+    g_State.usedCommands[command] = 1;
     int32_t row = 0;
     while (row < ZR_DEPENDENCY_ROWS && DependencyTable[row].command != (uint32_t)command)
         row++;
@@ -70,7 +50,7 @@ void MarkCommandUsed(int32_t command) {
 }
 
 static bool Used(uint32_t command) {
-    return UsedCommands[command] != 0;
+    return g_State.usedCommands[command] != 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -78,34 +58,34 @@ static bool Used(uint32_t command) {
 // ---------------------------------------------------------------------------
 
 int32_t FindModule(const char *name) {
-    auto found = s_ModuleSlots.find(name);
-    return found == s_ModuleSlots.end() ? 0 : found->second;
+    auto found = g_State.moduleSlots.find(name);
+    return found == g_State.moduleSlots.end() ? 0 : found->second;
 }
 
 int32_t ModuleCount(void) {
-    return (int32_t)s_Modules.size() - 1;
+    return (int32_t)g_State.modules.size() - 1;
 }
 
 zrmodule &ModuleAt(int32_t slot) {
-    return s_Modules[(size_t)slot];
+    return g_State.modules[(size_t)slot];
 }
 
 const std::vector<std::string> &CoreObjects(void) {
-    return s_CoreObjects;
+    return g_State.coreObjects;
 }
 
 static zrmodule &Module(const char *name) {
-    return s_Modules[(size_t)FindModule(name)];
+    return g_State.modules[(size_t)FindModule(name)];
 }
 
 static zrmodule &AddModule(const std::string &name) {
     int32_t slot = FindModule(name.c_str());
     if (slot)
-        return s_Modules[(size_t)slot];
-    s_Modules.push_back(zrmodule{});
-    s_Modules.back().name = name;
-    s_ModuleSlots[name] = (int32_t)s_Modules.size() - 1;
-    return s_Modules.back();
+        return g_State.modules[(size_t)slot];
+    g_State.modules.push_back(zrmodule{});
+    g_State.modules.back().name = name;
+    g_State.moduleSlots[name] = (int32_t)g_State.modules.size() - 1;
+    return g_State.modules.back();
 }
 
 // ---------------------------------------------------------------------------
@@ -119,10 +99,10 @@ static bool UnsafeObjectPath(const std::string &path) {
 }
 
 bool ScanBuildDirectory(std::string *message, std::string *detail) {
-    s_Modules.assign(1, zrmodule{});
-    s_ModuleSlots.clear();
-    s_CoreObjects.clear();
-    PlayerResourceFound = FileExists(ZR_BUILD_FOLDER "zrplay.res");
+    g_State.modules.assign(1, zrmodule{});
+    g_State.moduleSlots.clear();
+    g_State.coreObjects.clear();
+    g_State.playerResourceFound = FileExists(ZR_BUILD_FOLDER "zrplay.res");
 
     int count = 1;
     char pattern[] = ZR_BUILD_FOLDER "*.obj";
@@ -163,11 +143,11 @@ bool ScanBuildDirectory(std::string *message, std::string *detail) {
         else if (isYes)
             AddModule(name.substr(4)).yesObject = path;
         else
-            s_CoreObjects.push_back(path);
+            g_State.coreObjects.push_back(path);
     }
 
-    for (size_t slot = 1; slot < s_Modules.size(); slot++) {
-        const zrmodule &module = s_Modules[slot];
+    for (size_t slot = 1; slot < g_State.modules.size(); slot++) {
+        const zrmodule &module = g_State.modules[slot];
         const char *missing = module.noObject.empty()    ? "MISSING NO_ OBJ FILE"
                               : module.yesObject.empty() ? "MISSING YES_ OBJ FILE"
                                                          : nullptr;
@@ -214,9 +194,9 @@ int32_t CompileOptionStatement(char **output, zrtoken *args, int32_t count) {
             }
         }
         size_t first = all ? 1 : (size_t)slot;
-        size_t last = all ? s_Modules.size() : (size_t)slot + 1;
+        size_t last = all ? g_State.modules.size() : (size_t)slot + 1;
         for (size_t m = first; m < last; m++) {
-            zrmodule &module = s_Modules[m];
+            zrmodule &module = g_State.modules[m];
             module.off = !on;
             if (forceOn) {
                 module.forceOn = 1;
@@ -232,8 +212,8 @@ int32_t CompileOptionStatement(char **output, zrtoken *args, int32_t count) {
     for (int32_t i = 0; i < count; i++)
         FreeToken(&args[i]);
     // From the next statement on, and for every later file of the run.
-    if (Module("debug").off && PlayerResourceFound)
-        NoLineRecords = true;
+    if (Module("debug").off && g_State.playerResourceFound)
+        g_State.noLineRecords = true;
     return 0;
 }
 
@@ -245,9 +225,9 @@ void ApplyModuleRules(void) {
     // These two marks set the bytes alone, without what the commands require.
     if ((Used(CMD_TEXT) || Used(CMD_TEXTLN)) && !Used(CMD_FONTLOAD) && !Used(CMD_FONT) &&
         !Used(CMD_FONTDEFINE) && !Used(CMD_WINFONT))
-        UsedCommands[CMD_FONTLOAD] = 1;
+        g_State.usedCommands[CMD_FONTLOAD] = 1;
     if (!Module("htmllink").off && !Used(CMD_VAR_TEXTHTML))
-        UsedCommands[CMD_HOTSPOT] = 1;
+        g_State.usedCommands[CMD_HOTSPOT] = 1;
 
     for (const zrmodulerule &rule : ModuleOffRules)
         if (!Used(rule.command))
@@ -294,16 +274,16 @@ static const char *StubName(const char *name) {
 
 static bool HasYes(const char *module) {
     int32_t slot = FindModule(module);
-    return slot != 0 && s_Modules[(size_t)slot].useYes;
+    return slot != 0 && g_State.modules[(size_t)slot].useYes;
 }
 
 zrbuildplan PlanModularBuild(void) {
     zrbuildplan plan;
     std::vector<std::string> &lines = plan.responseLines;
-    for (const std::string &path : s_CoreObjects)
+    for (const std::string &path : g_State.coreObjects)
         lines.push_back(ResponseLine(path));
-    for (size_t slot = 1; slot < s_Modules.size(); slot++) {
-        zrmodule &module = s_Modules[slot];
+    for (size_t slot = 1; slot < g_State.modules.size(); slot++) {
+        zrmodule &module = g_State.modules[slot];
         module.useYes = !module.off;
         if (module.forceOn)
             module.useYes = 1;
@@ -313,8 +293,8 @@ zrbuildplan PlanModularBuild(void) {
     }
     // Links that open pages run through these two.
     if (HasYes("htmllink")) {
-        UsedCommands[CMD_APPSHELL] = 1;
-        UsedCommands[CMD_NETOPENWEBPAGE] = 1;
+        g_State.usedCommands[CMD_APPSHELL] = 1;
+        g_State.usedCommands[CMD_NETOPENWEBPAGE] = 1;
     }
     lines.push_back(kStubsObj);
 
@@ -323,7 +303,7 @@ zrbuildplan PlanModularBuild(void) {
                  "_TEXT SEGMENT\r\n";
     for (int32_t n = 1; n < CMD_DOT; n++) {
         const char *name = CommandTable[n];
-        if (UsedCommands[n]) {
+        if (g_State.usedCommands[n]) {
             lines.push_back(std::string(ZR_BUILD_FOLDER "cmd_") + name + ".obj");
             continue;
         }

@@ -59,10 +59,6 @@ extern const zrmodulecommands ModuleKeepTable[ZR_MODULE_KEEP_ROWS];
 extern const char *const SystemLibraries[ZR_SYSTEM_LIBRARIES];
 extern const zrstubrename StubRenames[ZR_STUB_RENAMES];
 
-extern uint8_t UsedCommands[ZR_COMMAND_SLOTS];
-extern bool NoLineRecords;
-extern bool PlayerResourceFound;
-
 // Marks a command and, through the dependency table, all it requires.
 void MarkCommandUsed(int32_t command);
 
@@ -110,8 +106,5 @@ struct zrbuildplan {
     std::string assemblerText;
 };
 zrbuildplan PlanModularBuild(void);
-
-// The run-wide state of the build, as a new run starts.
-void ResetModularRun(void);
 
 #endif

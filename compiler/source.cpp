@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/compilestate.h"
 #include "compiler/diagnostics.h"
 #include "compiler/regex.h"
 #include "platform/crt.h"
@@ -21,11 +22,10 @@ static const int kReplacePairs = 10;
 static const int32_t kMaxReplaceRules = 1000;
 
 // The file being read or merged, named when the text grows too large.
-static std::string s_loadingPath;
 
 static void GuardLength(int64_t length) {
     if (length > kMaxSourceLength) {
-        ReportFatal("Source Too Large", s_loadingPath.c_str());
+        ReportFatal("Source Too Large", g_State.loadingPath.c_str());
     }
 }
 
@@ -43,7 +43,7 @@ static char *ResizeSource(char *buffer, int64_t length) {
 static void AppendGuarded(DynamicArray<char> *out, const char *source, int64_t from, int64_t count,
                           int64_t limit) {
     if (count > limit - out->Size()) {
-        ReportFatal("Source Too Large", s_loadingPath.c_str());
+        ReportFatal("Source Too Large", g_State.loadingPath.c_str());
     }
     out->AppendRange(source, from, count);
 }
@@ -251,7 +251,7 @@ static void AddRule(zrsourceload *load, const std::string &pattern, const std::s
     // Each rule runs over all the text after it: their number bounds the
     // work of a source made of rules.
     if (load->ruleCount >= kMaxReplaceRules) {
-        ReportFatal("Too Many Replace Rules", s_loadingPath.c_str());
+        ReportFatal("Too Many Replace Rules", g_State.loadingPath.c_str());
     }
     zrreplacerule *grown = static_cast<zrreplacerule *>(ZR_MemRealloc(
         load->rules, static_cast<uint64_t>(load->ruleCount + 1) * sizeof(zrreplacerule)));
@@ -319,7 +319,7 @@ static FILE *OpenMerge(zrsourceload *load, std::string name, std::string *path) 
     (*pathCount)++;
     load->mergeCount++;
 
-    s_loadingPath = *path;
+    g_State.loadingPath = *path;
     std::string marker = "\r\n; MERGE SCRIPT" + *path + "\r\n";
     AppendText(load, marker.c_str(), static_cast<int64_t>(marker.size()));
     return file;
@@ -350,7 +350,7 @@ void LoadSource(FILE *file, const char *sourcePath, const char *sourceDirectory,
     load.ruleCount = 0;
     load.sourceDirectory = sourceDirectory != nullptr ? sourceDirectory : "";
     load.mergeCount = 0;
-    s_loadingPath = sourcePath != nullptr ? sourcePath : "";
+    g_State.loadingPath = sourcePath != nullptr ? sourcePath : "";
 
     // The buffer moves with every append and rewrite: the scan keeps offsets.
     int64_t scan = 0;

@@ -2,19 +2,18 @@
 #include <cstring>
 #include <string>
 
+#include "compiler/compilestate.h"
 #include "compiler/diagnostics.h"
 #include "compiler/lexer.h"
 #include "compiler/source.h"
 #include "runtime/zrruntime.h"
 
-static std::string s_currentSourceName;
-
 void SetCurrentSourceName(const char *name) {
-    s_currentSourceName = name != nullptr ? name : "";
+    g_State.sourceName = name != nullptr ? name : "";
 }
 
 const char *CurrentSourceName(void) {
-    return s_currentSourceName.c_str();
+    return g_State.sourceName.c_str();
 }
 
 static const char kMergeMarker[] = "; MERGE SCRIPT";

@@ -379,9 +379,9 @@ int32_t CompileScriptOptions(char **output, zrtoken *args, int32_t count) {
     for (int32_t i = 0; i < count; i++) {
         int64_t slot = ZR_NameTableLookup(ScriptOptionsTable, 3, TextOf(args[i]));
         if (slot == 1)
-            g_AtVarFlag = 1;
+            g_State.atVarFlag = 1;
         else if (slot == 2)
-            g_AtVarFlag = 0;
+            g_State.atVarFlag = 0;
         else
             ReportFatal("Unknown SCRIPTOPTION", TextOf(args[i]));
         FreeToken(&args[i]);
@@ -614,7 +614,8 @@ void CompileStatementWords(std::string &word, char **output, std::vector<zrtoken
 
 // ---------------------------------------------------------------- one statement
 
-// One output buffer for the whole run, with a zero byte before it.
+// One output buffer for the whole run, with a zero byte before it: scratch
+// space only, nothing in it outlives a statement.
 static char *s_Buffer;
 
 static char *StatementOutput(void) {

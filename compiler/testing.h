@@ -18,9 +18,8 @@ struct zrfatalerror {
 // The state it interrupted is left as it was; ResetCompilerRun clears it.
 void SetFatalCapture(bool on);
 
-// The state of a new run: the compile state (both columns), the atvar flag,
-// the open-tail count, the output target, the statement records and line
-// counters, and the used-command flags.
+// The state of a new run: all of g_State (compiler/compilestate.h), the
+// per-file part and the rest.
 void ResetCompilerRun(void);
 
 #endif

@@ -8,36 +8,34 @@
 #include <string>
 
 #include "compiler/commands.h"
+#include "compiler/compilestate.h"
 #include "compiler/diagnostics.h"
 #include "compiler/lexer.h"
 #include "compiler/modular.h"
 #include "platform/crt.h"
 #include "runtime/zrruntime.h"
 
-static zroutput s_Output = {nullptr, nullptr, "listing"};
-static int32_t s_OpenTails = 0;
-
 zroutput SetOutputTarget(const zroutput &target) {
-    zroutput previous = s_Output;
-    s_Output = target;
+    zroutput previous = g_State.output;
+    g_State.output = target;
     return previous;
 }
 
 zroutput CurrentOutputTarget(void) {
-    return s_Output;
+    return g_State.output;
 }
 
 void SetOutputLimit(char *end) {
-    s_Output.limit = end;
+    g_State.output.limit = end;
 }
 
 // The room left before the limit, for a text of n bytes at the cursor.
 static bool Fits(const char *cursor, size_t n) {
-    return cursor && s_Output.limit && n < (size_t)(s_Output.limit - cursor);
+    return cursor && g_State.output.limit && n < (size_t)(g_State.output.limit - cursor);
 }
 
 [[noreturn]] static void Overflow(void) {
-    ReportFatal("Output Overflow", s_Output.name ? s_Output.name : "listing");
+    ReportFatal("Output Overflow", g_State.output.name ? g_State.output.name : "listing");
 }
 
 void PutChar(char **cursor, char c) {
@@ -140,20 +138,16 @@ void PutFloatWord(char **cursor, double value) {
 
 void OpenTail(char **cursor) {
     PutChar(cursor, '(');
-    s_OpenTails++;
+    g_State.openTails++;
 }
 
 void OpenBlockTail(char **cursor) {
     PutChar(cursor, '{');
-    s_OpenTails++;
+    g_State.openTails++;
 }
 
 int32_t OpenTailCount(void) {
-    return s_OpenTails;
-}
-
-void ResetOpenTailCount(void) {
-    s_OpenTails = 0;
+    return g_State.openTails;
 }
 
 void EmitCommandWord(char **cursor, const char *name, int32_t number) {
@@ -175,11 +169,11 @@ void EmitCommandIdx(char **cursor, int32_t number) {
 // Ends the innermost tail with ")" or "}", which takes the place of the
 // blank before it; the look-back stays inside the current buffer.
 static void CloseTail(char **cursor, char closer) {
-    if (--s_OpenTails < 0) {
-        s_OpenTails = 0;
+    if (--g_State.openTails < 0) {
+        g_State.openTails = 0;
         ReportFatal("Command without tail", nullptr);
     }
-    if (s_Output.start && *cursor > s_Output.start && (*cursor)[-1] == ' ')
+    if (g_State.output.start && *cursor > g_State.output.start && (*cursor)[-1] == ' ')
         (*cursor)--;
     PutChar(cursor, closer);
     PutSpace(cursor);

@@ -44,7 +44,6 @@ void PutFloatWord(char **cursor, double value);
 void OpenTail(char **cursor);
 void OpenBlockTail(char **cursor);
 int32_t OpenTailCount(void);
-void ResetOpenTailCount(void);
 
 // The command word and a blank, marking the command used. With number 0 the
 // name is looked up; an unknown name is written as given, a null name

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "compiler/commands.h"
+#include "compiler/compilestate.h"
 #include "compiler/diagnostics.h"
 #include "platform/crt.h"
 
 // The .zrc being written, named by the fatal reports of the encoder.
-static const char *s_ZrcPath;
 
 int ZrcPseudoOpcode(uint32_t item) {
     // _call _goto _idlegoto _idleif _idleifless _idleifnot _if _ifnot _label
@@ -101,7 +101,7 @@ static bool InlineOperand(zrcodeword p, uint32_t *operand) {
 
 static void StoreWord(zrcodeword *buffer, uint32_t *count, zrcodeword word) {
     if (*count >= ZRC_WORD_CAPACITY)
-        ReportFatal("Code Words Overflow", s_ZrcPath);
+        ReportFatal("Code Words Overflow", g_State.zrcPath);
     buffer[(*count)++] = word;
 }
 
@@ -362,7 +362,7 @@ static void BuildImage(std::vector<uint8_t> *image, const zrcodeword *words, uin
         if (newNumber[n])
             size += 2 + table[n].length;
     if (size > 0xFFFFFFFFu)
-        ReportFatal("Failure Writing", s_ZrcPath);
+        ReportFatal("Failure Writing", g_State.zrcPath);
     image->assign(size_t(size), 0);
     uint8_t *at = image->data();
     memcpy(at, "ZRSCRIPT", 8);
@@ -390,7 +390,7 @@ static void BuildImage(std::vector<uint8_t> *image, const zrcodeword *words, uin
 }
 
 void BuildZrcImage(char *listing, std::vector<uint8_t> *image, const char *shownPath) {
-    s_ZrcPath = shownPath;
+    g_State.zrcPath = shownPath;
     zrcodeword *words = (zrcodeword *)ZR_MemAlloc(ZRC_WORD_CAPACITY * sizeof(zrcodeword));
     if (!words)
         FatalOutOfMemory();

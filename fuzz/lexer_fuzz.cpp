@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0)
         return 0;
-    g_AtVarFlag = (data[0] & 1) ? 0 : 1;
+    g_State.atVarFlag = (data[0] & 1) ? 0 : 1;
     std::vector<char> buffer(data + 1, data + size);
     buffer.push_back('\0');
     char *text = buffer.data();

@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bool quoteSeen = false;
     try {
         while (start <= source.size()) {
-            g_AtVarFlag = atVar;
+            g_State.atVarFlag = atVar;
             size_t end = source.find('\n', start);
             if (end == std::string::npos)
                 end = source.size();
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             ZR_MemFree(code);
             // A tail left open is the driver's error; the next statement
             // starts without it.
-            ResetOpenTailCount();
+            g_State.openTails = 0;
             start = end + 1;
         }
     } catch (const zrfatalerror &error) {

@@ -41,6 +41,8 @@ class CompileStateTest : public CompilerTest {
             s.blockStack[i] = {3, 10, 20};
         }
         s.ifDepth = 3;
+        for (int32_t &head : s.ifChainHead)
+            head = 2;
         s.ifId = 11;
         s.loopDepth = 4;
         s.loopId = 12;
@@ -58,15 +60,26 @@ class CompileStateTest : public CompilerTest {
         s.withDepth = 2;
         s.declareSlot = 21;
         s.assignHandler = AssignStub;
-        g_AtVarFlag = 0;
+        g_State.atVarFlag = 0;
         char *cursor = s_Scratch;
         SetOutputTarget({s_Scratch, s_Scratch + sizeof s_Scratch, "test"});
         OpenTail(&cursor);
         OpenBlockTail(&cursor);
         AppendStatementRecord("x = 1", 2);
-        g_LineCounter = 3;
-        g_StatementLine = 2;
+        g_State.lineCounter = 3;
+        g_State.statementLine = 2;
         MarkCommandUsed(CMD_ADD);
+        s.listing = (char *)ZR_MemAlloc(8);
+        s.listingPath = "x.log";
+        s.loadingPath = "C:\\x.zrs";
+        s.sourceName = "C:\\y.zrs";
+        s.zrcPath = "x.zrc";
+        s.noLineRecords = true;
+        s.playerResourceFound = true;
+        s.modules.resize(3);
+        s.modules[1].off = 1;
+        s.moduleSlots["print"] = 1;
+        s.coreObjects.push_back("core.obj");
     }
 
     static void ExpectPerFileCleared() {
@@ -83,6 +96,7 @@ class CompileStateTest : public CompilerTest {
         EXPECT_EQ(s.whenDepth, 0);
         EXPECT_EQ(s.whenId, 0u);
         EXPECT_EQ(OpenTailCount(), 0);
+        EXPECT_EQ(s.openTails, 0);
         for (int i = 0; i < ZR_STACK_RECORDS; i++) {
             const zrlooprecord &loop = s.loopStack[i];
             ASSERT_EQ(s.ifStack[i].id + s.ifStack[i].elseSeen + s.ifStack[i].elseIfLink +
@@ -94,6 +108,7 @@ class CompileStateTest : public CompilerTest {
             ASSERT_EQ(loop.step.token.Text(), nullptr) << i;
             ASSERT_TRUE(loop.liName.empty()) << i;
             ASSERT_EQ(s.whenStack[i].id + s.whenStack[i].withDepth, 0u) << i;
+            ASSERT_EQ(s.ifChainHead[i], 0) << i;
         }
     }
 
@@ -119,9 +134,22 @@ TEST_F(CompileStateTest, PerFileResetAndCarryOver) {
     EXPECT_EQ(s.imageFadeId, 17u);
     EXPECT_EQ(s.withDepth, 2);
     EXPECT_EQ(s.assignHandler, AssignStub);
-    EXPECT_EQ(g_AtVarFlag, 0);
+    EXPECT_EQ(g_State.atVarFlag, 0);
     EXPECT_EQ(StatementRecordCount(), 1);
-    EXPECT_EQ(UsedCommands[CMD_ADD], 1);
+    EXPECT_EQ(g_State.usedCommands[CMD_ADD], 1);
+    EXPECT_EQ(g_State.output.start, s_Scratch);
+    EXPECT_EQ(g_State.lineCounter, 3);
+    EXPECT_EQ(g_State.statementLine, 2);
+    EXPECT_NE(g_State.listing, nullptr);
+    EXPECT_STREQ(g_State.listingPath, "x.log");
+    EXPECT_EQ(g_State.loadingPath, "C:\\x.zrs");
+    EXPECT_EQ(g_State.sourceName, "C:\\y.zrs");
+    EXPECT_STREQ(g_State.zrcPath, "x.zrc");
+    EXPECT_TRUE(g_State.noLineRecords);
+    EXPECT_TRUE(g_State.playerResourceFound);
+    EXPECT_EQ(g_State.modules.size(), 3u);
+    EXPECT_EQ(g_State.moduleSlots.size(), 1u);
+    EXPECT_EQ(g_State.coreObjects.size(), 1u);
 
     // The registered table is looked up again in the new store.
     ZR_ItemsInit(0);
@@ -164,12 +192,31 @@ TEST_F(CompileStateTest, NewRunResetsBothColumns) {
     EXPECT_EQ(s.untilId + s.inputId + s.imageFadeId, 0u);
     EXPECT_EQ(s.withDepth, 0);
     EXPECT_EQ(s.assignHandler, nullptr);
-    EXPECT_EQ(g_AtVarFlag, 1);
+    EXPECT_EQ(g_State.atVarFlag, 1);
     EXPECT_EQ(StatementRecordCount(), 0);
     EXPECT_EQ(NewestStatementRecord(), nullptr);
     EXPECT_EQ(CurrentLineCounter(), 0);
-    EXPECT_EQ(g_StatementLine, 0);
-    EXPECT_EQ(UsedCommands[CMD_ADD], 0);
+    EXPECT_EQ(g_State.statementLine, 0);
+    EXPECT_EQ(g_State.usedCommands[CMD_ADD], 0);
+    EXPECT_EQ(s.output.start, nullptr);
+    EXPECT_EQ(s.output.limit, nullptr);
+    EXPECT_STREQ(s.output.name, "listing");
+    EXPECT_EQ(s.listing, nullptr);
+    EXPECT_EQ(s.listingPath, nullptr);
+    EXPECT_EQ(s.loadingPath, "");
+    EXPECT_EQ(s.sourceName, "");
+    EXPECT_STREQ(CurrentSourceName(), "");
+    EXPECT_EQ(s.zrcPath, nullptr);
+    EXPECT_FALSE(s.noLineRecords);
+    EXPECT_FALSE(s.playerResourceFound);
+    ASSERT_EQ(s.modules.size(), 1u);
+    EXPECT_EQ(s.modules[0].off, 0);
+    EXPECT_TRUE(s.moduleSlots.empty());
+    EXPECT_TRUE(s.coreObjects.empty());
+    for (const zrstmtrecord &record : s.records)
+        ASSERT_EQ(record.text, nullptr);
+    EXPECT_EQ(s.recordCount, 0);
+    EXPECT_EQ(s.recordTotal, 0);
 }
 
 // Records 1..998 hold; the push that would reach 999 is refused.
@@ -188,10 +235,10 @@ TEST_F(CompileStateTest, PlainBlocksMarkRecordsAndLines) {
     // "{" on line 4 and "{" on line 5 (the counter already past each),
     // then their "}".
     AppendStatementRecord("{", 5);
-    g_LineCounter = 5;
+    g_State.lineCounter = 5;
     OpenBlock();
     AppendStatementRecord("  {", 6);
-    g_LineCounter = 6;
+    g_State.lineCounter = 6;
     OpenBlock();
     EXPECT_EQ(g_State.blockDepth, 2);
     EXPECT_EQ(g_State.blockStack[0].startLine, 5u);
@@ -199,7 +246,7 @@ TEST_F(CompileStateTest, PlainBlocksMarkRecordsAndLines) {
     EXPECT_EQ(g_State.blockStack[1].kind, 0u);
     for (uint32_t line : {7u, 9u}) {
         AppendStatementRecord("}", line);
-        g_LineCounter = (int32_t)line;
+        g_State.lineCounter = (int32_t)line;
         CloseBlock(&cursor_, 0);
     }
     EXPECT_EQ(Written(), "");
@@ -237,19 +284,19 @@ void OpenFunction(uint32_t withDepth) {
 }
 
 TEST_F(CompileStateTest, FunctionBlockAndUnmatchedClose) {
-    g_StatementLine = 1;
+    g_State.statementLine = 1;
     AppendStatementRecord("function f {", 2);
-    g_LineCounter = 2;
+    g_State.lineCounter = 2;
     OpenFunction(0);
     EXPECT_EQ(g_State.pendingBlockKind, 0u);
-    g_StatementLine = 2;
+    g_State.statementLine = 2;
     AppendStatementRecord("}", 3);
-    g_LineCounter = 3;
+    g_State.lineCounter = 3;
     CloseBlock(&cursor_, 0);
     EXPECT_EQ(Written(), "_return _endfunction1 _label ");
     EXPECT_EQ(g_State.functionDepth, 0);
 
-    g_StatementLine = 3;
+    g_State.statementLine = 3;
     AppendStatementRecord("}", 4);
     zrfatalerror error = Fatal([&] { CloseBlock(&cursor_, 0); });
     EXPECT_EQ(error.message, "Close brace without matching open brace");

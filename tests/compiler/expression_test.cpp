@@ -38,13 +38,13 @@ class Expression : public ::testing::Test {
         SetFatalCapture(true);
         g_State.assignHandler = CompileSet;
         SetCurrentSourceName("C:\\w\\test.zrs");
-        g_AtVarFlag = 1;
+        g_State.atVarFlag = 1;
         // The caller's output, which every way out of an expression restores.
         previous = SetOutputTarget({statement, statement + sizeof statement, "statement"});
     }
     void TearDown() override {
         SetOutputTarget(previous);
-        g_AtVarFlag = 1;
+        g_State.atVarFlag = 1;
         SetFatalCapture(false);
         ResetCompilerRun();
         ZR_ItemsFree();
@@ -52,7 +52,7 @@ class Expression : public ::testing::Test {
 
     // One expression from the start of text, as a statement argument.
     Outcome CompileOne(const std::string &text, bool bare) {
-        g_AtVarFlag = bare ? 0 : 1;
+        g_State.atVarFlag = bare ? 0 : 1;
         std::string buffer = text;
         char *cursor = &buffer[0];
         Outcome outcome;
@@ -66,7 +66,7 @@ class Expression : public ::testing::Test {
 
     // Arguments one after another, as the statement compiler reads them.
     Outcome CompileArguments(const std::string &text, bool bare) {
-        g_AtVarFlag = bare ? 0 : 1;
+        g_State.atVarFlag = bare ? 0 : 1;
         std::string buffer = text;
         char *cursor = &buffer[0];
         Outcome outcome;

@@ -28,7 +28,7 @@ struct LexerTest : ::testing::Test {
         ZR_ItemsFree();
     }
     static void SetMode(Mode mode) {
-        g_AtVarFlag = mode == BARE_NOATVAR ? 0 : 1;
+        g_State.atVarFlag = mode == BARE_NOATVAR ? 0 : 1;
         SetCurrentSourceName(mode == BARE_JS ? "C:\\s\\demo.JS" : "C:\\s\\demo.zrs");
     }
 };
@@ -327,7 +327,7 @@ TEST_F(LexerTest, BareVariableModeTable) {
         {"a.jsx", 1, false},
     };
     for (const Row &row : rows) {
-        g_AtVarFlag = row.atvar;
+        g_State.atVarFlag = row.atvar;
         SetCurrentSourceName(row.sourceName);
         EXPECT_EQ(IsBareVariableMode(), row.bare) << row.sourceName << " atvar " << (int)row.atvar;
         EXPECT_STREQ(OperatorCommandName(OP_ADD), row.bare ? "addcat" : "add") << row.sourceName;

@@ -309,20 +309,20 @@ TEST_F(ModularTest, MarkingFollowsTheDependencyRows) {
         {"abs", {14}},
     };
     for (const Row &row : rows) {
-        memset(UsedCommands, 0, sizeof UsedCommands);
+        memset(g_State.usedCommands, 0, sizeof g_State.usedCommands);
         MarkCommandUsed(row.command[0] ? Number(row.command) : 0);
         std::set<int32_t> expected(row.marked.begin(), row.marked.end()), actual;
         for (int32_t n = 0; n < ZR_COMMAND_SLOTS; n++)
-            if (UsedCommands[n])
+            if (g_State.usedCommands[n])
                 actual.insert(n);
         EXPECT_EQ(expected, actual) << row.command;
     }
     // A marked command stops at once: its requirements are not visited again.
-    memset(UsedCommands, 0, sizeof UsedCommands);
+    memset(g_State.usedCommands, 0, sizeof g_State.usedCommands);
     MarkCommandUsed(1228);
-    UsedCommands[556] = 0;
+    g_State.usedCommands[556] = 0;
     MarkCommandUsed(419);
-    EXPECT_EQ(0, UsedCommands[556]);
+    EXPECT_EQ(0, g_State.usedCommands[556]);
 }
 
 TEST_F(ModularTest, ScanTable) {
@@ -374,7 +374,7 @@ TEST_F(ModularTest, ScanTable) {
         EXPECT_EQ(row.core, core) << label;
         EXPECT_EQ("c:\\Morvenlith\\Release\\stubs.obj", lines[row.core.size() + row.modules.size()])
             << label;
-        EXPECT_FALSE(PlayerResourceFound) << label;
+        EXPECT_FALSE(g_State.playerResourceFound) << label;
     }
 }
 
@@ -382,10 +382,10 @@ TEST_F(ModularTest, ScanOfAMissingFolderFindsNothing) {
     Scan();
     EXPECT_EQ(0, ModuleCount());
     EXPECT_TRUE(CoreObjects().empty());
-    EXPECT_FALSE(PlayerResourceFound);
+    EXPECT_FALSE(g_State.playerResourceFound);
     LayOutModules({"print"});
     Scan();
-    EXPECT_TRUE(PlayerResourceFound);
+    EXPECT_TRUE(g_State.playerResourceFound);
 }
 
 TEST_F(ModularTest, ScanKeepsManyModulesAndLongNamesWhole) {
@@ -425,7 +425,7 @@ TEST_F(ModularTest, OptionTable) {
         {{"all", "print"}, {"option all off"}, {{"all", "1/0/0"}, {"print", "0/0/0"}}},
     };
     for (const Row &row : rows) {
-        ResetModularRun();
+        ResetCompilerRun();
         LayOutModules(row.modules);
         Scan();
         for (const std::string &statement : row.statements)
@@ -435,12 +435,12 @@ TEST_F(ModularTest, OptionTable) {
     }
 
     // Without the modular build the table is empty and slot 0 untouched.
-    ResetModularRun();
+    ResetCompilerRun();
     Option("all off");
     Option("print forceon");
     EXPECT_EQ(0, ModuleCount());
     EXPECT_EQ("0/0/0", Flags("print"));
-    EXPECT_FALSE(NoLineRecords);
+    EXPECT_FALSE(g_State.noLineRecords);
 }
 
 TEST_F(ModularTest, OptionPassesOverEmptyAndStringTokens) {
@@ -467,14 +467,14 @@ TEST_F(ModularTest, NoLineRecordsTable) {
         {true, false, {"debug off"}, false}, {false, true, {"debug off"}, false},
     };
     for (const Row &row : rows) {
-        ResetModularRun();
+        ResetCompilerRun();
         LayOutModules(row.debugModule ? std::vector<std::string>{"debug"}
                                       : std::vector<std::string>{"print"},
                       row.resource);
         Scan();
         for (const std::string &statement : row.statements)
             Option(statement);
-        EXPECT_EQ(row.noLineRecords, NoLineRecords) << row.statements[0];
+        EXPECT_EQ(row.noLineRecords, g_State.noLineRecords) << row.statements[0];
     }
 }
 
@@ -534,7 +534,7 @@ TEST_F(ModularTest, RulesTable) {
     };
     for (const Row &row : rows) {
         std::string label = row.used + " / " + (row.options.empty() ? "" : row.options[0]);
-        ResetModularRun();
+        ResetCompilerRun();
         LayOutModules(row.modules);
         Scan();
         MarkCommandUsed(0);
@@ -550,9 +550,9 @@ TEST_F(ModularTest, RulesTable) {
                 yes.insert(ModuleAt(slot).name);
         EXPECT_EQ(row.yes, yes) << label;
         for (const std::string &name : Split(row.marked))
-            EXPECT_EQ(1, UsedCommands[Number(name)]) << label << ": " << name;
+            EXPECT_EQ(1, g_State.usedCommands[Number(name)]) << label << ": " << name;
         for (const std::string &name : Split(row.unmarked))
-            EXPECT_EQ(0, UsedCommands[Number(name)]) << label << ": " << name;
+            EXPECT_EQ(0, g_State.usedCommands[Number(name)]) << label << ": " << name;
         // The optional libraries lie between the first and the second empty line.
         const std::vector<std::string> &lines = plan.responseLines;
         size_t first = (size_t)(std::find(lines.begin(), lines.end(), "") - lines.begin());
@@ -645,7 +645,7 @@ TEST_F(ModularPlanTest, RenamesApplyToExactStubNamesOnly) {
     EXPECT_NE(std::string::npos,
               text.find("\r\n?cmd_windowminimize@@YIXPAUzrinstance@@@Z PROC NEAR\r\n"));
 
-    ResetModularRun();
+    ResetCompilerRun();
     PlanFirstRun({"min", "max", "int", "float"});
     const std::vector<std::string> &lines = plan_.responseLines;
     for (const char *name : {"min", "max", "int", "float"})

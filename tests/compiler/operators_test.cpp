@@ -14,7 +14,7 @@ struct OperatorTableTest : ::testing::Test {
     void SetUp() override {
         ZR_ItemsInit(0);
         ResetCompilerState();
-        g_AtVarFlag = 1;
+        g_State.atVarFlag = 1;
         SetCurrentSourceName("C:\\s\\demo.zrs");
     }
     void TearDown() override { ZR_ItemsFree(); }

@@ -155,7 +155,7 @@ class SequenceTest : public CompilerTest {
         SetFatalCapture(true);
         SetCurrentSourceName("C:\\t\\unit.zrs");
         ResetCompilerState();
-        g_AtVarFlag = bare ? 0 : 1;
+        g_State.atVarFlag = bare ? 0 : 1;
     }
 
     // The next file of the same run.

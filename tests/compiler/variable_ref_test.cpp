@@ -39,7 +39,7 @@ TEST_F(VariableRefTest, LongNameWrittenWhole) {
 }
 
 TEST_F(VariableRefTest, BareModeWordsAreVariables) {
-    g_AtVarFlag = 0;
+    g_State.atVarFlag = 0;
     struct Row {
         const char *word;
         const char *written;

@@ -69,13 +69,13 @@ TEST(WriterWords, IntsSpacesAndCommands) {
     Output out(64);
     PutIntWord(&out.cursor, -12);
     PutIntWord(&out.cursor, 99999);
-    UsedCommands[CMD_LINE] = 0;
+    g_State.usedCommands[CMD_LINE] = 0;
     EmitCommandIdx(&out.cursor, CMD_LINE);
     PutStr(&out.cursor, nullptr);
     PutStr(&out.cursor, "");
     PutWord(&out.cursor, "add");
     EXPECT_EQ(out.Text(), "-12 99999 _line add ");
-    EXPECT_EQ(UsedCommands[CMD_LINE], 1);
+    EXPECT_EQ(g_State.usedCommands[CMD_LINE], 1);
 }
 
 // Text that does not fit ends the compile naming the buffer, instead of
@@ -189,12 +189,12 @@ TEST_F(WriterTest, NumbersAndLabels) {
 }
 
 TEST_F(WriterTest, CommandsAreMarkedUsed) {
-    memset(UsedCommands, 0, sizeof UsedCommands);
+    memset(g_State.usedCommands, 0, sizeof g_State.usedCommands);
     EmitCommandWord(&cursor_, "add", 0);
     EmitCommandWord(&cursor_, "dllload32", 0);
-    EXPECT_EQ(UsedCommands[CMD_ADD], 1);
-    EXPECT_EQ(UsedCommands[CMD_DLLLOAD], 1);
-    EXPECT_EQ(UsedCommands[KW_DLLLOAD32], 0);
+    EXPECT_EQ(g_State.usedCommands[CMD_ADD], 1);
+    EXPECT_EQ(g_State.usedCommands[CMD_DLLLOAD], 1);
+    EXPECT_EQ(g_State.usedCommands[KW_DLLLOAD32], 0);
 }
 
 // ")" and "}" take the place of the blank before them, never a byte before
@@ -248,7 +248,7 @@ TEST_F(WriterTest, CloseWithoutTail) {
          }},
     };
     for (const Row &row : rows) {
-        ResetOpenTailCount();
+        g_State.openTails = 0;
         zrfatalerror error = Fatal([&] { row.write(&cursor_); });
         EXPECT_EQ(error.message, "Command without tail") << row.what;
         EXPECT_FALSE(error.hasDetail) << row.what;
@@ -270,7 +270,7 @@ TEST_F(WriterTest, TokenTextAsWritten) {
 
 // In bare-variable mode words are variables; other kinds stay as they are.
 TEST_F(WriterTest, TokenTextBareModeConstantsAndOtherKinds) {
-    g_AtVarFlag = 0;
+    g_State.atVarFlag = 0;
     ASSERT_TRUE(IsBareVariableMode());
     struct Row {
         zrtoken token;
@@ -295,7 +295,7 @@ TEST_F(WriterTest, TokenTextBareModeConstantsAndOtherKinds) {
 // A lone brace written as a word would read as a tail or pop in the code.
 TEST_F(WriterTest, MisplacedBrace) {
     for (uint8_t flag : {1, 0}) {
-        g_AtVarFlag = flag;
+        g_State.atVarFlag = flag;
         for (const char *brace : {"{", "}"}) {
             zrfatalerror error =
                 Fatal([&] { PutTokenWord(&cursor_, MakeToken(brace, TOKEN_WORD)); });
@@ -304,7 +304,7 @@ TEST_F(WriterTest, MisplacedBrace) {
         }
     }
     // Braces as strings, compiled text or within a longer word are text.
-    g_AtVarFlag = 1;
+    g_State.atVarFlag = 1;
     UseOutput(64);
     PutTokenWord(&cursor_, MakeStringToken("\"{\"", 3));
     PutTokenWord(&cursor_, MakeCompiledToken("}"));
