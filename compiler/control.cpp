@@ -66,7 +66,7 @@ void EmitElseChainLabel(char **output, const char *prefix) {
                     (int32_t)g_State.ifStack[g_State.ifChainHead[g_State.ifDepth]].id);
 }
 
-int32_t CompileIf(char **output, zrtoken *args, int32_t count, uint8_t isElseIf) {
+int32_t CompileIf(char **output, zrtoken *args, int32_t count, uint32_t isElseIf) {
     TakeTrailingBrace(args, &count, 1);
     bool gosub = count >= 2 && WordIs(args[1], "gosub");
     if (count > 2 && !gosub)
@@ -235,53 +235,6 @@ int32_t CompileGoto(char **output, zrtoken *args, int32_t count) {
     EmitArgsReverseWords(output, args, 1);
     EmitCommandIdx(output, CMD_GOTO);
     return 0;
-}
-
-// ---------------------------------------------------------------- dispatcher forms
-
-int32_t KeywordIf(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileIf(output, args, count, 0);
-}
-
-int32_t KeywordElse(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileElse(output, args, count);
-}
-
-int32_t KeywordEndIf(char **output, zrtoken *, int32_t, uint8_t *) {
-    CompileEndIf(output);
-    return 0;
-}
-
-// The dispatcher lets END through only as "end if".
-int32_t KeywordEnd(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    FreeArgs(args, count);
-    CompileEndIf(output);
-    return 0;
-}
-
-int32_t KeywordWhile(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileWhile(output, args, count);
-}
-
-int32_t KeywordEndWhile(char **output, zrtoken *, int32_t, uint8_t *) {
-    CompileEndWhile(output);
-    return 0;
-}
-
-int32_t KeywordUntil(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileUntil(output, args, count);
-}
-
-int32_t KeywordContinue(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileContinue(output, args, count);
-}
-
-int32_t KeywordBreak(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileBreak(output, args, count);
-}
-
-int32_t KeywordGoto(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileGoto(output, args, count);
 }
 
 // ---------------------------------------------------------------- blocks and file end

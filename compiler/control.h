@@ -10,7 +10,7 @@
 
 // Statement compilers: (output, arguments, count) -> 0; each frees the
 // arguments it was given.
-int32_t CompileIf(char **output, zrtoken *args, int32_t count, uint8_t isElseIf);
+int32_t CompileIf(char **output, zrtoken *args, int32_t count, uint32_t isElseIf);
 int32_t CompileElse(char **output, zrtoken *args, int32_t count);
 int32_t CompileWhile(char **output, zrtoken *args, int32_t count);
 int32_t CompileUntil(char **output, zrtoken *args, int32_t count);
@@ -23,18 +23,6 @@ void CompileEndIf(char **output);
 void CompileEndWhile(char **output);
 // prefix numbered with the id of the head of the innermost ELSE IF chain.
 void EmitElseChainLabel(char **output, const char *prefix);
-
-// The same statements in the dispatcher's keyword-handler form.
-int32_t KeywordIf(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordElse(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordEndIf(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordEnd(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordWhile(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordEndWhile(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordUntil(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordContinue(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordBreak(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordGoto(char **output, zrtoken *args, int32_t count, uint8_t *flags);
 
 // Block closers of the brace-block kinds if (1), else (2) and while (6).
 void CloseIfBlock(char **output, uint8_t elseFollows);

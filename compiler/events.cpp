@@ -650,7 +650,7 @@ static void EmitPolledCall(char **output, zrtoken *args, int32_t count, uint32_t
     EmitNumberedCall(output, prefix, n, end);
 }
 
-int32_t CompileInput(char **output, zrtoken *args, int32_t count, uint8_t isLine) {
+int32_t CompileInput(char **output, zrtoken *args, int32_t count, uint32_t isLine) {
     uint32_t n = ++g_State.inputId;
     EmitPolledCall(output, args, count, n, "_input", "_inputloop",
                    isLine ? CMD_INPUTLINEBEGIN : CMD_INPUTBEGIN, CMD_INPUTCHECK, CMD_IDLEIF,
@@ -659,74 +659,10 @@ int32_t CompileInput(char **output, zrtoken *args, int32_t count, uint8_t isLine
 }
 
 // The fade's check loop jumps with _if: the fade runs its steps itself.
-int32_t CompileImageFade(char **output, zrtoken *args, int32_t count, uint8_t isXY) {
+int32_t CompileImageFade(char **output, zrtoken *args, int32_t count, uint32_t isXY) {
     uint32_t n = ++g_State.imageFadeId;
     EmitPolledCall(output, args, count, n, "_imagefade", "_imagefadeloop",
                    isXY ? CMD_IMAGEFADEXYBEGIN : CMD_IMAGEFADEBEGIN, CMD_IMAGEFADECHECK, CMD_IF,
                    CMD_IMAGEFADEFREE);
     return 0;
-}
-
-// ---------------------------------------------------------------- keyword handlers
-
-int32_t KeywordWhen(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileWhen(output, args, count);
-}
-
-int32_t KeywordEndWhen(char **output, zrtoken *, int32_t, uint8_t *) {
-    CompileEndWhen(output);
-    return 0;
-}
-
-int32_t KeywordWith(char **output, zrtoken *args, int32_t count, uint8_t *flags) {
-    return CompileWith(output, args, count, flags);
-}
-
-int32_t KeywordEndWith(char **output, zrtoken *, int32_t, uint8_t *) {
-    CompileEndWith(output);
-    return 0;
-}
-
-int32_t KeywordLayer(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileLayer(output, args, count);
-}
-
-int32_t KeywordSound(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileSound(output, args, count);
-}
-
-int32_t KeywordForever(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileForever(output, args, count);
-}
-
-int32_t KeywordWait(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileWait(output, args, count);
-}
-
-int32_t KeywordWaitKey(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileWaitKey(output, args, count);
-}
-
-int32_t KeywordWaitMouse(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileWaitMouse(output, args, count);
-}
-
-int32_t KeywordMouseFlush(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileMouseFlush(output, args, count);
-}
-
-int32_t KeywordInput(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileInput(output, args, count, 0);
-}
-
-int32_t KeywordInputLine(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileInput(output, args, count, 1);
-}
-
-int32_t KeywordImageFade(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileImageFade(output, args, count, 0);
-}
-
-int32_t KeywordImageFadeXY(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileImageFade(output, args, count, 1);
 }

@@ -44,8 +44,8 @@ int32_t CompileWaitKey(char **output, zrtoken *args, int32_t count);
 int32_t CompileWaitMouse(char **output, zrtoken *args, int32_t count);
 int32_t CompileMouseFlush(char **output, zrtoken *args, int32_t count);
 int32_t CompileWaitCommon(char **output, zrtoken *args, int32_t count, zrcommand flag);
-int32_t CompileInput(char **output, zrtoken *args, int32_t count, uint8_t isLine);
-int32_t CompileImageFade(char **output, zrtoken *args, int32_t count, uint8_t isXY);
+int32_t CompileInput(char **output, zrtoken *args, int32_t count, uint32_t isLine);
+int32_t CompileImageFade(char **output, zrtoken *args, int32_t count, uint32_t isXY);
 
 // ENDWHEN and ENDWITH, also the "}" of their blocks.
 void CompileEndWhen(char **output);
@@ -58,22 +58,5 @@ bool IsWaitFlagCommand(zrcommand command);
 // A time in seconds as tenths: one number folded, else a multiply call.
 void EmitTenths(char **output, zrtoken *args, int32_t count);
 void EmitLayerShowChanges(char **output, const zrtoken &name);
-
-// The same statements in the dispatcher's keyword-handler form.
-int32_t KeywordWhen(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordEndWhen(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordWith(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordEndWith(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordLayer(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordSound(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordForever(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordWait(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordWaitKey(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordWaitMouse(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordMouseFlush(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordInput(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordInputLine(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordImageFade(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordImageFadeXY(char **output, zrtoken *args, int32_t count, uint8_t *flags);
 
 #endif

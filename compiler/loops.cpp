@@ -706,15 +706,3 @@ void CompileEndLoop(char **output) {
 void CloseLoopBlock(char **output, uint8_t) {
     CompileEndLoop(output);
 }
-
-// ---------------------------------------------------------------- dispatch
-
-int32_t KeywordBeginLoop(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    return CompileBeginLoop(output, args, count, LOOP_FORM_KEYWORDS);
-}
-
-int32_t KeywordEndLoop(char **output, zrtoken *args, int32_t count, uint8_t *) {
-    FreeArgs(args, count);
-    CompileEndLoop(output);
-    return 0;
-}

@@ -69,12 +69,6 @@ void CompileEndLoop(char **output);
 // Block closer of the loop kind (4).
 void CloseLoopBlock(char **output, uint8_t elseFollows);
 
-// The statements in the dispatcher's keyword-handler form: BEGINLOOP and
-// FOR (keyword form), and NEXT / ENDLOOP (the dispatcher has already refused
-// arguments and sent a WHILE's NEXT to ENDWHILE).
-int32_t KeywordBeginLoop(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-int32_t KeywordEndLoop(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-
 // Operand stores. SetLoopOperand keeps `present`; TakeLoopOperand sets it
 // and leaves the empty token in the caller's slot. Both read the number:
 // isNumber/isFloat by the numeric-text tests, value by strtod, intValue by

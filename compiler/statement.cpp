@@ -2,7 +2,7 @@
 // leading braces, a raw listing line or the statement word and the function
 // header, and compiles every argument as an expression; CompileStatementWords
 // dispatches on the word's command number to the statement compilers below,
-// the keyword handlers, or the generic call form.
+// the keyword compilers of KeywordCompilers, or the generic call form.
 #include "compiler/statement.h"
 
 #include <cstring>
@@ -26,51 +26,49 @@
 
 char *ScriptOptionsTable[3] = {nullptr, (char *)"atvar", (char *)"noatvar"};
 
-// By command number from ZR_FIRST_KEYWORD. An empty slot is a keyword the
-// dispatcher handles itself (or through the generic call form), or one
-// whose compiler has not come yet. One slot a line.
-zrkeywordhandler KeywordHandlers[ZR_LAST_KEYWORD - ZR_FIRST_KEYWORD + 1] = {
-    KeywordBeginLoop,   // 1494 beginloop
-    KeywordBreak,       // 1495 break
-    KeywordContinue,    // 1496 continue
-    KeywordForever,     // 1497 delay
-    nullptr,            // 1498 dllload32
-    nullptr,            // 1499 dllsetup32
-    KeywordElse,        // 1500 else
-    KeywordEnd,         // 1501 end
-    KeywordEndIf,       // 1502 endif
-    KeywordEndLoop,     // 1503 endloop
-    KeywordEndWhen,     // 1504 endwhen
-    KeywordEndWhile,    // 1505 endwhile
-    KeywordEndWith,     // 1506 endwith
-    KeywordBeginLoop,   // 1507 for
-    KeywordForever,     // 1508 forever
-    nullptr,            // 1509 function
-    nullptr,            // 1510 gosub
-    KeywordGoto,        // 1511 goto
-    KeywordIf,          // 1512 if
-    KeywordImageFade,   // 1513 imagefade
-    KeywordImageFade,   // 1514 imagefadeat
-    KeywordImageFadeXY, // 1515 imagefadexy
-    KeywordInput,       // 1516 input
-    KeywordInputLine,   // 1517 inputline
-    KeywordLayer,       // 1518 layer
-    nullptr,            // 1519 layerwait
-    KeywordMouseFlush,  // 1520 mouseflush
-    nullptr,            // 1521 msgbox
-    KeywordEndLoop,     // 1522 next
-    nullptr,            // 1523 option
-    nullptr,            // 1524 return
-    KeywordSound,       // 1525 sound
-    nullptr,            // 1526 soundwait
-    KeywordUntil,       // 1527 until
-    KeywordWait,        // 1528 wait
-    KeywordWaitKey,     // 1529 waitkey
-    nullptr,            // 1530 waitmessage
-    KeywordWaitMouse,   // 1531 waitmouse
-    KeywordWhen,        // 1532 when
-    KeywordWhile,       // 1533 while
-    KeywordWith,        // 1534 with
+// One row a line.
+const zrkeywordcompiler KeywordCompilers[ZR_LAST_KEYWORD - ZR_FIRST_KEYWORD + 1] = {
+    {nullptr, CompileBeginLoop, LOOP_FORM_KEYWORDS, nullptr}, // 1494 beginloop
+    {CompileBreak, nullptr, 0, nullptr},                      // 1495 break
+    {CompileContinue, nullptr, 0, nullptr},                   // 1496 continue
+    {CompileForever, nullptr, 0, nullptr},                    // 1497 delay
+    {},                                                       // 1498 dllload32
+    {},                                                       // 1499 dllsetup32
+    {CompileElse, nullptr, 0, nullptr},                       // 1500 else
+    {nullptr, nullptr, 0, CompileEndIf},                      // 1501 end
+    {nullptr, nullptr, 0, CompileEndIf},                      // 1502 endif
+    {nullptr, nullptr, 0, CompileEndLoop},                    // 1503 endloop
+    {nullptr, nullptr, 0, CompileEndWhen},                    // 1504 endwhen
+    {nullptr, nullptr, 0, CompileEndWhile},                   // 1505 endwhile
+    {nullptr, nullptr, 0, CompileEndWith},                    // 1506 endwith
+    {nullptr, CompileBeginLoop, LOOP_FORM_KEYWORDS, nullptr}, // 1507 for
+    {CompileForever, nullptr, 0, nullptr},                    // 1508 forever
+    {},                                                       // 1509 function
+    {},                                                       // 1510 gosub
+    {CompileGoto, nullptr, 0, nullptr},                       // 1511 goto
+    {nullptr, CompileIf, 0, nullptr},                         // 1512 if
+    {nullptr, CompileImageFade, 0, nullptr},                  // 1513 imagefade
+    {nullptr, CompileImageFade, 0, nullptr},                  // 1514 imagefadeat
+    {nullptr, CompileImageFade, 1, nullptr},                  // 1515 imagefadexy
+    {nullptr, CompileInput, 0, nullptr},                      // 1516 input
+    {nullptr, CompileInput, 1, nullptr},                      // 1517 inputline
+    {CompileLayer, nullptr, 0, nullptr},                      // 1518 layer
+    {},                                                       // 1519 layerwait
+    {CompileMouseFlush, nullptr, 0, nullptr},                 // 1520 mouseflush
+    {},                                                       // 1521 msgbox
+    {nullptr, nullptr, 0, CompileEndLoop},                    // 1522 next
+    {},                                                       // 1523 option
+    {},                                                       // 1524 return
+    {CompileSound, nullptr, 0, nullptr},                      // 1525 sound
+    {},                                                       // 1526 soundwait
+    {CompileUntil, nullptr, 0, nullptr},                      // 1527 until
+    {CompileWait, nullptr, 0, nullptr},                       // 1528 wait
+    {CompileWaitKey, nullptr, 0, nullptr},                    // 1529 waitkey
+    {},                                                       // 1530 waitmessage
+    {CompileWaitMouse, nullptr, 0, nullptr},                  // 1531 waitmouse
+    {CompileWhen, nullptr, 0, nullptr},                       // 1532 when
+    {CompileWhile, nullptr, 0, nullptr},                      // 1533 while
+    {},                                                       // 1534 with
 };
 
 static bool IsLetter(char c) {
@@ -509,6 +507,10 @@ static void DispatchKeyword(const std::string &word, zrcommand number, char **ou
     case KW_RETURN:
         CompileReturn(output, a, count);
         return;
+    case KW_WITH:
+        // The only keyword that reads the assignment flags.
+        CompileWith(output, a, count, flags);
+        return;
     default:
         break;
     }
@@ -518,10 +520,17 @@ static void DispatchKeyword(const std::string &word, zrcommand number, char **ou
     }
     if (const char *message = EndCheckMessage(number, a, count))
         ReportFatal(message, nullptr);
-    zrkeywordhandler handler = KeywordHandlers[number - ZR_FIRST_KEYWORD];
-    if (!handler)
+    const zrkeywordcompiler &compiler = KeywordCompilers[number - ZR_FIRST_KEYWORD];
+    if (compiler.compile) {
+        compiler.compile(output, a, count);
+    } else if (compiler.compileForm) {
+        compiler.compileForm(output, a, count, compiler.form);
+    } else if (compiler.close) {
+        FreeArgs(a, count);
+        compiler.close(output);
+    } else {
         ZR_RuntimeInternalError("statement keyword without a compiler");
-    handler(output, a, count, flags);
+    }
 }
 
 void CompileStatementWords(std::string &word, char **output, std::vector<zrtoken> &args,

@@ -37,11 +37,19 @@ int32_t CompileWindowUpdate(char **output, zrtoken *args, int32_t count);
 int32_t CompileInc(char **output, zrtoken *args, int32_t count);
 int32_t CompileDec(char **output, zrtoken *args, int32_t count);
 
-// The keyword statements with a compiler of their own: (output, arguments,
-// count, assignment flags). The dispatcher handles the keywords of the
-// empty slots before it looks here.
-typedef int32_t (*zrkeywordhandler)(char **output, zrtoken *args, int32_t count, uint8_t *flags);
-extern zrkeywordhandler KeywordHandlers[ZR_LAST_KEYWORD - ZR_FIRST_KEYWORD + 1];
+// The compiler of a keyword statement, one of three shapes: compile takes
+// the arguments; compileForm takes them and the form given beside it; close
+// takes none (the END keywords: the dispatcher has refused arguments, or
+// frees the "if" of "end if"). An empty row is a keyword the dispatcher
+// handles itself (or through the generic call form).
+struct zrkeywordcompiler {
+    int32_t (*compile)(char **output, zrtoken *args, int32_t count);
+    int32_t (*compileForm)(char **output, zrtoken *args, int32_t count, uint32_t form);
+    uint32_t form;
+    void (*close)(char **output);
+};
+// By command number from ZR_FIRST_KEYWORD.
+extern const zrkeywordcompiler KeywordCompilers[ZR_LAST_KEYWORD - ZR_FIRST_KEYWORD + 1];
 
 // Shared argument routines.
 void EmitArgsReverse(char **output, zrtoken *args, int32_t count);

@@ -7,6 +7,7 @@
 
 #include "compiler/compilestate.h"
 #include "compiler/lexer.h"
+#include "compiler/statement.h"
 #include "compiler/testing.h"
 #include "runtime/zrruntime.h"
 
@@ -130,6 +131,28 @@ TEST_F(KeywordTest, VarCommandLoopWithoutLoopIsFatal) {
             LookupVarCommand(name);
         },
         ::testing::ExitedWithCode(1), "Use of @LOOP with no loop\n");
+}
+
+// Each keyword compiler has one shape, and a form only beside the compiler
+// that takes it; the keywords the dispatcher handles itself have none.
+TEST(KeywordCompilersTable, OneShapeARow) {
+    int32_t rows = 0;
+    for (zrcommand n = ZR_FIRST_KEYWORD; n <= ZR_LAST_KEYWORD; n++) {
+        const zrkeywordcompiler &row = KeywordCompilers[n - ZR_FIRST_KEYWORD];
+        int shapes =
+            (row.compile != nullptr) + (row.compileForm != nullptr) + (row.close != nullptr);
+        EXPECT_LE(shapes, 1) << CommandTable[n];
+        if (!row.compileForm) {
+            EXPECT_EQ(row.form, 0u) << CommandTable[n];
+        }
+        rows += shapes;
+    }
+    EXPECT_EQ(rows, 30);
+    for (zrcommand n : {KW_DLLLOAD32, KW_DLLSETUP32, KW_FUNCTION, KW_GOSUB, KW_LAYERWAIT, KW_MSGBOX,
+                        KW_OPTION, KW_RETURN, KW_SOUNDWAIT, KW_WAITMESSAGE, KW_WITH}) {
+        const zrkeywordcompiler &row = KeywordCompilers[n - ZR_FIRST_KEYWORD];
+        EXPECT_TRUE(!row.compile && !row.compileForm && !row.close) << CommandTable[n];
+    }
 }
 
 } // namespace
