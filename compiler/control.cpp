@@ -14,11 +14,6 @@ static bool WordIs(const zrtoken &token, const char *word) {
     return token.hasText && ZR_StrICmp(token.text.c_str(), word) == 0;
 }
 
-static void FreeArgs(zrtoken *args, int32_t count) {
-    for (int32_t i = 0; i < count; i++)
-        FreeToken(&args[i]);
-}
-
 static void CheckIfWith(const zrifrecord &record) {
     if ((int32_t)record.withDepth != g_State.withDepth)
         ReportFatal("with statement crosses a if statement", nullptr);

@@ -151,11 +151,6 @@ static const char *TextOf(const zrtoken &token) {
     return token.hasText ? token.text.c_str() : "";
 }
 
-static void FreeArgs(zrtoken *args, int32_t count) {
-    for (int32_t i = 0; i < count; i++)
-        FreeToken(&args[i]);
-}
-
 // (<command>) with nothing before it.
 static void EmitCall(char **output, zrcommand command) {
     OpenTail(output);

@@ -8,22 +8,11 @@
 #include "compiler/compilestate.h"
 #include "compiler/diagnostics.h"
 #include "compiler/source.h"
+#include "runtime/zrascii.h"
 #include "runtime/zrruntime.h"
 
-static bool IsLower(char c) {
-    return c >= 'a' && c <= 'z';
-}
-static bool IsUpper(char c) {
-    return c >= 'A' && c <= 'Z';
-}
-static bool IsLetter(char c) {
-    return IsLower(c) || IsUpper(c);
-}
-static bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 static char FoldLower(char c) {
-    return IsUpper(c) ? (char)(c - 'A' + 'a') : c;
+    return ZR_IsAsciiUpper(c) ? (char)(c - 'A' + 'a') : c;
 }
 
 static void LowerInPlace(std::string &text) {
@@ -72,10 +61,10 @@ bool IsControlWord(const char *text, size_t length) {
 }
 
 bool IsIdentifier(const char *text) {
-    if (!text || !(IsLetter(*text) || *text == '_'))
+    if (!text || !(ZR_IsAsciiLetter(*text) || *text == '_'))
         return false;
     for (text++; *text; text++)
-        if (!(IsLetter(*text) || IsDigit(*text) || *text == '_'))
+        if (!ZR_IsAsciiWordChar(*text))
             return false;
     return true;
 }
@@ -83,12 +72,12 @@ bool IsIdentifier(const char *text) {
 // Digits and points, a leading '-' allowed; *points gets the count of '.'.
 static bool NumericShape(const char *text, int *points) {
     *points = 0;
-    if (!text || !(IsDigit(*text) || *text == '.' || *text == '-'))
+    if (!text || !(ZR_IsAsciiDigit(*text) || *text == '.' || *text == '-'))
         return false;
     for (const char *p = text; *p; p++) {
         if (*p == '.')
             (*points)++;
-        else if (p != text && !IsDigit(*p))
+        else if (p != text && !ZR_IsAsciiDigit(*p))
             return false;
     }
     return *points <= 1;
@@ -205,10 +194,10 @@ zrtoken GetToken(char **cursor, uint8_t *controlWord) {
         } else if ((*q == '*' || *q == '/' || *q == '+' || *q == '-') &&
                    (EndsLoneSign(q[1]) || q[1] == ']')) {
             q++;
-        } else if (*q == '-' && (IsDigit(q[1]) || q[1] == '.')) {
+        } else if (*q == '-' && (ZR_IsAsciiDigit(q[1]) || q[1] == '.')) {
             q++;
             number = true;
-        } else if (IsDigit(*q) || *q == '.') {
+        } else if (ZR_IsAsciiDigit(*q) || *q == '.') {
             number = true;
             if (q[0] == '0' && q[1] == 'x') {
                 q += 2;
@@ -235,12 +224,14 @@ zrtoken GetToken(char **cursor, uint8_t *controlWord) {
                     break; // the ":(" operator follows
             }
             if (number) {
-                if ((c == 'e' || c == 'E') && (IsDigit(q[1]) || (q[1] == '-' && IsDigit(q[2])))) {
+                if ((c == 'e' || c == 'E') &&
+                    (ZR_IsAsciiDigit(q[1]) || (q[1] == '-' && ZR_IsAsciiDigit(q[2])))) {
                     q += q[1] == '-' ? 2 : 1;
                     exponent = true;
                     continue;
                 }
-                if (IsDigit(c) || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))) {
+                if (ZR_IsAsciiDigit(c) ||
+                    (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))) {
                     q++;
                     continue;
                 }
@@ -249,7 +240,7 @@ zrtoken GetToken(char **cursor, uint8_t *controlWord) {
                     q++;
                     continue;
                 }
-                if (IsLower(c)) {
+                if (ZR_IsAsciiLower(c)) {
                     char *probe = const_cast<char *>(q);
                     if (ScanUnitSuffix(&probe) != 0)
                         break; // "5cm": the unit is read as an operator
@@ -259,7 +250,8 @@ zrtoken GetToken(char **cursor, uint8_t *controlWord) {
                 q++; // "a+ b": a sign before a blank belongs to the word
                 continue;
             }
-            if (IsLetter(c) || IsDigit(c) || c == '\\' || c == '_' || c == '.' || c == ':') {
+            if (ZR_IsAsciiLetter(c) || ZR_IsAsciiDigit(c) || c == '\\' || c == '_' || c == '.' ||
+                c == ':') {
                 if (c == '.' && bare)
                     break;
                 number = hex = point = false;

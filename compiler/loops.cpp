@@ -572,11 +572,6 @@ static void EmitElementFetch(char **output, const zrlooprecord &loop) {
             fetch(false, kind.fetch);
 }
 
-static void FreeArgs(zrtoken *args, int32_t count) {
-    for (int32_t i = 0; i < count; i++)
-        FreeToken(&args[i]);
-}
-
 int32_t CompileBeginLoop(char **output, zrtoken *args, int32_t count, uint32_t form) {
     if (form == LOOP_FORM_IN && count >= 2)
         ReadInHeader(args);

@@ -4,6 +4,7 @@
 
 #include "compiler/compilestate.h"
 #include "compiler/lexer.h"
+#include "runtime/zrascii.h"
 #include "runtime/zrruntime.h"
 
 namespace {
@@ -87,19 +88,6 @@ const int32_t UnitWordCodes[ZR_UNIT_WORD_SLOTS] = {
 
 #define ZR_UNIT_WORD_MAX 15
 
-bool IsLower(char c) {
-    return c >= 'a' && c <= 'z';
-}
-bool IsUpper(char c) {
-    return c >= 'A' && c <= 'Z';
-}
-bool IsLetter(char c) {
-    return IsLower(c) || IsUpper(c);
-}
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 int32_t Take(char **cursor, int32_t length, int32_t code) {
     *cursor += length;
     return code;
@@ -131,13 +119,13 @@ const char *OperatorCommandName(int32_t code) {
 }
 
 int32_t ScanUnitSuffix(char **cursor) {
-    if (!cursor || !*cursor || !IsLower(**cursor))
+    if (!cursor || !*cursor || !ZR_IsAsciiLower(**cursor))
         return 0;
     const char *p = *cursor;
     size_t length = 0;
-    while (IsLower(p[length]))
+    while (ZR_IsAsciiLower(p[length]))
         length++;
-    if (IsUpper(p[length]) || length > ZR_UNIT_WORD_MAX)
+    if (ZR_IsAsciiUpper(p[length]) || length > ZR_UNIT_WORD_MAX)
         return 0;
     // The dictionary in slot 0 belongs to the current store: the per-file
     // reset drops it once the table is registered.
@@ -190,10 +178,10 @@ int32_t ScanPrefixOperator(char **cursor) {
 // "length" member and a plain member read.
 static int32_t ScanMember(char **cursor) {
     const char *p = *cursor;
-    if (IsDigit(p[1]))
+    if (ZR_IsAsciiDigit(p[1]))
         return 0;
     size_t letters = 0;
-    while (IsLetter(p[1 + letters]))
+    while (ZR_IsAsciiLetter(p[1 + letters]))
         letters++;
     int32_t code = OP_MEMBER_READ;
     if (p[1 + letters] == '(') {

@@ -18,6 +18,7 @@
 #include "compiler/modular.h"
 #include "compiler/writer.h"
 #include "platform/crt.h"
+#include "runtime/zrascii.h"
 #include "runtime/zrruntime.h"
 
 #define STATEMENT_OUTPUT_SIZE 65533
@@ -71,16 +72,6 @@ const zrkeywordcompiler KeywordCompilers[ZR_LAST_KEYWORD - ZR_FIRST_KEYWORD + 1]
     {},                                                       // 1534 with
 };
 
-static bool IsLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-static bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-static bool IsWordChar(char c) {
-    return IsLetter(c) || IsDigit(c) || c == '_';
-}
-
 static void LowerAscii(char *p, char *end) {
     for (; p < end; p++)
         if (*p >= 'A' && *p <= 'Z')
@@ -107,7 +98,7 @@ bool IsElseWord(const char *text, bool anyCase) {
         n = 4;
     else
         return false;
-    return !IsWordChar(text[n]);
+    return !ZR_IsAsciiWordChar(text[n]);
 }
 
 bool ElseFollows(const char *text, bool anyCase) {
@@ -292,7 +283,7 @@ static bool ElementTarget(const std::string &text, std::string *command) {
     if (n < 2 || text[0] != '(' || text[n - 1] != ')')
         return false;
     size_t start = n - 1;
-    while (start > 0 && IsWordChar(text[start - 1]))
+    while (start > 0 && ZR_IsAsciiWordChar(text[start - 1]))
         start--;
     if (text.compare(start, 4, "ele_") != 0)
         return false;
@@ -426,11 +417,6 @@ int32_t CompileDec(char **output, zrtoken *args, int32_t count) {
 }
 
 // ---------------------------------------------------------------- dispatch
-
-static void FreeArgs(zrtoken *args, int32_t count) {
-    for (int32_t i = 0; i < count; i++)
-        FreeToken(&args[i]);
-}
 
 // A call of the command or label the word names; the value a command leaves
 // is dropped by a block around the call.
@@ -642,10 +628,10 @@ static char *StatementOutput(void) {
 // and not by an assignment operator.
 static bool TakeStatementWord(char **text, std::string *word) {
     char *start = *text;
-    if (!IsLetter(*start) && *start != '_' && *start != '.')
+    if (!ZR_IsAsciiLetter(*start) && *start != '_' && *start != '.')
         return false;
     char *end = start + 1;
-    while (IsWordChar(*end))
+    while (ZR_IsAsciiWordChar(*end))
         end++;
     if (!ZR_IsBlankChar((unsigned char)*end) &&
         !(*end == '(' && IsControlWord(start, (size_t)(end - start))))
@@ -672,10 +658,10 @@ static void CompileFunctionHeader(char **text, std::string *word, char **output)
     *word = "declare";
     Skip(text);
     char *start = *text;
-    if (!IsLetter(*start) && *start != '_')
+    if (!ZR_IsAsciiLetter(*start) && *start != '_')
         ReportFatal("function without function name", nullptr);
     char *end = start;
-    while (IsWordChar(*end))
+    while (ZR_IsAsciiWordChar(*end))
         end++;
     LowerAscii(start, end);
     PutWord(output, std::string(start, (size_t)(end - start)).c_str());
@@ -730,9 +716,9 @@ char *CompileStatement(char *statement, const char *following) {
     bool compile = true;
 
     // A label: name ":" not followed by "(" (which makes a labelled array).
-    if (IsLetter(*text) || *text == '_') {
+    if (ZR_IsAsciiLetter(*text) || *text == '_') {
         char *end = text;
-        while (IsWordChar(*end))
+        while (ZR_IsAsciiWordChar(*end))
             end++;
         if (end[0] == ':' && end[1] != '(') {
             LowerAscii(text, end);
@@ -760,7 +746,8 @@ char *CompileStatement(char *statement, const char *following) {
     int32_t count = 0;
     if (!*text) {
         compile = false;
-    } else if (!IsLetter(*text) && *text != '_' && *text != '.' && *text != '+' && *text != '-') {
+    } else if (!ZR_IsAsciiLetter(*text) && *text != '_' && *text != '.' && *text != '+' &&
+               *text != '-') {
         PutStr(&cursor, text); // a raw listing line
         compile = false;
     } else {

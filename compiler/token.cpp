@@ -44,3 +44,8 @@ void FreeToken(zrtoken *token) {
     token->hasText = false;
     token->kind = TOKEN_FREED;
 }
+
+void FreeArgs(zrtoken *args, int32_t count) {
+    for (int32_t i = 0; i < count; i++)
+        FreeToken(&args[i]);
+}

@@ -32,5 +32,7 @@ zrtoken MakeNumberToken(const char *text);
 zrtoken MakeStringToken(const char *text, size_t n);
 // Drops the text and sets the kind to 0; NULL is ignored.
 void FreeToken(zrtoken *token);
+// FreeToken on each of count tokens.
+void FreeArgs(zrtoken *args, int32_t count);
 
 #endif

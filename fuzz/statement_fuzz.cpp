@@ -14,6 +14,7 @@
 #include "compiler/testing.h"
 #include "compiler/writer.h"
 #include "fuzz/fuzz_check.h"
+#include "runtime/zrascii.h"
 #include "runtime/zrruntime.h"
 
 namespace {
@@ -21,13 +22,6 @@ namespace {
 // Inputs per item store: interned names pile up in one store otherwise.
 const int INPUTS_PER_STORE = 256;
 int s_Inputs;
-
-bool IsLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsWordChar(char c) {
-    return IsLetter(c) || (c >= '0' && c <= '9') || c == '_';
-}
 
 // Whether the statement ends up as compiled code only: no raw listing text
 // after its label and braces, and no quote (a string left open runs to the
@@ -38,9 +32,9 @@ bool IsCompiledStatement(std::string text) {
     char *p = &text[0];
     SkipBlanksAndComments(&p, true, false);
     char *run = p;
-    while (IsWordChar(*run))
+    while (ZR_IsAsciiWordChar(*run))
         run++;
-    if (run != p && (IsLetter(*p) || *p == '_') && run[0] == ':' && run[1] != '(') {
+    if (run != p && (ZR_IsAsciiLetter(*p) || *p == '_') && run[0] == ':' && run[1] != '(') {
         p = run + 1;
         SkipBlanksAndComments(&p, true, false);
     }
@@ -54,7 +48,7 @@ bool IsCompiledStatement(std::string text) {
         p++;
         SkipBlanksAndComments(&p, true, false);
     }
-    return !*p || IsLetter(*p) || *p == '_' || *p == '.' || *p == '+' || *p == '-';
+    return !*p || ZR_IsAsciiLetter(*p) || *p == '_' || *p == '.' || *p == '+' || *p == '-';
 }
 
 bool Balanced(const char *code) {
