@@ -13,6 +13,7 @@
 #include "compiler_fixture.h"
 #include "platform/testing.h"
 #include "tests/support/player_folder.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -622,12 +623,10 @@ TEST_F(ModularPlanTest, AssemblerText) {
         std::ofstream out(path, std::ios::binary);
         out << text;
     }
-    FILE *pipe = popen(("sha256sum '" + path + "'").c_str(), "r");
-    ASSERT_NE(nullptr, pipe);
-    char digest[65] = {0};
-    ASSERT_EQ(64u, fread(digest, 1, 64, pipe));
-    pclose(pipe);
-    EXPECT_STREQ("c7da5f1a31601c69380b7d1156e7265e28ba03b0c9ea8ea73a0b3ea884bd6f16", digest);
+    ProgramRun sum = RunProgram({"sha256sum", path});
+    ASSERT_LE(64u, sum.out.size()) << sum.out;
+    EXPECT_EQ("c7da5f1a31601c69380b7d1156e7265e28ba03b0c9ea8ea73a0b3ea884bd6f16",
+              sum.out.substr(0, 64));
 }
 
 TEST_F(ModularPlanTest, RenamesApplyToExactStubNamesOnly) {

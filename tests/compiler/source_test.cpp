@@ -12,6 +12,7 @@
 #include "compiler/source.h"
 #include "platform/crt.h"
 #include "runtime/zrruntime.h"
+#include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
 
@@ -164,22 +165,17 @@ static std::string Hex(const std::string &bytes) {
 // Runs re.sub over bytes with flags=re.I; false when python3 is not there.
 static bool PythonSub(const std::string &pattern, const std::string &replacement,
                       const std::string &text, std::string *result) {
-    std::string command = "python3 -c 'import re,sys; a=[bytes.fromhex(x) for x in sys.argv[1:]]; "
-                          "sys.stdout.write(re.sub(a[0], a[1], a[2], flags=re.I).hex())' " +
-                          Hex(pattern) + " " + Hex(replacement) + " " + Hex(text) + " 2>/dev/null";
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
+    ProgramOptions quiet;
+    quiet.errors = ErrorStream::Discarded;
+    ProgramRun run = RunProgram({"python3", "-c",
+                                 "import re,sys; a=[bytes.fromhex(x) for x in sys.argv[1:]]; "
+                                 "sys.stdout.write(re.sub(a[0], a[1], a[2], flags=re.I).hex())",
+                                 Hex(pattern), Hex(replacement), Hex(text)},
+                                quiet);
+    if (run.exitCode != 0) {
         return false;
     }
-    std::string hex;
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        hex.append(chunk, got);
-    }
-    if (pclose(pipe) != 0) {
-        return false;
-    }
+    const std::string &hex = run.out;
     result->clear();
     for (size_t i = 0; i + 1 < hex.size(); i += 2) {
         result->push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));

@@ -14,6 +14,7 @@
 #include "compiler/zrc.h"
 #include "platform/testing.h"
 #include "tests/compiler/compiler_fixture.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -348,7 +349,7 @@ TEST_F(ZrcTest, GzipFileRewritesTheNamedFileOnly) {
             std::string unzipped;
             EXPECT_TRUE(Gunzip(ReadBytes(host), &unzipped));
             EXPECT_EQ(unzipped, image);
-            EXPECT_EQ(system(("gzip -t '" + host + "'").c_str()), 0);
+            EXPECT_EQ(RunProgram({"gzip", "-t", host}).exitCode, 0);
             unlink(host.c_str());
         } else {
             EXPECT_FALSE(HostExists(host));

@@ -3,8 +3,6 @@
 // of the program.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -13,6 +11,7 @@
 
 #include "crypto/testing.h"
 #include "crypto/zrrsakey.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -81,14 +80,12 @@ struct zrcheckrun {
     std::string output;
 };
 
-zrcheckrun RunKeyCheck(const std::string &folder, const std::string &path) {
-    std::string log = folder + "/check.log";
-    std::string command = std::string("'") + ZR_CMAKE_COMMAND + "' '-DZR_KEY_TEXT=" + path +
-                          "' -P '" + ZR_SOURCE_DIR + "/cmake/BuiltinKey.cmake' >'" + log + "' 2>&1";
-    int raw = std::system(command.c_str());
+zrcheckrun RunKeyCheck(const std::string &path) {
+    ProgramRun ran = RunProgram({ZR_CMAKE_COMMAND, "-DZR_KEY_TEXT=" + path, "-P",
+                                 std::string(ZR_SOURCE_DIR) + "/cmake/BuiltinKey.cmake"});
     zrcheckrun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.output = ReadFile(log);
+    run.status = ran.exitCode;
+    run.output = ran.out;
     return run;
 }
 
@@ -128,7 +125,7 @@ TEST_F(BuiltinKeyCheck, AcceptsPublicKeyTexts) {
     };
     for (const std::string &text : texts) {
         ASSERT_FALSE(text.empty());
-        zrcheckrun run = RunKeyCheck(folder_, Write("public.txt", text));
+        zrcheckrun run = RunKeyCheck(Write("public.txt", text));
         EXPECT_EQ(run.status, 0) << text << "\n" << run.output;
         EXPECT_NE(run.output.find("accepted"), std::string::npos) << run.output;
     }
@@ -155,7 +152,7 @@ TEST_F(BuiltinKeyCheck, RefusesEveryPrivateFieldInAnyLetterCase) {
     for (const auto &row : rows) {
         std::string text =
             std::string("modulus: 0xc5\npublicexponent: 3\n") + row.written + ": 0x05\n";
-        zrcheckrun run = RunKeyCheck(folder_, Write("private.txt", text));
+        zrcheckrun run = RunKeyCheck(Write("private.txt", text));
         EXPECT_NE(run.status, 0) << row.written;
         EXPECT_NE(run.output.find(std::string("private field '") + row.name + "'"),
                   std::string::npos)
@@ -167,7 +164,7 @@ TEST_F(BuiltinKeyCheck, RefusesEveryPrivateFieldInAnyLetterCase) {
 TEST_F(BuiltinKeyCheck, RefusesPrivateFieldsBehindNulBytes) {
     // The key parser reads NUL as a blank, so the check must see past it.
     std::string text("modulus: 0xc5\npublicexponent: 3\n\0\0prime2: 0x05\n", 47);
-    zrcheckrun run = RunKeyCheck(folder_, Write("nul.txt", text));
+    zrcheckrun run = RunKeyCheck(Write("nul.txt", text));
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.output.find("private field 'prime2'"), std::string::npos) << run.output;
 }
@@ -178,9 +175,12 @@ TEST_F(BuiltinKeyCheck, RefusesPrivateFieldsBehindNulBytes) {
 TEST_F(BuiltinKeyCheck, RefusesWhatIsNoUsablePublicKeyText) {
     const std::string keys = ZR_TEST_KEYS;
     const std::string modulus = Modulus2048();
-    ASSERT_EQ(0, system(("openssl rsa -pubin -in " + keys + "/k5.pub.pem -outform DER -out " +
-                         folder_ + "/k5.der 2>/dev/null")
-                            .c_str()));
+    ProgramOptions quiet;
+    quiet.errors = ErrorStream::Discarded;
+    ASSERT_EQ(0, RunProgram({"openssl", "rsa", "-pubin", "-in", keys + "/k5.pub.pem", "-outform",
+                             "DER", "-out", folder_ + "/k5.der"},
+                            quiet)
+                     .exitCode);
     struct Row {
         std::string name;
         std::string text;
@@ -203,18 +203,18 @@ TEST_F(BuiltinKeyCheck, RefusesWhatIsNoUsablePublicKeyText) {
     };
     for (const Row &row : rows) {
         ASSERT_FALSE(row.text.empty()) << row.name;
-        zrcheckrun run = RunKeyCheck(folder_, Write(row.name + ".txt", row.text));
+        zrcheckrun run = RunKeyCheck(Write(row.name + ".txt", row.text));
         EXPECT_NE(run.status, 0) << row.name;
         EXPECT_NE(run.output.find(row.says), std::string::npos) << row.name << "\n" << run.output;
     }
 }
 
 TEST_F(BuiltinKeyCheck, RefusesAMissingFile) {
-    zrcheckrun run = RunKeyCheck(folder_, folder_ + "/no-such-key.txt");
+    zrcheckrun run = RunKeyCheck(folder_ + "/no-such-key.txt");
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.output.find("no key text"), std::string::npos) << run.output;
 
-    run = RunKeyCheck(folder_, folder_);
+    run = RunKeyCheck(folder_);
     EXPECT_NE(run.status, 0) << "a folder is no key text";
 }
 

@@ -9,10 +9,18 @@
 #include <vector>
 
 #include "crypto/zrcrypto.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scratch.h"
 #include "vectors.h"
 
 namespace {
+
+// A command's arguments followed by more.
+std::vector<std::string> Joined(std::vector<std::string> first,
+                                const std::vector<std::string> &more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
 
 std::vector<uint8_t> RandomBytes(std::mt19937 &random, size_t n) {
     std::vector<uint8_t> bytes(n);
@@ -60,7 +68,6 @@ class LiveTest : public ::testing::Test {
         folder_ = FreshTestFolder(ZR_TEST_SCRATCH);
         ASSERT_FALSE(folder_.empty());
     }
-    std::string Path(const std::string &name) const { return "'" + folder_ + "/" + name + "'"; }
     std::string File(const std::string &name) const { return folder_ + "/" + name; }
 
     std::string folder_;
@@ -90,8 +97,8 @@ TEST_F(LiveTest, HashesMatchPythonHashlib) {
                          "print(hashlib.md5(m).hexdigest(),hashlib.sha1(m).hexdigest(),hashlib."
                          "sha256(m).hexdigest())\n";
     ASSERT_TRUE(WriteBytes(File("digests.py"), std::vector<uint8_t>(script.begin(), script.end())));
-    std::istringstream theirs(Capture("python3 " + Path("digests.py") + " " + Path("messages.bin") +
-                                      " " + Path("lengths.txt")));
+    std::istringstream theirs(
+        Capture({"python3", File("digests.py"), File("messages.bin"), File("lengths.txt")}));
     size_t checked = 0;
     for (const auto &m : messages) {
         std::string line;
@@ -111,7 +118,7 @@ TEST_F(LiveTest, HashesMatchOpensslDgst) {
     std::string theirs;
     for (const char *name : {"md5", "sha1", "sha256"}) {
         std::string line =
-            Capture(std::string("openssl dgst -") + name + " -r " + Path("data.bin"));
+            Capture({"openssl", "dgst", std::string("-") + name, "-r", File("data.bin")});
         theirs += (theirs.empty() ? "" : " ") + line.substr(0, line.find(' '));
     }
     EXPECT_EQ(theirs, ours);
@@ -129,13 +136,14 @@ TEST_F(LiveTest, AesBuffersMatchOpensslEcb) {
             ZR_AesEncryptBuffer(&context, ours.data(), int32_t(ours.size()));
             ASSERT_TRUE(WriteBytes(File("plain.bin"), plain));
             ASSERT_TRUE(WriteBytes(File("ours.bin"), ours));
-            std::string cipher =
-                "openssl enc -aes-" + std::to_string(bits) + "-ecb -nopad -K " + ToHex(key);
-            Capture(cipher + " -in " + Path("plain.bin") + " -out " + Path("theirs.bin"));
+            const std::vector<std::string> cipher = {
+                "openssl", "enc", "-aes-" + std::to_string(bits) + "-ecb",
+                "-nopad",  "-K",  ToHex(key)};
+            Capture(Joined(cipher, {"-in", File("plain.bin"), "-out", File("theirs.bin")}));
             std::vector<uint8_t> theirs = ReadBytes(File("theirs.bin"));
             EXPECT_EQ(ToHex(theirs), ToHex(ours)) << bits << " bits, " << plain.size() << " bytes";
             // Each side decrypts the other's ciphertext.
-            Capture(cipher + " -d -in " + Path("ours.bin") + " -out " + Path("back.bin"));
+            Capture(Joined(cipher, {"-d", "-in", File("ours.bin"), "-out", File("back.bin")}));
             EXPECT_EQ(ToHex(plain), ToHex(ReadBytes(File("back.bin")))) << bits;
             ZR_AesDecryptBuffer(&context, theirs.data(), int32_t(theirs.size()));
             EXPECT_EQ(ToHex(plain), ToHex(theirs)) << bits;
@@ -157,8 +165,8 @@ TEST_F(LiveTest, Rc4MatchesOpenssl) {
             at += chunk;
         }
         ASSERT_TRUE(WriteBytes(File("plain.bin"), plain));
-        Capture("openssl enc -rc4 -K " + ToHex(key) + " -provider legacy -provider default -in " +
-                Path("plain.bin") + " -out " + Path("theirs.bin"));
+        Capture({"openssl", "enc", "-rc4", "-K", ToHex(key), "-provider", "legacy", "-provider",
+                 "default", "-in", File("plain.bin"), "-out", File("theirs.bin")});
         EXPECT_EQ(ToHex(ReadBytes(File("theirs.bin"))), ToHex(ours)) << round;
     }
 }

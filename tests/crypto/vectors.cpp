@@ -95,18 +95,3 @@ std::vector<uint8_t> ReadBytes(const std::string &path) {
     std::string s = text.str();
     return std::vector<uint8_t>(s.begin(), s.end());
 }
-
-std::string Capture(const std::string &command) {
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << command;
-        return out;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    EXPECT_EQ(0, pclose(pipe)) << command;
-    return out;
-}

@@ -31,8 +31,4 @@ inline std::string ToHex(const std::vector<uint8_t> &bytes) {
 bool WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes);
 // The whole file, or nothing.
 std::vector<uint8_t> ReadBytes(const std::string &path);
-// Runs a shell command and returns its standard output; a non-zero exit adds
-// a test failure.
-std::string Capture(const std::string &command);
-
 #endif

@@ -50,7 +50,7 @@ TEST(EventRun, ScriptLog) {
     ExpectScriptCompiles(lines);
     // The first WHEN makes the event words root items in table order, before
     // the encoder adds the words of the listing (the source name first).
-    RunResult dump = RunTool(std::string(ZR_ZRCDUMP) + " '" + WorkFolder() + "/demo.zrc'");
+    ProgramRun dump = RunProgram({ZR_ZRCDUMP, WorkFolder() + "/demo.zrc"});
     ASSERT_EQ(dump.exitCode, 0) << dump.out;
     size_t gosub = dump.out.find(" \"gosub\"\n");
     size_t mousedown = dump.out.find(" \"mousedown\"\n");

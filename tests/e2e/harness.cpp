@@ -154,20 +154,6 @@ bool EndsWith(const std::string &text, const std::string &end) {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-RunResult RunTool(const std::string &command) {
-    RunResult result{-1, "", ""};
-    FILE *pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.out.append(buffer, got);
-    int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
 // The item text as zrcdump prints it, with its \xHH escapes undone.
 static std::string DumpText(const std::string &shown) {
     std::string text;
@@ -215,10 +201,10 @@ static std::vector<std::pair<std::string, long>> ListingLineRecords(const std::s
 
 std::string CheckCompiledScript(const std::string &zrcRelative, const std::string &log) {
     std::string host = WorkFolder() + "/" + zrcRelative;
-    RunResult gzipTest = RunTool("gzip -t '" + host + "'");
+    ProgramRun gzipTest = RunProgram({"gzip", "-t", host});
     if (gzipTest.exitCode != 0)
         return "gzip -t: " + gzipTest.out;
-    RunResult dump = RunTool(std::string(ZR_ZRCDUMP) + " '" + host + "'");
+    ProgramRun dump = RunProgram({ZR_ZRCDUMP, host});
     if (dump.exitCode != 0)
         return "zrcdump: " + dump.out;
 

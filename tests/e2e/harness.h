@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/run_program.h"
+
 struct RunResult {
     int exitCode;
     std::string out;
@@ -43,9 +45,6 @@ extern const std::string CRLF;
 // TABs up to column 80 and the source comment.
 std::string ListingLine(const std::string &quotedPath, int line, const std::string &code,
                         const std::string &source);
-
-// Runs a shell command; stdout and stderr together in out.
-RunResult RunTool(const std::string &command);
 
 // Checks the compiled script (relative to C:\w) with gzip -t and zrcdump,
 // and its _line words against the _line records of the listing. Empty when

@@ -27,8 +27,7 @@ size_t CountWord(const std::string &text, const std::string &word) {
 // exactly once and the script holds as many labels as the listing; else what
 // is wrong.
 std::string CheckJumps(const std::string &zrcRelative, const std::string &log) {
-    RunResult dump =
-        RunTool(std::string(ZR_ZRCDUMP) + " '" + WorkFolder() + "/" + zrcRelative + "'");
+    ProgramRun dump = RunProgram({ZR_ZRCDUMP, WorkFolder() + "/" + zrcRelative});
     if (dump.exitCode != 0)
         return "zrcdump: " + dump.out;
     std::map<std::string, int> labels;

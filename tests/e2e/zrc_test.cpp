@@ -19,9 +19,9 @@ std::string Bytes(std::initializer_list<unsigned char> bytes) {
 
 // The image python3's gzip module reads out of a host file.
 std::string PythonGunzip(const std::string &host) {
-    RunResult r = RunTool(
-        "python3 -c \"import gzip,sys; sys.stdout.write(gzip.open(sys.argv[1]).read().hex())\" '" +
-        host + "'");
+    ProgramRun r = RunProgram(
+        {"python3", "-c", "import gzip,sys; sys.stdout.write(gzip.open(sys.argv[1]).read().hex())",
+         host});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     std::string bytes;
     for (size_t i = 0; i + 1 < r.out.size(); i += 2)
@@ -46,7 +46,7 @@ TEST(CompiledScript, EmptySource) {
     EXPECT_EQ(PythonGunzip(WorkFolder() + "/demo.zrc"),
               Bytes({0x5A, 0x52, 0x53, 0x43, 0x52, 0x49, 0x50, 0x54, 0x18, 0x00, 0x00, 0x00,
                      0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40}));
-    RunResult dump = RunTool(std::string(ZR_ZRCDUMP) + " '" + WorkFolder() + "/demo.zrc'");
+    ProgramRun dump = RunProgram({ZR_ZRCDUMP, WorkFolder() + "/demo.zrc"});
     EXPECT_EQ(dump.exitCode, 0);
     EXPECT_EQ(dump.out, "words 1 items 0\nnull\n");
 }
@@ -68,11 +68,11 @@ TEST(CompiledScript, OneStatementInFolderS) {
                             0x00, 0x40, 0x01, 0x00, 0x80, 0x4C, 0x01, 0x00, 0x00, 0x00, 0x02,
                             0x00, 0x80, 0x5C, 0x00, 0x00, 0x00, 0x40, 0x0D, 0x00, 0x43, 0x3A,
                             0x5C, 0x73, 0x5C, 0x64, 0x65, 0x6D, 0x6F, 0x2E, 0x7A, 0x72, 0x73}));
-    RunResult dump = RunTool(std::string(ZR_ZRCDUMP) + " '" + folder + "/demo.zrc'");
+    ProgramRun dump = RunProgram({ZR_ZRCDUMP, folder + "/demo.zrc"});
     EXPECT_EQ(dump.exitCode, 0);
     EXPECT_EQ(dump.out,
               "words 5 items 1\nref #1\nline+tail 1\nint 1\nadd 2\nnull\n#1 \"C:\\s\\demo.zrs\"\n");
-    EXPECT_EQ(RunTool("gzip -t '" + folder + "/demo.zrc'").exitCode, 0);
+    EXPECT_EQ(RunProgram({"gzip", "-t", folder + "/demo.zrc"}).exitCode, 0);
     std::filesystem::remove_all(folder);
 }
 
@@ -203,8 +203,9 @@ TEST(CompiledScriptDecoder, RefusesBrokenImages) {
         SCOPED_TRACE(row.label);
         WriteFile("image.bin", row.image);
         std::string host = WorkFolder() + "/image.zrc";
-        ASSERT_EQ(RunTool("gzip -n -c '" + WorkFolder() + "/image.bin' > '" + host + "'").exitCode,
-                  0);
+        ProgramOptions toZrc;
+        toZrc.outputFile = host;
+        ASSERT_EQ(RunProgram({"gzip", "-n", "-c", WorkFolder() + "/image.bin"}, toZrc).exitCode, 0);
         std::string gz;
         ASSERT_TRUE(ReadFile("image.zrc", &gz));
         if (std::string(row.gzipTail) == "cut")
@@ -212,7 +213,7 @@ TEST(CompiledScriptDecoder, RefusesBrokenImages) {
         else
             gz += row.gzipTail;
         WriteFile("image.zrc", gz);
-        RunResult r = RunTool(std::string(ZR_ZRCDUMP) + " '" + host + "'");
+        ProgramRun r = RunProgram({ZR_ZRCDUMP, host});
         if (!row.message) {
             EXPECT_EQ(r.exitCode, 0) << r.out;
             EXPECT_EQ(r.out, "words 2 items 1\nref #1\nnull\n#1 \"a\"\n");

@@ -49,7 +49,7 @@ std::string Golden() {
 }
 
 std::string Sha256(const std::string &hostPath) {
-    RunResult r = RunTool("sha256sum '" + hostPath + "'");
+    ProgramRun r = RunProgram({"sha256sum", hostPath});
     return r.out.substr(0, 64);
 }
 

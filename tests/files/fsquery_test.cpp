@@ -10,6 +10,7 @@
 
 #include "files/zrfile.h"
 #include "tests/files/file_fixture.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -179,14 +180,11 @@ TEST_F(FsQueryTest, SetTimeStampsLocalTimeAndRefusesInvalidDates) {
     EXPECT_EQ(ZR_FileGetTime(&inst, "C:\\data\\a.txt", nullptr), 86888494068228791);
 
     // Outside reference: the host's own formatting under the same rule.
-    std::string command =
-        std::string("TZ='") + kCetRule + "' stat -c %y '" + Host("data/a.txt") + "'";
-    FILE *p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char line[128] = {};
-    ASSERT_NE(fgets(line, sizeof line, p), nullptr);
-    pclose(p);
-    EXPECT_EQ(std::string(line).substr(0, 19), "2023-03-04 09:08:07");
+    ProgramOptions cet;
+    cet.environment = {std::string("TZ=") + kCetRule};
+    ProgramRun stat = RunProgram({"stat", "-c", "%y", Host("data/a.txt")}, cet);
+    ASSERT_EQ(stat.exitCode, 0) << stat.out;
+    EXPECT_EQ(stat.out.substr(0, 19), "2023-03-04 09:08:07");
 
     struct Row {
         const char *name;

@@ -1,7 +1,6 @@
 #include "gzip_fixture.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -75,9 +74,4 @@ bool GunzipWhole(const std::string &gz, std::string *out) {
     bool whole = rc == Z_STREAM_END && s.avail_in == 0;
     inflateEnd(&s);
     return whole;
-}
-
-int RunShell(const std::string &command) {
-    int status = system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

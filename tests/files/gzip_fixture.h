@@ -27,7 +27,5 @@ bool HostExists(const std::string &path);
 // Inflates a whole gzip stream (window bits 31); false when it is not one
 // complete, valid member with nothing after it.
 bool GunzipWhole(const std::string &gz, std::string *out);
-// Exit status of a shell command.
-int RunShell(const std::string &command);
 
 #endif

@@ -11,6 +11,7 @@
 #include "platform/testing.h"
 #include "platform/win32.h"
 #include "runtime/zrruntime.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -69,7 +70,9 @@ TEST_F(GzipGlue, AppendModeOpensForReadingOnly) {
 
 TEST_F(GzipGlue, ReadOpenOfAGzipFileGivesItsContent) {
     WriteHostFile(Host("h.txt"), "hello\n");
-    ASSERT_EQ(0, RunShell("gzip -n -c '" + Host("h.txt") + "' > '" + Host("h.gz") + "'"));
+    ProgramOptions toGz;
+    toGz.outputFile = Host("h.gz");
+    ASSERT_EQ(0, RunProgram({"gzip", "-n", "-c", Host("h.txt")}, toGz).exitCode);
     zrgzfile *box = ZR_GzFileOpen(Win("h.gz").c_str(), "rb");
     ASSERT_NE(nullptr, box);
     char buf[100] = {};

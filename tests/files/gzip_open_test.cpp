@@ -8,24 +8,9 @@
 #include "open_fixture.h"
 #include "platform/testing.h"
 #include "runtime/zrruntime.h"
+#include "tests/support/run_program.h"
 
 namespace {
-
-// Runs a shell command in the current directory and returns its output.
-std::string Capture(const std::string &command) {
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << command;
-        return out;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return out;
-}
 
 struct Opened {
     zrvalue file;
@@ -83,7 +68,7 @@ TEST_F(OpenTest, PythonGzipHeadersAndMembers) {
           "open('two.gz', 'wb').write(gzip.compress(b'first', mtime=0) + gzip.compress(b'second', "
           "mtime=0))\n"
           "\"");
-    ASSERT_EQ(Capture("gzip -dc fields.gz"), "comment and extra\n");
+    ASSERT_EQ(Capture({"gzip", "-dc", "fields.gz"}), "comment and extra\n");
     Opened fields = OpenChecked("fields.gz");
     ASSERT_NE(ZR_FileItemGet(fields.file), nullptr);
     EXPECT_EQ(ReadAllFrom(fields.file), "comment and extra\n");
@@ -114,19 +99,22 @@ TEST_F(OpenTest, EveryMemberIsRead) {
         {"ab.gz", "AAABBBB"},   {"eb.gz", "BBBB"},   {"aba.gz", "AAABBBBAAA"},
         {"tail.gz", "AAABBBB"}, {"bad.gz", nullptr},
     };
+    // The gzip tool warns of bytes after the last member.
+    ProgramOptions quiet;
+    quiet.errors = ErrorStream::Discarded;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         Opened opened = OpenChecked(row.name);
         if (!row.content) {
             EXPECT_EQ(ZR_FileItemGet(opened.file), nullptr);
             EXPECT_NE(opened.code, 0u);
-            EXPECT_NE(system((std::string("gzip -t ") + row.name + " 2>/dev/null").c_str()), 0);
+            EXPECT_NE(RunProgram({"gzip", "-t", row.name}, quiet).exitCode, 0);
             continue;
         }
         ASSERT_NE(ZR_FileItemGet(opened.file), nullptr) << opened.code;
         std::string content = ReadAllFrom(opened.file);
         EXPECT_EQ(content, row.content);
-        EXPECT_EQ(content, Capture(std::string("gzip -dc ") + row.name + " 2>/dev/null || true"));
+        EXPECT_EQ(content, RunProgram({"gzip", "-dc", row.name}, quiet).out);
         EXPECT_EQ(ItemText(ZR_FileItemGet(opened.file)->gzName), row.name[0] == 'e' ? "" : "a.txt");
         ZR_ItemRelease(opened.file);
     }
@@ -164,7 +152,7 @@ TEST_F(OpenTest, LargeOutputsMatchTheGzipTool) {
         SCOPED_TRACE(name);
         Opened opened = OpenChecked(name);
         ASSERT_NE(ZR_FileItemGet(opened.file), nullptr);
-        std::string expected = Capture(std::string("gzip -dc ") + name);
+        std::string expected = Capture({"gzip", "-dc", name});
         EXPECT_EQ(ZR_FileItemGet(opened.file)->size, int64_t(expected.size()));
         EXPECT_TRUE(ReadAllFrom(opened.file) == expected);
         ZR_ItemRelease(opened.file);
@@ -196,7 +184,7 @@ TEST_F(OpenTest, PeakMemoryStaysNearTheContent) {
         EXPECT_EQ(ZR_FileItemGet(opened.file)->size, int64_t(row.content));
         EXPECT_LE(peak, uint64_t(double(row.content) * row.most) + (1u << 20));
         std::string content = ReadAllFrom(opened.file);
-        EXPECT_TRUE(content == Capture(std::string("gzip -dc ") + row.name));
+        EXPECT_TRUE(content == Capture({"gzip", "-dc", row.name}));
         ZR_ItemRelease(opened.file);
     }
 }

@@ -10,6 +10,7 @@
 #include "files/zrgzip.h"
 #include "gzip_fixture.h"
 #include "runtime/zrruntime.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -97,15 +98,19 @@ TEST_F(GzipWriter, RoundTripsCheckedByOurInflateAndOutsideTools) {
         std::string back;
         ASSERT_TRUE(GunzipWhole(gz, &back));
         EXPECT_TRUE(back == c.data);
-        std::string q = "'" + Host(name) + "'";
-        EXPECT_EQ(0, RunShell("gzip -t " + q));
+        EXPECT_EQ(0, RunProgram({"gzip", "-t", Host(name)}).exitCode);
         std::string raw = Host(std::string(c.name) + ".raw");
         WriteHostFile(raw, c.data);
-        EXPECT_EQ(0, RunShell("gzip -dc " + q + " | cmp -s - '" + raw + "'"));
-        EXPECT_EQ(0,
-                  RunShell("python3 -c 'import gzip,sys; sys.exit(gzip.open(sys.argv[1]).read() != "
-                           "open(sys.argv[2],\"rb\").read())' " +
-                           q + " '" + raw + "'"));
+        ProgramOptions decompressed;
+        decompressed.errors = ErrorStream::Inherited;
+        ProgramRun gunzip = RunProgram({"gzip", "-dc", Host(name)}, decompressed);
+        EXPECT_EQ(0, gunzip.exitCode);
+        EXPECT_TRUE(gunzip.out == ReadHostFile(raw));
+        EXPECT_EQ(0, RunProgram({"python3", "-c",
+                                 "import gzip,sys; sys.exit(gzip.open(sys.argv[1]).read() != "
+                                 "open(sys.argv[2],\"rb\").read())",
+                                 Host(name), raw})
+                         .exitCode);
     }
 }
 
@@ -115,11 +120,12 @@ TEST_F(GzipWriter, EmptyInputIsTwentyBytes) {
     ASSERT_TRUE(ZR_GzipClose(w));
     std::string gz = ReadHostFile(Host("e.zrc"));
     EXPECT_EQ(20u, gz.size());
-    EXPECT_EQ(0,
-              RunShell("python3 -c 'import zlib,sys; d=open(sys.argv[1],\"rb\").read(); "
-                       "o=zlib.decompressobj(31); sys.exit(o.decompress(d) != b\"\" or not o.eof "
-                       "or o.unused_data != b\"\")' '" +
-                       Host("e.zrc") + "'"));
+    EXPECT_EQ(0, RunProgram({"python3", "-c",
+                             "import zlib,sys; d=open(sys.argv[1],\"rb\").read(); "
+                             "o=zlib.decompressobj(31); sys.exit(o.decompress(d) != b\"\" or not "
+                             "o.eof or o.unused_data != b\"\")",
+                             Host("e.zrc")})
+                     .exitCode);
 }
 
 TEST_F(GzipWriter, ModeDigitSetsLevelAndExtraFlags) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include "platform/testing.h"
 #include "runtime/zrruntime.h"
+#include "tests/support/scratch.h"
 
 void OpenTest::SetUp() {
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -18,7 +20,9 @@ void OpenTest::SetUp() {
         if (c == '/')
             c = '_';
     root_ = std::string(ZR_TEST_SCRATCH) + "/open/" + name;
-    Shell("rm -rf '" + root_ + "' && mkdir -p '" + root_ + "/Orvasto' '" + root_ + "/cwd'");
+    RemoveTree(root_);
+    std::filesystem::create_directories(root_ + "/Orvasto");
+    std::filesystem::create_directories(root_ + "/cwd");
     PlatformSetDriveRoot('C', root_.c_str());
     ASSERT_EQ(chdir((root_ + "/cwd").c_str()), 0);
     ZR_ItemsInit(1);
@@ -39,7 +43,7 @@ std::string OpenTest::Host(const std::string &relative) const {
 void OpenTest::WriteHost(const std::string &relative, const std::string &bytes) const {
     std::string path = Host(relative);
     std::string folder = path.substr(0, path.rfind('/'));
-    Shell("mkdir -p '" + folder + "'");
+    std::filesystem::create_directories(folder);
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     ASSERT_TRUE(out.good()) << path;

@@ -2,11 +2,13 @@
 // images.
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/files/file_fixture.h"
 #include "tests/files/pe_builder.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -281,7 +283,7 @@ namespace {
 // Outside reference: binutils reads the builder's image as pei-i386 and
 // lists the same tree, each leaf pointing at the bytes the builder put in.
 TEST(PeBuilderTest, BinutilsReadsTheSameTree) {
-    if (system("objdump --version > /dev/null 2>&1") != 0)
+    if (RunProgram({"objdump", "--version"}).exitCode != 0)
         GTEST_SKIP() << "objdump is not installed";
     const std::vector<PeResource> resources = LibResources();
     const std::vector<uint8_t> image = BuildPe(resources);
@@ -289,11 +291,14 @@ TEST(PeBuilderTest, BinutilsReadsTheSameTree) {
     ASSERT_FALSE(folder.empty());
     std::string path = folder + "/lib.dll";
     WriteBytes(path, image);
-    FILE *p = popen(("objdump -p '" + path + "'").c_str(), "r");
-    ASSERT_NE(p, nullptr);
+    ProgramOptions headers;
+    headers.errors = ErrorStream::Inherited;
+    ProgramRun dump = RunProgram({"objdump", "-p", path}, headers);
+    ASSERT_EQ(dump.exitCode, 0);
+    std::istringstream lines(dump.out);
     std::vector<std::string> leaves, names;
-    char line[512];
-    while (fgets(line, sizeof line, p)) {
+    for (std::string text; std::getline(lines, text);) {
+        const char *line = text.c_str();
         unsigned addr, size;
         if (const char *leaf = strstr(line, "Leaf: Addr: ")) {
             ASSERT_EQ(sscanf(leaf, "Leaf: Addr: 0x%x, Size: 0x%x", &addr, &size), 2) << line;
@@ -307,7 +312,6 @@ TEST(PeBuilderTest, BinutilsReadsTheSameTree) {
             names.push_back(text.substr(text.rfind(' ') + 1));
         }
     }
-    pclose(p);
     std::vector<std::string> expectedLeaves;
     for (const PeResource &r : resources)
         expectedLeaves.push_back(r.bytes);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "instance_fixture.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -296,12 +297,9 @@ TEST_F(Variables, EnvironmentRules) {
 
 TEST_F(Variables, EnvironmentAgreesWithPrintenv) {
     setenv("ZR_T_PRINTENV", "value with spaces", 1);
-    FILE *p = popen("printenv ZR_T_PRINTENV", "r");
-    ASSERT_NE(p, nullptr);
-    char line[128] = {};
-    ASSERT_NE(fgets(line, sizeof line, p), nullptr);
-    pclose(p);
-    std::string expected(line);
+    ProgramRun printenv = RunProgram({"printenv", "ZR_T_PRINTENV"});
+    ASSERT_EQ(printenv.exitCode, 0);
+    std::string expected = printenv.out;
     expected.erase(expected.find_last_not_of('\n') + 1);
     zrvalue got = ZR_EnvVarGet(&inst, "zr_t_printenv", 0);
     EXPECT_EQ(Text(got), expected);
