@@ -15,6 +15,7 @@
 #include "compiler/testing.h"
 #include "platform/testing.h"
 #include "runtime/zrruntime.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -60,19 +61,21 @@ TEST(LineRecordPathTest, Table) {
         EXPECT_EQ(LineRecordPath(row.name, row.cwd), row.path) << row.name;
 }
 
-// An existing source keeps ".zrs"; the test maps C: to the host root.
+// An existing source keeps ".zrs". C: is a fresh scratch folder, so the
+// current directory C:\linepath holds no dot wherever the tests run (a dot
+// in a folder name would stop ".zrs" being added).
 TEST(LineRecordPathTest, ExistingZrsKept) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::path(ZR_TEST_SCRATCH) / "linepath";
-    fs::create_directories(dir);
-    std::ofstream(dir / "demo.zrs") << "(1)\r\n";
-    std::string windows = "C:" + dir.string();
-    for (char &c : windows)
-        if (c == '/')
-            c = '\\';
+    std::string root = FreshTestFolder(ZR_TEST_SCRATCH);
+    ASSERT_FALSE(root.empty());
+    std::filesystem::create_directories(root + "/linepath");
+    std::ofstream(root + "/linepath/demo.zrs") << "(1)\r\n";
+    PlatformSetDriveRoot('C', root.c_str());
+    const std::string windows = "C:\\linepath";
     EXPECT_EQ(LineRecordPath("demo.zrs", windows.c_str()), windows + "\\demo.zrs");
     EXPECT_EQ(LineRecordPath("demo.zrc", windows.c_str()), windows + "\\demo.zrs");
     EXPECT_EQ(LineRecordPath("DEMO.ZRS", windows.c_str()), windows + "\\DEMO.ZRS");
+    PlatformResetDriveMap();
+    RemoveTree(root);
 }
 
 // A scratch source in program form (the tests map C: to the host root).

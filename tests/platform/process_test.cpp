@@ -165,11 +165,12 @@ TEST_F(ProcessTest, ChildSeesOnlyItsStandardStreams) {
 
 TEST_F(ProcessTest, RedirectionTruncatesALongerOldFile) {
     InstallProbe("probe");
-    WriteHost(bin_ + "/out.log", std::string(100000, 'x'));
+    // NUL bytes, which no argument or folder the probe reports can hold.
+    WriteHost(bin_ + "/out.log", std::string(100000, '\0'));
     DWORD error;
     ASSERT_TRUE(Run("cmd /c c:\\B\\probe >C:\\b\\OUT.LOG", &error));
     std::string out = ReadHost(bin_ + "/out.log");
-    EXPECT_EQ(std::string::npos, out.find('x'));
+    EXPECT_EQ(std::string::npos, out.find('\0'));
     EXPECT_EQ(0u, out.find("arg:c:\\B\\probe\n"));
     EXPECT_EQ((std::vector<std::string>{"out.log", "probe"}), HostNames(bin_));
 }
