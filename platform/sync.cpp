@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <new>
 
 #include "platform/testing.h"
 #include "platform/win32.h"
@@ -12,6 +13,16 @@
 namespace {
 
 std::atomic<PlatformLockTrace> g_lockTrace{nullptr};
+
+// The host mutex held in a section's opaque bytes.
+static_assert(sizeof(pthread_mutex_t) <= sizeof(CRITICAL_SECTION::mutex),
+              "CRITICAL_SECTION has no room for the host mutex");
+static_assert(alignof(pthread_mutex_t) <= alignof(std::max_align_t),
+              "CRITICAL_SECTION's mutex bytes are not aligned for the host mutex");
+
+pthread_mutex_t *HostMutex(LPCRITICAL_SECTION section) {
+    return std::launder(reinterpret_cast<pthread_mutex_t *>(section->mutex));
+}
 
 } // namespace
 
@@ -23,7 +34,7 @@ void InitializeCriticalSection(LPCRITICAL_SECTION section) {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
     pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&section->mutex, &attributes);
+    pthread_mutex_init(new (section->mutex) pthread_mutex_t, &attributes);
     pthread_mutexattr_destroy(&attributes);
     section->initialised = 1;
 }
@@ -33,13 +44,13 @@ void EnterCriticalSection(LPCRITICAL_SECTION section) {
     // deadlock.
     if (PlatformLockTrace trace = g_lockTrace.load())
         trace(section, true);
-    pthread_mutex_lock(&section->mutex);
+    pthread_mutex_lock(HostMutex(section));
 }
 
 void LeaveCriticalSection(LPCRITICAL_SECTION section) {
     // A recursive mutex refuses an unlock by a thread that does not own it
     // (EPERM); that Leave does nothing and is not traced.
-    if (pthread_mutex_unlock(&section->mutex) != 0)
+    if (pthread_mutex_unlock(HostMutex(section)) != 0)
         return;
     if (PlatformLockTrace trace = g_lockTrace.load())
         trace(section, false);
@@ -48,7 +59,7 @@ void LeaveCriticalSection(LPCRITICAL_SECTION section) {
 void DeleteCriticalSection(LPCRITICAL_SECTION section) {
     if (!section->initialised)
         return;
-    pthread_mutex_destroy(&section->mutex);
+    pthread_mutex_destroy(HostMutex(section));
     section->initialised = 0;
 }
 

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <pthread.h>
 
 typedef uint32_t DWORD;
 typedef uint32_t ULONG;
@@ -166,9 +165,10 @@ typedef WIN32_FILE_ATTRIBUTE_DATA *LPWIN32_FILE_ATTRIBUTE_DATA;
 typedef const WCHAR *LPCWSTR;
 
 // A critical section: a recursive mutex; a Leave by a thread that does not
-// own it does nothing.
+// own it does nothing. The host's mutex lives in the opaque bytes (see
+// platform/sync.cpp).
 struct CRITICAL_SECTION {
-    pthread_mutex_t mutex;
+    alignas(std::max_align_t) unsigned char mutex[64];
     int initialised;
 };
 typedef CRITICAL_SECTION *LPCRITICAL_SECTION;
@@ -328,7 +328,9 @@ BOOL RemoveFontMemResourceEx(HANDLE fontHandle);
 // '.' gets ".dll" and is looked for beside the program, then in the current
 // folder. Names and types are numbers or text ("#12" is 12; text compares
 // without case); the first language is taken; 1813/1814 when absent. The
-// null module is the running program, which carries no resources yet (1813).
+// null module is the running program, whose resources are the table the
+// build compiles into each executable (platform/resources.h); an executable
+// built without one has none (1813).
 typedef void *HMODULE;
 typedef void *HRSRC;
 typedef void *HGLOBAL;
@@ -344,8 +346,9 @@ LPVOID LockResource(HGLOBAL data);
 
 // Module file names and version information. GetModuleFileNameA(NULL) gives
 // the program's own path; a data module has none (126). Version blocks come
-// from a module file's RT_VERSION resource 1 (the running program carries no
-// block yet); none: 0 with 1813. VerQueryValueA answers the root "\\" only.
+// from a module file's RT_VERSION resource 1; for the running program's own
+// file, from the version compiled into it (platform/resources.h). None: 0
+// with 1813. VerQueryValueA answers the root "\\" only.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 DWORD GetFileVersionInfoSizeA(LPCSTR path, LPDWORD handle);
 BOOL GetFileVersionInfoA(LPCSTR path, DWORD handle, DWORD size, LPVOID data);

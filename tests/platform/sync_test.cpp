@@ -1,5 +1,6 @@
 // Critical sections.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cerrno>
 #include <thread>
@@ -17,13 +18,15 @@ void Record(const void *section, bool entering) {
     g_trace.emplace_back(section, entering);
 }
 
-// Whether another thread could take the section's mutex now.
+// Whether another thread could take the section's mutex now: the host
+// mutex the layer keeps in the section's opaque bytes.
 bool FreeForOthers(CRITICAL_SECTION *section) {
+    pthread_mutex_t *mutex = reinterpret_cast<pthread_mutex_t *>(section->mutex);
     bool free = false;
     std::thread([&] {
-        if (pthread_mutex_trylock(&section->mutex) == 0) {
+        if (pthread_mutex_trylock(mutex) == 0) {
             free = true;
-            pthread_mutex_unlock(&section->mutex);
+            pthread_mutex_unlock(mutex);
         }
     }).join();
     return free;
