@@ -1,7 +1,6 @@
 #include <cstring>
 
 #include "crypto/zrcrypto.h"
-#include "files/zrfile.h"
 
 namespace {
 
@@ -20,8 +19,8 @@ void HashBoth(zrsha256 *sha, zrmd5 *md5, const uint8_t *bytes, int64_t count) {
 
 } // namespace
 
-void ZR_SigDigest(zrsigdigest *digest, const uint8_t *data, int64_t length, zrvalue file,
-                  int64_t signedLength) {
+void ZR_SigDigest(zrsigdigest *digest, const uint8_t *data, int64_t length,
+                  const zrsigreader *reader, int64_t signedLength) {
     if (!digest)
         return;
     memset(digest, 0, sizeof *digest);
@@ -32,12 +31,12 @@ void ZR_SigDigest(zrsigdigest *digest, const uint8_t *data, int64_t length, zrva
     zrmd5 md5;
     ZR_Sha256Init(&sha);
     ZR_Md5Init(&md5);
-    if (file) {
+    if (reader) {
         uint8_t chunk[kChunk];
         int64_t remaining = signedLength;
         while (remaining > 0) {
             int64_t want = remaining < kChunk ? remaining : kChunk;
-            int64_t got = ZR_FileRead(file, chunk, want);
+            int64_t got = reader->read(reader->context, chunk, want);
             // A failed or empty read would never lower the count.
             if (got < 1)
                 break;

@@ -1,23 +1,23 @@
 #include "crypto/zrsig.h"
-#include "files/zrfile.h"
 
-int64_t ZR_SigLocate(const uint8_t **data, int64_t *length, zrvalue file, const uint8_t **block,
-                     int64_t *blockLength, uint8_t *scratch, int64_t scratchSize) {
+int64_t ZR_SigLocate(const uint8_t **data, int64_t *length, const zrsigreader *reader,
+                     const uint8_t **block, int64_t *blockLength, uint8_t *scratch,
+                     int64_t scratchSize) {
     int64_t total = *length;
-    if (file) {
-        ZR_FileSeek(file, 0, 2);
-        total = ZR_FileTell(file);
+    if (reader) {
+        reader->seek(reader->context, 0, 2);
+        total = reader->seek(reader->context, 0, 1);
     }
     // A block the caller cut off already is neither searched for nor
     // subtracted again.
     if (!*block) {
-        if (file) {
+        if (reader) {
             int64_t want = total < scratchSize ? total : scratchSize;
             if (want < 0)
                 want = 0;
-            ZR_FileSeek(file, total - want, 0);
+            reader->seek(reader->context, total - want, 0);
             // Only the bytes that actually came are searched.
-            int64_t got = ZR_FileRead(file, scratch, want);
+            int64_t got = reader->read(reader->context, scratch, want);
             *data = scratch;
             *length = got > 0 ? got : 0;
         }
@@ -29,7 +29,7 @@ int64_t ZR_SigLocate(const uint8_t **data, int64_t *length, zrvalue file, const 
             *blockLength = found;
         }
     }
-    if (file)
-        ZR_FileSeek(file, 0, 0);
+    if (reader)
+        reader->seek(reader->context, 0, 0);
     return total;
 }

@@ -25,10 +25,10 @@ int64_t Refuse(char *output) {
 } // namespace
 
 int64_t ZR_SigMake(const RsaPrivateKey *key, char *output, const uint8_t *data, int64_t length,
-                   zrvalue file, const char *comment, uint64_t *signedLength) {
+                   const zrsigreader *reader, const char *comment, uint64_t *signedLength) {
     if (!output)
         return 0;
-    if ((!data && !file) || !key || length < 0)
+    if ((!data && !reader) || !key || length < 0)
         return Refuse(output);
     if (!ZR_SigCommentAllowed(comment))
         return Refuse(output);
@@ -41,13 +41,13 @@ int64_t ZR_SigMake(const RsaPrivateKey *key, char *output, const uint8_t *data, 
         uint8_t scratch[ZR_SIG_SCRATCH_SIZE];
         const uint8_t *block = nullptr;
         int64_t blockLength = 0;
-        total =
-            ZR_SigLocate(&data, &length, file, &block, &blockLength, scratch, ZR_SIG_SCRATCH_SIZE);
+        total = ZR_SigLocate(&data, &length, reader, &block, &blockLength, scratch,
+                             ZR_SIG_SCRATCH_SIZE);
         if (total < 0)
             return Refuse(output);
     }
     zrsigdigest digest;
-    ZR_SigDigest(&digest, data, total, file, total);
+    ZR_SigDigest(&digest, data, total, reader, total);
 
     // The whole plaintext is built before anything reaches the output, so
     // its exact length decides whether the block can be made at all.

@@ -27,13 +27,13 @@ bool ExponentLargeEnough(const RsaPublicKey *key) {
 
 } // namespace
 
-int32_t ZR_SigVerify(const RsaPublicKey *key, const uint8_t *data, int64_t length, zrvalue file,
-                     const uint8_t *block, int64_t blockLength) {
+int32_t ZR_SigVerify(const RsaPublicKey *key, const uint8_t *data, int64_t length,
+                     const zrsigreader *reader, const uint8_t *block, int64_t blockLength) {
     if (length < 0 || (block && blockLength < 0))
         return -1;
     uint8_t scratch[ZR_SIG_SCRATCH_SIZE];
     int64_t signedLength =
-        ZR_SigLocate(&data, &length, file, &block, &blockLength, scratch, ZR_SIG_SCRATCH_SIZE);
+        ZR_SigLocate(&data, &length, reader, &block, &blockLength, scratch, ZR_SIG_SCRATCH_SIZE);
     if (!block || blockLength < kFramingLength || signedLength < 0)
         return -1;
     if (memcmp(block, ZR_SIG_BEGIN_MARKER, ZR_SIG_BEGIN_LENGTH) != 0 ||
@@ -74,6 +74,6 @@ int32_t ZR_SigVerify(const RsaPublicKey *key, const uint8_t *data, int64_t lengt
     if (!ZR_SigReadTail(&stated, plain, int64_t(plainLength) - ZR_SIG_END_LENGTH))
         return 1;
     zrsigdigest actual;
-    ZR_SigDigest(&actual, data, signedLength, file, signedLength);
+    ZR_SigDigest(&actual, data, signedLength, reader, signedLength);
     return memcmp(&stated, &actual, sizeof actual) == 0 ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "runtime/zrruntime.h"
 
 struct RsaPublicKey;
+struct zrsigreader;
 
 // ---------------------------------------------------------------------------
 // FILE items and I/O
@@ -118,6 +119,9 @@ zrvalue ZR_FileOpenUpdate(zrinstance *inst, const char *name);
 // False when memory ran out; the FILE is then unchanged.
 bool ZR_FileLoadToMemory(zrfile *record);
 const char *ZR_FileKindData(zrvalue file);
+// Points the signature code's reader at *file (a FILE or OS handle value),
+// read and positioned with ZR_FileRead and ZR_FileSeek; *file outlives it.
+void ZR_FileSigReader(zrsigreader *reader, zrvalue *file);
 bool ZR_PathIsDisk(const char *name);
 bool ZR_PathIsResource(const char *name);
 bool ZR_InflateOpen(zrinflate *reader, zrvalue file, uint8_t active, uint8_t zlibWrapped);

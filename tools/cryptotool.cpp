@@ -37,8 +37,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "crypto/rsa/rsa.h"
 #include "crypto/zrcrypto.h"
 #include "crypto/zrrsakey.h"
@@ -388,6 +386,16 @@ zrvalue OpenForReading(const char *hostPath) {
     return handle;
 }
 
+// The signature code's reader over *file, or null for no file (the data in
+// memory is signed or checked).
+const zrsigreader *FileReader(zrvalue *file) {
+    static zrsigreader reader;
+    if (*file == 0)
+        return nullptr;
+    ZR_FileSigReader(&reader, file);
+    return &reader;
+}
+
 int SigMake(int argc, char **argv) {
     const char *keyFile = argv[2], *dataFile = argv[3], *outFile = argv[4];
     bool asFile = false, withSignedLength = false;
@@ -431,21 +439,21 @@ int SigMake(int argc, char **argv) {
     // the whole file.
     int64_t length = (int64_t)data.size();
     if (asFile) {
-        struct stat info;
-        if (stat(dataFile, &info) != 0) {
+        std::ifstream in(dataFile, std::ios::binary | std::ios::ate);
+        if (!in) {
             ZR_FileClose(file);
             return 1;
         }
-        length = (int64_t)info.st_size;
+        length = (int64_t)in.tellg();
     }
     static char output[ZR_SIG_TEXT_SIZE];
     uint64_t signedLength = 0;
     // Data of no bytes still needs an address: a null one means "nothing to sign".
     static const uint8_t empty[1] = {0};
     const uint8_t *bytes = asFile ? nullptr : (data.empty() ? empty : data.data());
-    int64_t made =
-        ZR_SigMake(&priv, output, bytes, length, file, hasComment ? comment.c_str() : nullptr,
-                   withSignedLength ? &signedLength : nullptr);
+    int64_t made = ZR_SigMake(&priv, output, bytes, length, FileReader(&file),
+                              hasComment ? comment.c_str() : nullptr,
+                              withSignedLength ? &signedLength : nullptr);
     if (file != 0)
         ZR_FileClose(file);
     PlatformSetFakeClock(nullptr);
@@ -490,7 +498,7 @@ int SigVerify(int argc, char **argv) {
         return 1;
     int32_t result = ZR_SigVerify(
         noKey ? nullptr : &pub, asFile ? nullptr : data.data(), asFile ? 0 : (int64_t)data.size(),
-        file, blockFile != nullptr ? block.data() : nullptr, (int64_t)block.size());
+        FileReader(&file), blockFile != nullptr ? block.data() : nullptr, (int64_t)block.size());
     if (file != 0)
         ZR_FileClose(file);
     printf("%d\n", result);

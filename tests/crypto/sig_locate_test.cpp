@@ -94,8 +94,8 @@ TEST_F(SigLocate, GivenBlockIsNeitherSearchedNorSubtracted) {
     zrvalue file = MemoryFile(text, 0);
     ZR_FileSeek(file, 2, 0);
     length = 0;
-    EXPECT_EQ(ZR_SigLocate(&data, &length, file, &block, &blockLength, scratch.data(),
-                           int64_t(scratch.size())),
+    EXPECT_EQ(ZR_SigLocate(&data, &length, FileSigReader(file).get(), &block, &blockLength,
+                           scratch.data(), int64_t(scratch.size())),
               int64_t(text.size()));
     EXPECT_EQ(ZR_FileTell(file), 0);
     ZR_ItemRelease(file);
@@ -123,8 +123,8 @@ TEST_F(SigLocate, FilesShortAndLong) {
         int64_t length = 0;
         const uint8_t *block = nullptr;
         int64_t blockLength = 0;
-        int64_t result = ZR_SigLocate(&data, &length, file, &block, &blockLength, scratch.data(),
-                                      int64_t(scratch.size()));
+        int64_t result = ZR_SigLocate(&data, &length, FileSigReader(file).get(), &block,
+                                      &blockLength, scratch.data(), int64_t(scratch.size()));
         EXPECT_EQ(result, c.signedLength) << c.label;
         EXPECT_EQ(ZR_FileTell(file), 0) << c.label;
         EXPECT_EQ(data, scratch.data()) << c.label;
@@ -146,8 +146,8 @@ TEST_F(SigLocate, FilesShortAndLong) {
     int64_t length = 0;
     const uint8_t *block = nullptr;
     int64_t blockLength = 0;
-    EXPECT_EQ(ZR_SigLocate(&data, &length, file, &block, &blockLength, scratch.data(),
-                           int64_t(scratch.size())),
+    EXPECT_EQ(ZR_SigLocate(&data, &length, FileSigReader(file).get(), &block, &blockLength,
+                           scratch.data(), int64_t(scratch.size())),
               int64_t(far.size()));
     EXPECT_EQ(block, nullptr);
     ZR_ItemRelease(file);
@@ -165,8 +165,8 @@ TEST_F(SigLocate, OnlyTheBytesReadAreSearched) {
     int64_t length = 0;
     const uint8_t *block = nullptr;
     int64_t blockLength = 0;
-    EXPECT_EQ(ZR_SigLocate(&data, &length, file, &block, &blockLength, scratch.data(),
-                           int64_t(scratch.size())),
+    EXPECT_EQ(ZR_SigLocate(&data, &length, FileSigReader(file).get(), &block, &blockLength,
+                           scratch.data(), int64_t(scratch.size())),
               200);
     EXPECT_EQ(length, 100);
     EXPECT_EQ(block, nullptr);
@@ -181,7 +181,7 @@ TEST_F(SigDigestFile, FileAndMemoryAgree) {
     for (int64_t n : lengths) {
         zrvalue file = MemoryFile(content, 0);
         zrsigdigest fromFile;
-        ZR_SigDigest(&fromFile, nullptr, 0, file, n);
+        ZR_SigDigest(&fromFile, nullptr, 0, FileSigReader(file).get(), n);
         zrsigdigest fromData = DataDigest(content.substr(0, size_t(n)));
         EXPECT_EQ(memcmp(&fromFile, &fromData, sizeof fromFile), 0) << n;
         EXPECT_EQ(ZR_FileTell(file), n) << n;
@@ -193,21 +193,21 @@ TEST_F(SigDigestFile, ReadsFromTheCurrentPositionAndStopsAtTheEnd) {
     zrvalue file = MemoryFile("xyabc", 0);
     ZR_FileSeek(file, 2, 0);
     zrsigdigest fromFile;
-    ZR_SigDigest(&fromFile, nullptr, 0, file, 3);
+    ZR_SigDigest(&fromFile, nullptr, 0, FileSigReader(file).get(), 3);
     zrsigdigest abc = DataDigest("abc");
     EXPECT_EQ(memcmp(&fromFile, &abc, sizeof abc), 0);
 
     // More asked than the file holds: what was read is hashed, and the
     // length field still holds the count asked for.
     ZR_FileSeek(file, 2, 0);
-    ZR_SigDigest(&fromFile, nullptr, 0, file, 1000000);
+    ZR_SigDigest(&fromFile, nullptr, 0, FileSigReader(file).get(), 1000000);
     EXPECT_EQ(memcmp(fromFile.sha256, abc.sha256, 32), 0);
     EXPECT_EQ(fromFile.length[5], 0x0f);
     EXPECT_EQ(fromFile.length[6], 0x42);
     EXPECT_EQ(fromFile.length[7], 0x40);
 
     // Nothing left to read ends the loop at once.
-    ZR_SigDigest(&fromFile, nullptr, 0, file, 1000000);
+    ZR_SigDigest(&fromFile, nullptr, 0, FileSigReader(file).get(), 1000000);
     zrsigdigest empty = DataDigest("");
     EXPECT_EQ(memcmp(fromFile.md5, empty.md5, 16), 0);
     ZR_ItemRelease(file);

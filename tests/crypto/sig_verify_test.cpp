@@ -200,13 +200,14 @@ TEST_F(SigVerifyTest, FileAndMemoryGiveTheSameBlock) {
     zrvalue file = ZR_FileOpenSource(nullptr, "C:\\sig100k.bin");
     ASSERT_NE(ZR_FileItemGet(file), nullptr);
     std::vector<char> out(ZR_SIG_TEXT_SIZE);
-    int64_t n = ZR_SigMake(&k1.priv, out.data(), nullptr, int64_t(content.size()), file, "Test\r\n",
-                           nullptr);
+    int64_t n = ZR_SigMake(&k1.priv, out.data(), nullptr, int64_t(content.size()),
+                           FileSigReader(file).get(), "Test\r\n", nullptr);
     EXPECT_EQ(std::string(out.data(), size_t(n)), fromMemory);
     // With a pointer the file is located, rewound and digested from 0.
     ZR_FileSeek(file, 12345, 0);
     uint64_t signedLength = 0;
-    n = ZR_SigMake(&k1.priv, out.data(), nullptr, 0, file, "Test\r\n", &signedLength);
+    n = ZR_SigMake(&k1.priv, out.data(), nullptr, 0, FileSigReader(file).get(), "Test\r\n",
+                   &signedLength);
     EXPECT_EQ(std::string(out.data(), size_t(n)), fromMemory);
     EXPECT_EQ(signedLength, content.size());
     ZR_ItemRelease(file);
@@ -215,13 +216,13 @@ TEST_F(SigVerifyTest, FileAndMemoryGiveTheSameBlock) {
     WriteHost("sig100k.bin", content + fromMemory);
     file = ZR_FileOpenSource(nullptr, "C:\\sig100k.bin");
     ASSERT_NE(ZR_FileItemGet(file), nullptr);
-    EXPECT_EQ(ZR_SigVerify(&k1.pub, nullptr, 0, file, nullptr, 0), 0);
+    EXPECT_EQ(ZR_SigVerify(&k1.pub, nullptr, 0, FileSigReader(file).get(), nullptr, 0), 0);
     EXPECT_EQ(Verify(&k1.pub, content, fromMemory), 0);
     ZR_ItemRelease(file);
     content[50000] ^= 1;
     WriteHost("sig100k.bin", content + fromMemory);
     file = ZR_FileOpenSource(nullptr, "C:\\sig100k.bin");
-    EXPECT_EQ(ZR_SigVerify(&k1.pub, nullptr, 0, file, nullptr, 0), 1);
+    EXPECT_EQ(ZR_SigVerify(&k1.pub, nullptr, 0, FileSigReader(file).get(), nullptr, 0), 1);
     ZR_ItemRelease(file);
 }
 
@@ -239,7 +240,8 @@ TEST_F(SigVerifyTest, SignedFileSignedAgainFromPositionTwo) {
         ZR_FileSeek(file, 2, 0);
         std::vector<char> out(ZR_SIG_TEXT_SIZE);
         uint64_t signedLength = 0;
-        int64_t n = ZR_SigMake(&k1.priv, out.data(), nullptr, 0, file, "Test\r\n", &signedLength);
+        int64_t n = ZR_SigMake(&k1.priv, out.data(), nullptr, 0, FileSigReader(file).get(),
+                               "Test\r\n", &signedLength);
         EXPECT_EQ(std::string(out.data(), size_t(n)), a) << c.label;
         EXPECT_EQ(signedLength, 3u) << c.label;
         ZR_ItemRelease(file);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "crypto/zrsig.h"
 #include "files/zrfile.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
@@ -96,6 +97,19 @@ class OwnDriveTest : public FileTest {
     std::string Read(const char *name) const { return ReadHostFile(Host(name)); }
 
     std::string root_;
+};
+
+// The signature code's reader over a FILE or OS handle value held here.
+class FileSigReader {
+  public:
+    explicit FileSigReader(zrvalue file) : file_(file) { ZR_FileSigReader(&reader_, &file_); }
+    FileSigReader(const FileSigReader &) = delete;
+    FileSigReader &operator=(const FileSigReader &) = delete;
+    const zrsigreader *get() const { return &reader_; }
+
+  private:
+    zrvalue file_;
+    zrsigreader reader_;
 };
 
 #endif
