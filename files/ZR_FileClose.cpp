@@ -1,4 +1,5 @@
-// Closing a FILE's record, or an OS handle.
+// Closing a FILE's record, or an OS handle; the store closes FILE and QM
+// items it releases through these.
 #include "files/zrfile.h"
 #include "files/zrfile_internal.h"
 
@@ -51,4 +52,8 @@ bool ZR_FileItemClose(zrfile *f) {
         return true;
     }
     return ZR_FileClose(underlying);
+}
+
+void ZR_FilesInit(void) {
+    ZR_ItemsSetFileClose(ZR_FileItemClose, ZR_FileClose);
 }

@@ -8,6 +8,8 @@ zrvalue ZR_FileItemCreate(zrinstance *inst, const char *name, zrvalue underlying
                           uint8_t sourceC) {
     if (underlying == 0)
         return 0;
+    // The store's release of the item closes it through the file layer.
+    ZR_FilesInit();
     zrfile blank;
     memset(&blank, 0, sizeof blank);
     zrvalue handle = ZR_ItemAddUniq(&blank, sizeof blank, ZR_TYPE_FILE, 0);

@@ -53,6 +53,11 @@ uint64_t ZR_FileOsOpen(const char *name, uint8_t read, uint8_t write);
 
 bool ZR_FileClose(zrvalue value);
 bool ZR_FileItemClose(zrfile *record);
+// Registers the two close calls above with the item store, so that the
+// release of a FILE item closes its record and that of a QM item closes its
+// word 1. ZR_FileItemCreate does it before every FILE it makes; a program
+// that makes QM items itself calls it at start-up.
+void ZR_FilesInit(void);
 
 // file is a FILE handle or an OS handle value. Origins: 0 start, 1 current,
 // 2 end.

@@ -1,6 +1,7 @@
 // Freeing an item: its type's release, then its bytes, its index entry and
 // its record. Freed numbers are reused newest first; free records at the top
 // are trimmed away, lowering the high-water mark.
+#include <atomic>
 #include <cstring>
 
 #include "platform/win32.h"
@@ -9,6 +10,11 @@
 #include "runtime/zrstore_internal.h"
 
 namespace {
+
+// The file layer's close calls, once it has registered them. Outside the
+// store state, so a new store keeps them.
+std::atomic<zrfilerecordclosefn> fileRecordClose{nullptr};
+std::atomic<zrfileclosefn> fileValueClose{nullptr};
 
 // Word k of an item's data (its k-th u64), or 0 when the data is shorter.
 uint64_t DataWord(const char *data, uint64_t length, uint32_t k) {
@@ -111,10 +117,12 @@ void ReleaseItem(zrvalue handle, uint32_t type, char *data, uint64_t length) {
         ZR_ItemFree(DataWord(data, length, 2));
         break;
     case ZR_TYPE_FILE:
-        ZR_FileItemClose(reinterpret_cast<zrfile *>(data));
+        if (zrfilerecordclosefn close = fileRecordClose.load(std::memory_order_acquire))
+            close(reinterpret_cast<zrfile *>(data));
         break;
     case ZR_TYPE_QM:
-        ZR_FileClose(DataWord(data, length, 1));
+        if (zrfileclosefn close = fileValueClose.load(std::memory_order_acquire))
+            close(DataWord(data, length, 1));
         ZR_ItemRelease(DataWord(data, length, 0));
         break;
     case ZR_TYPE_LAYER:
@@ -189,6 +197,11 @@ void PushAndTrim(uint32_t n) {
 }
 
 } // namespace
+
+void ZR_ItemsSetFileClose(zrfilerecordclosefn closeRecord, zrfileclosefn closeValue) {
+    fileRecordClose.store(closeRecord, std::memory_order_release);
+    fileValueClose.store(closeValue, std::memory_order_release);
+}
 
 bool ZR_ItemTypeHasRelease(uint32_t type) {
     switch (type) {

@@ -72,12 +72,6 @@ zrvalue ZR_ZeroValue(void);
 // and returns that value. Both are written by other threads.
 uint32_t WaitForFlag(zrinstance *instance, const uint8_t *flag);
 
-// The file layer above the runtime closes what FILE and QM items hold; the
-// store's release calls these two of its functions.
-struct zrfile;
-bool ZR_FileItemClose(zrfile *record);
-bool ZR_FileClose(zrvalue value);
-
 // Ending the process from the runtime (exit code 3). The program defines
 // both: the first for exhausted memory, the second for a state the library
 // cannot continue from (named in one line on standard error).

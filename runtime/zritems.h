@@ -190,6 +190,14 @@ void ZR_ItemRelease(zrvalue value);
 void ZR_ItemReleaseFixed(zrvalue value);
 void ZR_ItemFree(zrvalue handle);
 void ZR_ItemFreeIndex(zrcodeword code);
+// The closing the store's release of FILE and QM items does: the record of
+// a FILE item, and word 1 (a FILE or OS handle value) of a QM item. The file
+// layer above registers its two close calls (ZR_FilesInit); until then such
+// a release closes nothing. Null unregisters.
+struct zrfile;
+typedef bool (*zrfilerecordclosefn)(zrfile *record);
+typedef bool (*zrfileclosefn)(zrvalue value);
+void ZR_ItemsSetFileClose(zrfilerecordclosefn closeRecord, zrfileclosefn closeValue);
 zrvalue ZR_ItemResize(zrvalue value, uint64_t newLength);
 bool ZR_IsNativeName(const char *text);
 int64_t ZR_ItemFind(const void *data, int64_t length, uint32_t type, zritem *key);

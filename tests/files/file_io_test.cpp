@@ -189,6 +189,40 @@ TEST_F(FileTest, BufferSizeAlwaysHandsOutTheBytesAskedFor) {
     EXPECT_EQ(ZR_ItemBufferSize(nullptr, nullptr, 64), nullptr);
 }
 
+// ZR_FilesInit hands the file layer's close calls to the store: a QM item
+// made by hand then closes the OS handle in its word 1 when released.
+TEST_F(FileTest, FilesInitLetsTheStoreCloseQmItems) {
+    ZR_ItemsSetFileClose(nullptr, nullptr);
+    ZR_FilesInit();
+    HANDLE h = CreateFileA("C:\\qm-init.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    zrvalue text = ZR_ItemAddCString("qm text", 0);
+    ZR_ItemAddRef(text); // the QM item's reference
+    uint64_t words[2] = {text, uint64_t(uintptr_t(h))};
+    zrvalue qm = ZR_ItemAddUniq(words, sizeof words, ZR_TYPE_QM, 0);
+    ZR_ItemRelease(qm);
+    EXPECT_FALSE(CloseHandle(h));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    ZR_ItemRelease(text);
+}
+
+// Making a FILE registers the close calls too: releasing the item closes the
+// OS handle under it.
+TEST_F(FileTest, MakingAFileLetsTheStoreCloseIt) {
+    ZR_ItemsSetFileClose(nullptr, nullptr);
+    HANDLE h = CreateFileA("C:\\file-init.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    zrvalue file =
+        ZR_FileItemCreate(nullptr, nullptr, uint64_t(uintptr_t(h)), nullptr, 0, 1, 0, 0, 0);
+    ASSERT_NE(ZR_FileItemGet(file), nullptr);
+    ZR_ItemRelease(file);
+    EXPECT_FALSE(ZR_IsItemValue(file));
+    EXPECT_FALSE(CloseHandle(h));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+}
+
 TEST_F(FileTest, ClosedFileTransfersNothing) {
     zrvalue file = MemoryFile("abc", 1);
     EXPECT_TRUE(ZR_FileClose(file));

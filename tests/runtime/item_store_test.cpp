@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/zrfile.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
 #include "runtime/zrcommandnames.h"
@@ -708,6 +709,9 @@ TEST_F(ItemStoreTest, QmReleaseClosesWordOneAndReleasesWordZero) {
     zrvalue text = AddText("qm text");
     ZR_ItemAddRef(text); // the QM item's reference
     uint64_t words[2] = {text, uint64_t(uintptr_t(h))};
+    // The file layer's close calls, as a program that makes QM items itself
+    // registers them.
+    ZR_FilesInit();
     zrvalue qm = ZR_ItemAddUniq(words, sizeof words, ZR_TYPE_QM, 0);
 
     ZR_ItemRelease(qm);
@@ -718,6 +722,60 @@ TEST_F(ItemStoreTest, QmReleaseClosesWordOneAndReleasesWordZero) {
     ZR_ItemRelease(text);
     EXPECT_FALSE(ZR_IsItemValue(text));
     PlatformResetDriveMap();
+}
+
+// What the release of FILE and QM items hands to the close calls
+// registered with the store.
+std::vector<uintptr_t> closedRecords;
+std::vector<zrvalue> closedValues;
+
+bool RecordRecordClose(zrfile *record) {
+    closedRecords.push_back(uintptr_t(record));
+    return true;
+}
+
+bool RecordValueClose(zrvalue value) {
+    closedValues.push_back(value);
+    return true;
+}
+
+// Releases a FILE and a QM item (word 1 = handleWord); returns the FILE's
+// data address.
+uintptr_t ReleaseFileAndQm(uint64_t handleWord) {
+    zrvalue text = AddText("qm text");
+    ZR_ItemAddRef(text); // the QM item's reference
+    uint64_t words[2] = {text, handleWord};
+    zrvalue qm = ZR_ItemAddUniq(words, sizeof words, ZR_TYPE_QM, 0);
+    zrvalue file = MakeRecordItem(ZR_TYPE_FILE);
+    uintptr_t data = uintptr_t(ZR_ItemData(file));
+    ZR_ItemRelease(file);
+    ZR_ItemRelease(qm);
+    EXPECT_FALSE(ZR_IsItemValue(file));
+    EXPECT_FALSE(ZR_IsItemValue(qm));
+    EXPECT_EQ(ItemRecord(text).refCount, 1u);
+    ZR_ItemRelease(text);
+    return data;
+}
+
+// The store closes FILE and QM items through the calls registered with it:
+// none before a registration or after a null one.
+TEST_F(ItemStoreTest, FileAndQmReleasesCloseThroughTheRegisteredCalls) {
+    closedRecords.clear();
+    closedValues.clear();
+    ZR_ItemsSetFileClose(nullptr, nullptr);
+    ReleaseFileAndQm(0x5151);
+    EXPECT_TRUE(closedRecords.empty());
+    EXPECT_TRUE(closedValues.empty());
+
+    ZR_ItemsSetFileClose(RecordRecordClose, RecordValueClose);
+    uintptr_t data = ReleaseFileAndQm(0x5252);
+    EXPECT_EQ(closedRecords, std::vector<uintptr_t>{data});
+    EXPECT_EQ(closedValues, std::vector<zrvalue>{0x5252});
+
+    ZR_ItemsSetFileClose(nullptr, nullptr);
+    ReleaseFileAndQm(0x5353);
+    EXPECT_EQ(closedRecords.size(), 1u);
+    EXPECT_EQ(closedValues.size(), 1u);
 }
 
 // DLL and DLLFUNC records whose key word lies beyond their data and whose
