@@ -1,5 +1,6 @@
 // Private interfaces shared by the POSIX implementation of the layer. Nothing
-// outside platform/ (except the layer's own tests) includes this.
+// outside platform/ includes this; what the layer's tests check directly is
+// in platform/testing.h.
 #ifndef ZR_PLATFORM_INTERNAL_H
 #define ZR_PLATFORM_INTERNAL_H
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/resources.h"
+#include "platform/testing.h"
 #include "platform/win32.h"
 
 // Weak, so an executable built without a generated table still links; it
@@ -42,33 +44,9 @@ bool PlatformNarrow1252(const WCHAR *text, std::string *out);
 
 // ---- Paths ---------------------------------------------------------------
 
-// A program path translated to the host: the drive's host folder and the
-// folded components below it.
-struct zrhostpath {
-    std::string root;
-    std::vector<std::string> parts;
-    // The program path ended in a separator: it names a folder, never a file.
-    bool folderOnly = false;
-};
-
-// "root/part/part"; parts[0, count) only when count is given.
-std::string PlatformJoinHost(const zrhostpath &path, size_t count = SIZE_MAX);
-
 // Drops the dots and blanks that end a file name, as Win32 does with the
 // last component of a path ("a.txt. " is "a.txt").
 void PlatformTrimName(std::string *name);
-
-// Program path to host. On failure returns false with the last error set
-// (53 UNC, 3 unmapped drive or no current directory, 123 invalid name).
-// allowWildcardsInLast lets '*' and '?' through in the last component.
-bool PlatformToHost(const char *path, zrhostpath *out, bool allowWildcardsInLast = false);
-
-// Host path to program form: absolute paths become "C:\..." under C:'s
-// folder, else "Z:\..."; '/' becomes '\' in either case.
-std::string PlatformHostToProgram(const std::string &host);
-
-// The host folder of a drive letter; false when unmapped.
-bool PlatformDriveRoot(char letter, std::string *root);
 
 // Resolves path without regard to case. On return *host holds the resolved
 // components followed by the unresolved ones as given, and *missing the index
@@ -80,10 +58,6 @@ void PlatformResolve(const zrhostpath &path, std::string *host, size_t *missing)
 bool PlatformResolveExisting(const zrhostpath &path, std::string *host);
 
 // ---- Errors --------------------------------------------------------------
-
-// errno to Win32 error code. The EEXIST code differs per call (80 for opens,
-// 183 for moving and making folders).
-DWORD PlatformErrorFromErrno(int error, DWORD existsCode = ERROR_FILE_EXISTS);
 
 // Sets the last error from errno; ENOENT becomes 3 when the parent folder of
 // hostPath is missing.
@@ -130,20 +104,6 @@ DWORD PlatformAttributes(const struct stat &st, const std::string &name);
 FILETIME PlatformFileTime(const struct timespec &t);
 
 // ---- Processes -----------------------------------------------------------
-
-// A "cmd /c" line taken apart: the program word, the argument vector (the
-// program word first, every word as written with its quotes removed) and the
-// redirection target, if any.
-struct zrcommandline {
-    std::string program;
-    std::vector<std::string> argv;
-    bool redirected;
-    std::string output;
-};
-
-// Splits a command line as the layer runs it; false (error 50) for anything
-// outside the accepted form.
-bool PlatformParseCommandLine(const char *line, zrcommandline *out);
 
 // Closes a process or thread handle; false when the value is neither.
 bool PlatformCloseProcessHandle(HANDLE handle);

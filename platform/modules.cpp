@@ -215,10 +215,8 @@ bool ReadWhole(HANDLE file, std::vector<uint8_t> *bytes) {
 // A bare name is looked for beside the program, then in the current folder.
 HANDLE OpenModuleFile(const std::string &name, bool bare) {
     if (bare) {
-        char exe[4096];
-        ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (n > 0) {
-            exe[n] = '\0';
+        std::string exe;
+        if (PlatformProgramHostPath(&exe)) {
             std::string folder = PlatformHostToProgram(exe);
             size_t slash = folder.rfind('\\');
             if (slash != std::string::npos) {

@@ -198,6 +198,15 @@ void PlatformResetDriveMap(void) {
     pthread_mutex_unlock(&g_driveLock);
 }
 
+bool PlatformProgramHostPath(std::string *path) {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return false;
+    path->assign(exe, size_t(n));
+    return true;
+}
+
 std::string PlatformHostToProgram(const std::string &host) {
     std::string out;
     if (!host.empty() && host[0] == '/') {

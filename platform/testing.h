@@ -1,8 +1,12 @@
-// Seams for tests only. Nothing in the program calls these.
+// Seams for tests and test tools only: nothing in the program calls the
+// first part. The second part is pieces of the layer itself that its tests
+// check directly.
 #ifndef ZR_PLATFORM_TESTING_H
 #define ZR_PLATFORM_TESTING_H
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/win32.h"
 
@@ -62,5 +66,52 @@ struct PlatformFakeRandom {
     uint64_t requested;
 };
 void PlatformSetFakeRandom(PlatformFakeRandom *source);
+
+// The running program's file as a host path; false when it cannot be found.
+bool PlatformProgramHostPath(std::string *path);
+
+// ---- Pieces of the layer its tests check ---------------------------------
+
+// A program path translated to the host: the drive's host folder and the
+// folded components below it.
+struct zrhostpath {
+    std::string root;
+    std::vector<std::string> parts;
+    // The program path ended in a separator: it names a folder, never a file.
+    bool folderOnly = false;
+};
+
+// "root/part/part"; parts[0, count) only when count is given.
+std::string PlatformJoinHost(const zrhostpath &path, size_t count = SIZE_MAX);
+
+// Program path to host. On failure returns false with the last error set
+// (53 UNC, 3 unmapped drive or no current directory, 123 invalid name).
+// allowWildcardsInLast lets '*' and '?' through in the last component.
+bool PlatformToHost(const char *path, zrhostpath *out, bool allowWildcardsInLast = false);
+
+// Host path to program form: absolute paths become "C:\..." under C:'s
+// folder, else "Z:\..."; '/' becomes '\' in either case.
+std::string PlatformHostToProgram(const std::string &host);
+
+// The host folder of a drive letter; false when unmapped.
+bool PlatformDriveRoot(char letter, std::string *root);
+
+// errno to Win32 error code. The EEXIST code differs per call (80 for opens,
+// 183 for moving and making folders).
+DWORD PlatformErrorFromErrno(int error, DWORD existsCode = ERROR_FILE_EXISTS);
+
+// A "cmd /c" line taken apart: the program word, the argument vector (the
+// program word first, every word as written with its quotes removed) and the
+// redirection target, if any.
+struct zrcommandline {
+    std::string program;
+    std::vector<std::string> argv;
+    bool redirected;
+    std::string output;
+};
+
+// Splits a command line as the layer runs it; false (error 50) for anything
+// outside the accepted form.
+bool PlatformParseCommandLine(const char *line, zrcommandline *out);
 
 #endif

@@ -117,13 +117,11 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) {
+    std::string exe;
+    if (!PlatformProgramHostPath(&exe)) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
-    exe[n] = '\0';
     std::string path = PlatformHostToProgram(exe);
     if (size == 0 || !buffer) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);

@@ -1,13 +1,9 @@
 #include "tools/standin.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/crt.h"
-#include "platform/internal.h"
 #include "platform/testing.h"
 
 namespace {
@@ -15,6 +11,12 @@ namespace {
 void Refuse(const char *why) {
     fprintf(stderr, "stand-in: %s\n", why);
     exit(2);
+}
+
+// The text folded as the layer folds names.
+std::string Lower(std::string text) {
+    CharLowerBuffA(&text[0], DWORD(text.size()));
+    return text;
 }
 
 } // namespace
@@ -33,16 +35,12 @@ std::string StandInSetUp(int argc, char **argv) {
         if (c == '\\')
             c = '/';
 
-    char host[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", host, sizeof host - 1);
-    if (n <= 0)
+    std::string hostFolder;
+    if (!PlatformProgramHostPath(&hostFolder))
         Refuse("cannot locate the running program");
-    host[n] = '\0';
-    std::string hostFolder(host);
     hostFolder.resize(hostFolder.rfind('/'));
     if (hostFolder.size() < tail.size() ||
-        PlatformFoldLower(hostFolder.substr(hostFolder.size() - tail.size())) !=
-            PlatformFoldLower(tail))
+        Lower(hostFolder.substr(hostFolder.size() - tail.size())) != Lower(tail))
         Refuse("the program name does not match where the program lies");
     std::string root = hostFolder.substr(0, hostFolder.size() - tail.size());
     PlatformSetDriveRoot(self[0], root.empty() ? "/" : root.c_str());

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/crt.h"
-#include "platform/internal.h"
+#include "platform/testing.h"
 #include "platform/win32.h"
 #include "platform_fixture.h"
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/internal.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
 #include "platform_fixture.h"
