@@ -7,7 +7,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build demo test bench bench-smoke format-check asan fuzz clean
+.PHONY: setup configure build demo test bench bench-smoke format-check layer-check asan fuzz clean
 
 setup:
 	@missing=""; for p in $(PACKAGES); do \
@@ -56,6 +56,13 @@ bench-smoke: build
 SOURCE_DIRS := bench compiler crypto files fuzz platform runtime tests tools
 format-check: setup
 	find $(SOURCE_DIRS) -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run -Werror
+
+# The include lines against the layering (platform < runtime < crypto <
+# files < compiler < tools; OS headers in platform/ only), after the
+# checker's own test.
+layer-check: setup
+	python3 tools/check_layers.py --self-test
+	python3 tools/check_layers.py
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:
