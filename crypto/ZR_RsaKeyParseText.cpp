@@ -4,6 +4,7 @@
 
 #include "crypto/zrrsakey.h"
 #include "platform/win32.h"
+#include "runtime/zrascii.h"
 #include "runtime/zrruntime.h"
 
 namespace {
@@ -28,12 +29,8 @@ const char *const kFieldNames[kSlots] = {
 // Longer names are no field: they are dropped after their colon.
 const int64_t kMaxName = 63;
 
-bool IsLetter(unsigned char ch) {
-    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
-}
-
 bool IsNameChar(unsigned char ch) {
-    return IsLetter(ch) || (ch >= '0' && ch <= '9');
+    return ZR_IsAsciiLetter(ch) || (ch >= '0' && ch <= '9');
 }
 
 bool IsBlank(const char *text, int64_t at) {
@@ -124,7 +121,7 @@ uint32_t ParseInto(RsaPublicKey *pub, RsaPrivateKey *priv, const char *text, int
         }
         if (filledCount >= wanted)
             break;
-        if (!IsLetter(ch)) {
+        if (!ZR_IsAsciiLetter(ch)) {
             at++;
             continue;
         }

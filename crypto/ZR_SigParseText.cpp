@@ -6,6 +6,7 @@
 
 #include "crypto/zrsig.h"
 #include "platform/win32.h"
+#include "runtime/zrascii.h"
 #include "runtime/zrruntime.h"
 
 namespace {
@@ -17,10 +18,6 @@ char kSha256[] = "sha256";
 char *kFieldTable[] = {kNoName, kBytes, kMd5, kSha256};
 const int64_t kFieldCount = 4;
 const int64_t kNameMax = 63;
-
-bool IsLetter(int ch) {
-    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
-}
 
 bool IsBlank(const char *text, int64_t at) {
     return ZR_IsBlankChar(static_cast<unsigned char>(text[at]));
@@ -46,12 +43,12 @@ uint64_t ZR_SigParseText(zrsigdigest *digest, const char *text, int64_t length) 
                 ++at;
             continue;
         }
-        if (!IsLetter(ch)) {
+        if (!ZR_IsAsciiLetter(ch)) {
             ++at;
             continue;
         }
         int64_t nameStart = at;
-        while (at < length && (IsLetter(static_cast<unsigned char>(text[at])) ||
+        while (at < length && (ZR_IsAsciiLetter(static_cast<unsigned char>(text[at])) ||
                                (text[at] >= '0' && text[at] <= '9')))
             ++at;
         int64_t nameLength = at - nameStart;

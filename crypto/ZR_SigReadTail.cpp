@@ -4,18 +4,9 @@
 #include <cstring>
 
 #include "crypto/zrsig.h"
+#include "runtime/zrascii.h"
 
 namespace {
-
-bool IsHexDigit(int ch) {
-    return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
-}
-
-int HexValue(int ch) {
-    if (ch <= '9')
-        return ch - '0';
-    return (ch | 0x20) - 'a' + 10;
-}
 
 // Steps back over "\r\n" ending at *end.
 bool TakeLineEnd(const char *text, int64_t *end) {
@@ -37,7 +28,7 @@ bool TakeLabel(const char *text, int64_t *end, const char *label) {
 // field right-aligned.
 bool TakeHex(const char *text, int64_t *end, uint8_t *field, int64_t size) {
     int64_t start = *end;
-    while (start > 0 && IsHexDigit(static_cast<unsigned char>(text[start - 1])) &&
+    while (start > 0 && ZR_IsHexDigit(static_cast<unsigned char>(text[start - 1])) &&
            *end - start <= 2 * size)
         --start;
     int64_t digits = *end - start;
@@ -45,8 +36,8 @@ bool TakeHex(const char *text, int64_t *end, uint8_t *field, int64_t size) {
         return false;
     uint8_t *out = field + size - digits / 2;
     for (int64_t i = 0; i < digits; i += 2)
-        *out++ = uint8_t(HexValue(static_cast<unsigned char>(text[start + i])) << 4 |
-                         HexValue(static_cast<unsigned char>(text[start + i + 1])));
+        *out++ = uint8_t(ZR_HexDigitValue(static_cast<unsigned char>(text[start + i])) << 4 |
+                         ZR_HexDigitValue(static_cast<unsigned char>(text[start + i + 1])));
     *end = start;
     return true;
 }

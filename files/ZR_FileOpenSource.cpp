@@ -5,6 +5,7 @@
 
 #include "files/zropen_internal.h"
 #include "platform/win32.h"
+#include "runtime/zrascii.h"
 #include "runtime/zrencode.h"
 #include "runtime/zrhooks.h"
 #include "runtime/zrruntime.h"
@@ -13,24 +14,14 @@ namespace {
 
 const uint64_t kInvalidOsHandle = ~0ull;
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Decodes the part of a file URL after "file:///". False for an encoded
 // zero byte, which would cut the path short.
 bool DecodeFileUrl(const char *url, std::string *out) {
     out->clear();
     for (const char *p = url; *p; p++) {
         if (*p == '%') {
-            int high = HexDigit(p[1]);
-            int low = high < 0 ? -1 : HexDigit(p[2]);
+            int high = ZR_IsHexDigit(p[1]) ? ZR_HexDigitValue(p[1]) : -1;
+            int low = high < 0 || !ZR_IsHexDigit(p[2]) ? -1 : ZR_HexDigitValue(p[2]);
             if (low >= 0) {
                 char c = char(high * 16 + low);
                 if (c == 0)

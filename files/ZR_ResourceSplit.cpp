@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "files/zropen_internal.h"
+#include "runtime/zrascii.h"
 #include "runtime/zrruntime.h"
 
 namespace {
@@ -13,16 +14,12 @@ const char *const kTypeNames[21] = {
 const uint32_t kTypeNumbers[21] = {0,  9,  21, 22, 2,  1,  5,  17, 8,  7, 12,
                                    14, 23, 3,  4,  11, 19, 10, 6,  16, 20};
 
-bool IsLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 // The last ':' of text[0, n) that is not a drive colon, or -1.
 int64_t LastSplitColon(const char *text, int64_t n) {
     for (int64_t i = n - 1; i >= 0; i--) {
         if (text[i] != ':')
             continue;
-        if (i == 1 && IsLetter(text[0]))
+        if (i == 1 && ZR_IsAsciiLetter(text[0]))
             return -1;
         return i;
     }

@@ -1,16 +1,10 @@
 // The looser test of the player's commands whether a text looks like a
 // number: optional sign, "0x" or "#" hex, at most 19 digits, one '.', and
 // after a '.' a short exponent; blanks around it allowed.
+#include "runtime/zrascii.h"
 #include "runtime/zrruntime.h"
 
 namespace {
-
-bool IsLetter(char ch) {
-    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
-}
-bool IsDigit(char ch) {
-    return ch >= '0' && ch <= '9';
-}
 
 const char *SkipSpaces(const char *p) {
     while (*p == ' ' || *p == '\t')
@@ -43,7 +37,7 @@ bool ZR_IsNumberBytes(const char *text, uint8_t allowIntegerOrHex, uint8_t allow
     bool dot = false;
     // The '.' is not counted among the 20.
     while (count < 20) {
-        if (IsDigit(*p) || (hex && IsLetter(*p))) {
+        if (ZR_IsAsciiDigit(*p) || (hex && ZR_IsAsciiLetter(*p))) {
             ++count;
         } else if (*p == '.') {
             if (!allowFraction || dot)
@@ -63,7 +57,7 @@ bool ZR_IsNumberBytes(const char *text, uint8_t allowIntegerOrHex, uint8_t allow
         if (*p == '-')
             ++p;
         int exponentDigits = 0;
-        while (exponentDigits < 4 && IsDigit(*p)) {
+        while (exponentDigits < 4 && ZR_IsAsciiDigit(*p)) {
             ++exponentDigits;
             ++p;
         }

@@ -3,6 +3,7 @@
 // reader. Reading stops at the first character that does not fit.
 #include <cmath>
 
+#include "runtime/zrascii.h"
 #include "runtime/zrruntime.h"
 
 namespace {
@@ -10,10 +11,6 @@ namespace {
 // Fraction digits beyond this denominator no longer change a double.
 const double kDenominatorLimit = 1e300;
 const int32_t kExponentLimit = 99999;
-
-bool IsDigit(char ch) {
-    return ch >= '0' && ch <= '9';
-}
 
 } // namespace
 
@@ -35,13 +32,13 @@ double ZR_TextToDouble(const char *text, int64_t length) {
         v = static_cast<double>(ZR_TextToInt(p, end - p));
         return negative ? -v : v;
     }
-    for (; p < end && IsDigit(*p); ++p)
+    for (; p < end && ZR_IsAsciiDigit(*p); ++p)
         v = v * 10.0 + (*p - '0');
     if (p < end && *p == '.') {
         ++p;
         double numerator = 0.0;
         double denominator = 1.0;
-        for (; p < end && IsDigit(*p); ++p) {
+        for (; p < end && ZR_IsAsciiDigit(*p); ++p) {
             if (denominator * 10.0 > kDenominatorLimit)
                 continue;
             numerator = numerator * 10.0 + (*p - '0');
@@ -56,7 +53,7 @@ double ZR_TextToDouble(const char *text, int64_t length) {
                 ++p;
             }
             int32_t e = 0;
-            for (; p < end && IsDigit(*p); ++p) {
+            for (; p < end && ZR_IsAsciiDigit(*p); ++p) {
                 e = e * 10 + (*p - '0');
                 if (e > kExponentLimit)
                     e = kExponentLimit;

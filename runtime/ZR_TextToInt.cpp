@@ -1,20 +1,6 @@
-// Reading integers from text, and hex digits. Accumulation is unsigned so
+// Reading integers from text. Accumulation is unsigned so
 // that long texts wrap modulo 2^64 instead of overflowing.
 #include "runtime/zrruntime.h"
-
-bool ZR_IsHexDigit(int ch) {
-    return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f');
-}
-
-int ZR_HexDigitValue(int ch) {
-    if (ch >= '0' && ch <= '9')
-        return ch - '0';
-    if (ch >= 'A' && ch <= 'F')
-        return ch - 'A' + 10;
-    if (ch >= 'a' && ch <= 'f')
-        return ch - 'a' + 10;
-    return 0;
-}
 
 int64_t ZR_TextToInt(const char *text, int64_t length) {
     if (text == nullptr || length <= 0)

@@ -2,14 +2,11 @@
 // letters compare without case. With escapes on, a backslash makes the next
 // backslash, '?', '*' or '#' literal. A star backtracks by recursion, which
 // is exponential for patterns with many stars; the patterns are short.
+#include "runtime/zrascii.h"
 #include "runtime/zrruntime.h"
 #include "runtime/zrruntime_internal.h"
 
 namespace {
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 bool IsEscapable(char c) {
     return c == '\\' || c == '?' || c == '*' || c == '#';
@@ -34,9 +31,9 @@ bool Match(const char *pattern, const char *text, bool prefixOk, bool escapes,
         }
         if (!literal && c == '#') {
             // The whole digit run goes, never given back: #5 fails on 125.
-            if (!IsDigit(*text))
+            if (!ZR_IsAsciiDigit(*text))
                 return false;
-            while (IsDigit(*text))
+            while (ZR_IsAsciiDigit(*text))
                 text++;
         } else if (!literal && c == '*') {
             if (*text) {

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "runtime/zrmap.h"
+#include "runtime/zrvalue.h"
 
-typedef uint64_t zrvalue;
 typedef char **zrnametable;
 struct zrinstance;
 

@@ -4,9 +4,9 @@
 #ifndef ZR_RUNTIME_ZRCLOCK_H
 #define ZR_RUNTIME_ZRCLOCK_H
 
+#include "runtime/zrvalue.h"
 #include <cstdint>
 
-typedef uint64_t zrvalue;
 typedef uint64_t zrtime;
 struct zrinstance;
 

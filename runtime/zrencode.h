@@ -8,9 +8,8 @@
 #ifndef ZR_RUNTIME_ZRENCODE_H
 #define ZR_RUNTIME_ZRENCODE_H
 
+#include "runtime/zrvalue.h"
 #include <cstdint>
-
-typedef uint64_t zrvalue;
 
 // Output sizes, zero byte included.
 #define ZR_BASE64_TEXT_SIZE(len) (((len) + 2) / 3 * 4 + 1)

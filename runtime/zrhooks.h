@@ -4,9 +4,9 @@
 #ifndef ZR_RUNTIME_ZRHOOKS_H
 #define ZR_RUNTIME_ZRHOOKS_H
 
+#include "runtime/zrvalue.h"
 #include <cstdint>
 
-typedef uint64_t zrvalue;
 struct zrinstance;
 struct zrcolor;
 

@@ -6,16 +6,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/zrascii.h"
 #include "runtime/zrmap.h"
+#include "runtime/zrvalue.h"
 
 // ---------------------------------------------------------------------------
 // Values and code words
 // ---------------------------------------------------------------------------
 
-// Top two bits: 00/11 integer, 01 item handle (number in bits 55..32),
-// 10 float (sign 61, 9-bit exponent field 60..52, mantissa 51..0).
-typedef uint64_t zrvalue;
-// Top two bits: 00/11 integer literal, 01 item reference, 10 number word.
+// zrvalue (runtime/zrvalue.h), top two bits: 00/11 integer, 01 item handle
+// (number in bits 55..32), 10 float (sign 61, 9-bit exponent field 60..52,
+// mantissa 51..0).
+
+// Code words, top two bits: 00/11 integer literal, 01 item reference, 10 number word.
 typedef uint32_t zrcodeword;
 
 #define ZR_NULL_HANDLE 0x4000000000000000ull
@@ -333,8 +336,6 @@ double ZR_PowI(double x, int32_t n);
 double ZR_PowIU(double x, uint32_t n);
 double ZR_TextToDouble(const char *text, int64_t length);
 int64_t ZR_TextToInt(const char *text, int64_t length);
-bool ZR_IsHexDigit(int ch);
-int ZR_HexDigitValue(int ch);
 int ZR_ClassifyNumberText(const char *text, int64_t length);
 bool ZR_IsNumberText(zrvalue handle, uint8_t allowIntegerOrHex, uint8_t allowFraction);
 bool ZR_CodeIsNumberText(zrcodeword code, uint8_t allowIntegerOrHex, uint8_t allowFraction);

@@ -6,9 +6,8 @@
 #ifndef ZR_RUNTIME_ZRMAP_H
 #define ZR_RUNTIME_ZRMAP_H
 
+#include "runtime/zrvalue.h"
 #include <cstdint>
-
-typedef uint64_t zrvalue;
 
 // The payload of an ARRAY element; its address is the element's value slot.
 struct zrelement {
