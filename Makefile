@@ -1,16 +1,21 @@
 # Front for the CMake build. `make demo`, `make test` and `make bench` first
-# install any missing Debian package from the one list below.
+# install any missing Debian package from the one list below; the Windows
+# part of it is installed only by `make windows` and `make windows-test`.
 PACKAGES := make cmake g++ clang pkg-config zlib1g-dev libpcre2-dev libgtest-dev \
             libbenchmark-dev python3 valgrind openssl xxd binutils lua5.4 libdeflate-dev time \
             clang-format
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev \
+            wine wine64 dpkg-dev
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build demo test bench bench-smoke format-check layer-check asan fuzz clean
+.PHONY: setup configure build demo test bench bench-smoke format-check layer-check asan fuzz clean \
+        windows-setup windows windows-i686 windows-test
 
-setup:
-	@missing=""; for p in $(PACKAGES); do \
+# $(call install-missing,packages): apt-get install of those not installed.
+define install-missing
+	@missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -18,14 +23,13 @@ setup:
 	  SUDO=""; [ "$$(id -u)" -ne 0 ] && SUDO=sudo; \
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
 	fi
+endef
+
+setup:
+	$(call install-missing,$(PACKAGES))
 	@# libFuzzer ships in the compiler-runtime package of clang's major version,
 	@# which clang only recommends.
-	@rt="libclang-rt-$$(clang -dumpversion | cut -d. -f1)-dev"; \
-	if ! dpkg-query -W -f='$${Status}' $$rt 2>/dev/null | grep -q "install ok installed"; then \
-	  echo "Installing: $$rt"; \
-	  SUDO=""; [ "$$(id -u)" -ne 0 ] && SUDO=sudo; \
-	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$rt; \
-	fi
+	$(call install-missing,libclang-rt-$$(clang -dumpversion | cut -d. -f1)-dev)
 
 configure: setup
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
@@ -83,5 +87,33 @@ fuzz: setup
 	    || { tail -n 60 build-fuzz/fuzz-$$name.txt; exit 1; }; \
 	done
 
+# Windows: a cross build with mingw-w64 into build-windows/ (x86-64) and
+# build-windows-i686/, tested under Wine. The libraries Debian has no mingw
+# package of are built from Debian's source packages into build-windows/deps.
+WINDOWS_DEPS := $(CURDIR)/build-windows/deps
+WINE_PREFIX := $(CURDIR)/build-windows/wineprefix
+
+windows-setup: setup
+	$(call install-missing,$(WINDOWS_PACKAGES))
+	tools/windows_deps.sh $(WINDOWS_DEPS) x86_64-w64-mingw32 i686-w64-mingw32
+
+# $(call windows-build,folder,triplet)
+define windows-build
+	cmake -S . -B $(1) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$(2).cmake -DZR_WINDOWS_DEPS=$(WINDOWS_DEPS) \
+	  -DZR_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(1) -j $(JOBS)
+endef
+
+windows: windows-setup
+	$(call windows-build,build-windows,x86_64-w64-mingw32)
+
+windows-i686: windows-setup
+	$(call windows-build,build-windows-i686,i686-w64-mingw32)
+
+# The suite under Wine, in a Wine prefix of the build's own.
+windows-test: windows
+	WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+	  sh -c 'wineboot -i >/dev/null 2>&1; cd build-windows && ctest --output-on-failure -j $(JOBS)'
+
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-windows build-windows-i686

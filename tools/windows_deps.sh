@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Builds the libraries the Windows build links that Debian ships no mingw-w64
+# package of (PCRE2, libdeflate, GoogleTest), from Debian's own source
+# packages, with the project's mingw-w64 toolchain files, into
+# <prefix>/<triplet>/{include,lib}. zlib comes from libz-mingw-w64-dev.
+#
+#   tools/windows_deps.sh <deps folder> <triplet>...
+#
+# The machines' apt sources carry no deb-src entries: one is added beside
+# each enabled deb822 entry (the same registry, as root), then the sources
+# are fetched with `apt-get source`. A library already installed under the
+# prefix is not built again.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+deps="$1"
+shift
+mkdir -p "$deps"
+deps="$(cd "$deps" && pwd)"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+
+have_sources() {
+  apt-get source --print-uris pcre2 >/dev/null 2>&1
+}
+
+add_source_entries() {
+  local list=/etc/apt/sources.list.d/zrcomp-deb-src.sources tmp
+  tmp="$(mktemp)"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    # Each stanza whose Types hold "deb", again as "deb-src".
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /(^|\n)Types:[^\n]*(^|[ \t])deb([ \t]|$|\n)/ {
+           sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' "$f" >>"$tmp"
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$tmp.list"
+    if [ -s "$tmp.list" ]; then
+      $SUDO install -m 644 "$tmp.list" /etc/apt/sources.list.d/zrcomp-deb-src.list
+    fi
+    rm -f "$tmp.list"
+  fi
+  if [ -s "$tmp" ]; then
+    $SUDO install -m 644 "$tmp" "$list"
+  fi
+  rm -f "$tmp"
+  $SUDO apt-get update -qq
+}
+
+if ! have_sources; then
+  echo "Adding deb-src entries for the configured Debian registry"
+  add_source_entries
+  have_sources || { echo "apt-get source still has no entry for pcre2" >&2; exit 1; }
+fi
+
+src="$deps/src"
+mkdir -p "$src"
+fetch() { # package: unpacks Debian's source package once, prints its folder
+  local pkg="$1" dir
+  dir="$(find "$src" -maxdepth 1 -mindepth 1 -type d -name "$pkg-*" | head -n 1)"
+  if [ -z "$dir" ]; then
+    (cd "$src" && apt-get source -qq "$pkg" >/dev/null 2>&1 || (cd "$src" && apt-get source "$pkg"))
+    dir="$(find "$src" -maxdepth 1 -mindepth 1 -type d -name "$pkg-*" | head -n 1)"
+  fi
+  [ -n "$dir" ] || { echo "apt-get source $pkg unpacked nothing" >&2; exit 1; }
+  echo "$dir"
+}
+
+pcre2="$(fetch pcre2)"
+deflate="$(fetch libdeflate)"
+gtest=/usr/src/googletest # Debian's googletest package: the library's sources
+
+for triplet in "$@"; do
+  prefix="$deps/$triplet"
+  toolchain="$root/cmake/mingw-$triplet.cmake"
+  work="$deps/work-$triplet"
+  mkdir -p "$prefix/include" "$prefix/lib" "$work"
+  if [ ! -f "$prefix/lib/libpcre2-8.a" ]; then
+    echo "Building PCRE2 for $triplet"
+    cmake -S "$pcre2" -B "$work/pcre2" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DPCRE2_BUILD_PCRE2_8=ON \
+      -DPCRE2_BUILD_PCRE2_16=OFF -DPCRE2_BUILD_PCRE2_32=OFF -DPCRE2_BUILD_PCRE2GREP=OFF \
+      -DPCRE2_BUILD_TESTS=OFF -DPCRE2_SUPPORT_JIT=OFF >/dev/null
+    cmake --build "$work/pcre2" -j "$(nproc)" >/dev/null
+    cmake --install "$work/pcre2" >/dev/null
+  fi
+  if [ ! -f "$prefix/lib/libdeflate.a" ]; then
+    echo "Building libdeflate for $triplet"
+    rm -rf "$work/libdeflate"
+    cp -a "$deflate" "$work/libdeflate"
+    make -s -C "$work/libdeflate" CC="$triplet-gcc-posix" AR="$triplet-ar" libdeflate.a >/dev/null
+    cp "$work/libdeflate/libdeflate.a" "$prefix/lib/"
+    cp "$work/libdeflate/libdeflate.h" "$prefix/include/"
+  fi
+  if [ ! -f "$prefix/lib/libgtest.a" ]; then
+    echo "Building GoogleTest for $triplet"
+    cmake -S "$gtest" -B "$work/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=OFF >/dev/null
+    cmake --build "$work/googletest" -j "$(nproc)" >/dev/null
+    cmake --install "$work/googletest" >/dev/null
+  fi
+done
