@@ -12,7 +12,8 @@ int64_t NamedFileSize(zrvalue value) {
     } else {
         zrvalue slot = value;
         const uint16_t *wide = ZR_TextItemWide(&slot);
-        found = wide && GetFileAttributesExW(wide, GetFileExInfoStandard, &data);
+        found = wide &&
+                GetFileAttributesExW(reinterpret_cast<LPCWSTR>(wide), GetFileExInfoStandard, &data);
     }
     if (!found)
         return 0;

@@ -13,7 +13,8 @@ bool UseUtc(const zrinstance *inst) {
 int64_t ZR_FileGetTime(zrinstance *inst, const char *name, const uint16_t *wideName) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     BOOL ok = name       ? GetFileAttributesExA(name, GetFileExInfoStandard, &data)
-              : wideName ? GetFileAttributesExW(wideName, GetFileExInfoStandard, &data)
+              : wideName ? GetFileAttributesExW(reinterpret_cast<LPCWSTR>(wideName),
+                                                GetFileExInfoStandard, &data)
                          : FALSE;
     if (!ok)
         return 0;

@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include "platform/win32.h"
 #include "runtime/zrruntime.h"
 
 struct RsaPublicKey;
@@ -195,7 +196,6 @@ zrvalue ZR_FileOpenFromArg(zrinstance *inst, int64_t count, uint8_t *openedOut, 
 // The four parts of the program file's version; all 0 without a version block.
 void ZR_ExeGetVersion(uint32_t *major, uint32_t *minor, uint32_t *build, uint32_t *revision);
 // variant holds VT_I4: major * 1000000 + minor * 10000 + build * 100 + revision.
-struct VARIANT;
 VARIANT *ZR_ExeVersionVariant(VARIANT *variant);
 const void *ZR_MemFind(const void *buffer, uint32_t length, const void *pattern,
                        uint32_t patternLength);

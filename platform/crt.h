@@ -9,6 +9,12 @@
 
 #include "platform/win32.h"
 
+#ifdef _WIN32
+// The Windows runtime library has these itself.
+#include <cstdlib>
+#include <cstring>
+#include <io.h>
+#else
 #define _A_NORMAL 0x00u
 #define _A_RDONLY 0x01u
 #define _A_HIDDEN 0x02u
@@ -36,10 +42,11 @@ char *_itoa(int value, char *buffer, int radix);
 
 // Compares at most n bytes, folding ASCII A-Z to lower case only.
 int _strnicmp(const char *a, const char *b, size_t n);
+#endif
 
 // fopen over the layer: Windows-form path, case-insensitive lookup of
 // existing names, directories refused, read-only emulated. 'b' and 't' are
-// ignored (no newline translation). NULL on failure, errno and last error set.
+// ignored (no newline translation, on Windows too). NULL on failure, errno and last error set.
 FILE *PlatformFopen(const char *path, const char *mode);
 
 // The host folder of drive C:, a build setting. Each executable links one

@@ -1,9 +1,14 @@
 // The Win32 subset the system calls, declared with Win32 names, types and
-// semantics. On Windows this header would be <windows.h>; here the calls are
-// implemented over POSIX in this folder. Paths passed in are Windows-form
+// semantics. On Windows this header is <windows.h> (platform/windows/); on
+// other hosts the calls are implemented over POSIX in this folder. Paths passed in are Windows-form
 // text ("C:\w\demo.zrs"); translation to host paths happens inside the layer.
 #ifndef ZR_PLATFORM_WIN32_H
 #define ZR_PLATFORM_WIN32_H
+
+#ifdef _WIN32
+// A Windows build: the real API (platform/windows/).
+#include "platform/windows/win32_real.h"
+#else
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +43,8 @@ static_assert(sizeof(WORD) == 2 && sizeof(HANDLE) == sizeof(void *), "Win32 widt
 #ifndef FALSE
 #define FALSE 0
 #endif
+// Calling convention of the API's functions (the host's own here).
+#define WINAPI
 #define MAX_PATH 260
 #define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
 #define INVALID_FILE_ATTRIBUTES ((DWORD)0xFFFFFFFF)
@@ -470,5 +477,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, L
 // The process entry converts its arguments to program form before anything
 // else (host '/' paths become "C:\..." or "Z:\..."). Nothing on Windows.
 void PlatformConvertArgs(int *argc, char ***argv);
+
+#endif // _WIN32
 
 #endif

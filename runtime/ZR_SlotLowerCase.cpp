@@ -7,7 +7,7 @@
 
 namespace {
 
-zrvalue *MapCase(zrinstance *instance, zrvalue *slot, LPSTR (*map)(LPSTR)) {
+zrvalue *MapCase(zrinstance *instance, zrvalue *slot, LPSTR(WINAPI *map)(LPSTR)) {
     if (!ZR_SlotText(instance, slot))
         return slot;
     ZR_SlotMakeUnique(slot);

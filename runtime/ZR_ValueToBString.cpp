@@ -10,9 +10,11 @@ zrvalue ZR_ValueToBString(zrinstance *instance, zrvalue value) {
     uint64_t n = ZR_ItemLength(text);
     zrvalue wide = ZR_BStringNew(nullptr, n);
     zrbstring *record = reinterpret_cast<zrbstring *>(ZR_ItemData(wide));
+    // The item's 16-bit units are the API's WCHAR (wchar_t on Windows).
+    static_assert(sizeof(WCHAR) == sizeof(uint16_t), "UTF-16 units");
     if (record && n)
         MultiByteToWideChar(CP_ACP, 0, ZR_ItemData(text), static_cast<int>(n),
-                            ZR_BStringUnits(record), static_cast<int>(n));
+                            reinterpret_cast<LPWSTR>(ZR_BStringUnits(record)), static_cast<int>(n));
     ZR_ItemRelease(text);
     return wide;
 }

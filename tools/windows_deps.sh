@@ -56,10 +56,17 @@ fi
 src="$deps/src"
 mkdir -p "$src"
 fetch() { # package: unpacks Debian's source package once, prints its folder
-  local pkg="$1" dir
+  local pkg="$1" dir version
   dir="$(find "$src" -maxdepth 1 -mindepth 1 -type d -name "$pkg-*" | head -n 1)"
   if [ -z "$dir" ]; then
-    (cd "$src" && apt-get source -qq "$pkg" >/dev/null 2>&1 || (cd "$src" && apt-get source "$pkg"))
+    # The newest version whose files the registry serves (a mirror may lack
+    # a security update's source files).
+    for version in $(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' | sort -r -V); do
+      if (cd "$src" && apt-get source -q "$pkg=$version" >&2); then
+        break
+      fi
+      echo "apt-get source $pkg=$version failed; trying an older version" >&2
+    done
     dir="$(find "$src" -maxdepth 1 -mindepth 1 -type d -name "$pkg-*" | head -n 1)"
   fi
   [ -n "$dir" ] || { echo "apt-get source $pkg unpacked nothing" >&2; exit 1; }
@@ -88,8 +95,10 @@ for triplet in "$@"; do
     echo "Building libdeflate for $triplet"
     rm -rf "$work/libdeflate"
     cp -a "$deflate" "$work/libdeflate"
-    make -s -C "$work/libdeflate" CC="$triplet-gcc-posix" AR="$triplet-ar" libdeflate.a >/dev/null
-    cp "$work/libdeflate/libdeflate.a" "$prefix/lib/"
+    # Its Makefile names the static library of a Windows target
+    # "libdeflatestatic.lib" (an ar archive like any other).
+    make -s -C "$work/libdeflate" CC="$triplet-gcc-posix" AR="$triplet-ar" libdeflatestatic.lib >/dev/null
+    cp "$work/libdeflate/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
     cp "$work/libdeflate/libdeflate.h" "$prefix/include/"
   fi
   if [ ! -f "$prefix/lib/libgtest.a" ]; then

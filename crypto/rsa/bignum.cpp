@@ -9,7 +9,24 @@
 
 namespace {
 
-typedef unsigned __int128 u128;
+// hi:lo = a b. Compilers of 64-bit targets have a 128-bit type for this;
+// 32-bit targets (i686) build the product from 32-bit halves.
+#if defined(__SIZEOF_INT128__) && !defined(ZR_BIGNUM_NO_INT128)
+inline uint64_t MulWide(uint64_t a, uint64_t b, uint64_t &hi) {
+    unsigned __int128 p = (unsigned __int128)a * b;
+    hi = (uint64_t)(p >> 64);
+    return (uint64_t)p;
+}
+#else
+inline uint64_t MulWide(uint64_t a, uint64_t b, uint64_t &hi) {
+    uint64_t a0 = (uint32_t)a, a1 = a >> 32, b0 = (uint32_t)b, b1 = b >> 32;
+    uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    // The middle column: cannot overflow 64 bits (three 32-bit terms).
+    uint64_t mid = (p00 >> 32) + (uint32_t)p01 + (uint32_t)p10;
+    hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
+    return (mid << 32) | (uint32_t)p00;
+}
+#endif
 
 // Room for the shifted dividend: a product and the word shifted out of it.
 const uint32_t kShiftedWords = BIG_PRODUCT_WORDS + 1;
@@ -279,8 +296,8 @@ struct PlainRing {
 // 64-bit halves, since compilers keep those in registers better than a
 // 128-bit sum of three terms.
 inline uint64_t MulAdd(uint64_t a, uint64_t b, uint64_t c, uint64_t &carry) {
-    u128 p = (u128)a * b;
-    uint64_t lo = (uint64_t)p, hi = (uint64_t)(p >> 64);
+    uint64_t hi;
+    uint64_t lo = MulWide(a, b, hi);
     lo += c;
     hi += lo < c;
     lo += carry;
@@ -315,9 +332,10 @@ void MontMul(uint64_t *out, const uint64_t *__restrict a, const uint64_t *__rest
     // t < 2d: one subtraction, also when the value spills into t[L].
     uint64_t borrow = 0;
     for (uint32_t j = 0; j < L; j++) {
-        u128 s = (u128)t[j] - dl[j] - borrow;
-        diff[j] = (uint64_t)s;
-        borrow = (uint64_t)(s >> 64) & 1;
+        uint64_t s = t[j] - dl[j];
+        uint64_t out = s - borrow;
+        borrow = (uint64_t)(t[j] < dl[j]) | (uint64_t)(s < borrow);
+        diff[j] = out;
     }
     uint64_t keep = 0 - (uint64_t)(t[L] == 0 && borrow != 0);
     for (uint32_t j = 0; j < L; j++)
