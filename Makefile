@@ -97,18 +97,19 @@ windows-setup: setup
 	$(call install-missing,$(WINDOWS_PACKAGES))
 	tools/windows_deps.sh $(WINDOWS_DEPS) x86_64-w64-mingw32 i686-w64-mingw32
 
-# $(call windows-build,folder,triplet)
+# $(call windows-build,folder,triplet[,cmake flags])
 define windows-build
 	cmake -S . -B $(1) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$(2).cmake -DZR_WINDOWS_DEPS=$(WINDOWS_DEPS) \
-	  -DZR_BENCH=OFF $(CMAKE_FLAGS)
+	  -DZR_BENCH=OFF $(3) $(CMAKE_FLAGS)
 	cmake --build $(1) -j $(JOBS)
 endef
 
 windows: windows-setup
 	$(call windows-build,build-windows,x86_64-w64-mingw32)
 
+# The 32-bit program: built (the programs only), not run.
 windows-i686: windows-setup
-	$(call windows-build,build-windows-i686,i686-w64-mingw32)
+	$(call windows-build,build-windows-i686,i686-w64-mingw32,-DZR_TESTS=OFF)
 
 # The suite under Wine, in a Wine prefix of the build's own.
 windows-test: windows

@@ -195,7 +195,9 @@ class SequenceTest : public CompilerTest {
         if (scratch_.empty())
             return "no scratch folder";
         std::string host = scratch_ + "/sequence.zrc";
-        std::string path = "C:" + host;
+        // The host path in program form: under C: (whose folder is "/") on
+        // POSIX hosts; on Windows it is one already.
+        std::string path = host.size() > 1 && host[1] == ':' ? host : "C:" + host;
         for (char &c : path)
             if (c == '/')
                 c = '\\';

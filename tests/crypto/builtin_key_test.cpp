@@ -92,6 +92,10 @@ zrcheckrun RunKeyCheck(const std::string &path) {
 class BuiltinKeyCheck : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The check runs in cmake, a host program, which a Windows build's
+        // test cannot start under Wine: the build names none there.
+        if (!*ZR_CMAKE_COMMAND)
+            GTEST_SKIP() << "cmake is not a Windows program here";
         folder_ = FreshTestFolder(ZR_TEST_SCRATCH);
         ASSERT_FALSE(folder_.empty());
     }

@@ -139,8 +139,8 @@ TEST_F(SigLocate, FilesShortAndLong) {
     }
     // A block that ends 16385 bytes or more from the end is not looked for:
     // the last 16384 bytes hold only its tail.
-    std::string far = Pattern(100) + kBlock + std::string(16385 - kEnd.size(), 'y');
-    zrvalue file = MemoryFile(far, 0);
+    std::string distant = Pattern(100) + kBlock + std::string(16385 - kEnd.size(), 'y');
+    zrvalue file = MemoryFile(distant, 0);
     std::vector<uint8_t> scratch(ZR_SIG_SCRATCH_SIZE);
     const uint8_t *data = nullptr;
     int64_t length = 0;
@@ -148,7 +148,7 @@ TEST_F(SigLocate, FilesShortAndLong) {
     int64_t blockLength = 0;
     EXPECT_EQ(ZR_SigLocate(&data, &length, FileSigReader(file).get(), &block, &blockLength,
                            scratch.data(), int64_t(scratch.size())),
-              int64_t(far.size()));
+              int64_t(distant.size()));
     EXPECT_EQ(block, nullptr);
     ZR_ItemRelease(file);
 }

@@ -2,12 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,12 +11,12 @@
 
 namespace fs = std::filesystem;
 
-static std::string Root() {
+std::string TestCRoot() {
     return ZR_TEST_C_ROOT;
 }
 
 std::string WorkFolder() {
-    return Root() + "/w";
+    return TestCRoot() + "/w";
 }
 
 void ResetWorkFolder() {
@@ -58,52 +52,6 @@ bool ReadFile(const std::string &relative, std::string *bytes) {
 
 bool FileIsThere(const std::string &relative) {
     return fs::exists(fs::path(WorkFolder()) / relative);
-}
-
-static std::string Slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-RunResult RunCompiler(const std::vector<std::string> &arguments, const std::string &cwd,
-                      unsigned long long addressSpace) {
-    std::string outPath = Root() + "/stdout.txt";
-    std::string errPath = Root() + "/stderr.txt";
-    std::string dir = Root() + "/" + cwd;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0 || chdir(dir.c_str()) != 0)
-            _exit(120);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (addressSpace) {
-            struct rlimit limit = {addressSpace, addressSpace};
-            setrlimit(RLIMIT_AS, &limit);
-        }
-        // A run that hangs ends as killed by SIGALRM (exit code 142), not
-        // as a test that never finishes.
-        alarm(kRunSeconds);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(ZR_TEST_BINARY));
-        for (const std::string &a : arguments)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(ZR_TEST_BINARY, argv.data());
-        _exit(121);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    RunResult result;
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = Slurp(outPath);
-    result.err = Slurp(errPath);
-    return result;
 }
 
 std::string BoxFrame(const std::string &caption, const std::string &text) {
@@ -201,9 +149,13 @@ static std::vector<std::pair<std::string, long>> ListingLineRecords(const std::s
 
 std::string CheckCompiledScript(const std::string &zrcRelative, const std::string &log) {
     std::string host = WorkFolder() + "/" + zrcRelative;
-    ProgramRun gzipTest = RunProgram({"gzip", "-t", host});
-    if (gzipTest.exitCode != 0)
-        return "gzip -t: " + gzipTest.out;
+    // The host's gzip, where the tests can run it (not from a Windows
+    // build: the decoder below still reads the stream).
+    if (*ZR_TEST_GZIP) {
+        ProgramRun gzipTest = RunProgram({ZR_TEST_GZIP, "-t", host});
+        if (gzipTest.exitCode != 0)
+            return "gzip -t: " + gzipTest.out;
+    }
     ProgramRun dump = RunProgram({ZR_ZRCDUMP, host});
     if (dump.exitCode != 0)
         return "zrcdump: " + dump.out;

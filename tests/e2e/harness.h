@@ -16,6 +16,9 @@ struct RunResult {
     std::string err;
 };
 
+// The host folder of the test build's C:.
+std::string TestCRoot();
+
 // The host folder of C:\w, emptied (and made) by ResetWorkFolder.
 std::string WorkFolder();
 void ResetWorkFolder();

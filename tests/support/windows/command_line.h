@@ -1,0 +1,20 @@
+// Pieces of starting Windows programs that the test support shares.
+#ifndef ZR_TESTS_SUPPORT_WINDOWS_COMMAND_LINE_H
+#define ZR_TESTS_SUPPORT_WINDOWS_COMMAND_LINE_H
+
+#include <windows.h>
+
+#include <string>
+
+// Appends one argument, after a blank when the line is not empty, quoted as
+// the C runtime's command-line parser reads it back.
+void AppendQuoted(const std::string &word, std::string *line);
+
+// Console text of Windows programs ends its lines in CR LF: read back as LF,
+// so that it compares with that of other hosts.
+std::string FoldCrLf(const std::string &text);
+
+// A file (or "NUL") opened for a child's standard stream.
+HANDLE OpenInheritable(const char *name, DWORD access, DWORD disposition);
+
+#endif

@@ -1,0 +1,106 @@
+# The tests of the Windows build, run under Wine by `make windows-test`:
+# one ctest entry per test program (each Wine start costs a second or so).
+# Sources that stand on the POSIX host (its headers, the layer's drive map,
+# or host programs such as python3, openssl and gzip, which Windows programs
+# cannot start under Wine) are left out; the list below says which and why.
+
+# Paths the tests get from the build are host paths; under Wine the host's
+# root is drive Z:.
+set(host "")
+if(CMAKE_CROSSCOMPILING)
+  set(host "Z:")
+endif()
+
+# C: is the real drive (the Wine prefix's own when run by `make
+# windows-test`); the end-to-end tests work in C:\w.
+zr_croot_source(test_root "/" 1)
+zr_program_resources(testbuild_resources VERSION "${ZR_PROGRAM_VERSION}")
+add_executable(zrcomp_testbuild ${CMAKE_SOURCE_DIR}/compiler/main.cpp ${test_root}
+               ${testbuild_resources})
+target_link_libraries(zrcomp_testbuild PRIVATE zrcompiler)
+zr_croot_source(unit_root "/" 1)
+
+set(ZR_TEST_KEYS_DIR "${CMAKE_BINARY_DIR}/test-keys")
+find_program(PYTHON3 python3)
+find_program(OPENSSL openssl)
+if(PYTHON3 AND OPENSSL)
+  # Made on the host, read by the Windows tests through Z:.
+  add_test(NAME rsa_test_keys
+    COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tools/make_test_keys.py
+            --out ${ZR_TEST_KEYS_DIR} --openssl ${OPENSSL})
+  set_tests_properties(rsa_test_keys PROPERTIES FIXTURES_SETUP rsa_test_keys TIMEOUT 300)
+endif()
+
+add_library(zrhooks_recording OBJECT runtime/recording_hooks.cpp
+            ${CMAKE_SOURCE_DIR}/compiler/hooks_shared.cpp)
+
+# Left out on Windows, by reason.
+set(posix_host_sources
+  # the POSIX layer's own pieces (drive map, path translation, errno codes,
+  # descriptors) or POSIX calls of the test itself
+  platform
+  # the drive map's test setter, POSIX file modes and links
+  compiler/driver_test.cpp compiler/modular_test.cpp compiler/source_test.cpp
+  compiler/writer_test.cpp compiler/zrc_test.cpp compiler/args_test.cpp
+  compiler/diagnostics_test.cpp compiler/keyword_test.cpp
+  files/gzip_fixture.cpp files/open_fixture.cpp files/version_test.cpp
+  runtime/item_store_test.cpp runtime/spread_test.cpp runtime/variables_test.cpp
+  # host programs (gzip, python3, openssl, objdump) and POSIX file modes
+  e2e/run_compiler.cpp e2e/hostile_test.cpp crypto/live_test.cpp)
+
+function(zr_windows_test folder)
+  string(REPLACE "/" "_" name "${folder}")
+  file(GLOB sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${folder}/*.cpp)
+  list(REMOVE_ITEM sources runtime/recording_hooks.cpp ${posix_host_sources})
+  foreach(source IN LISTS sources)
+    # Any other source that includes a POSIX header stays out as well.
+    # So does one on the drive map's test setter (C: mapped to a scratch
+    # folder), which has no counterpart over the real drives.
+    file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${source} posix
+         REGEX "^#include <(unistd|fcntl|dirent|spawn|ftw|pwd|dlfcn|signal|sys/[a-z]+)\\.h>|(file|open|gzip)_fixture\\.h|PlatformSetDriveRoot")
+    if(posix)
+      list(REMOVE_ITEM sources ${source})
+    endif()
+  endforeach()
+  if(NOT sources)
+    return()
+  endif()
+  list(TRANSFORM sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  add_executable(test_${name} ${sources} ${CMAKE_CURRENT_SOURCE_DIR}/support/windows/scratch.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/support/windows/run_program.cpp ${unit_root})
+  target_link_libraries(test_${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(test_${name} PRIVATE
+    ZR_TEST_FIXTURES="${host}${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+    ZR_TEST_SCRATCH="${host}${CMAKE_CURRENT_BINARY_DIR}/scratch_${name}"
+    ZR_TEST_C_ROOT="C:"
+    ZR_TEST_KEYS="${host}${ZR_TEST_KEYS_DIR}"
+    ZR_TEST_BINARY="${host}$<TARGET_FILE:zrcomp_testbuild>"
+    ZR_ZRCDUMP="${host}$<TARGET_FILE:zrcdump>"
+    ZR_SOURCE_DIR="${host}${CMAKE_SOURCE_DIR}"
+    ZR_TEST_GZIP="")
+  add_dependencies(test_${name} zrcdump)
+  add_test(NAME windows_${name} COMMAND test_${name})
+  set_tests_properties(windows_${name} PROPERTIES LABELS windows TIMEOUT 1200)
+endfunction()
+
+zr_windows_test(runtime zrruntime zrfiles zrhooks_recording)
+zr_windows_test(files zrfiles zrhooks_recording)
+zr_windows_test(compiler zrcompiler)
+zr_windows_test(crypto zrcrypto zrfiles zrhooks_recording)
+zr_windows_test(crypto/rsa zrrsa)
+zr_windows_test(e2e zrcompiler)
+if(TARGET test_e2e)
+  target_sources(test_e2e PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows/run_compiler.cpp)
+  add_dependencies(test_e2e zrcomp_testbuild)
+  set_tests_properties(windows_e2e PROPERTIES RESOURCE_LOCK test_build_c_root)
+endif()
+foreach(t crypto crypto_rsa files)
+  if(TEST windows_${t} AND TEST rsa_test_keys)
+    set_tests_properties(windows_${t} PROPERTIES FIXTURES_REQUIRED rsa_test_keys)
+  endif()
+endforeach()
+if(TARGET test_crypto)
+  target_compile_definitions(test_crypto PRIVATE ZR_BUILTIN_KEY_TEXT="${host}${ZR_BUILTIN_PUBLIC_KEY}"
+                             ZR_CMAKE_COMMAND="")
+endif()
+
