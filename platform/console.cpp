@@ -38,3 +38,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     fflush(stderr);
     return IDOK;
 }
+
+void PlatformBinaryStandardOutput(void) {
+    // POSIX streams translate nothing.
+}

@@ -70,6 +70,17 @@ void PlatformSetFakeRandom(PlatformFakeRandom *source);
 // The running program's file as a host path; false when it cannot be found.
 bool PlatformProgramHostPath(std::string *path);
 
+// For test programs whose standard output is compared byte for byte: no
+// newline translation there (Windows text mode); nothing to do elsewhere.
+void PlatformBinaryStandardOutput(void);
+
+// For a test program started by the layer under a program path (argv[0],
+// "D:\folder\name"): makes that path's folder the one the program lies in.
+// Where the layer keeps a drive map, the path's drive is mapped so; on
+// Windows, whose drives are real, the two must already agree. False with
+// the reason when they cannot.
+bool PlatformPlaceProgramPath(const std::string &programPath, std::string *why);
+
 // ---- Pieces of the layer its tests check ---------------------------------
 
 // A program path translated to the host: the drive's host folder and the

@@ -4,13 +4,6 @@
 # or host programs such as python3, openssl and gzip, which Windows programs
 # cannot start under Wine) are left out; the list below says which and why.
 
-# Paths the tests get from the build are host paths; under Wine the host's
-# root is drive Z:.
-set(host "")
-if(CMAKE_CROSSCOMPILING)
-  set(host "Z:")
-endif()
-
 # C: is the real drive (the Wine prefix's own when run by `make
 # windows-test`); the end-to-end tests work in C:\w.
 zr_croot_source(test_root "/" 1)
@@ -18,7 +11,6 @@ zr_program_resources(testbuild_resources VERSION "${ZR_PROGRAM_VERSION}")
 add_executable(zrcomp_testbuild ${CMAKE_SOURCE_DIR}/compiler/main.cpp ${test_root}
                ${testbuild_resources})
 target_link_libraries(zrcomp_testbuild PRIVATE zrcompiler)
-zr_croot_source(unit_root "/" 1)
 
 set(ZR_TEST_KEYS_DIR "${CMAKE_BINARY_DIR}/test-keys")
 find_program(PYTHON3 python3)
@@ -77,7 +69,8 @@ function(zr_windows_test folder)
     ZR_TEST_BINARY="${host}$<TARGET_FILE:zrcomp_testbuild>"
     ZR_ZRCDUMP="${host}$<TARGET_FILE:zrcdump>"
     ZR_SOURCE_DIR="${host}${CMAKE_SOURCE_DIR}"
-    ZR_TEST_GZIP="")
+    ZR_TEST_GZIP=""
+    ZR_TEST_SHA256="")
   add_dependencies(test_${name} zrcdump)
   add_test(NAME windows_${name} COMMAND test_${name})
   set_tests_properties(windows_${name} PROPERTIES LABELS windows TIMEOUT 1200)
@@ -93,6 +86,17 @@ if(TARGET test_e2e)
   target_sources(test_e2e PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows/run_compiler.cpp)
   add_dependencies(test_e2e zrcomp_testbuild)
   set_tests_properties(windows_e2e PROPERTIES RESOURCE_LOCK test_build_c_root)
+endif()
+# The modular build writes into the one build folder C:\Morvenlith\Release,
+# so its end-to-end tests share the lock of the C: drive's work folder.
+zr_windows_test(e2e_modular zrcompiler)
+if(TARGET test_e2e_modular)
+  target_sources(test_e2e_modular PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/e2e/harness.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows/run_compiler.cpp)
+  target_include_directories(test_e2e_modular PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
+  zr_player_folder_user(test_e2e_modular)
+  add_dependencies(test_e2e_modular zrcomp_testbuild)
+  set_tests_properties(windows_e2e_modular PROPERTIES RESOURCE_LOCK test_build_c_root)
 endif()
 foreach(t crypto crypto_rsa files)
   if(TEST windows_${t} AND TEST rsa_test_keys)

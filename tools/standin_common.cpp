@@ -13,12 +13,6 @@ void Refuse(const char *why) {
     exit(2);
 }
 
-// The text folded as the layer folds names.
-std::string Lower(std::string text) {
-    CharLowerBuffA(&text[0], DWORD(text.size()));
-    return text;
-}
-
 } // namespace
 
 std::string StandInSetUp(int argc, char **argv) {
@@ -28,23 +22,12 @@ std::string StandInSetUp(int argc, char **argv) {
     size_t slash = self.rfind('\\');
     if (self.size() < 3 || self[1] != ':' || self[2] != '\\' || slash == std::string::npos)
         Refuse("the program name is no full path");
-    std::string folder = self.substr(0, slash + 1);
-    // "\Morvenlith\Release" as a host tail.
-    std::string tail = self.substr(2, slash - 2);
-    for (char &c : tail)
-        if (c == '\\')
-            c = '/';
-
-    std::string hostFolder;
-    if (!PlatformProgramHostPath(&hostFolder))
-        Refuse("cannot locate the running program");
-    hostFolder.resize(hostFolder.rfind('/'));
-    if (hostFolder.size() < tail.size() ||
-        Lower(hostFolder.substr(hostFolder.size() - tail.size())) != Lower(tail))
-        Refuse("the program name does not match where the program lies");
-    std::string root = hostFolder.substr(0, hostFolder.size() - tail.size());
-    PlatformSetDriveRoot(self[0], root.empty() ? "/" : root.c_str());
-    return folder;
+    std::string why;
+    if (!PlatformPlaceProgramPath(self, &why))
+        Refuse(why.c_str());
+    // What a stand-in prints is compared byte for byte.
+    PlatformBinaryStandardOutput();
+    return self.substr(0, slash + 1);
 }
 
 void StandInRecord(const std::string &folder, int argc, char **argv) {

@@ -1,6 +1,9 @@
 // The stand-ins of platform/testing.h over the real calls: the box, the
 // clock, the heap's failure switch and counters, the generator and the lock
 // trace. Each call passes straight to Windows while no stand-in is set.
+#include <fcntl.h>
+#include <io.h>
+
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -230,4 +233,32 @@ bool PlatformProgramHostPath(std::string *path) {
         return false;
     path->assign(buffer, n);
     return true;
+}
+
+bool PlatformPlaceProgramPath(const std::string &programPath, std::string *why) {
+    // The drives are real: the path's folder must be the program's own.
+    std::string self;
+    size_t slash = programPath.rfind('\\');
+    if (programPath.size() < 3 || programPath[1] != ':' || slash == std::string::npos) {
+        *why = "the program name is no full path";
+        return false;
+    }
+    if (!PlatformProgramHostPath(&self) || self.rfind('\\') == std::string::npos) {
+        *why = "cannot locate the running program";
+        return false;
+    }
+    std::string folder = programPath.substr(0, slash);
+    self.resize(self.rfind('\\'));
+    CharLowerBuffA(&folder[0], DWORD(folder.size()));
+    CharLowerBuffA(&self[0], DWORD(self.size()));
+    if (folder != self) {
+        *why = "the program name does not match where the program lies";
+        return false;
+    }
+    return true;
+}
+
+void PlatformBinaryStandardOutput(void) {
+    fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
 }

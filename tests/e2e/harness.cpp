@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "tests/support/scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -28,7 +30,7 @@ void ResetWorkFolder() {
     if (fs::exists(work))
         for (auto &entry : fs::recursive_directory_iterator(work))
             if (!entry.is_symlink(ec))
-                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+                MakeHostWritable(entry.path().string());
     fs::remove_all(work, ec);
     fs::create_directories(work);
 }

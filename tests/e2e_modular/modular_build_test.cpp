@@ -2,14 +2,16 @@
 // its scratch C: with the stand-in assembler and linker, so every run here
 // holds the lock on that folder.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include "crypto/zrcrypto.h"
 #include "harness.h"
+#include "platform/crt.h"
 #include "tests/support/player_folder.h"
 #include "tests/support/scratch.h"
 
@@ -29,8 +31,9 @@ std::string Release() {
 }
 
 bool InRelease(const std::string &name) {
-    struct stat st;
-    return lstat((Release() + "/" + name).c_str(), &st) == 0;
+    // The entry itself, a link not followed.
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(Release() + "/" + name, ec));
 }
 
 std::string ReadRelease(const std::string &name) {
@@ -49,8 +52,59 @@ std::string Golden() {
 }
 
 std::string Sha256(const std::string &hostPath) {
-    ProgramRun r = RunProgram({"sha256sum", hostPath});
-    return r.out.substr(0, 64);
+    if (*ZR_TEST_SHA256) {
+        ProgramRun r = RunProgram({ZR_TEST_SHA256, hostPath});
+        return r.out.substr(0, 64);
+    }
+    // No host program to run (a Windows build's test under Wine): the
+    // project's own SHA-256, which the crypto tests check against python's
+    // hashlib and openssl.
+    std::ifstream in(hostPath, std::ios::binary);
+    if (!in)
+        return "";
+    std::ostringstream all;
+    all << in.rdbuf();
+    std::string bytes = all.str();
+    zrsha256 context;
+    uint8_t digest[32];
+    ZR_Sha256Init(&context);
+    ZR_Sha256Update(&context, reinterpret_cast<const uint8_t *>(bytes.data()),
+                    uint32_t(bytes.size()));
+    ZR_Sha256Final(&context, digest);
+    std::string hex;
+    for (uint8_t b : digest) {
+        hex.push_back("0123456789abcdef"[b >> 4]);
+        hex.push_back("0123456789abcdef"[b & 15]);
+    }
+    return hex;
+}
+
+// Whether a read-only file refuses to be written here. Wine run as root
+// does not refuse: it keeps the attribute as the file's write permission,
+// which root passes; Windows and our own layer refuse.
+bool ReadOnlyRefusesWrites() {
+    namespace fs = std::filesystem;
+    std::string probe = TestCRoot() + "/read-only-probe";
+    std::error_code ec;
+    fs::remove(probe, ec);
+    std::ofstream(probe, std::ios::binary) << "x";
+    if (!MakeHostReadOnly(probe))
+        return true; // the test's own set-up then fails and says so
+    FILE *file = PlatformFopen(probe.c_str(), "ab");
+    if (file)
+        fclose(file);
+    MakeHostWritable(probe);
+    fs::remove(probe, ec);
+    return file == nullptr;
+}
+
+// Whether a file name may hold a double quote (not on Windows).
+bool QuoteInNamesAllowed() {
+    std::string probe = TestCRoot() + "/quote\"probe";
+    bool made = std::ofstream(probe, std::ios::binary).good();
+    std::error_code ec;
+    std::filesystem::remove(probe, ec);
+    return made;
 }
 
 std::vector<std::string> Lines(const std::string &text) {
@@ -191,6 +245,8 @@ class ModularFailure : public ModularBuild, public ::testing::WithParamInterface
 
 TEST_P(ModularFailure, Run) {
     const FailureRow &row = GetParam();
+    if (std::string(row.name) == "ResponseFileReadOnly" && !ReadOnlyRefusesWrites())
+        GTEST_SKIP() << "read-only files can be written here (Wine run as root)";
     LayOut(row.layout);
     WriteFile("demo.zrs", "text a\r\n");
     RunResult r = RunCompiler({"-m", "demo"});
@@ -358,6 +414,8 @@ TEST_F(ModularBuild, AssemblerFailureLeavesItsLogAsWritten) {
 }
 
 TEST_F(ModularBuild, ReadOnlyResponseFileLeavesAnEmptyStubFile) {
+    if (!ReadOnlyRefusesWrites())
+        GTEST_SKIP() << "read-only files can be written here (Wine run as root)";
     LayOut([](zrplayerfolder &f) { f.readOnly.push_back("ZRCompModular.lnk"); });
     WriteFile("demo.zrs", "text a\r\n");
     RunResult r = RunCompiler({"-m", "demo"});
@@ -375,6 +433,8 @@ TEST_F(ModularBuild, NoBuildFolderAtAll) {
 }
 
 TEST_F(ModularBuild, ObjectNameWithAQuoteStopsBeforeReading) {
+    if (!QuoteInNamesAllowed())
+        GTEST_SKIP() << "the file system takes no '\"' in a name (Windows)";
     LayOut([](zrplayerfolder &f) { f.extra.push_back({"a\"b.obj", ""}); });
     WriteFile("demo.zrs", "text a\r\n");
     RunResult r = RunCompiler({"-m", "demo"});

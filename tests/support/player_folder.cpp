@@ -1,13 +1,13 @@
 #include "tests/support/player_folder.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "compiler/commands.h"
 #include "tests/support/scratch.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -24,7 +24,13 @@ bool CopyExecutable(const std::string &from, const std::string &to) {
     std::ostringstream all;
     all << in.rdbuf();
     // A copy, not a link: the stand-ins locate themselves by their own path.
-    return Write(to, all.str()) && chmod(to.c_str(), 0755) == 0;
+    std::error_code ec;
+    fs::perms mode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                     fs::perms::others_read | fs::perms::others_exec;
+    if (!Write(to, all.str()))
+        return false;
+    fs::permissions(to, mode, ec);
+    return !ec;
 }
 
 } // namespace
@@ -41,8 +47,9 @@ std::string BuildPlayerFolder(const std::string &cRoot, const zrplayerfolder &la
     std::string top = cRoot + "/Morvenlith";
     std::string folder = top + "/Release";
     RemoveTree(folder);
-    mkdir(top.c_str(), 0777);
-    if (mkdir(folder.c_str(), 0777) != 0)
+    std::error_code ec;
+    fs::create_directory(top, ec);
+    if (!fs::create_directory(folder, ec))
         return "";
     std::vector<std::pair<std::string, std::string>> files;
     for (const std::string &name : layout.coreObjects)
@@ -78,22 +85,24 @@ std::string BuildPlayerFolder(const std::string &cRoot, const zrplayerfolder &la
             bool omitted = false;
             for (const std::string &name : layout.omit)
                 omitted = omitted || name == tool.first;
-            if (!omitted && !CopyExecutable(tool.second, folder + "/" + tool.first))
+            // Named as the build's programs are (".exe" on Windows).
+            if (!omitted &&
+                !CopyExecutable(tool.second, folder + "/" + tool.first + ZR_EXECUTABLE_SUFFIX))
                 return "";
         }
     }
     for (const std::string &name : layout.folders) {
         std::string path = folder + "/" + name;
-        unlink(path.c_str());
-        if (mkdir(path.c_str(), 0777) != 0)
+        if (!fs::is_directory(path, ec))
+            fs::remove(path, ec);
+        if (!fs::create_directory(path, ec))
             return "";
     }
     for (const std::string &name : layout.readOnly) {
         std::string path = folder + "/" + name;
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0 && !Write(path, "old " + name + "\r\n"))
+        if (!fs::exists(path, ec) && !Write(path, "old " + name + "\r\n"))
             return "";
-        if (chmod(path.c_str(), 0444) != 0)
+        if (!MakeHostReadOnly(path))
             return "";
     }
     return folder;

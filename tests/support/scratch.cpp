@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -36,4 +37,15 @@ std::string FreshTestFolder(const char *root) {
     std::string folder = real;
     free(real);
     return folder;
+}
+
+bool MakeHostReadOnly(const std::string &path) {
+    return chmod(path.c_str(), 0444) == 0;
+}
+
+bool MakeHostWritable(const std::string &path) {
+    std::error_code ec;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    return !ec;
 }

@@ -11,4 +11,10 @@ std::string FreshTestFolder(const char *root);
 // Removes a folder and everything below it, read-only entries included.
 void RemoveTree(const std::string &path);
 
+// Makes a host file read-only (POSIX: mode 0444; Windows: the read-only
+// attribute, which std::filesystem does not set there), or gives its owner
+// every right back (Windows: clears the attribute). False when it fails.
+bool MakeHostReadOnly(const std::string &path);
+bool MakeHostWritable(const std::string &path);
+
 #endif

@@ -1,6 +1,8 @@
 // Per-test scratch folders on Windows.
 #include "tests/support/scratch.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,7 @@ void RemoveTree(const std::string &path) {
         return;
     // Read-only entries must not stop the removal.
     for (auto &entry : fs::recursive_directory_iterator(path, ec))
-        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        MakeHostWritable(entry.path().string());
     fs::remove_all(path, ec);
 }
 
@@ -30,4 +32,16 @@ std::string FreshTestFolder(const char *root) {
         return "";
     fs::path real = fs::canonical(raw, ec);
     return ec ? "" : real.string();
+}
+
+bool MakeHostReadOnly(const std::string &path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           SetFileAttributesA(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
+}
+
+bool MakeHostWritable(const std::string &path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           SetFileAttributesA(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
 }
