@@ -1,7 +1,9 @@
 // What the program needs of the layer's C-runtime side on Windows: the
 // arguments are already in program form, and files open without newline
 // translation, as on every host.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/crt.h"
@@ -12,9 +14,26 @@ void PlatformConvertArgs(int *argc, char ***argv) {
     (void)argv;
 }
 
+namespace {
+
+// The modes every host takes: r, w or a, then any of '+', 'b' and 't', and
+// 'x' after w alone.
+bool KnownMode(const char *mode) {
+    if (!mode || !strchr("rwa", mode[0]) || !mode[0])
+        return false;
+    for (const char *m = mode + 1; *m; ++m) {
+        if (*m == 'x' ? mode[0] != 'w' : !strchr("+bt", *m))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 FILE *PlatformFopen(const char *path, const char *mode) {
-    if (!path || !mode) {
+    if (!path || !KnownMode(mode)) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        errno = EINVAL;
         return nullptr;
     }
     std::string binary;
