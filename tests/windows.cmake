@@ -28,9 +28,17 @@ add_library(zrhooks_recording OBJECT runtime/recording_hooks.cpp
 
 # Left out on Windows, by reason.
 set(posix_host_sources
-  # the POSIX layer's own pieces (drive map, path translation, errno codes,
-  # descriptors) or POSIX calls of the test itself
-  platform
+  # the POSIX layer's own pieces: path translation, the drive map and its
+  # setter, the fixture's POSIX part
+  platform/paths_test.cpp platform/platform_fixture_host.cpp
+  # the critical section's host mutex, which the real section does not have
+  platform/sync_test.cpp
+  # POSIX modes, links, times, the TZ variable, descriptors, fork and seccomp
+  # in the test itself (so are the platform/*_posix_test.cpp sources)
+  platform/delete_move_test.cpp platform/fileinfo_test.cpp platform/filetime_test.cpp
+  platform/process_test.cpp platform/random_test.cpp
+  # the host clocks (clock_gettime, localtime_r, tm_gmtoff) as the reference
+  platform/time_test.cpp
   # the drive map's test setter, POSIX file modes and links
   compiler/driver_test.cpp compiler/modular_test.cpp compiler/source_test.cpp
   compiler/writer_test.cpp compiler/zrc_test.cpp compiler/args_test.cpp
@@ -76,6 +84,12 @@ function(zr_windows_test folder)
   set_tests_properties(windows_${name} PROPERTIES LABELS windows TIMEOUT 1200)
 endfunction()
 
+# The platform tests over the real calls, working in the scratch folder's
+# "w" (the fixture's Windows part). C: is the machine's own there: a test
+# that needs C: to be its scratch folder skips, saying why.
+zr_windows_test(platform zrplatform)
+target_sources(test_platform PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/platform_fixture_host.cpp)
+target_compile_definitions(test_platform PRIVATE ZR_TEST_REAL_DRIVES=1)
 zr_windows_test(runtime zrruntime zrfiles zrhooks_recording)
 zr_windows_test(files zrfiles zrhooks_recording)
 zr_windows_test(compiler zrcompiler)

@@ -1,6 +1,4 @@
 // Positions, lengths and attribute records of files.
-#include <sys/stat.h>
-
 #include <string>
 
 #include "platform/win32.h"
@@ -16,6 +14,8 @@ HANDLE Open(const char *path, DWORD access) {
 }
 
 TEST_F(FilePointerTest, MovesAndReportsBothWords) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << kNeedsScratchDrive;
     WriteHost(work_ + "/p.bin", std::string(100, 'p'));
     HANDLE h = Open("C:\\w\\p.bin", GENERIC_READ);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -57,6 +57,8 @@ TEST_F(FilePointerTest, MovesAndReportsBothWords) {
 }
 
 TEST_F(FilePointerTest, EndOfFileAndSize) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << kNeedsScratchDrive;
     HANDLE h = Open("C:\\w\\e.bin", GENERIC_WRITE);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(SetFilePointer(h, 30, nullptr, FILE_BEGIN), 30u);
@@ -82,6 +84,8 @@ TEST_F(FilePointerTest, EndOfFileAndSize) {
 }
 
 TEST_F(FilePointerTest, AttributeRecords) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << kNeedsScratchDrive;
     MakeZrsFolder();
     WIN32_FILE_ATTRIBUTE_DATA data;
     ASSERT_TRUE(GetFileAttributesExA("C:\\w\\data.bin", GetFileExInfoStandard, &data));

@@ -1,15 +1,12 @@
 // Files: case-insensitive lookup, creation, the Win32 refusals, handles and
 // the stdio wrapper.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "file_calls.h"
 #include "platform/crt.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
@@ -17,39 +14,11 @@
 
 namespace {
 
-HANDLE OpenRead(const char *path) {
-    return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-HANDLE OpenWrite(const char *path) {
-    return CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
-}
-
-HANDLE OpenReadWrite(const char *path) {
-    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-std::string ReadAll(HANDLE h) {
-    std::string out;
-    char buffer[7]; // small, so several calls are needed
-    DWORD n;
-    while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0)
-        out.append(buffer, n);
-    return out;
-}
-
-bool WriteText(HANDLE h, const std::string &text) {
-    DWORD n = 0;
-    return WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr) &&
-           n == text.size();
-}
-
 using FilesTest = PlatformFolderTest;
 
 TEST_F(FilesTest, FindsExistingNamesWithoutRegardToCase) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << kNeedsTwoCases;
     MakeZrsFolder();
     WriteHost(work_ + "/Sub/Inner.txt", "Sub/Inner.txt");
     struct Row {
@@ -96,6 +65,8 @@ TEST_F(FilesTest, ReadOpenErrors) {
 }
 
 TEST_F(FilesTest, CreateTruncatesCaseInsensitiveMatchOrCreatesAsGiven) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << kNeedsTwoCases;
     MakeZrsFolder();
     struct Row {
         const char *program;
@@ -120,6 +91,10 @@ TEST_F(FilesTest, CreateTruncatesCaseInsensitiveMatchOrCreatesAsGiven) {
 }
 
 TEST_F(FilesTest, CreateErrors) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP()
+            << "Wine reports ERROR_FILE_NOT_FOUND for a file on a drive that does not exist, where "
+               "Windows reports ERROR_PATH_NOT_FOUND";
     MakeZrsFolder();
     struct Row {
         const char *program;
@@ -140,8 +115,10 @@ TEST_F(FilesTest, CreateErrors) {
 
 // The owner-write bit is the read-only attribute, also for root.
 TEST_F(FilesTest, ReadOnlyFileRefusesWriting) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << "Wine, run as root, opens a read-only file on a host folder for writing";
     MakeZrsFolder();
-    ASSERT_EQ(0, chmod((work_ + "/A.ZRS").c_str(), 0444));
+    MakeReadOnly(work_ + "/A.ZRS");
     SetLastError(0);
     EXPECT_EQ(INVALID_HANDLE_VALUE, OpenWrite("a.zrs"));
     EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
@@ -159,16 +136,6 @@ TEST_F(FilesTest, ReadOnlyFileRefusesWriting) {
     ASSERT_NE(INVALID_HANDLE_VALUE, h);
     EXPECT_EQ("A.ZRS", ReadAll(h));
     EXPECT_TRUE(CloseHandle(h));
-}
-
-TEST_F(FilesTest, FileMadeByTheCallIsWritableWhateverTheUmask) {
-    mode_t saved = umask(0277);
-    HANDLE h = OpenWrite("made.txt");
-    umask(saved);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    EXPECT_TRUE(WriteText(h, "made"));
-    EXPECT_TRUE(CloseHandle(h));
-    EXPECT_EQ("made", ReadHost(work_ + "/made.txt"));
 }
 
 TEST_F(FilesTest, ReadWriteOpenKeepsContent) {
@@ -207,6 +174,10 @@ TEST_F(FilesTest, LargeWriteAndReadBackThenEndOfFile) {
 }
 
 TEST_F(FilesTest, HandleValuesAndForeignHandles) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP()
+            << "the values are those of the layer's handle table: Windows closes -1 (the current "
+               "process) with success and ignores a handle's two low bits";
     WriteHost(work_ + "/f.txt", "f");
     HANDLE a = OpenRead("f.txt");
     HANDLE b = OpenRead("f.txt");
@@ -320,27 +291,11 @@ TEST_F(FilesTest, StdioWrapper) {
     }
 }
 
-// A FIFO cannot hang an open: reading without a writer gives end of file,
-// writing without a reader fails at once.
-TEST_F(FilesTest, FifoOpensReturnAtOnce) {
-    ASSERT_EQ(0, mkfifo((work_ + "/pipe").c_str(), 0666));
-    HANDLE h = OpenRead("PIPE");
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    char buffer[4];
-    DWORD n = 9;
-    EXPECT_TRUE(ReadFile(h, buffer, sizeof buffer, &n, nullptr));
-    EXPECT_EQ(0u, n);
-    EXPECT_TRUE(CloseHandle(h));
-    SetLastError(0);
-    EXPECT_EQ(INVALID_HANDLE_VALUE, OpenWrite("pipe"));
-    EXPECT_EQ(static_cast<DWORD>(ERROR_GEN_FAILURE), GetLastError());
-}
-
 TEST_F(FilesTest, Attributes) {
     MakeZrsFolder();
     WriteHost(work_ + "/.hidden", "h");
     WriteHost(work_ + "/ro.txt", "r");
-    ASSERT_EQ(0, chmod((work_ + "/ro.txt").c_str(), 0444));
+    MakeReadOnly(work_ + "/ro.txt");
     struct Row {
         const char *program;
         DWORD attributes;
@@ -366,6 +321,8 @@ TEST_F(FilesTest, Attributes) {
 // The dots and blanks that end a path's last name are dropped, as Win32
 // drops them: the file opens and no second file is made.
 TEST_F(FilesTest, TrailingDotsAndBlanksOfTheLastNameAreDropped) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << kNeedsScratchDrive;
     MakeZrsFolder();
     const char *names[] = {"a.zrs.", "A.ZRS ", "C:\\w\\a.zrs . ."};
     for (const char *name : names) {
@@ -387,6 +344,8 @@ TEST_F(FilesTest, TrailingDotsAndBlanksOfTheLastNameAreDropped) {
 }
 
 TEST_F(FilesTest, TrailingSeparatorNamesAFolderOnly) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << kNeedsScratchDrive;
     MakeZrsFolder();
     struct Row {
         const char *program;
@@ -426,22 +385,6 @@ TEST_F(FilesTest, TrailingSeparatorNamesAFolderOnly) {
     EXPECT_EQ(ReadHost(work_ + "/Data.BIN"), "Data.BIN");
     std::vector<std::string> names = HostNames(work_);
     EXPECT_EQ(std::count(names.begin(), names.end(), std::string("new.log")), 0);
-}
-
-TEST(PlatformErrors, FromErrno) {
-    struct Row {
-        int error;
-        DWORD code;
-    } rows[] = {
-        {ENOENT, 2}, {ENOTDIR, 3}, {EACCES, 5},   {EPERM, 5},          {EISDIR, 5},
-        {EROFS, 5},  {EBADF, 6},   {EMFILE, 4},   {EEXIST, 80},        {ENOTEMPTY, 145},
-        {EXDEV, 17}, {EINVAL, 87}, {ENOSPC, 112}, {ENAMETOOLONG, 206}, {ENXIO, 31},
-        {EIO, 31},   {ELOOP, 31},
-    };
-    for (const Row &row : rows)
-        EXPECT_EQ(row.code, PlatformErrorFromErrno(row.error)) << row.error;
-    EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS),
-              PlatformErrorFromErrno(EEXIST, ERROR_ALREADY_EXISTS));
 }
 
 } // namespace

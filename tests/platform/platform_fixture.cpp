@@ -1,17 +1,14 @@
 #include "platform_fixture.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "platform/testing.h"
 #include "tests/support/scratch.h"
+
+namespace fs = std::filesystem;
 
 void PlatformFolderTest::SetUp() {
     base_ = FreshTestFolder(ZR_TEST_SCRATCH);
@@ -20,26 +17,24 @@ void PlatformFolderTest::SetUp() {
     work_ = croot_ + "/w";
     MakeFolder(croot_);
     MakeFolder(work_);
-    char *cwd = getcwd(nullptr, 0);
-    ASSERT_NE(nullptr, cwd);
-    savedCwd_ = cwd;
-    free(cwd);
-    PlatformSetDriveRoot('C', croot_.c_str());
-    ASSERT_EQ(0, chdir(work_.c_str()));
+    std::error_code ec;
+    savedCwd_ = fs::current_path(ec).string();
+    ASSERT_FALSE(ec) << ec.message();
+    EnterWork();
 }
 
 void PlatformFolderTest::TearDown() {
-    if (!savedCwd_.empty()) {
-        EXPECT_EQ(0, chdir(savedCwd_.c_str()));
-    }
-    PlatformResetDriveMap();
+    LeaveWork();
     if (!base_.empty())
         RemoveTree(base_);
 }
 
 void PlatformFolderTest::MakeZrsFolder() {
-    for (const char *name : {"A.ZRS", "b.Zrs", "Data.BIN", "X.TXT", "x.txt", "\xC9.zrs"})
+    for (const char *name : {"A.ZRS", "b.Zrs", "Data.BIN", "X.TXT", "x.txt", "\xC9.zrs"}) {
+        if (ZR_TEST_REAL_DRIVES && strcmp(name, "x.txt") == 0)
+            continue;
         WriteHost(work_ + "/" + name, name);
+    }
     MakeFolder(work_ + "/Sub");
 }
 
@@ -57,19 +52,6 @@ std::string PlatformFolderTest::ReadHost(const std::string &path) {
 }
 
 void PlatformFolderTest::MakeFolder(const std::string &path) {
-    ASSERT_EQ(0, mkdir(path.c_str(), 0777)) << path;
-}
-
-std::vector<std::string> PlatformFolderTest::HostNames(const std::string &folder) {
-    std::vector<std::string> names;
-    DIR *dir = opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (struct dirent *e = readdir(dir)) {
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-            names.push_back(e->d_name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
+    std::error_code ec;
+    ASSERT_TRUE(fs::create_directory(path, ec)) << path << ": " << ec.message();
 }

@@ -49,6 +49,10 @@ TEST(Widen, LengthForms) {
 }
 
 TEST(Widen, Failures) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP()
+            << "the layer converts the ANSI code page alone and takes no flags; Windows also takes "
+               "code page 65001 and MB_PRECOMPOSED, and Wine reads a length below -1 as -1";
     WCHAR units[4];
     memset(units, 0xFF, sizeof units);
     struct Row {
