@@ -43,7 +43,9 @@ set(posix_host_sources
   compiler/driver_test.cpp compiler/modular_test.cpp compiler/source_test.cpp
   compiler/writer_test.cpp compiler/zrc_test.cpp compiler/args_test.cpp
   compiler/diagnostics_test.cpp compiler/keyword_test.cpp
-  files/gzip_fixture.cpp files/open_fixture.cpp files/version_test.cpp
+  files/version_test.cpp
+  # the file tests' drive map (C: as their scratch folder)
+  files/drive_host.cpp
   runtime/item_store_test.cpp runtime/spread_test.cpp runtime/variables_test.cpp
   # host programs (gzip, python3, openssl, objdump) and POSIX file modes
   e2e/run_compiler.cpp e2e/hostile_test.cpp crypto/live_test.cpp)
@@ -57,7 +59,7 @@ function(zr_windows_test folder)
     # So does one on the drive map's test setter (C: mapped to a scratch
     # folder), which has no counterpart over the real drives.
     file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${source} posix
-         REGEX "^#include <(unistd|fcntl|dirent|spawn|ftw|pwd|dlfcn|signal|sys/[a-z]+)\\.h>|(file|open|gzip)_fixture\\.h|PlatformSetDriveRoot")
+         REGEX "^#include <(unistd|fcntl|dirent|spawn|ftw|pwd|dlfcn|signal|sys/[a-z]+)\\.h>|PlatformSetDriveRoot")
     if(posix)
       list(REMOVE_ITEM sources ${source})
     endif()
@@ -92,8 +94,14 @@ target_sources(test_platform PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/window
 target_compile_definitions(test_platform PRIVATE ZR_TEST_REAL_DRIVES=1)
 zr_windows_test(runtime zrruntime zrfiles zrhooks_recording)
 zr_windows_test(files zrfiles zrhooks_recording)
+# The file tests over the real drives: their files in the scratch folder,
+# named by its own path (files/windows/drive_host.cpp); no python3.
+target_sources(test_files PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/files/windows/drive_host.cpp)
+target_compile_definitions(test_files PRIVATE ZR_TEST_REAL_DRIVES=1 ZR_TEST_PYTHON3="")
 zr_windows_test(compiler zrcompiler)
 zr_windows_test(crypto zrcrypto zrfiles zrhooks_recording)
+target_sources(test_crypto PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/files/windows/drive_host.cpp)
+target_compile_definitions(test_crypto PRIVATE ZR_TEST_REAL_DRIVES=1)
 zr_windows_test(crypto/rsa zrrsa)
 zr_windows_test(e2e zrcompiler)
 if(TARGET test_e2e)

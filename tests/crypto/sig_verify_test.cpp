@@ -197,7 +197,7 @@ TEST_F(SigVerifyTest, FileAndMemoryGiveTheSameBlock) {
 
     // Without a pointer the given length is what is signed, read from the
     // file's position.
-    zrvalue file = ZR_FileOpenSource(nullptr, "C:\\sig100k.bin");
+    zrvalue file = ZR_FileOpenSource(nullptr, Drive("sig100k.bin").c_str());
     ASSERT_NE(ZR_FileItemGet(file), nullptr);
     std::vector<char> out(ZR_SIG_TEXT_SIZE);
     int64_t n = ZR_SigMake(&k1.priv, out.data(), nullptr, int64_t(content.size()),
@@ -214,14 +214,14 @@ TEST_F(SigVerifyTest, FileAndMemoryGiveTheSameBlock) {
 
     // The signed file verifies as a FILE and as memory.
     WriteHost("sig100k.bin", content + fromMemory);
-    file = ZR_FileOpenSource(nullptr, "C:\\sig100k.bin");
+    file = ZR_FileOpenSource(nullptr, Drive("sig100k.bin").c_str());
     ASSERT_NE(ZR_FileItemGet(file), nullptr);
     EXPECT_EQ(ZR_SigVerify(&k1.pub, nullptr, 0, FileSigReader(file).get(), nullptr, 0), 0);
     EXPECT_EQ(Verify(&k1.pub, content, fromMemory), 0);
     ZR_ItemRelease(file);
     content[50000] ^= 1;
     WriteHost("sig100k.bin", content + fromMemory);
-    file = ZR_FileOpenSource(nullptr, "C:\\sig100k.bin");
+    file = ZR_FileOpenSource(nullptr, Drive("sig100k.bin").c_str());
     EXPECT_EQ(ZR_SigVerify(&k1.pub, nullptr, 0, FileSigReader(file).get(), nullptr, 0), 1);
     ZR_ItemRelease(file);
 }
@@ -235,7 +235,7 @@ TEST_F(SigVerifyTest, SignedFileSignedAgainFromPositionTwo) {
     } cases[] = {{"ends in a block", "abc" + a}, {"no block", "abc"}};
     for (const auto &c : cases) {
         WriteHost("signed.bin", c.content);
-        zrvalue file = ZR_FileOpenSource(nullptr, "C:\\signed.bin");
+        zrvalue file = ZR_FileOpenSource(nullptr, Drive("signed.bin").c_str());
         ASSERT_NE(ZR_FileItemGet(file), nullptr);
         ZR_FileSeek(file, 2, 0);
         std::vector<char> out(ZR_SIG_TEXT_SIZE);

@@ -1,11 +1,12 @@
-// A fresh item store per test and a scratch folder mapped as drive C:.
+// A fresh item store per test and a scratch folder as drive C: (see
+// drive_host.h).
 #ifndef ZR_TESTS_FILES_FILE_FIXTURE_H
 #define ZR_TESTS_FILES_FILE_FIXTURE_H
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "crypto/zrsig.h"
@@ -14,6 +15,7 @@
 #include "platform/win32.h"
 #include "runtime/zrruntime.h"
 #include "runtime/zrruntime_internal.h"
+#include "tests/files/drive_host.h"
 #include "tests/runtime/recording_hooks.h"
 #include "tests/support/scratch.h"
 
@@ -44,12 +46,13 @@ class FileTest : public ::testing::Test {
         heapBlocks_ = ZR_MemLiveCount();
         ZR_ItemsInit(0);
         RecordingHooksReset();
-        mkdir(ZR_TEST_SCRATCH, 0777);
-        PlatformSetDriveRoot('C', ZR_TEST_SCRATCH);
+        std::error_code ec;
+        std::filesystem::create_directory(ZR_TEST_SCRATCH, ec);
+        EnterTestDrive(ZR_TEST_SCRATCH);
     }
 
     void TearDown() override {
-        PlatformResetDriveMap();
+        LeaveTestDrive();
         ZR_ItemsFree();
         EXPECT_EQ(ZR_MemLiveCount(), heapBlocks_) << "heap blocks left behind";
     }
@@ -63,6 +66,9 @@ class FileTest : public ::testing::Test {
     }
 
     static std::string ReadHost(const char *name) { return ReadHostFile(HostPath(name)); }
+
+    // The program's name of a file in the test drive's root: C:\name.
+    static std::string Drive(const char *name) { return TestDrivePath(ZR_TEST_SCRATCH, name); }
 
     // A FILE over a new FILEDATA item holding bytes, set up as the openers do.
     static zrvalue MemoryFile(const std::string &bytes, uint8_t writable) {
@@ -87,8 +93,11 @@ class OwnDriveTest : public FileTest {
         FileTest::SetUp();
         root_ = FreshTestFolder(ZR_TEST_SCRATCH);
         ASSERT_FALSE(root_.empty());
-        PlatformSetDriveRoot('C', root_.c_str());
+        EnterTestDrive(root_);
     }
+
+    // The program's name of a file in this test's C: folder.
+    std::string Drive(const char *name) const { return TestDrivePath(root_, name); }
 
     std::string Host(const char *name) const { return root_ + "/" + name; }
     void Write(const char *name, const std::string &bytes) const {

@@ -1,6 +1,7 @@
 // FILE items over memory and over OS handles: reading, writing, seeking,
 // truncating, filling, sizes and closing.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -194,7 +195,7 @@ TEST_F(FileTest, BufferSizeAlwaysHandsOutTheBytesAskedFor) {
 TEST_F(FileTest, FilesInitLetsTheStoreCloseQmItems) {
     ZR_ItemsSetFileClose(nullptr, nullptr);
     ZR_FilesInit();
-    HANDLE h = CreateFileA("C:\\qm-init.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE h = CreateFileA(Drive("qm-init.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     zrvalue text = ZR_ItemAddCString("qm text", 0);
@@ -211,7 +212,7 @@ TEST_F(FileTest, FilesInitLetsTheStoreCloseQmItems) {
 // OS handle under it.
 TEST_F(FileTest, MakingAFileLetsTheStoreCloseIt) {
     ZR_ItemsSetFileClose(nullptr, nullptr);
-    HANDLE h = CreateFileA("C:\\file-init.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE h = CreateFileA(Drive("file-init.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     zrvalue file =
@@ -274,7 +275,7 @@ zrvalue OsFile(const char *name, uint8_t read, uint8_t write) {
 
 TEST_F(FileTest, OsFileSteps) {
     WriteHost("os.bin", Digits(100));
-    zrvalue file = OsFile("C:\\os.bin", 1, 1);
+    zrvalue file = OsFile(Drive("os.bin").c_str(), 1, 1);
     RunSteps(file, {
                        {SEEK, -1, 2, nullptr, 99, 99, 0},    // an end seek that learns nothing
                        {SEEK, 0, 2, nullptr, 100, 100, 100}, // learns the size
@@ -297,7 +298,7 @@ TEST_F(FileTest, OsFileSteps) {
 // it back at the FILE's position.
 TEST_F(FileTest, SeekToThePositionTouchesNothingTellRepositions) {
     WriteHost("pos.bin", Digits(100));
-    zrvalue file = OsFile("C:\\pos.bin", 1, 0);
+    zrvalue file = OsFile(Drive("pos.bin").c_str(), 1, 0);
     zrvalue raw = ZR_FileItemGet(file)->underlying;
     EXPECT_EQ(ZR_FileSeek(file, 20, 0), 20);
     EXPECT_EQ(ZR_FileSeek(raw, 50, 0), 50);
@@ -311,9 +312,9 @@ TEST_F(FileTest, SeekToThePositionTouchesNothingTellRepositions) {
 TEST_F(FileTest, CloseTwiceClosesTheHandleOnce) {
     WriteHost("one.bin", "first");
     WriteHost("two.bin", "second");
-    zrvalue first = OsFile("C:\\one.bin", 1, 0);
+    zrvalue first = OsFile(Drive("one.bin").c_str(), 1, 0);
     EXPECT_TRUE(ZR_FileClose(first));
-    zrvalue second = OsFile("C:\\two.bin", 1, 0); // may reuse the handle value
+    zrvalue second = OsFile(Drive("two.bin").c_str(), 1, 0); // may reuse the handle value
     EXPECT_TRUE(ZR_FileClose(first));
     char buffer[8] = {};
     EXPECT_EQ(ZR_FileRead(second, buffer, 8), 6);
@@ -326,7 +327,7 @@ TEST_F(FileTest, CloseTwiceClosesTheHandleOnce) {
 // The store's release of a FILE closes what it stands on.
 TEST_F(FileTest, ReleasingTheItemClosesTheHandle) {
     WriteHost("rel.bin", "x");
-    zrvalue file = OsFile("C:\\rel.bin", 1, 0);
+    zrvalue file = OsFile(Drive("rel.bin").c_str(), 1, 0);
     HANDLE h = reinterpret_cast<HANDLE>(uintptr_t(ZR_FileItemGet(file)->underlying));
     ZR_ItemRelease(file);
     EXPECT_FALSE(ZR_IsItemValue(file));
@@ -334,7 +335,7 @@ TEST_F(FileTest, ReleasingTheItemClosesTheHandle) {
 }
 
 TEST_F(FileTest, RawHandleWriteAndSize) {
-    uint64_t h = ZR_FileOsOpen("C:\\raw.bin", 0, 1);
+    uint64_t h = ZR_FileOsOpen(Drive("raw.bin").c_str(), 0, 1);
     ASSERT_NE(h, ~uint64_t(0));
     EXPECT_EQ(ZR_FileWrite(h, "abcdefg", 7), 7);
     EXPECT_EQ(ZR_FileSeek(h, 3, 0), 3);
@@ -344,16 +345,17 @@ TEST_F(FileTest, RawHandleWriteAndSize) {
     EXPECT_EQ(ZR_FileSeek(h, -1, 0), -1);
     EXPECT_EQ(ZR_FileTell(h), 3);
     EXPECT_TRUE(ZR_FileClose(h));
-    struct stat st;
-    ASSERT_EQ(stat(HostPath("raw.bin").c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, 3);
-    zrvalue name = ZR_ItemAddCString("C:\\RAW.BIN", 0);
-    EXPECT_EQ(ZR_FileGetSize(name), st.st_size);
+    std::error_code ec;
+    int64_t size = int64_t(std::filesystem::file_size(HostPath("raw.bin"), ec));
+    ASSERT_FALSE(ec) << ec.message();
+    EXPECT_EQ(size, 3);
+    zrvalue name = ZR_ItemAddCString(Drive("RAW.BIN").c_str(), 0);
+    EXPECT_EQ(ZR_FileGetSize(name), size);
     zrvalue wide = ZR_ValueToBString(nullptr, name);
-    EXPECT_EQ(ZR_FileGetSize(wide), st.st_size);
+    EXPECT_EQ(ZR_FileGetSize(wide), size);
     ZR_ItemRelease(wide);
     ZR_ItemRelease(name);
-    zrvalue missing = ZR_ItemAddCString("C:\\missing.bin", 0);
+    zrvalue missing = ZR_ItemAddCString(Drive("missing.bin").c_str(), 0);
     EXPECT_EQ(ZR_FileGetSize(missing), 0);
     ZR_ItemRelease(missing);
 }
@@ -378,7 +380,7 @@ TEST_F(FileTest, UnissuedHandleNumbersFail) {
 // seek-extend then writes nothing.
 TEST_F(FileTest, FailedUnderlyingSeekKeepsThePosition) {
     WriteHost("neg.bin", Digits(10));
-    zrvalue file = OsFile("C:\\neg.bin", 1, 1);
+    zrvalue file = OsFile(Drive("neg.bin").c_str(), 1, 1);
     zrfile *f = ZR_FileItemGet(file);
     EXPECT_EQ(ZR_FileSeek(file, 4, 0), 4);
     EXPECT_EQ(ZR_FileSeek(file, -20, 2), -1); // size unknown: the OS refuses
@@ -391,13 +393,13 @@ TEST_F(FileTest, FailedUnderlyingSeekKeepsThePosition) {
 
 TEST_F(FileTest, OsOpenModes) {
     g_lastFileError = 77;
-    EXPECT_EQ(ZR_FileOsOpen("C:\\none.bin", 0, 0), ~uint64_t(0));
+    EXPECT_EQ(ZR_FileOsOpen(Drive("none.bin").c_str(), 0, 0), ~uint64_t(0));
     EXPECT_EQ(g_lastFileError, 77u);
-    EXPECT_EQ(ZR_FileOsOpen("C:\\none.bin", 1, 0), ~uint64_t(0));
+    EXPECT_EQ(ZR_FileOsOpen(Drive("none.bin").c_str(), 1, 0), ~uint64_t(0));
     EXPECT_EQ(g_lastFileError, 2u);
-    EXPECT_EQ(ZR_FileOsOpen("C:\\none.bin", 1, 1), ~uint64_t(0));
+    EXPECT_EQ(ZR_FileOsOpen(Drive("none.bin").c_str(), 1, 1), ~uint64_t(0));
     EXPECT_EQ(g_lastFileError, 2u);
-    uint64_t h = ZR_FileOsOpen("C:\\made.bin", 0, 1);
+    uint64_t h = ZR_FileOsOpen(Drive("made.bin").c_str(), 0, 1);
     ASSERT_NE(h, ~uint64_t(0));
     EXPECT_TRUE(ZR_FileClose(h));
     EXPECT_EQ(ReadHost("made.bin"), "");

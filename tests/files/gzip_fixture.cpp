@@ -1,37 +1,40 @@
 #include "gzip_fixture.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "platform/testing.h"
 #include "runtime/zrruntime.h"
+#include "tests/files/drive_host.h"
 #include "tests/support/scratch.h"
+
+namespace fs = std::filesystem;
 
 void GzipFolderTest::SetUp() {
     croot_ = FreshTestFolder(ZR_TEST_SCRATCH);
     ASSERT_FALSE(croot_.empty());
-    char *cwd = getcwd(nullptr, 0);
-    ASSERT_NE(nullptr, cwd);
-    savedCwd_ = cwd;
-    free(cwd);
-    PlatformSetDriveRoot('C', croot_.c_str());
-    ASSERT_EQ(0, chdir(croot_.c_str()));
+    std::error_code ec;
+    savedCwd_ = fs::current_path(ec).string();
+    ASSERT_FALSE(ec) << ec.message();
+    EnterTestDrive(croot_);
+    fs::current_path(croot_, ec);
+    ASSERT_FALSE(ec) << croot_ << ": " << ec.message();
     ZR_ItemsInit(1);
 }
 
 void GzipFolderTest::TearDown() {
     ZR_ItemsFree();
     if (!savedCwd_.empty()) {
-        EXPECT_EQ(0, chdir(savedCwd_.c_str()));
+        std::error_code ec;
+        fs::current_path(savedCwd_, ec);
+        EXPECT_FALSE(ec) << savedCwd_ << ": " << ec.message();
     }
-    PlatformResetDriveMap();
+    LeaveTestDrive();
     if (!croot_.empty())
         RemoveTree(croot_);
 }
@@ -52,8 +55,13 @@ void WriteHostFile(const std::string &path, const std::string &bytes) {
 }
 
 bool HostExists(const std::string &path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+bool MakeHostFolder(const std::string &path) {
+    std::error_code ec;
+    return fs::create_directory(path, ec);
 }
 
 bool GunzipWhole(const std::string &gz, std::string *out) {

@@ -1,4 +1,4 @@
-// A scratch folder as drive C: and the working directory, an item store, and
+// A scratch folder as drive C: (see drive_host.h) and the working directory, an item store, and
 // host-side helpers for the gzip tests.
 #ifndef ZR_TESTS_FILES_GZIP_FIXTURE_H
 #define ZR_TESTS_FILES_GZIP_FIXTURE_H
@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "tests/files/drive_host.h"
+
 class GzipFolderTest : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -14,8 +16,8 @@ class GzipFolderTest : public ::testing::Test {
 
     // Host path of a name in the C: folder.
     std::string Host(const std::string &name) const { return croot_ + "/" + name; }
-    // The same file as the program names it.
-    static std::string Win(const std::string &name) { return "C:\\" + name; }
+    // The same file as the program names it (C:\name).
+    std::string Win(const std::string &name) const { return TestDrivePath(croot_, name); }
 
     std::string croot_;
     std::string savedCwd_;
@@ -24,6 +26,8 @@ class GzipFolderTest : public ::testing::Test {
 std::string ReadHostFile(const std::string &path, bool *ok = nullptr);
 void WriteHostFile(const std::string &path, const std::string &bytes);
 bool HostExists(const std::string &path);
+// Makes one host folder (its parent must be there); false when it fails.
+bool MakeHostFolder(const std::string &path);
 // Inflates a whole gzip stream (window bits 31); false when it is not one
 // complete, valid member with nothing after it.
 bool GunzipWhole(const std::string &gz, std::string *out);

@@ -1,7 +1,6 @@
 // The stream glue under the gzip writer: whole-item reads, checked writes and
 // put-byte, the zero-filling seek, the null box, and the FILE reference the
 // open hands over.
-#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -69,10 +68,12 @@ TEST_F(GzipGlue, AppendModeOpensForReadingOnly) {
 }
 
 TEST_F(GzipGlue, ReadOpenOfAGzipFileGivesItsContent) {
+    if (!*ZR_TEST_GZIP)
+        GTEST_SKIP() << "reads what the host's gzip writes, and this build cannot start it";
     WriteHostFile(Host("h.txt"), "hello\n");
     ProgramOptions toGz;
     toGz.outputFile = Host("h.gz");
-    ASSERT_EQ(0, RunProgram({"gzip", "-n", "-c", Host("h.txt")}, toGz).exitCode);
+    ASSERT_EQ(0, RunProgram({ZR_TEST_GZIP, "-n", "-c", Host("h.txt")}, toGz).exitCode);
     zrgzfile *box = ZR_GzFileOpen(Win("h.gz").c_str(), "rb");
     ASSERT_NE(nullptr, box);
     char buf[100] = {};
@@ -83,8 +84,8 @@ TEST_F(GzipGlue, ReadOpenOfAGzipFileGivesItsContent) {
 
 TEST_F(GzipGlue, WithoutAnItemStoreTheBoxHoldsTheOsHandle) {
     ZR_ItemsFree();
-    ASSERT_EQ(0, mkdir(Host("t").c_str(), 0777));
-    zrgzfile *box = ZR_GzFileOpen("C:\\t\\x.zrc", "wb9");
+    ASSERT_TRUE(MakeHostFolder(Host("t")));
+    zrgzfile *box = ZR_GzFileOpen(Win("t\\x.zrc").c_str(), "wb9");
     ASSERT_NE(nullptr, box);
     zrvalue value = box->value;
     EXPECT_NE(0u, value);
@@ -148,7 +149,7 @@ TEST_F(GzipGlue, SeekBeyondTheEndOfAWritableFileFillsZeros) {
 }
 
 TEST_F(GzipGlue, FailedOpenGivesNull) {
-    ASSERT_EQ(0, mkdir(Host("dir").c_str(), 0777));
+    ASSERT_TRUE(MakeHostFolder(Host("dir")));
     EXPECT_EQ(nullptr, ZR_GzFileOpen(Win("dir").c_str(), "wb"));
     EXPECT_EQ(nullptr, ZR_GzFileOpen(Win("no\\such.bin").c_str(), "wb"));
     EXPECT_EQ(nullptr, ZR_GzFileOpen(nullptr, "wb"));

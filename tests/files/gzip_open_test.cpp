@@ -24,6 +24,8 @@ Opened OpenChecked(const char *name) {
 }
 
 TEST_F(OpenTest, GzipToolOutputOpensDecompressed) {
+    if (!*ZR_TEST_GZIP)
+        GTEST_SKIP() << kNeedsHostShell;
     WriteHost("cwd/hello.txt", "hello\n");
     Shell("gzip -c hello.txt > named.gz && gzip -n -c hello.txt > plain.gz && "
           "gzip -c < /dev/null > empty.gz");
@@ -55,6 +57,8 @@ TEST_F(OpenTest, GzipToolOutputOpensDecompressed) {
 }
 
 TEST_F(OpenTest, PythonGzipHeadersAndMembers) {
+    if (!*ZR_TEST_PYTHON3)
+        GTEST_SKIP() << kNeedsHostShell;
     // Comment and extra field, which the gzip tool does not write, and two
     // members, read one after the other.
     Shell("python3 -c \""
@@ -85,6 +89,8 @@ TEST_F(OpenTest, PythonGzipHeadersAndMembers) {
 // them, an empty one included, bytes after the last that begin no member
 // left alone; a damaged member after a good one makes the file bad.
 TEST_F(OpenTest, EveryMemberIsRead) {
+    if (!*ZR_TEST_GZIP)
+        GTEST_SKIP() << kNeedsHostShell;
     WriteHost("cwd/a.txt", "AAA");
     WriteHost("cwd/b.txt", "BBBB");
     Shell(
@@ -123,6 +129,8 @@ TEST_F(OpenTest, EveryMemberIsRead) {
 // A stored name of 2 MB is read a block at a time and kept to its first
 // 1,023 bytes; the content follows it.
 TEST_F(OpenTest, LongStoredName) {
+    if (!*ZR_TEST_PYTHON3)
+        GTEST_SKIP() << kNeedsHostShell;
     Shell("python3 -c \""
           "import gzip\n"
           "raw = gzip.compress(b'content', mtime=0)\n"
@@ -137,6 +145,8 @@ TEST_F(OpenTest, LongStoredName) {
 }
 
 TEST_F(OpenTest, LargeOutputsMatchTheGzipTool) {
+    if (!*ZR_TEST_GZIP)
+        GTEST_SKIP() << kNeedsHostShell;
     std::mt19937 random(20261216);
     std::string exact(65536, '\0');
     for (size_t i = 0; i < exact.size(); i++)
@@ -164,6 +174,8 @@ TEST_F(OpenTest, LargeOutputsMatchTheGzipTool) {
 // bytes handed to the FILE without a copy. A file whose last member is small
 // (the stated size a poor hint) still stays well under twice its content.
 TEST_F(OpenTest, PeakMemoryStaysNearTheContent) {
+    if (!*ZR_TEST_GZIP)
+        GTEST_SKIP() << kNeedsHostShell;
     Shell("yes 'a line of text, 0123456789' | head -c 24000000 > big.txt && gzip -k big.txt && "
           "printf 'small' | gzip -c > small.gz && cat big.txt.gz small.gz > hinted.gz");
     struct Row {
@@ -291,6 +303,8 @@ TEST_F(OpenTest, DamagedStreamsAreRefused) {
 }
 
 TEST_F(OpenTest, GunzipSwitchOfTheInstance) {
+    if (!*ZR_TEST_GZIP)
+        GTEST_SKIP() << kNeedsHostShell;
     WriteHost("cwd/hello.txt", "hello\n");
     Shell("gzip -n hello.txt");
     std::string stored = ReadHost("cwd/hello.txt.gz");

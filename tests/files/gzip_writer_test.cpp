@@ -1,9 +1,9 @@
 // The gzip file writer: header and trailer fields, round trips through our
 // inflate and outside tools, and write failures that must not pass quietly.
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -11,6 +11,7 @@
 #include "gzip_fixture.h"
 #include "runtime/zrruntime.h"
 #include "tests/support/run_program.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -98,19 +99,24 @@ TEST_F(GzipWriter, RoundTripsCheckedByOurInflateAndOutsideTools) {
         std::string back;
         ASSERT_TRUE(GunzipWhole(gz, &back));
         EXPECT_TRUE(back == c.data);
-        EXPECT_EQ(0, RunProgram({"gzip", "-t", Host(name)}).exitCode);
+        // The outside tools, where this build can start them.
         std::string raw = Host(std::string(c.name) + ".raw");
         WriteHostFile(raw, c.data);
-        ProgramOptions decompressed;
-        decompressed.errors = ErrorStream::Inherited;
-        ProgramRun gunzip = RunProgram({"gzip", "-dc", Host(name)}, decompressed);
-        EXPECT_EQ(0, gunzip.exitCode);
-        EXPECT_TRUE(gunzip.out == ReadHostFile(raw));
-        EXPECT_EQ(0, RunProgram({"python3", "-c",
-                                 "import gzip,sys; sys.exit(gzip.open(sys.argv[1]).read() != "
-                                 "open(sys.argv[2],\"rb\").read())",
-                                 Host(name), raw})
-                         .exitCode);
+        if (*ZR_TEST_GZIP) {
+            EXPECT_EQ(0, RunProgram({ZR_TEST_GZIP, "-t", Host(name)}).exitCode);
+            ProgramOptions decompressed;
+            decompressed.errors = ErrorStream::Inherited;
+            ProgramRun gunzip = RunProgram({ZR_TEST_GZIP, "-dc", Host(name)}, decompressed);
+            EXPECT_EQ(0, gunzip.exitCode);
+            EXPECT_TRUE(gunzip.out == ReadHostFile(raw));
+        }
+        if (*ZR_TEST_PYTHON3) {
+            EXPECT_EQ(0, RunProgram({ZR_TEST_PYTHON3, "-c",
+                                     "import gzip,sys; sys.exit(gzip.open(sys.argv[1]).read() != "
+                                     "open(sys.argv[2],\"rb\").read())",
+                                     Host(name), raw})
+                             .exitCode);
+        }
     }
 }
 
@@ -120,12 +126,15 @@ TEST_F(GzipWriter, EmptyInputIsTwentyBytes) {
     ASSERT_TRUE(ZR_GzipClose(w));
     std::string gz = ReadHostFile(Host("e.zrc"));
     EXPECT_EQ(20u, gz.size());
-    EXPECT_EQ(0, RunProgram({"python3", "-c",
-                             "import zlib,sys; d=open(sys.argv[1],\"rb\").read(); "
-                             "o=zlib.decompressobj(31); sys.exit(o.decompress(d) != b\"\" or not "
-                             "o.eof or o.unused_data != b\"\")",
-                             Host("e.zrc")})
-                     .exitCode);
+    if (*ZR_TEST_PYTHON3) {
+        EXPECT_EQ(0,
+                  RunProgram({ZR_TEST_PYTHON3, "-c",
+                              "import zlib,sys; d=open(sys.argv[1],\"rb\").read(); "
+                              "o=zlib.decompressobj(31); sys.exit(o.decompress(d) != b\"\" or not "
+                              "o.eof or o.unused_data != b\"\")",
+                              Host("e.zrc")})
+                      .exitCode);
+    }
 }
 
 TEST_F(GzipWriter, ModeDigitSetsLevelAndExtraFlags) {
@@ -163,8 +172,10 @@ TEST_F(GzipWriter, OnlyWriteModesOpenAndOthersTouchNoFile) {
 
 TEST_F(GzipWriter, OpenFailuresGiveNull) {
     WriteHostFile(Host("ro.zrc"), "old");
-    ASSERT_EQ(0, chmod(Host("ro.zrc").c_str(), 0444));
-    ASSERT_EQ(0, mkdir(Host("folder.zrc").c_str(), 0777));
+    ASSERT_TRUE(MakeHostReadOnly(Host("ro.zrc")));
+    if (ZR_TEST_REAL_DRIVES && std::ofstream(Host("ro.zrc"), std::ios::app))
+        GTEST_SKIP() << "read-only files can be written here (Wine run as root)";
+    ASSERT_TRUE(MakeHostFolder(Host("folder.zrc")));
     const char *names[] = {"missing\\x.zrc", "ro.zrc", "folder.zrc"};
     for (const char *n : names) {
         SCOPED_TRACE(n);

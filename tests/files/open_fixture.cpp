@@ -5,13 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include "platform/testing.h"
 #include "runtime/zrruntime.h"
+#include "tests/files/drive_host.h"
 #include "tests/support/scratch.h"
+
+namespace fs = std::filesystem;
 
 void OpenTest::SetUp() {
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -21,18 +22,22 @@ void OpenTest::SetUp() {
             c = '_';
     root_ = std::string(ZR_TEST_SCRATCH) + "/open/" + name;
     RemoveTree(root_);
-    std::filesystem::create_directories(root_ + "/Orvasto");
-    std::filesystem::create_directories(root_ + "/cwd");
-    PlatformSetDriveRoot('C', root_.c_str());
-    ASSERT_EQ(chdir((root_ + "/cwd").c_str()), 0);
+    fs::create_directories(root_ + "/Orvasto");
+    fs::create_directories(root_ + "/cwd");
+    EnterTestDrive(root_);
+    std::error_code ec;
+    fs::current_path(root_ + "/cwd", ec);
+    ASSERT_FALSE(ec) << ec.message();
     ZR_ItemsInit(1);
 }
 
 void OpenTest::TearDown() {
     ZR_ItemsFree();
-    PlatformResetDriveMap();
+    LeaveTestDrive();
     PlatformSetMessageBoxWriter(nullptr);
-    if (chdir(ZR_TEST_SCRATCH) != 0)
+    std::error_code ec;
+    fs::current_path(ZR_TEST_SCRATCH, ec);
+    if (ec)
         ADD_FAILURE() << "cannot leave the scratch folder";
 }
 
@@ -43,15 +48,19 @@ std::string OpenTest::Host(const std::string &relative) const {
 void OpenTest::WriteHost(const std::string &relative, const std::string &bytes) const {
     std::string path = Host(relative);
     std::string folder = path.substr(0, path.rfind('/'));
-    std::filesystem::create_directories(folder);
+    fs::create_directories(folder);
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     ASSERT_TRUE(out.good()) << path;
 }
 
+std::string OpenTest::Drive(const std::string &relative) const {
+    return TestDrivePath(root_, relative);
+}
+
 bool OpenTest::HostExists(const std::string &relative) const {
-    struct stat st;
-    return stat(Host(relative).c_str(), &st) == 0;
+    std::error_code ec;
+    return fs::exists(Host(relative), ec);
 }
 
 std::string OpenTest::ReadHost(const std::string &relative) const {

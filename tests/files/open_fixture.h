@@ -8,6 +8,13 @@
 #include <string>
 
 #include "files/zrfile.h"
+#include "tests/files/drive_host.h"
+
+// Reason to skip where the build names no host gzip or python3 (ZR_TEST_GZIP,
+// ZR_TEST_PYTHON3 empty: a Windows program cannot start them).
+constexpr const char kNeedsHostShell[] =
+    "makes its files with the host's gzip or python3 through the POSIX shell, "
+    "which this build cannot start";
 
 class OpenTest : public ::testing::Test {
   protected:
@@ -19,6 +26,9 @@ class OpenTest : public ::testing::Test {
     void WriteHost(const std::string &relative, const std::string &bytes) const;
     bool HostExists(const std::string &relative) const;
     std::string ReadHost(const std::string &relative) const;
+    // The program's name of a file below the scratch C: folder
+    // ("C:\\cwd\\x.bin" where C: is mapped to it).
+    std::string Drive(const std::string &relative) const;
     // Runs a shell command in the current directory; fails the test when it does.
     void Shell(const std::string &command) const;
 

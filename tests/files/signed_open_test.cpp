@@ -103,8 +103,8 @@ TEST_F(SignedOpenTest, Table) {
         SCOPED_TRACE(c.label);
         WriteHost("t/data.bin", c.bytes);
         uint32_t code = 77;
-        zrvalue file =
-            ZR_FileOpenChecked(nullptr, "C:\\t\\data.bin", c.key, ZR_FileKindData, &code);
+        zrvalue file = ZR_FileOpenChecked(nullptr, Drive("t\\data.bin").c_str(), c.key,
+                                          ZR_FileKindData, &code);
         if (c.code) {
             EXPECT_EQ(file, 0u);
             EXPECT_EQ(code, c.code);
@@ -124,13 +124,17 @@ TEST_F(SignedOpenTest, KindCallbackRunsFirst) {
     WriteHost("t/data.bin", "");
     uint32_t code = 0;
     PlatformSetMessageBoxWriter(CaptureBox);
-    EXPECT_EQ(ZR_FileOpenChecked(nullptr, "C:\\t\\data.bin", &k1.pub, RefuseKind, &code), 0u);
+    EXPECT_EQ(ZR_FileOpenChecked(nullptr, Drive("t\\data.bin").c_str(), &k1.pub, RefuseKind, &code),
+              0u);
     EXPECT_EQ(code, 10u);
-    EXPECT_EQ(ZR_FileOpenChecked(nullptr, "C:\\t\\data.bin", &k1.pub, RefuseKind, nullptr), 0u);
+    EXPECT_EQ(
+        ZR_FileOpenChecked(nullptr, Drive("t\\data.bin").c_str(), &k1.pub, RefuseKind, nullptr),
+        0u);
     EXPECT_TRUE(g_boxes.empty());
 
     WriteHost("t/data.bin", "abc" + Make(k1.priv, "abc", "Test\r\n"));
-    zrvalue file = ZR_FileOpenChecked(nullptr, "C:\\t\\data.bin", &k1.pub, CountingKind, &code);
+    zrvalue file =
+        ZR_FileOpenChecked(nullptr, Drive("t\\data.bin").c_str(), &k1.pub, CountingKind, &code);
     ASSERT_NE(ZR_FileItemGet(file), nullptr);
     EXPECT_EQ(g_kindCalls, 1);
     ZR_ItemRelease(file);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/drive_reasons.h"
+
 // Reasons to skip over the real drives.
-constexpr const char kNeedsScratchDrive[] =
-    "names C:\\ paths absolutely, and the real C: is not the scratch folder";
 constexpr const char kNeedsTwoCases[] =
     "needs X.TXT and x.txt side by side, which one Windows folder cannot hold";
 
