@@ -32,13 +32,12 @@ set(posix_host_sources
   # setter, the fixture's POSIX part
   platform/paths_test.cpp platform/platform_fixture_host.cpp
   # the critical section's host mutex, which the real section does not have
-  platform/sync_test.cpp
-  # POSIX modes, links, times, the TZ variable, descriptors, fork and seccomp
-  # in the test itself (so are the platform/*_posix_test.cpp sources)
-  platform/delete_move_test.cpp platform/fileinfo_test.cpp platform/filetime_test.cpp
-  platform/process_test.cpp platform/random_test.cpp
+  platform/sync_posix_test.cpp
   # the host clocks (clock_gettime, localtime_r, tm_gmtoff) as the reference
-  platform/time_test.cpp
+  platform/time_posix_test.cpp
+  # (POSIX modes, links, times, the TZ variable, descriptors, fork and
+  # seccomp in the test itself: the platform/*_posix_test.cpp sources, left
+  # out by the header check below)
   # the drive map's test setter, POSIX file modes and links
   compiler/driver_test.cpp compiler/modular_test.cpp compiler/source_test.cpp
   compiler/writer_test.cpp compiler/zrc_test.cpp compiler/args_test.cpp
@@ -48,7 +47,9 @@ set(posix_host_sources
   files/drive_host.cpp
   runtime/item_store_test.cpp runtime/spread_test.cpp runtime/variables_test.cpp
   # host programs (gzip, python3, openssl, objdump) and POSIX file modes
-  e2e/run_compiler.cpp e2e/hostile_test.cpp crypto/live_test.cpp)
+  e2e/run_compiler.cpp crypto/live_test.cpp
+  # a run killed by a signal, folders past the host's path limit by chdir
+  e2e/hostile_posix_test.cpp)
 
 function(zr_windows_test folder)
   string(REPLACE "/" "_" name "${folder}")
@@ -91,7 +92,8 @@ endfunction()
 # that needs C: to be its scratch folder skips, saying why.
 zr_windows_test(platform zrplatform)
 target_sources(test_platform PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/platform_fixture_host.cpp)
-target_compile_definitions(test_platform PRIVATE ZR_TEST_REAL_DRIVES=1)
+# The counter's frequency is the system's (0: as QueryPerformanceFrequency says).
+target_compile_definitions(test_platform PRIVATE ZR_TEST_REAL_DRIVES=1 ZR_TEST_COUNTER_FREQUENCY=0)
 zr_windows_test(runtime zrruntime zrfiles zrhooks_recording)
 zr_windows_test(files zrfiles zrhooks_recording)
 # The file tests over the real drives: their files in the scratch folder,
@@ -107,6 +109,7 @@ zr_windows_test(e2e zrcompiler)
 if(TARGET test_e2e)
   target_sources(test_e2e PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows/run_compiler.cpp)
   add_dependencies(test_e2e zrcomp_testbuild)
+  target_compile_definitions(test_e2e PRIVATE ZR_TEST_REAL_DRIVES=1)
   set_tests_properties(windows_e2e PROPERTIES RESOURCE_LOCK test_build_c_root)
 endif()
 # The modular build writes into the one build folder C:\Morvenlith\Release,

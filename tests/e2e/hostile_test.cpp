@@ -3,14 +3,6 @@
 // files it should.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -162,53 +154,38 @@ TEST(HostileRun, ErrorBoxBounded) {
               std::string::npos);
 }
 
+// Symbolic and hard links made as ln -s and ln would (relative targets
+// stay relative); the test stops when one cannot be made.
+void Symlink(const std::string &target, const std::string &link) {
+    std::error_code ec;
+    std::filesystem::create_symlink(target, WorkFolder() + "/" + link, ec);
+    ASSERT_FALSE(ec) << link << ": " << ec.message();
+}
+
+void HardLink(const std::string &target, const std::string &link) {
+    std::error_code ec;
+    std::filesystem::create_hard_link(WorkFolder() + "/" + target, WorkFolder() + "/" + link, ec);
+    ASSERT_FALSE(ec) << link << ": " << ec.message();
+}
+
+// std::filesystem of mingw-w64 answers create_symlink with "function not
+// implemented".
+constexpr const char kNoSymlinks[] =
+    "makes symbolic links, which std::filesystem of mingw-w64 does not make on Windows";
+
+struct OutputRow {
+    const char *name;
+    std::function<void()> make;
+    const char *message;
+};
+
 // Outputs that are, by name, link or merge, a file the run reads: refused
 // before anything is written, every file as it was.
-TEST(HostileRun, OutputThatIsASource) {
-    const std::string source = "text a\r\n";
-    struct Row {
-        const char *name;
-        std::function<void()> make;
-        const char *message;
-    } rows[] = {
-        {"MergedLog",
-         [&] {
-             WriteFile("demo.zrs", "scriptmerge \"demo.log\"\r\n" + source);
-             WriteFile("demo.log", source);
-         },
-         "Output Overwrites Source: demo.log"},
-        {"LogLinkToSource",
-         [&] {
-             WriteFile("demo.zrs", source);
-             ASSERT_EQ(symlink("demo.zrs", (WorkFolder() + "/demo.log").c_str()), 0);
-         },
-         "Output Overwrites Source: demo.zrs"},
-        {"ZrcLinkToSource",
-         [&] {
-             WriteFile("demo.zrs", source);
-             ASSERT_EQ(symlink("demo.zrs", (WorkFolder() + "/demo.zrc").c_str()), 0);
-         },
-         "Output Overwrites Source: demo.zrs"},
-        {"LogHardLinkToSource",
-         [&] {
-             WriteFile("demo.zrs", source);
-             ASSERT_EQ(
-                 link((WorkFolder() + "/demo.zrs").c_str(), (WorkFolder() + "/demo.log").c_str()),
-                 0);
-         },
-         "Output Overwrites Source: demo.zrs"},
-        {"ZrcLinkToMergedFile",
-         [&] {
-             WriteFile("demo.zrs", "scriptmerge \"part\"\r\n" + source);
-             WriteFile("part.zrs", source);
-             ASSERT_EQ(symlink("part.zrs", (WorkFolder() + "/demo.zrc").c_str()), 0);
-         },
-         "Output Overwrites Source: part.zrs"},
-    };
-    for (const Row &row : rows) {
+void ExpectOutputsRefused(const std::vector<OutputRow> &rows) {
+    for (const OutputRow &row : rows) {
         SCOPED_TRACE(row.name);
         ResetWorkFolder();
-        row.make();
+        ASSERT_NO_FATAL_FAILURE(row.make());
         std::map<std::string, std::string> before;
         for (const char *name : {"demo.zrs", "demo.log", "demo.zrc", "part.zrs"})
             if (!ReadFile(name, &before[name]))
@@ -225,13 +202,60 @@ TEST(HostileRun, OutputThatIsASource) {
     }
 }
 
+const std::string kSource = "text a\r\n";
+
+TEST(HostileRun, OutputThatIsASource) {
+    ExpectOutputsRefused({
+        {"MergedLog",
+         [] {
+             WriteFile("demo.zrs", "scriptmerge \"demo.log\"\r\n" + kSource);
+             WriteFile("demo.log", kSource);
+         },
+         "Output Overwrites Source: demo.log"},
+        {"LogHardLinkToSource",
+         [] {
+             WriteFile("demo.zrs", kSource);
+             HardLink("demo.zrs", "demo.log");
+         },
+         "Output Overwrites Source: demo.zrs"},
+    });
+}
+
+TEST(HostileRun, OutputThatIsASymbolicLinkToASource) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << kNoSymlinks;
+    ExpectOutputsRefused({
+        {"LogLinkToSource",
+         [] {
+             WriteFile("demo.zrs", kSource);
+             Symlink("demo.zrs", "demo.log");
+         },
+         "Output Overwrites Source: demo.zrs"},
+        {"ZrcLinkToSource",
+         [] {
+             WriteFile("demo.zrs", kSource);
+             Symlink("demo.zrs", "demo.zrc");
+         },
+         "Output Overwrites Source: demo.zrs"},
+        {"ZrcLinkToMergedFile",
+         [] {
+             WriteFile("demo.zrs", "scriptmerge \"part\"\r\n" + kSource);
+             WriteFile("part.zrs", kSource);
+             Symlink("part.zrs", "demo.zrc");
+         },
+         "Output Overwrites Source: part.zrs"},
+    });
+}
+
 // An output that is a link to a file the run does not read is written
 // through: the link stays, the file it names gets the output.
 TEST(HostileRun, OutputLinkWrittenThrough) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << kNoSymlinks;
     ResetWorkFolder();
     WriteFile("demo.zrs", "text a\r\n");
     WriteFile("kept/listing.txt", "old");
-    ASSERT_EQ(symlink("kept/listing.txt", (WorkFolder() + "/demo.log").c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(Symlink("kept/listing.txt", "demo.log"));
     RunResult r = RunCompiler({"demo"});
     ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
     EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::path(WorkFolder()) / "demo.log"));
@@ -241,113 +265,6 @@ TEST(HostileRun, OutputLinkWrittenThrough) {
     // Nothing is left beside either.
     for (const auto &entry : std::filesystem::recursive_directory_iterator(WorkFolder()))
         EXPECT_NE(entry.path().extension(), ".TMP") << entry.path();
-}
-
-// A run killed at any moment leaves each output as it was before or as the
-// run completes it: never a part of one.
-TEST(HostileRun, InterruptedRunsLeaveWholeOutputs) {
-    ResetWorkFolder();
-    std::string statements;
-    for (int i = 0; i < 60000; i++)
-        statements += "text a" + std::to_string(i) + " b\r\n";
-    WriteFile("demo.zrs", statements);
-    auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(RunCompiler({"demo"}).exitCode, 0);
-    long long whole = std::chrono::duration_cast<std::chrono::microseconds>(
-                          std::chrono::steady_clock::now() - start)
-                          .count();
-    std::string newLog, newZrc;
-    ASSERT_TRUE(ReadFile("demo.log", &newLog));
-    ASSERT_TRUE(ReadFile("demo.zrc", &newZrc));
-    WriteFile("demo.zrs", "text old\r\n");
-    ASSERT_EQ(RunCompiler({"demo"}).exitCode, 0);
-    std::string oldLog, oldZrc;
-    ASSERT_TRUE(ReadFile("demo.log", &oldLog));
-    ASSERT_TRUE(ReadFile("demo.zrc", &oldZrc));
-    WriteFile("demo.zrs", statements);
-
-    // Kill points spread over the time a whole run takes here.
-    int interrupted = 0;
-    for (int step = 1; step <= 24; step++) {
-        long long delay = whole * step / 24;
-        pid_t pid = fork();
-        if (pid == 0) {
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            if (chdir(WorkFolder().c_str()) != 0)
-                _exit(120);
-            execl(ZR_TEST_BINARY, ZR_TEST_BINARY, "demo", (char *)nullptr);
-            _exit(121);
-        }
-        usleep((useconds_t)delay);
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        interrupted += WIFSIGNALED(status);
-        std::string log, zrc;
-        ASSERT_TRUE(ReadFile("demo.log", &log)) << delay;
-        ASSERT_TRUE(ReadFile("demo.zrc", &zrc)) << delay;
-        EXPECT_TRUE(log == oldLog || log == newLog) << delay << " us: " << log.size();
-        EXPECT_TRUE(zrc == oldZrc || zrc == newZrc) << delay << " us: " << zrc.size();
-        if (log == newLog && zrc == newZrc) {
-            // Done: start from the old outputs again.
-            WriteFile("demo.log", oldLog);
-            WriteFile("demo.zrc", oldZrc);
-        }
-    }
-    EXPECT_GT(interrupted, 0);
-}
-
-// A working folder deeper than the host's path limit: the compile stops
-// with a message that names the limit, and does not look for another name.
-TEST(HostileRun, WorkingFolderPastThePathLimit) {
-    ResetWorkFolder();
-    const std::string part(90, 'd');
-    std::string out = WorkFolder() + "/out.txt";
-    pid_t pid = fork();
-    if (pid == 0) {
-        int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(file, 1);
-        if (chdir(WorkFolder().c_str()) != 0)
-            _exit(120);
-        // One folder at a time: no call takes the whole path.
-        for (int i = 0; i < 50; i++)
-            if ((mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) || chdir(part.c_str()) != 0)
-                _exit(121);
-        int source = open("deep.zrs", O_WRONLY | O_CREAT, 0644);
-        if (source < 0 || write(source, "text a\r\n", 8) != 8)
-            _exit(122);
-        close(source);
-        alarm(kRunSeconds);
-        execl(ZR_TEST_BINARY, ZR_TEST_BINARY, "deep", (char *)nullptr);
-        _exit(123);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    std::string text;
-    ASSERT_TRUE(ReadFile("out.txt", &text));
-    EXPECT_EQ(Visible(text),
-              Visible("\n\nERROR Path Too Long: deep.zrs (host paths hold at most 4095 bytes)\n"));
-    // The clean-up of the work folder takes whole paths: remove the tree
-    // one folder at a time.
-    pid = fork();
-    if (pid == 0) {
-        if (chdir(WorkFolder().c_str()) != 0)
-            _exit(120);
-        int depth = 0;
-        while (depth < 50 && chdir(part.c_str()) == 0)
-            depth++;
-        unlink("deep.zrs");
-        for (; depth > 0; depth--)
-            if (chdir("..") != 0 || rmdir(part.c_str()) != 0)
-                _exit(121);
-        _exit(0);
-    }
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // A source past the length limit (a sparse file of 1.1 GB) is refused as

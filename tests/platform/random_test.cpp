@@ -1,33 +1,21 @@
-// BCryptGenRandom: the accepted call form, the kernel generator, the
-// /dev/urandom path where getrandom is refused, and the test stand-in.
+// BCryptGenRandom: the accepted call form, the system generator and the
+// test stand-in.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstddef>
 #include <cstring>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
-#include <sys/random.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/testing.h"
 #include "platform/win32.h"
+#include "tests/platform/all_equal.h"
 
 namespace {
 
-bool AllEqual(const std::vector<uint8_t> &bytes, size_t from, size_t count, uint8_t value) {
-    for (size_t i = from; i < from + count; i++) {
-        if (bytes[i] != value)
-            return false;
-    }
-    return true;
-}
-
 TEST(BCryptGenRandom, RefusesEverythingButTheSystemPreferredGenerator) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << "the layer's narrower call form: the system answers STATUS_INVALID_HANDLE "
+                        "for a missing or foreign algorithm handle and takes flag 0x1, which it "
+                        "ignores";
     uint8_t dummy = 0;
     struct {
         BCRYPT_ALG_HANDLE algorithm;
@@ -53,6 +41,8 @@ TEST(BCryptGenRandom, RefusesEverythingButTheSystemPreferredGenerator) {
 }
 
 TEST(BCryptGenRandom, ZeroBytesNeedNoBuffer) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << "Wine answers STATUS_INVALID_PARAMETER for a null buffer of zero bytes";
     EXPECT_EQ(STATUS_SUCCESS,
               BCryptGenRandom(nullptr, nullptr, 0, BCRYPT_USE_SYSTEM_PREFERRED_RNG));
 }
@@ -79,6 +69,9 @@ TEST(BCryptGenRandom, FillsARequestLargerThanOneKernelCall) {
 }
 
 TEST(BCryptGenRandom, TheStandInRepeatsItsPatternOrFails) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << "a refused call form reaches the system, which answers "
+                        "STATUS_INVALID_HANDLE for flags 0";
     const uint8_t pattern[3] = {1, 2, 3};
     PlatformFakeRandom fake = {pattern, sizeof pattern, false, 0};
     PlatformSetFakeRandom(&fake);
@@ -115,63 +108,6 @@ TEST(BCryptGenRandom, TheStandInRepeatsItsPatternOrFails) {
     EXPECT_EQ(7u, fake.requested); // the record no longer counts
     std::vector<uint8_t> copy(real, real + sizeof real);
     EXPECT_FALSE(AllEqual(copy, 0, copy.size(), 0));
-}
-
-// Makes getrandom fail with error in this process from now on.
-bool RefuseGetrandom(int error) {
-    struct sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getrandom, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K,
-                 SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]),
-                                 filter};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
-enum ChildResult { kGotBytes = 10, kGotFailure, kWrongAnswer, kNoFilter };
-
-// Runs the generator in a child whose getrandom fails with error.
-int GenerateWithGetrandomRefused(int error) {
-    pid_t child = fork();
-    if (child == 0) {
-        if (!RefuseGetrandom(error))
-            _exit(kNoFilter);
-        uint8_t probe;
-        if (getrandom(&probe, 1, 0) != -1 || errno != error)
-            _exit(kNoFilter);
-        std::vector<uint8_t> bytes(4096, 0);
-        NTSTATUS status =
-            BCryptGenRandom(nullptr, bytes.data(), 4096, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-        if (status == STATUS_SUCCESS && !AllEqual(bytes, 0, bytes.size(), 0))
-            _exit(kGotBytes);
-        _exit(status == STATUS_UNSUCCESSFUL ? kGotFailure : kWrongAnswer);
-    }
-    int wstatus = 0;
-    if (child < 0 || waitpid(child, &wstatus, 0) != child || !WIFEXITED(wstatus))
-        return -1;
-    return WEXITSTATUS(wstatus);
-}
-
-TEST(BCryptGenRandom, ReadsTheDeviceWhenGetrandomIsMissingOrForbidden) {
-    struct {
-        int error;
-        int expected;
-    } const rows[] = {
-        {ENOSYS, kGotBytes},
-        {EPERM, kGotBytes},
-        {EIO, kGotFailure},
-        {EFAULT, kGotFailure},
-    };
-    for (const auto &row : rows) {
-        int result = GenerateWithGetrandomRefused(row.error);
-        if (result == kNoFilter)
-            GTEST_SKIP() << "this machine does not allow a seccomp filter";
-        EXPECT_EQ(row.expected, result) << "errno " << row.error;
-    }
 }
 
 } // namespace
