@@ -39,13 +39,10 @@ set(posix_host_sources
   # seccomp in the test itself: the platform/*_posix_test.cpp sources, left
   # out by the header check below)
   # the drive map's test setter, POSIX file modes and links
-  compiler/driver_test.cpp compiler/modular_test.cpp compiler/source_test.cpp
-  compiler/writer_test.cpp compiler/zrc_test.cpp compiler/args_test.cpp
-  compiler/diagnostics_test.cpp compiler/keyword_test.cpp
+  # the file tests' version query of C:'s own folder
   files/version_test.cpp
   # the file tests' drive map (C: as their scratch folder)
   files/drive_host.cpp
-  runtime/item_store_test.cpp runtime/spread_test.cpp runtime/variables_test.cpp
   # host programs (gzip, python3, openssl, objdump) and POSIX file modes
   e2e/run_compiler.cpp crypto/live_test.cpp
   # a run killed by a signal, folders past the host's path limit by chdir
@@ -55,6 +52,9 @@ function(zr_windows_test folder)
   string(REPLACE "/" "_" name "${folder}")
   file(GLOB sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${folder}/*.cpp)
   list(REMOVE_ITEM sources runtime/recording_hooks.cpp ${posix_host_sources})
+  # The tests that stand on the POSIX host itself (fnmatch, setenv with
+  # printenv, mmap, alarm, the drive map) are kept apart in *_posix_test.cpp.
+  list(FILTER sources EXCLUDE REGEX "_posix_test\\.cpp$")
   foreach(source IN LISTS sources)
     # Any other source that includes a POSIX header stays out as well.
     # So does one on the drive map's test setter (C: mapped to a scratch
@@ -94,13 +94,18 @@ zr_windows_test(platform zrplatform)
 target_sources(test_platform PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/platform_fixture_host.cpp)
 # The counter's frequency is the system's (0: as QueryPerformanceFrequency says).
 target_compile_definitions(test_platform PRIVATE ZR_TEST_REAL_DRIVES=1 ZR_TEST_COUNTER_FREQUENCY=0)
+# So it is for the runtime and compiler tests: one that needs C: mapped to a
+# folder of its own skips (the modular build's folder) or stands in a
+# *_posix_test.cpp source.
 zr_windows_test(runtime zrruntime zrfiles zrhooks_recording)
+target_compile_definitions(test_runtime PRIVATE ZR_TEST_REAL_DRIVES=1)
 zr_windows_test(files zrfiles zrhooks_recording)
 # The file tests over the real drives: their files in the scratch folder,
 # named by its own path (files/windows/drive_host.cpp); no python3.
 target_sources(test_files PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/files/windows/drive_host.cpp)
 target_compile_definitions(test_files PRIVATE ZR_TEST_REAL_DRIVES=1 ZR_TEST_PYTHON3="")
 zr_windows_test(compiler zrcompiler)
+target_compile_definitions(test_compiler PRIVATE ZR_TEST_REAL_DRIVES=1)
 zr_windows_test(crypto zrcrypto zrfiles zrhooks_recording)
 target_sources(test_crypto PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/files/windows/drive_host.cpp)
 target_compile_definitions(test_crypto PRIVATE ZR_TEST_REAL_DRIVES=1)

@@ -1,7 +1,6 @@
 // The fatal report's pure pieces (detail copy, console text, error box) and
 // the report itself, captured and real.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "compiler/diagnostics.h"
 #include "compiler/testing.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -76,7 +76,10 @@ std::string LiteralPattern(const std::string &text) {
 }
 
 // Captured or real, the report shows the same console text.
+// The state the report reads is a new run's, here as in a death test's
+// child that starts afresh (Windows).
 TEST(FatalConsole, CaptureMatchesTheRealReport) {
+    ResetCompilerRun();
     std::string captured;
     SetFatalCapture(true);
     try {
@@ -91,7 +94,7 @@ TEST(FatalConsole, CaptureMatchesTheRealReport) {
     ASSERT_FALSE(captured.empty());
     EXPECT_EXIT(
         {
-            dup2(2, 1);
+            StdoutToStderr();
             ReportFatal("Misplaced brace", "}\nsecond\nthird");
         },
         ::testing::ExitedWithCode(1), LiteralPattern(captured));

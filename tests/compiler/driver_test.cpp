@@ -1,7 +1,6 @@
 // The driver's pure pieces: comment column and the path of the _line
 // records; one item store per file.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -15,7 +14,6 @@
 #include "compiler/testing.h"
 #include "platform/testing.h"
 #include "runtime/zrruntime.h"
-#include "tests/support/scratch.h"
 
 namespace {
 
@@ -61,30 +59,14 @@ TEST(LineRecordPathTest, Table) {
         EXPECT_EQ(LineRecordPath(row.name, row.cwd), row.path) << row.name;
 }
 
-// An existing source keeps ".zrs". C: is a fresh scratch folder, so the
-// current directory C:\linepath holds no dot wherever the tests run (a dot
-// in a folder name would stop ".zrs" being added).
-TEST(LineRecordPathTest, ExistingZrsKept) {
-    std::string root = FreshTestFolder(ZR_TEST_SCRATCH);
-    ASSERT_FALSE(root.empty());
-    std::filesystem::create_directories(root + "/linepath");
-    std::ofstream(root + "/linepath/demo.zrs") << "(1)\r\n";
-    PlatformSetDriveRoot('C', root.c_str());
-    const std::string windows = "C:\\linepath";
-    EXPECT_EQ(LineRecordPath("demo.zrs", windows.c_str()), windows + "\\demo.zrs");
-    EXPECT_EQ(LineRecordPath("demo.zrc", windows.c_str()), windows + "\\demo.zrs");
-    EXPECT_EQ(LineRecordPath("DEMO.ZRS", windows.c_str()), windows + "\\DEMO.ZRS");
-    PlatformResetDriveMap();
-    RemoveTree(root);
-}
-
-// A scratch source in program form (the tests map C: to the host root).
+// A scratch source in program form (C: is the host root where the layer
+// maps drives; over the real drives the host path is the program's).
 static std::string ScratchSource(const char *folder) {
     namespace fs = std::filesystem;
     fs::path dir = fs::path(ZR_TEST_SCRATCH) / folder;
     fs::create_directories(dir);
     std::ofstream(dir / "demo.zrs") << "(1 2 add)\r\n";
-    std::string windows = "C:" + (dir / "demo").string();
+    std::string windows = (ZR_TEST_REAL_DRIVES ? "" : "C:") + (dir / "demo").string();
     for (char &c : windows)
         if (c == '/')
             c = '\\';

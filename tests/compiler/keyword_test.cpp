@@ -1,7 +1,6 @@
 // Keyword lookup with its rewrites, and the "ele_" and "var_" member
 // commands.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "compiler/statement.h"
 #include "compiler/testing.h"
 #include "runtime/zrruntime.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ TEST_F(KeywordTest, EndloopWithoutLoopIsFatal) {
     for (const char *text : {"next", "endloop"}) {
         EXPECT_EXIT(
             {
-                dup2(2, 1);
+                StdoutToStderr();
                 std::string word = text;
                 LookupKeyword(word, 1);
             },
@@ -126,7 +126,7 @@ TEST_F(KeywordTest, VarCommandResolvesLoop) {
 TEST_F(KeywordTest, VarCommandLoopWithoutLoopIsFatal) {
     EXPECT_EXIT(
         {
-            dup2(2, 1);
+            StdoutToStderr();
             std::string name = "loop";
             LookupVarCommand(name);
         },

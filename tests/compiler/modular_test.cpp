@@ -1,17 +1,14 @@
 // The modular player build in-process: its tables, the marking of used
 // commands, the scan of the build folder, OPTION, the module rules and the
 // texts written. Each test maps C: to a folder of its own.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "compiler/modular.h"
 #include "compiler_fixture.h"
-#include "platform/testing.h"
 #include "tests/support/player_folder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch.h"
@@ -223,16 +220,19 @@ class ModularTest : public CompilerTest {
   protected:
     void SetUp() override {
         CompilerTest::SetUp();
+        if (ZR_TEST_REAL_DRIVES)
+            GTEST_SKIP() << "lays out C:\\Morvenlith\\Release in a C: of its own, and the real "
+                            "C: is the machine's";
         base_ = FreshTestFolder(ZR_TEST_SCRATCH);
         ASSERT_FALSE(base_.empty());
         croot_ = base_ + "/c";
-        ASSERT_EQ(0, mkdir(croot_.c_str(), 0777));
+        ASSERT_TRUE(std::filesystem::create_directory(croot_));
         release_ = croot_ + "/Morvenlith/Release";
-        PlatformSetDriveRoot('C', croot_.c_str());
+        MapTestDriveC(croot_);
     }
 
     void TearDown() override {
-        PlatformResetDriveMap();
+        UnmapTestDriveC();
         if (!base_.empty())
             RemoveTree(base_);
         CompilerTest::TearDown();
@@ -242,12 +242,12 @@ class ModularTest : public CompilerTest {
     // is a folder).
     void LayOut(const std::vector<std::string> &names) {
         RemoveTree(croot_ + "/Morvenlith");
-        ASSERT_EQ(0, mkdir((croot_ + "/Morvenlith").c_str(), 0777));
-        ASSERT_EQ(0, mkdir(release_.c_str(), 0777));
+        ASSERT_TRUE(std::filesystem::create_directory(croot_ + "/Morvenlith"));
+        ASSERT_TRUE(std::filesystem::create_directory(release_));
         for (const std::string &name : names) {
             std::string path = release_ + "/" + name;
             if (name.back() == '/') {
-                ASSERT_EQ(0, mkdir(path.c_str(), 0777)) << name;
+                ASSERT_TRUE(std::filesystem::create_directory(path)) << name;
             } else {
                 std::ofstream out(path, std::ios::binary);
                 ASSERT_TRUE(out.good()) << name;

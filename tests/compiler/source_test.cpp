@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -225,7 +223,11 @@ class SourceLoad : public ::testing::Test {
     void SetUp() override {
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder_ = fs::path(ZR_TEST_SCRATCH) / "source" / info->name();
-        fs::remove_all(folder_);
+        // A death test's child on Windows runs SetUp again while its parent
+        // works in the folder, which Windows cannot remove then: what is left
+        // is written again below.
+        std::error_code inUse;
+        fs::remove_all(folder_, inUse);
         fs::create_directories(folder_ / "sub");
         saved_ = fs::current_path();
         fs::current_path(folder_);
@@ -255,7 +257,7 @@ class SourceLoad : public ::testing::Test {
 
     // For death tests: the fatal report's console text goes to stderr too.
     static void LoadToDeath(const std::string &name) {
-        dup2(STDERR_FILENO, STDOUT_FILENO);
+        StdoutToStderr();
         Load(name);
     }
 

@@ -1,6 +1,5 @@
 // The listing writer and the command table.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <set>
@@ -13,6 +12,7 @@
 #include "runtime/zrcommandnames.h"
 #include "runtime/zrruntime.h"
 #include "tests/compiler/compiler_fixture.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ TEST(WriterLimit, ExactFitAndOverflow) {
 TEST(WriterLimit, OverflowMessageNamesTarget) {
     EXPECT_EXIT(
         {
-            dup2(2, 1);
+            StdoutToStderr();
             Output out(4);
             PutStr(&out.cursor, "abcd");
         },

@@ -1,11 +1,10 @@
 // The compiled-script image: word encoding and merging, item renumbering,
 // byte layout, and the writer's refusals.
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -98,24 +97,27 @@ bool Gunzip(const std::string &gz, std::string *out) {
 }
 
 bool HostExists(const std::string &path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
+    std::error_code error;
+    return std::filesystem::exists(path, error);
 }
 
 class ZrcTest : public CompilerTest {
   protected:
     void SetUp() override {
         CompilerTest::SetUp();
-        mkdir(ZR_TEST_SCRATCH, 0755);
+        std::error_code error;
+        std::filesystem::create_directory(ZR_TEST_SCRATCH, error);
         // ctest runs the tests side by side: one file per test.
         host_ = std::string(ZR_TEST_SCRATCH) + "/" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".zrc";
-        unlink(host_.c_str());
+        std::remove(host_.c_str());
     }
 
-    // The program's name of the scratch file: drive C: is the host root.
+    // The program's name of the scratch file: drive C: is the host root
+    // where the layer maps drives; over the real drives the host path is
+    // the program's.
     std::string WinPath() const {
-        std::string path = "C:" + host_;
+        std::string path = ZR_TEST_REAL_DRIVES ? host_ : "C:" + host_;
         for (char &c : path)
             if (c == '/')
                 c = '\\';
@@ -240,7 +242,7 @@ TEST_F(ZrcTest, WordBufferHoldsAMillionWords) {
     EXPECT_EXIT(
         {
             SetFatalCapture(false);
-            dup2(2, 1);
+            StdoutToStderr();
             std::vector<char> text(listing.begin(), listing.end());
             text.push_back(0);
             WriteZrc(text.data(), path.c_str());
@@ -269,6 +271,9 @@ TEST_F(ZrcTest, TextsLongerThanSixteenBitsAreRefused) {
 // it, for an image that fits the stream's buffer (caught at the seek or the
 // close) and for one that does not (caught at a write).
 TEST_F(ZrcTest, FullDeviceIsFailureWriting) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << "Z:\\dev\\full is the host's full device under Wine alone, and Wine's "
+                        "fclose returns 0 when the flush it makes fails to write there";
     std::string large;
     for (int i = 0; i < 20000; i++)
         large += "(1 2 add) ";
@@ -315,10 +320,16 @@ TEST_F(ZrcTest, TextThatCannotBeInternedIsOutOfMemory) {
 // name of the file itself, which the layer refuses (':' belongs in no file
 // name), so the step fails and nothing else is written.
 TEST_F(ZrcTest, GzipFileRewritesTheNamedFileOnly) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << "Windows names a file's stream with ':' (disk:a.zrc is the stream a.zrc "
+                        "of the file disk) and Wine makes files of these names, where the "
+                        "layer's own hosts refuse them";
     std::string folder = std::string(ZR_TEST_SCRATCH) + "/gzipnames";
-    mkdir(folder.c_str(), 0755);
-    char *saved = getcwd(nullptr, 0);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
+    std::error_code error;
+    std::filesystem::create_directory(folder, error);
+    std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(folder, error);
+    ASSERT_FALSE(error) << error.message();
     struct Row {
         const char *name;     // relative to the current directory
         const char *stripped; // what the write open alone would have made
@@ -328,7 +339,7 @@ TEST_F(ZrcTest, GzipFileRewritesTheNamedFileOnly) {
         {"INS:0x10:c.zrc", "c.zrc", false}, {"ins:0:d.zrc", "d.zrc", false},
         {"plain.zrc", nullptr, true},       {"sub\\nested.zrc", nullptr, true},
     };
-    mkdir("sub", 0755);
+    std::filesystem::create_directory("sub", error);
     const std::string image = "ZRSCRIPT image bytes";
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -343,20 +354,23 @@ TEST_F(ZrcTest, GzipFileRewritesTheNamedFileOnly) {
         EXPECT_EQ(GzipFile(row.name, image.data(), image.size()), row.written);
         if (row.stripped) {
             EXPECT_EQ(ReadBytes(row.stripped), "old");
-            unlink(row.stripped);
+            std::remove(row.stripped);
         }
         if (row.written) {
             std::string unzipped;
             EXPECT_TRUE(Gunzip(ReadBytes(host), &unzipped));
             EXPECT_EQ(unzipped, image);
-            EXPECT_EQ(RunProgram({"gzip", "-t", host}).exitCode, 0);
-            unlink(host.c_str());
+            // The host's gzip, where the test can run it.
+            if (*ZR_TEST_GZIP) {
+                EXPECT_EQ(RunProgram({ZR_TEST_GZIP, "-t", host}).exitCode, 0);
+            }
+            std::remove(host.c_str());
         } else {
             EXPECT_FALSE(HostExists(host));
         }
     }
-    EXPECT_EQ(chdir(saved), 0);
-    free(saved);
+    std::filesystem::current_path(saved, error);
+    EXPECT_FALSE(error) << error.message();
 }
 
 // A gzip step that cannot write says so.

@@ -2,9 +2,8 @@
 // trimming, resizing, growth, and the numbering every store starts with.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "runtime/zrcommandnames.h"
 #include "runtime/zrstore_internal.h"
 #include "store_fixture.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -699,11 +699,18 @@ TEST_F(ItemStoreTest, BuffersFreeTheirDataItemOutright) {
 }
 
 // A QM item holds a text in word 0 and an OS handle in word 1: its release
-// closes the handle once and gives the text back.
+// closes the handle once and gives the text back. The file is the scratch
+// folder's qm.bin: C:\qm.bin where the layer maps drives, its host path over
+// the real drives.
 TEST_F(ItemStoreTest, QmReleaseClosesWordOneAndReleasesWordZero) {
-    mkdir(ZR_TEST_SCRATCH, 0777);
-    PlatformSetDriveRoot('C', ZR_TEST_SCRATCH);
-    HANDLE h = CreateFileA("C:\\qm.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    std::error_code error;
+    std::filesystem::create_directory(ZR_TEST_SCRATCH, error);
+    std::string path = std::string(ZR_TEST_SCRATCH) + "\\qm.bin";
+    if (!ZR_TEST_REAL_DRIVES) {
+        MapTestDriveC(ZR_TEST_SCRATCH);
+        path = "C:\\qm.bin";
+    }
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     zrvalue text = AddText("qm text");
@@ -721,7 +728,8 @@ TEST_F(ItemStoreTest, QmReleaseClosesWordOneAndReleasesWordZero) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
     ZR_ItemRelease(text);
     EXPECT_FALSE(ZR_IsItemValue(text));
-    PlatformResetDriveMap();
+    if (!ZR_TEST_REAL_DRIVES)
+        UnmapTestDriveC();
 }
 
 // What the release of FILE and QM items hands to the close calls

@@ -5,49 +5,12 @@
 
 #include <cstdlib>
 #include <functional>
-#include <unistd.h>
 #include <vector>
 
-#include "instance_fixture.h"
+#include "spread_fixture.h"
+#include "tests/support/run_program.h"
 
 namespace {
-
-class Spread : public InstanceFixture {
-  protected:
-    void SetUp() override {
-        InstanceFixture::SetUp();
-        fake = {};
-        fake.frequency = 1000000000;
-        fake.counter = 5000000000;
-        fake.local.wYear = 2024;
-        fake.local.wMonth = 3;
-        fake.local.wDay = 15;
-        fake.utc = fake.local;
-        PlatformSetFakeClock(&fake);
-        ZR_ClockNow();
-        ZR_ClockInit();
-    }
-    void TearDown() override {
-        PlatformSetFakeClock(nullptr);
-        InstanceFixture::TearDown();
-    }
-
-    // An ARRAY of the given values under keys 0, 1, ... (references added).
-    static zrvalue ArrayOf(std::initializer_list<zrvalue> values) {
-        zrvalue array = ZR_ArrayNew();
-        for (zrvalue v : values)
-            ZR_ArrayAppend(&array, v, ZR_NULL_HANDLE);
-        return array;
-    }
-
-    zrvalue NewTimer() {
-        zrvalue handle = ZR_ItemAddUniq(nullptr, sizeof(zrtimer), ZR_TYPE_TIMER, 0);
-        ZR_TimerInit(reinterpret_cast<zrtimer *>(ZR_ItemData(handle)), 0);
-        return handle;
-    }
-
-    PlatformFakeClock fake;
-};
 
 TEST_F(Spread, NestedArraysFlattenDepthFirst) {
     zrvalue inner = ArrayOf({Str("y"), Str("z")});
@@ -190,26 +153,6 @@ TEST_F(Spread, SelfContainingArrayEndsWithTheArrayItself) {
     ZR_ItemRelease(x);
 }
 
-// Forty levels of ARRAYs that each hold the level below twice, over an
-// empty ARRAY: 2^40 paths that push nothing, one visit per level. The alarm
-// ends a run that walks the paths.
-TEST_F(Spread, SharedSubArraysThatPushNothingAreVisitedOncePerLevel) {
-    zrvalue level = ZR_ArrayNew();
-    for (int i = 0; i < 40; i++) {
-        zrvalue up = ArrayOf({level, level});
-        ZR_ItemRelease(level);
-        level = up;
-    }
-    zrvalue top = ArrayOf({ZR_MakeInt(5), level, ZR_MakeInt(6)});
-    ZR_ItemRelease(level);
-    alarm(20);
-    EXPECT_EQ(ZR_StackPushSpread(&inst, top, 0, 0, 0, 0, 1, 0), 2);
-    alarm(0);
-    EXPECT_EQ(Show(), "5 6");
-    ClearStack();
-    ZR_ItemRelease(top);
-}
-
 // A sub-ARRAY that pushed nothing near the top still meets the depth bound
 // when it is reached again further down: s, ten ARRAYs each holding the
 // next, is spread at level 1 first, then at level 60 inside a chain, where
@@ -236,7 +179,7 @@ TEST_F(Spread, AnArrayEmptyNearTheTopStillMeetsTheDepthBoundBelow) {
 }
 
 TEST_F(Spread, EnvironmentResultsAreReleased) {
-    setenv("ZR_T_SPREAD", "from-env", 1);
+    SetHostVariable("ZR_T_SPREAD", "from-env");
     uint32_t live = ZR_Items.liveCount;
     for (int i = 0; i < 100; i++) {
         Load("ZR_T_SPREAD |");
@@ -246,7 +189,7 @@ TEST_F(Spread, EnvironmentResultsAreReleased) {
     }
     ZR_ItemRelease(Str("ZR_T_SPREAD"));
     EXPECT_EQ(ZR_Items.liveCount, live);
-    unsetenv("ZR_T_SPREAD");
+    RemoveHostVariable("ZR_T_SPREAD");
 }
 
 TEST_F(Spread, SingleArgumentBodyWithMoreArguments) {

@@ -6,15 +6,13 @@
 
 #include <cstdlib>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "instance_fixture.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
-class Variables : public InstanceFixture {};
+using Variables = InstanceFixture;
 
 TEST_F(Variables, ChainOfThirtyOneReferencesResolvesAndThirtyTwoDoNot) {
     struct Row {
@@ -189,13 +187,13 @@ TEST_F(Variables, AttributeStepsReadAndCreateAttributes) {
 }
 
 TEST_F(Variables, NumericTextIsNotLookedUpInTheEnvironment) {
-    setenv("123", "from-env", 1);
+    SetHostVariable("123", "from-env");
     zrvalue name = Str("123");
     RecordingHooksReset();
     EXPECT_EQ(ZR_VarEvaluate(&inst, name, 1), ZR_NULL_HANDLE);
     EXPECT_EQ(RecordedCount("StubNativeGetter"), 0u);
     EXPECT_TRUE(RecordedErrorCodes().empty());
-    unsetenv("123");
+    RemoveHostVariable("123");
     ZR_ItemRelease(name);
 }
 
@@ -257,12 +255,12 @@ TEST_F(Variables, NativeGetters) {
 
 TEST_F(Variables, EnvironmentRules) {
     std::string n255(255, 'E'), n256(256, 'E');
-    setenv(n255.c_str(), "long-name", 1);
-    setenv(n256.c_str(), "too-long", 1);
-    setenv("ZR_T_EMPTY", "", 1);
-    setenv("ZR_T", "case", 1);
-    setenv("ZR_T_BIG1", std::string(32765, 'x').c_str(), 1);
-    setenv("ZR_T_BIG2", std::string(32766, 'x').c_str(), 1);
+    SetHostVariable(n255.c_str(), "long-name");
+    SetHostVariable(n256.c_str(), "too-long");
+    SetHostVariable("ZR_T_EMPTY", "");
+    SetHostVariable("ZR_T", "case");
+    SetHostVariable("ZR_T_BIG1", std::string(32765, 'x').c_str());
+    SetHostVariable("ZR_T_BIG2", std::string(32766, 'x').c_str());
     struct Row {
         std::string name;
         const char *value; // NULL: the null handle and -6
@@ -292,52 +290,7 @@ TEST_F(Variables, EnvironmentRules) {
     }
     for (const char *name :
          {n255.c_str(), n256.c_str(), "ZR_T_EMPTY", "ZR_T", "ZR_T_BIG1", "ZR_T_BIG2"})
-        unsetenv(name);
-}
-
-TEST_F(Variables, EnvironmentAgreesWithPrintenv) {
-    setenv("ZR_T_PRINTENV", "value with spaces", 1);
-    ProgramRun printenv = RunProgram({"printenv", "ZR_T_PRINTENV"});
-    ASSERT_EQ(printenv.exitCode, 0);
-    std::string expected = printenv.out;
-    expected.erase(expected.find_last_not_of('\n') + 1);
-    zrvalue got = ZR_EnvVarGet(&inst, "zr_t_printenv", 0);
-    EXPECT_EQ(Text(got), expected);
-    ZR_ItemRelease(got);
-    unsetenv("ZR_T_PRINTENV");
-}
-
-TEST_F(Variables, PointerText) {
-    long page = sysconf(_SC_PAGESIZE);
-    char *area = static_cast<char *>(mmap(nullptr, size_t(page) * 2, PROT_READ | PROT_WRITE,
-                                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(area, MAP_FAILED);
-    ASSERT_EQ(mprotect(area + page, size_t(page), PROT_NONE), 0);
-    strcpy(area, "hello");
-    char *tail = area + page - 8;
-    memset(tail, 'z', 8); // runs into the unreadable page without a zero byte
-
-    zrvalue good = ZR_ItemAddUniq("p1", 2, ZR_TYPE_POINTER, 0);
-    zrvalue zero = ZR_ItemAddUniq("p2", 2, ZR_TYPE_POINTER, 0);
-    zrvalue bad = ZR_ItemAddUniq("p3", 2, ZR_TYPE_MEMBUF, 0);
-    RecordingHooksSetMemoryAddress(good, uint64_t(uintptr_t(area)));
-    RecordingHooksSetMemoryAddress(bad, uint64_t(uintptr_t(tail)));
-    RecordingHooksReset();
-    zrvalue text = ZR_VarEvaluate(&inst, good, 1);
-    EXPECT_EQ(Text(text), "hello");
-    EXPECT_EQ(Refs(text), 1);
-    ZR_ItemRelease(text);
-    EXPECT_EQ(ZR_VarEvaluate(&inst, zero, 1), ZR_NULL_HANDLE);
-    EXPECT_EQ(ZR_VarEvaluate(&inst, bad, 1), ZR_NULL_HANDLE);
-    EXPECT_EQ(ZR_VarEvaluate(&inst, bad, 0), ZR_NULL_HANDLE);
-    EXPECT_EQ(RecordedErrorCodes(), (std::vector<int32_t>{-18, -18}));
-    EXPECT_TRUE(ZR_GetItemType(bad) == ZR_TYPE_MEMBUF); // the caller's value untouched
-    EXPECT_TRUE(IsBadStringPtrA(tail, 4096));
-    EXPECT_FALSE(IsBadStringPtrA(tail, 8)); // the readable part alone
-    EXPECT_TRUE(IsBadStringPtrA(nullptr, 1));
-    munmap(area, size_t(page) * 2);
-    for (zrvalue v : {good, zero, bad})
-        ZR_ItemRelease(v);
+        RemoveHostVariable(name);
 }
 
 struct ExpandRow {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 extern char **environ;
 
@@ -90,4 +91,16 @@ std::string Capture(const std::vector<std::string> &arguments) {
     ProgramRun run = RunProgram(arguments, options);
     EXPECT_EQ(0, run.exitCode) << arguments[0];
     return run.out;
+}
+
+void SetHostVariable(const char *name, const char *value) {
+    setenv(name, value, 1);
+}
+
+void RemoveHostVariable(const char *name) {
+    unsetenv(name);
+}
+
+void StdoutToStderr() {
+    dup2(STDERR_FILENO, STDOUT_FILENO);
 }

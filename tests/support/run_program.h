@@ -35,4 +35,14 @@ ProgramRun RunProgram(const std::vector<std::string> &arguments,
 // test failure. Standard error stays the test's own.
 std::string Capture(const std::vector<std::string> &arguments);
 
+// Sets (replacing any) or removes a variable of the test's own environment,
+// which the programs it starts inherit.
+void SetHostVariable(const char *name, const char *value);
+void RemoveHostVariable(const char *name);
+
+// Points the test's own standard output at its standard error (descriptor 1
+// made a copy of 2), so a death test, which reads standard error, sees what
+// the code under test prints.
+void StdoutToStderr();
+
 #endif

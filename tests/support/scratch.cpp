@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -48,4 +50,12 @@ bool MakeHostWritable(const std::string &path) {
     std::filesystem::permissions(path, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ec);
     return !ec;
+}
+
+void MapTestDriveC(const std::string &root) {
+    PlatformSetDriveRoot('C', root.c_str());
+}
+
+void UnmapTestDriveC() {
+    PlatformResetDriveMap();
 }

@@ -17,4 +17,11 @@ void RemoveTree(const std::string &path);
 bool MakeHostReadOnly(const std::string &path);
 bool MakeHostWritable(const std::string &path);
 
+// Makes a host folder drive C: where the layer maps drives, until
+// UnmapTestDriveC. Over the real drives (the Windows build) C: is the
+// machine's own: there is no map, and a call is a test failure (such tests
+// skip first).
+void MapTestDriveC(const std::string &root);
+void UnmapTestDriveC();
+
 #endif

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <io.h>
 
 namespace {
 
@@ -131,4 +132,20 @@ HANDLE OpenInheritable(const char *name, DWORD access, DWORD disposition) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     return CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The process's environment block, which GetEnvironmentVariableA reads and
+// CreateProcessA hands on.
+void SetHostVariable(const char *name, const char *value) {
+    SetEnvironmentVariableA(name, value);
+}
+
+void RemoveHostVariable(const char *name) {
+    SetEnvironmentVariableA(name, nullptr);
+}
+
+// The runtime's _dup2 on descriptor 1 also makes the copy the process's
+// standard output handle.
+void StdoutToStderr() {
+    _dup2(2, 1);
 }

@@ -45,3 +45,9 @@ bool MakeHostWritable(const std::string &path) {
     return attributes != INVALID_FILE_ATTRIBUTES &&
            SetFileAttributesA(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
 }
+
+void MapTestDriveC(const std::string &root) {
+    ADD_FAILURE() << "no drive map over the real drives: C: stays the machine's, not " << root;
+}
+
+void UnmapTestDriveC() {}
