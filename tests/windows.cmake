@@ -38,7 +38,6 @@ set(posix_host_sources
   # (POSIX modes, links, times, the TZ variable, descriptors, fork and
   # seccomp in the test itself: the platform/*_posix_test.cpp sources, left
   # out by the header check below)
-  # the drive map's test setter, POSIX file modes and links
   # the file tests' version query of C:'s own folder
   files/version_test.cpp
   # the file tests' drive map (C: as their scratch folder)

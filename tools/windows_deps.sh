@@ -82,14 +82,20 @@ for triplet in "$@"; do
   toolchain="$root/cmake/mingw-$triplet.cmake"
   work="$deps/work-$triplet"
   mkdir -p "$prefix/include" "$prefix/lib" "$work"
-  if [ ! -f "$prefix/lib/libpcre2-8.a" ]; then
+  # With its JIT, as Debian builds it: the compiler counts on matched code
+  # to find the next match in time linear in the distance to it. The stamp
+  # names the build's settings, so a folder built with others is redone.
+  pcre2_settings="pcre2 static jit"
+  if [ "$(cat "$prefix/pcre2.stamp" 2>/dev/null)" != "$pcre2_settings" ]; then
+    rm -rf "$work/pcre2"
     echo "Building PCRE2 for $triplet"
     cmake -S "$pcre2" -B "$work/pcre2" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DPCRE2_BUILD_PCRE2_8=ON \
       -DPCRE2_BUILD_PCRE2_16=OFF -DPCRE2_BUILD_PCRE2_32=OFF -DPCRE2_BUILD_PCRE2GREP=OFF \
-      -DPCRE2_BUILD_TESTS=OFF -DPCRE2_SUPPORT_JIT=OFF >/dev/null
+      -DPCRE2_BUILD_TESTS=OFF -DPCRE2_SUPPORT_JIT=ON >/dev/null
     cmake --build "$work/pcre2" -j "$(nproc)" >/dev/null
     cmake --install "$work/pcre2" >/dev/null
+    echo "$pcre2_settings" >"$prefix/pcre2.stamp"
   fi
   if [ ! -f "$prefix/lib/libdeflate.a" ]; then
     echo "Building libdeflate for $triplet"
