@@ -3,12 +3,15 @@
 # part of it is installed only by `make windows` and `make windows-test`.
 PACKAGES := make cmake g++ clang pkg-config zlib1g-dev libpcre2-dev libgtest-dev \
             libbenchmark-dev python3 valgrind openssl xxd binutils lua5.4 libdeflate-dev time \
-            clang-format
+            clang-format ninja-build
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev \
             wine wine64 dpkg-dev
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# $(call generator,folder): Ninja for a new build folder; one configured
+# before keeps the generator it has (CMake refuses to switch).
+generator = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
 
 .PHONY: setup configure build demo test bench bench-smoke format-check layer-check asan fuzz clean \
         windows-setup windows windows-i686 windows-test
@@ -32,7 +35,7 @@ setup:
 	$(call install-missing,libclang-rt-$$(clang -dumpversion | cut -d. -f1)-dev)
 
 configure: setup
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -73,19 +76,14 @@ asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DZR_SANITIZE=ON -DZR_BENCH=OFF $(CMAKE_FLAGS)"
 
 # The libFuzzer targets of fuzz/, built with clang, each run for
-# FUZZ_SECONDS from its seed corpus; a crash fails.
+# FUZZ_SECONDS from its seed corpus; a crash fails. A target runs on one
+# core, so JOBS of them run side by side, each for its full time.
 FUZZ_SECONDS ?= 60
 fuzz: setup
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZR_FUZZ=ON -DZR_TESTS=OFF -DZR_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build build-fuzz -j $(JOBS)
-	@for target in build-fuzz/fuzz/fuzz_*; do \
-	  name=$${target##*/fuzz_}; \
-	  work=build-fuzz/corpus-$$name; mkdir -p $$work; \
-	  echo "Fuzzing $$name for $(FUZZ_SECONDS) s"; \
-	  $$target -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -detect_leaks=0 \
-	    -artifact_prefix=build-fuzz/ $$work fuzz/corpus/$$name >build-fuzz/fuzz-$$name.txt 2>&1 \
-	    || { tail -n 60 build-fuzz/fuzz-$$name.txt; exit 1; }; \
-	done
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(call generator,build-fuzz) -DZR_FUZZ=ON -DZR_TESTS=OFF \
+	  -DZR_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	ls build-fuzz/fuzz/fuzz_* | xargs -n 1 -P $(JOBS) sh fuzz/run_target.sh $(FUZZ_SECONDS) build-fuzz
 
 # Windows: a cross build with mingw-w64 into build-windows/ (x86-64) and
 # build-windows-i686/, tested under Wine. The libraries Debian has no mingw
@@ -99,7 +97,7 @@ windows-setup: setup
 
 # $(call windows-build,folder,triplet[,cmake flags])
 define windows-build
-	cmake -S . -B $(1) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$(2).cmake -DZR_WINDOWS_DEPS=$(WINDOWS_DEPS) \
+	cmake -S . -B $(1) $(call generator,$(1)) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$(2).cmake -DZR_WINDOWS_DEPS=$(WINDOWS_DEPS) \
 	  -DZR_BENCH=OFF $(3) $(CMAKE_FLAGS)
 	cmake --build $(1) -j $(JOBS)
 endef

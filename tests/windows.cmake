@@ -71,6 +71,7 @@ function(zr_windows_test folder)
   add_executable(test_${name} ${sources} ${CMAKE_CURRENT_SOURCE_DIR}/support/windows/scratch.cpp
                  ${CMAKE_CURRENT_SOURCE_DIR}/support/windows/run_program.cpp ${unit_root})
   target_link_libraries(test_${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  zr_test_program(test_${name})
   target_compile_definitions(test_${name} PRIVATE
     ZR_TEST_FIXTURES="${host}${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     ZR_TEST_SCRATCH="${host}${CMAKE_CURRENT_BINARY_DIR}/scratch_${name}"

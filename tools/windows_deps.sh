@@ -110,7 +110,7 @@ for triplet in "$@"; do
   if [ ! -f "$prefix/lib/libgtest.a" ]; then
     echo "Building GoogleTest for $triplet"
     cmake -S "$gtest" -B "$work/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=OFF >/dev/null
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF >/dev/null
     cmake --build "$work/googletest" -j "$(nproc)" >/dev/null
     cmake --install "$work/googletest" >/dev/null
   fi

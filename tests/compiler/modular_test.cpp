@@ -393,7 +393,7 @@ TEST_F(ModularTest, ScanKeepsManyModulesAndLongNamesWhole) {
     std::vector<std::string> names;
     std::string longName(200, 'q');
     for (int i = 0; i < 600; i++) {
-        char module[8];
+        char module[16]; // room for any int, so no build warns of truncation
         snprintf(module, sizeof module, "m%03d", i);
         std::string name = i == 300 ? longName : std::string(module);
         names.push_back("no_" + name + ".obj");
