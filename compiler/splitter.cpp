@@ -33,6 +33,14 @@ static bool IsLineBreakOrEnd(char c) {
     return c == '\r' || c == '\n' || c == '\0';
 }
 
+// A quote must close in the file it opened in: left open, it would make the
+// rest of the text, merged files included, one string. The report names the
+// line of the opening quote and the file it is in.
+[[noreturn]] static void RefuseOpenQuote(int32_t openingLine) {
+    g_State.statementLine = openingLine;
+    ReportFatal("Unclosed Quote", CurrentSourceName());
+}
+
 // One pass that both measures and copies: the text grows by the rewrites of
 // "[]"/"{}" and by the backslashes doubled inside strings.
 char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter) {
@@ -47,6 +55,7 @@ char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter
         out.clear();
 
         char quote = 0;
+        int32_t quoteLine = 0; // where the open quote began
         int32_t depth = 0;
         char *p = start;
         char *end = nullptr;    // where the statement text stops
@@ -54,11 +63,18 @@ char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter
         while (end == nullptr) {
             char c = *p;
             if (c == '\0') {
+                if (quote != 0) {
+                    RefuseOpenQuote(quoteLine);
+                }
                 end = p;
                 resume = p;
                 break;
             }
             if (quote != 0) {
+                // A merged file's marker line ends the file the quote is in.
+                if (p[-1] == '\n' && strncmp(p, kMergeMarker, kMergeMarkerLength) == 0) {
+                    RefuseOpenQuote(quoteLine);
+                }
                 out.push_back(c);
                 if (c == quote) {
                     quote = 0;
@@ -91,6 +107,7 @@ char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter
             }
             if (c == '"' || c == '\'') {
                 quote = c;
+                quoteLine = *lineCounter;
                 out.push_back(c);
                 p++;
                 continue;

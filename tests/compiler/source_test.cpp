@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "compiler/compilestate.h"
 #include "compiler/regex.h"
 #include "compiler/source.h"
+#include "compiler/testing.h"
 #include "platform/crt.h"
 #include "runtime/zrruntime.h"
 #include "tests/support/run_program.h"
@@ -517,7 +519,6 @@ TEST(Splitter, Table) {
         {"f(a;b)\r\ng", "m.js", {{"f(a;b)", 1, 2}, {"g", 2, 2}}},
         {"f(a // c\r\n b)", "m.js", {{"f(a     \r\n b)", 1, 2}}},
         {"a // c\r\nb", "m.js", {{"a ", 1, 2}, {"b", 2, 2}}},
-        {"\"abc\r\n(2)\r\n", "m.zrs", {{"\"abc\r\n(2)\r\n", 1, 3}}},
         {")\r\n(1)", "m.zrs", {{")", 1, 2}, {"(1)", 2, 2}}},
         {"a;b\r\n", "m.zrs", {{"a", 1, 2}}},
         {"a\rb", "m.zrs", {{"a", 1, 1}, {"b", 1, 1}}},
@@ -525,6 +526,75 @@ TEST(Splitter, Table) {
     for (const Case &c : cases) {
         EXPECT_EQ(Split(c.source, c.sourceName), c.expected) << c.source;
     }
+}
+
+// A quote still open where its file ends (the end of the text, or a merged
+// file's marker line) stops the compile at the line it opened on, naming
+// its file; the statements before it come out as usual.
+TEST(Splitter, QuoteOpenAtTheEndOfItsFile) {
+    struct Case {
+        std::string source;
+        size_t statementsBefore;
+        int32_t line;
+        const char *file;
+    };
+    const std::string merge = "\r\n; MERGE SCRIPTC:\\w\\part.zrs\r\n";
+    const Case cases[] = {
+        {"\"abc\r\n(2)\r\n", 0, 1, "m.zrs"},
+        {"text \"abc\r\ntext 2", 0, 1, "m.zrs"},
+        {"(1)\r\n\r\nx = 'a\\'", 1, 3, "m.zrs"},
+        {"f(1,\r\n  \"a)\r\n", 0, 2, "m.zrs"},
+        {"x = \"a\\", 0, 1, "m.zrs"},
+        {"x = \"a\\\r\nb", 0, 1, "m.zrs"},
+        {"x = \"a\" 'b\"", 0, 1, "m.zrs"},
+        {"x = \"a\r\nb\" 'c", 0, 2, "m.zrs"},
+        {"(1)\r\nx = \"a" + merge + "y = \"b\"\r\n", 1, 2, "m.zrs"},
+        {"x = 'a\\" + merge + "y = 'b'", 0, 1, "m.zrs"},
+        {"(1)" + merge + "(2)\r\ntext \"x", 2, 2, "C:\\w\\part.zrs"},
+        {"(1)" + merge + "text 'x\r\n" + "\r\n; MERGE SCRIPTq.zrs\r\ny = 'b'", 1, 1,
+         "C:\\w\\part.zrs"},
+    };
+    SetFatalCapture(true);
+    for (const Case &c : cases) {
+        SetCurrentSourceName("m.zrs");
+        g_State.statementLine = 0;
+        std::vector<char> buffer(c.source.begin(), c.source.end());
+        buffer.push_back('\0');
+        char *position = buffer.data();
+        int32_t counter = 1;
+        int32_t first = 0;
+        size_t statements = 0;
+        try {
+            while (char *statement = GetNextStatement(&position, &first, &counter)) {
+                statements++;
+                ZR_MemFree(statement);
+            }
+            ADD_FAILURE() << "no fatal report: " << c.source;
+        } catch (const zrfatalerror &error) {
+            EXPECT_EQ(error.message, "Unclosed Quote") << c.source;
+            EXPECT_EQ(error.detail, c.file) << c.source;
+            EXPECT_EQ(g_State.statementLine, c.line) << c.source;
+            EXPECT_EQ(error.console, "\n\nERROR at Line " + std::to_string(c.line) +
+                                         "\nUnclosed Quote: " + c.file + "\n")
+                << c.source;
+        }
+        EXPECT_EQ(statements, c.statementsBefore) << c.source;
+    }
+    SetFatalCapture(false);
+    g_State.statementLine = 0;
+}
+
+// Quotes that close in their own file, however far they run, and the marker
+// words inside a string anywhere but at a line's start, are no file end.
+TEST(Splitter, QuotesClosedInTheirFile) {
+    const std::string merge = "\r\n; MERGE SCRIPTpart.zrs\r\n";
+    EXPECT_EQ(Split("x = \"a\r\n\r\nb\"" + merge + "y = 'c'", "m.zrs"),
+              (std::vector<Statement>{{"x = \"a\r\n\r\nb\"", 1, 4}, {"y = 'c'", 1, 1}}));
+    EXPECT_STREQ(CurrentSourceName(), "part.zrs");
+    EXPECT_EQ(Split("text \"; MERGE SCRIPTx\" ';  MERGE SCRIPT'\r\n(2)", "m.zrs"),
+              (std::vector<Statement>{{"text \"; MERGE SCRIPTx\" ';  MERGE SCRIPT'", 1, 2},
+                                      {"(2)", 2, 2}}));
+    EXPECT_STREQ(CurrentSourceName(), "m.zrs");
 }
 
 TEST(Splitter, MarkerSwitchesTheSourceName) {

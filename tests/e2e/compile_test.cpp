@@ -277,10 +277,91 @@ std::vector<Case> Cases() {
     };
 }
 
-class Compile : public ::testing::TestWithParam<Case> {};
+// A quote must close in the file it opened in: one still open at the end
+// of the text, or where a merged file begins, stops the compile at the line
+// of the opening quote and names its file.
+std::vector<Case> QuoteCases() {
+    const std::string refused = "\n\nERROR at Line ";
+    return {
+        {"QuoteOpenToTheEnd",
+         {{"demo.zrs", "text \"abc\r\ntext 2\r\n"}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\n" + refused + "1\nUnclosed Quote: demo.zrs\n",
+         1,
+         "demo.log",
+         "; demo.zrc\r\n",
+         BoxFrame("demo.zrs", "ZRCOMP Error at Line 1 Unclosed Quote\r\n")},
+        // The statement begins on line 3, its quote on line 4.
+        {"QuoteOpenOnALaterLine",
+         {{"demo.zrs", "text a\r\n\r\nf(1,\r\n  'b)\r\ntext c\r\n"}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\nLine 1\r" + refused + "4\nUnclosed Quote: demo.zrs\n",
+         1,
+         "demo.log",
+         "; demo.zrc\r\n" + ListingLine(DEMO, 1, "(a text)", "text a"),
+         BoxFrame("demo.zrs",
+                  "ZRCOMP Error at Line 4 Unclosed Quote\r\n\r\n" + Blanks(17) + "text a")},
+        {"BackslashAtTheEnd",
+         {{"demo.zrs", "text \"abc\\"}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\n" + refused + "1\nUnclosed Quote: demo.zrs\n",
+         1,
+         "demo.log",
+         "; demo.zrc\r\n",
+         BoxFrame("demo.zrs", "ZRCOMP Error at Line 1 Unclosed Quote\r\n")},
+        // The merged file's own quote would close this one.
+        {"QuoteOpenWhereAMergedFileBegins",
+         {{"demo.zrs", "scriptmerge part\r\ntext \"abc\r\n"}, {"part.zrs", "text \"x\"\r\n"}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\nLine 1\r" + refused + "2\nUnclosed Quote: demo.zrs\n",
+         1,
+         "demo.log",
+         "; demo.zrc\r\n" + ListingLine("", 0, "", "scriptmerge part"),
+         BoxFrame("demo.zrs", "ZRCOMP Error at Line 2 Unclosed Quote\r\n\r\n" + Blanks(17) +
+                                  "scriptmerge part")},
+        {"QuoteOpenAtTheEndOfAMergedFile",
+         {{"demo.zrs", "scriptmerge part\r\n(1)\r\n"}, {"part.zrs", "(2)\r\ntext 'x"}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r" + refused + "2\nUnclosed Quote: part.zrs\n",
+         1,
+         "demo.log",
+         "; demo.zrc\r\n" + ListingLine("", 0, "", "scriptmerge part") +
+             ListingLine(DEMO, 2, "(1)", "(1)") + ListingLine(PART, 1, "(2)", "(2)"),
+         BoxFrame("part.zrs", "ZRCOMP Error at Line 2 Unclosed Quote\r\n\r\n" + Blanks(17) +
+                                  "scriptmerge part\r\n" + Blanks(17) + "(1)\r\n" + Blanks(17) +
+                                  "(2)")},
+        {"QuoteOpenInAMergedFileBeforeTheNext",
+         {{"demo.zrs", "scriptmerge a\r\nscriptmerge b\r\n"},
+          {"a.zrs", "text \"x\r\n"},
+          {"b.zrs", "text \"y\"\r\n"}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\nLine 1\r" + refused + "1\nUnclosed Quote: a.zrs\n",
+         1,
+         "demo.log",
+         "; demo.zrc\r\n" + ListingLine("", 0, "", "scriptmerge a") +
+             ListingLine("", 0, "", "scriptmerge b"),
+         BoxFrame("a.zrs", "ZRCOMP Error at Line 1 Unclosed Quote\r\n\r\n" + Blanks(17) +
+                               "scriptmerge a\r\n" + Blanks(17) + "scriptmerge b")},
+        // A string may run over lines and hold the marker words: it closes in
+        // its file, and the merged file is read as usual.
+        {"QuotesClosedInTheirFile",
+         {{"demo.zrs", "text \"a\r\nb\" '; MERGE SCRIPTx'\r\nscriptmerge part\r\n"},
+          {"part.zrs", "text \"c\"\r\n"}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\nWriting "
+         "\"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
+         0,
+         "demo.log",
+         "; demo.zrc\r\n" +
+             ListingLine(DEMO, 1, "('; MERGE SCRIPTx' \"a\r\nb\" text)",
+                         "text \"a  b\" '; MERGE SCRIPTx'") +
+             ListingLine("", 0, "", "scriptmerge part") +
+             ListingLine(PART, 1, "(\"c\" text)", "text \"c\""),
+         ""},
+    };
+}
 
-TEST_P(Compile, Run) {
-    const Case &c = GetParam();
+void RunCase(const Case &c) {
     ResetWorkFolder();
     for (const auto &file : c.files)
         WriteFile(file.first, file.second);
@@ -306,7 +387,28 @@ TEST_P(Compile, Run) {
     }
 }
 
+class Compile : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Compile, Run) {
+    RunCase(GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, Compile, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case> &info) {
+                             return std::string(info.param.name);
+                         });
+
+class CompileQuotes : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CompileQuotes, Run) {
+    const Case &c = GetParam();
+    RunCase(c);
+    if (c.exitCode != 0) {
+        EXPECT_FALSE(FileIsThere("demo.zrc"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CompileQuotes, ::testing::ValuesIn(QuoteCases()),
                          [](const ::testing::TestParamInfo<Case> &info) {
                              return std::string(info.param.name);
                          });
