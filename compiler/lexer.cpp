@@ -147,10 +147,31 @@ static const char *ScanString(const char *p) {
     return p;
 }
 
+// Where the digits of a number begin, behind its "0x" or its sign.
+static size_t DigitsStart(const std::string &text, bool hex) {
+    return hex ? 2 : text[0] == '-' ? 1 : 0;
+}
+
+// The digits before the exponent ("0x" numbers have none: their "e" is a
+// digit).
+static size_t MantissaDigits(const std::string &text, bool hex) {
+    size_t count = 0;
+    for (size_t i = DigitsStart(text, hex); i < text.size(); i++) {
+        char c = text[i];
+        if (!hex && (c == 'e' || c == 'E'))
+            break;
+        if (c != '.')
+            count++;
+    }
+    return count;
+}
+
 // Hex zeros go while something follows them; front zeros go while a next
 // character exists and is no '.'; a fraction loses its trailing zeros
-// unless an exponent follows it.
+// unless an exponent follows it. A number whose digits would all go keeps
+// one zero: ".0" is written as "0.0" is, "0.", and "0e5" stays.
 static void NormaliseNumber(std::string &text, bool hex, bool point, bool exponent) {
+    bool digits = MantissaDigits(text, hex) > 0;
     if (hex) {
         size_t zeros = 0;
         while (2 + zeros + 1 < text.size() && text[2 + zeros] == '0')
@@ -168,6 +189,8 @@ static void NormaliseNumber(std::string &text, bool hex, bool point, bool expone
             end--;
         text.erase(end);
     }
+    if (digits && MantissaDigits(text, hex) == 0)
+        text.insert(DigitsStart(text, hex), 1, '0');
 }
 
 zrtoken GetToken(char **cursor, uint8_t *controlWord) {

@@ -85,6 +85,70 @@ TEST(ExpressionRun, PostfixBasesAndBareStatements) {
     ExpectScriptCompiles(lines);
 }
 
+// A number whose digits would all go in the trimming keeps one zero: each
+// spelling compiles to exactly what today's spelling of that zero does,
+// listing and compiled script alike. Numbers that had no digit to lose, or
+// keep one, are as they were.
+TEST(ExpressionRun, NumbersWhoseDigitsAllTrim) {
+    struct Row {
+        std::string code;
+        std::string spelling;
+        std::string reference; // the same value as written before
+    };
+    const std::string wait = "(_ftimer1 timerinit) (0 var_mousekey) _wait1 _label (var_mousekey) "
+                             "_waitquit1 _if -0.000000 _ftimer1 _wait1 _idleifless _waitquit1 "
+                             "_label (_ftimer1 free)";
+    const std::vector<Row> rows = {
+        {"(0. x set)", "x = .0", "x = 0.0"},
+        {"(-0. x set)", "x = -.0", "x = -0.0"},
+        {"(0. x set)", "x = .000", "x = 0.0"},
+        {"(0. x set)", "x = 000.00", "x = 0.0"},
+        {"(0. x set)", "x = 0.", "x = 0.0"},
+        {"(-0. x set)", "x = -0.", "x = -0.0"},
+        {"((0. y add) x set)", "x = y+.0", "x = y+0.0"},
+        {"((0. tocentimeters) text)", "text .0cm", "text 0.0cm"},
+        {wait, "wait -.0", "wait -0.0"},
+        {"(0. i local) _beginloop1 _label ((i atref) 2 lessthan) _endloop1 _if", "beginloop i .0 2",
+         "beginloop i 0.0 2"},
+        {"(1 i inc) _beginloop1 _goto _endloop1 _label", "next", "next"},
+        {"(.5 x set)", "x = .50", "x = .50"},
+        {"(2. x set)", "x = 2.0", "x = 2.0"},
+        {"(. x set)", "x = .", "x = ."},
+        {"(-. x set)", "x = -.", "x = -."},
+    };
+    std::vector<ScriptLine> spelled, referenced;
+    for (const Row &row : rows) {
+        spelled.push_back({row.code, row.spelling});
+        referenced.push_back({row.code, row.reference});
+    }
+    ExpectScriptCompiles(referenced);
+    ProgramRun before = RunProgram({ZR_ZRCDUMP, WorkFolder() + "/demo.zrc"});
+    ASSERT_EQ(before.exitCode, 0) << before.out;
+    ExpectScriptCompiles(spelled);
+    ProgramRun after = RunProgram({ZR_ZRCDUMP, WorkFolder() + "/demo.zrc"});
+    ASSERT_EQ(after.exitCode, 0) << after.out;
+    EXPECT_EQ(after.out, before.out);
+    // The zeros are number words, the point alone stays text.
+    EXPECT_NE(after.out.find("line+tail 1\nnum 0\nset #"), std::string::npos) << after.out;
+    EXPECT_NE(after.out.find(" \".\"\n"), std::string::npos) << after.out;
+}
+
+// Zeros with an exponent or after "0x" keep their last digit too: "0e5" is
+// no longer the word "e5", nor "0x0.0" the text "0x.".
+TEST(ExpressionRun, ZeroDigitKeptBeforeExponentAndAfterHexPrefix) {
+    const std::vector<ScriptLine> lines = {
+        {"(0e5 x set)", "x = 0e5"},    {"(0E-5 x set)", "x = 00E-5"}, {"(e5 x set)", "x = e5"},
+        {"(0x0. x set)", "x = 0x0.0"}, {"(0x0. x set)", "x = 0x.0"},
+    };
+    ExpectScriptCompiles(lines);
+    ProgramRun dump = RunProgram({ZR_ZRCDUMP, WorkFolder() + "/demo.zrc"});
+    ASSERT_EQ(dump.exitCode, 0) << dump.out;
+    for (const char *item : {"\"0e5\"", "\"0E-5\"", "\"e5\"", "\"0x0.\""})
+        EXPECT_NE(dump.out.find(std::string(" ") + item + "\n"), std::string::npos) << item << "\n"
+                                                                                    << dump.out;
+    EXPECT_EQ(dump.out.find("\"0x.\""), std::string::npos) << dump.out;
+}
+
 // The limits one step below: the compile succeeds.
 TEST(ExpressionLimits, OneBelowEachBoundCompiles) {
     const std::string statements[] = {
