@@ -43,7 +43,6 @@ void ResetCompilerState(void) {
     for (int32_t i = 0; i < s_PerFileTableCount; i++)
         s_PerFileTables[i][0] = nullptr;
     g_State.declareSlot = 1;
-    g_State.foreverCount = 0;
     g_State.waitId = 0;
     // Fresh records also free the tokens of loops a file left open.
     for (zrifrecord &record : g_State.ifStack)

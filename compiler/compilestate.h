@@ -112,7 +112,8 @@ struct zrcompilestate {
     uint32_t untilId;
     uint32_t inputId;
     uint32_t imageFadeId;
-    uint32_t foreverCount;
+    // Every wait, DELAY and FOREVER of a file takes the next one, so no two
+    // of them share a timer.
     uint32_t waitId;
     int32_t withDepth;
     uint32_t declareSlot;
@@ -172,8 +173,8 @@ struct zrcompilestate {
 extern zrcompilestate g_State;
 
 // Per file, after ZR_ItemsInit: the name-table caches, the declaration slot
-// counter (1), the FOREVER counter and wait id, the IF, loop and WHEN stacks
-// with their depths, ids and chain heads, the open-tail count.
+// counter (1), the wait id, the IF, loop and WHEN stacks with their depths,
+// ids and chain heads, the open-tail count.
 void ResetCompilerState(void);
 // Everything, as at the start of a run (tests and the fuzz target): the
 // per-file part and the rest of the state above.

@@ -561,7 +561,9 @@ void EmitTenths(char **output, zrtoken *args, int32_t count) {
 }
 
 int32_t CompileForever(char **output, zrtoken *args, int32_t count) {
-    uint32_t n = ++g_State.foreverCount;
+    // The waits' id: a delay in a WHEN handler and a timed wait of the main
+    // line must never share a timer.
+    uint32_t n = ++g_State.waitId;
     if (count == 0) {
         EmitLabelDef(output, "_forever", (int32_t)n);
         PutNumberedWord(output, "_forever", (int32_t)n);

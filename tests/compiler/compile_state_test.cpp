@@ -55,7 +55,6 @@ class CompileStateTest : public CompilerTest {
         s.untilId = 15;
         s.inputId = 16;
         s.imageFadeId = 17;
-        s.foreverCount = 18;
         s.waitId = 19;
         s.withDepth = 2;
         s.declareSlot = 21;
@@ -87,7 +86,6 @@ class CompileStateTest : public CompilerTest {
         EXPECT_EQ(CommandTable[0], nullptr);
         EXPECT_EQ(s_UnitWords[0], nullptr);
         EXPECT_EQ(s.declareSlot, 1u);
-        EXPECT_EQ(s.foreverCount, 0u);
         EXPECT_EQ(s.waitId, 0u);
         EXPECT_EQ(s.ifDepth, 0);
         EXPECT_EQ(s.ifId, 0u);

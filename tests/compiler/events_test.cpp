@@ -12,12 +12,12 @@
 namespace {
 
 const char kWhenBlock[] = "(_when1 gosub mousedown btn whennew) _endwhen1 _goto _when1 _label";
-const char kDelay1[] =
-    "(_ftimer1 timerinit) _forever1 _label 10 _ftimer1 _forever1 _idleifless (_ftimer1 free)";
 
-std::string Delay(const std::string &tenths) {
-    return "(_ftimer1 timerinit) _forever1 _label " + tenths +
-           " _ftimer1 _forever1 _idleifless (_ftimer1 free)";
+// DELAY with its time in tenths, numbered id.
+std::string Delay(const std::string &tenths, int id = 1) {
+    const std::string n = std::to_string(id);
+    return "(_ftimer" + n + " timerinit) _forever" + n + " _label " + tenths + " _ftimer" + n +
+           " _forever" + n + " _idleifless (_ftimer" + n + " free)";
 }
 
 std::vector<SequenceRow> EventRows() {
@@ -178,14 +178,35 @@ std::vector<SequenceRow> EventRows() {
          {{{"mouseflush 5",
             "(mouseflushclicks) (_ftimer1 timerinit) _wait1 _label (var_mouseup) _waitquit1 _if 50 "
             "_ftimer1 _wait1 _idleifless _waitquit1 _label (_ftimer1 free)"}}}},
-        // The wait id is shared; FOREVER counts apart.
+        // The wait id is shared, by DELAY and FOREVER too.
         {"SharedWaitId",
          {{{"layer bg wait",
             "(bg layershowchanges) _laywait1 _label (bg ele_layerbusy) _laywait1 _idleif (bg "
             "layershowchanges)"},
            {"wait", "(0 var_mousekey) _wait2 _label (var_mousekey) _wait2 _idleifnot"},
            {"sound s wait", "_soundwait3 _label (s ele_soundbusy) _soundwait3 _idleif"},
-           {"delay 1", kDelay1}}}},
+           {"delay 1", Delay("10", 4)}}}},
+        // DELAY and the timed waits draw on one id, so no two of them share
+        // a timer: a delay in a handler cannot end a wait of the main line.
+        {"DelayInHandlerDuringTimedWait",
+         {{{"wait 3",
+            "(_ftimer1 timerinit) (0 var_mousekey) _wait1 _label (var_mousekey) _waitquit1 _if 30 "
+            "_ftimer1 _wait1 _idleifless _waitquit1 _label (_ftimer1 free)"},
+           {"when btn mousedown {", kWhenBlock},
+           {"delay 2", Delay("20", 2)},
+           {"}", "(whenreturn) _endwhen1 _label"}}}},
+        {"DelaysAndTimedWaitsInTurn",
+         {{{"delay 2", Delay("20", 1)},
+           {"waitkey 1",
+            "(_ftimer2 timerinit) (0 var_keypressed) _wait2 _label (var_keypressed) _waitquit2 "
+            "_if 10 _ftimer2 _wait2 _idleifless _waitquit2 _label (_ftimer2 free)"},
+           {"forever", "_forever3 _label _forever3 _idlegoto"},
+           {"mouseflush 1",
+            "(mouseflushclicks) (_ftimer4 timerinit) _wait4 _label (var_mouseup) _waitquit4 _if "
+            "10 _ftimer4 _wait4 _idleifless _waitquit4 _label (_ftimer4 free)"},
+           {"delay t", Delay("(t 10 multiply)", 5)},
+           {"sound s wait", "_soundwait6 _label (s ele_soundbusy) _soundwait6 _idleif"},
+           {"delay", "_forever7 _label _forever7 _idlegoto"}}}},
         {"InputAndInputLine",
          {{{"input a",
             "(a _input1 inputbegin) _inputloop1 _label (_input1 inputcheck) _inputloop1 _idleif "
@@ -203,19 +224,19 @@ std::vector<SequenceRow> EventRows() {
            {"imagefadeat a",
             "(a _imagefade3 imagefadebegin) _imagefadeloop3 _label (_imagefade3 imagefadecheck) "
             "_imagefadeloop3 _if (_imagefade3 imagefadefree)"}}}},
-        // INPUT and IMAGEFADE count over the run; the wait id and FOREVER
-        // start again in every file.
+        // INPUT and IMAGEFADE count over the run; the wait id starts again
+        // in every file.
         {"TwoFiles",
          {{{"input a",
             "(a _input1 inputbegin) _inputloop1 _label (_input1 inputcheck) _inputloop1 _idleif "
             "(_input1 inputend)"},
            {"wait", "(0 var_mousekey) _wait1 _label (var_mousekey) _wait1 _idleifnot"},
-           {"delay 1", kDelay1}},
+           {"delay 1", Delay("10", 2)}},
           {{"input a",
             "(a _input2 inputbegin) _inputloop2 _label (_input2 inputcheck) _inputloop2 _idleif "
             "(_input2 inputend)"},
            {"wait", "(0 var_mousekey) _wait1 _label (var_mousekey) _wait1 _idleifnot"},
-           {"delay 1", kDelay1}}}},
+           {"delay 1", Delay("10", 2)}}}},
         // WHEN ids start again in every file; WITH depth carries over.
         {"WhenPerFile",
          {{{"when btn mousedown", kWhenBlock}, {"endwhen", "(whenreturn) _endwhen1 _label"}},

@@ -141,6 +141,21 @@ inline std::string CheckJumpLabels(const std::string &code) {
     return problems;
 }
 
+// Empty when no generated timer (a "_" name before timerinit) is started
+// twice in the code; else the names started more than once.
+inline std::string CheckTimersDistinct(const std::string &code) {
+    std::vector<std::string> words = ListingWords(code);
+    std::map<std::string, int> started;
+    for (size_t i = 1; i < words.size(); i++)
+        if (words[i] == "timerinit" && words[i - 1][0] == '_')
+            started[words[i - 1]]++;
+    std::string problems;
+    for (const auto &timer : started)
+        if (timer.second > 1)
+            problems += timer.first + " started " + std::to_string(timer.second) + " times; ";
+    return problems;
+}
+
 class SequenceTest : public CompilerTest {
   protected:
     void SetUp() override {
@@ -282,6 +297,7 @@ class SequenceTest : public CompilerTest {
                 continue;
             EXPECT_TRUE(IsBracketBalanced(whole)) << row.name << ": " << whole;
             EXPECT_EQ(CheckJumpLabels(whole), "") << row.name << ": " << whole;
+            EXPECT_EQ(CheckTimersDistinct(whole), "") << row.name << ": " << whole;
             EXPECT_EQ(CheckEncodes(whole), "") << row.name << ": " << whole;
         }
     }

@@ -3,6 +3,9 @@
 // code of their fatal reports.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,13 +29,13 @@ TEST(EventRun, ScriptLog) {
          "layer bg 10 20 pic wait"},
         {"(music soundplay) _soundwait2 _label (music ele_soundbusy) _soundwait2 _idleif",
          "sound music play wait"},
-        {"(_ftimer1 timerinit) _forever1 _label 15.000000 _ftimer1 _forever1 _idleifless "
-         "(_ftimer1 free)",
+        {"(_ftimer3 timerinit) _forever3 _label 15.000000 _ftimer3 _forever3 _idleifless "
+         "(_ftimer3 free)",
          "delay 1.5"},
-        {"(_ftimer3 timerinit) (0 var_keypressed) _wait3 _label (var_keypressed) _waitquit3 _if "
-         "20 _ftimer3 _wait3 _idleifless _waitquit3 _label (_ftimer3 free)",
+        {"(_ftimer4 timerinit) (0 var_keypressed) _wait4 _label (var_keypressed) _waitquit4 _if "
+         "20 _ftimer4 _wait4 _idleifless _waitquit4 _label (_ftimer4 free)",
          "waitkey 2"},
-        {"(mouseflushclicks) _wait4 _label (var_mouseup) _wait4 _idleifnot", "mouseflush"},
+        {"(mouseflushclicks) _wait5 _label (var_mouseup) _wait5 _idleifnot", "mouseflush"},
         {"(x withpush) (0 x set) (a text) (withpop)", "with x 0 text a"},
         {"_while1 _goto _endwhile1 _label", "endwhile"},
         {"(withpop)", "endwith"},
@@ -42,8 +45,8 @@ TEST(EventRun, ScriptLog) {
         {"(b a _imagefade1 imagefadexybegin) _imagefadeloop1 _label (_imagefade1 imagefadecheck) "
          "_imagefadeloop1 _if (_imagefade1 imagefadefree)",
          "imagefadexy a b"},
-        {"(0 var_mousekey) _wait5 _label (var_mousekey) _wait5 _idleifnot", "wait"},
-        {"_forever2 _label _forever2 _idlegoto", "forever"},
+        {"(0 var_mousekey) _wait6 _label (var_mousekey) _wait6 _idleifnot", "wait"},
+        {"_forever7 _label _forever7 _idlegoto", "forever"},
         {"clicked _label (b text)", "clicked: text b"},
         {"(whenreturn)", "whenreturn"},
     };
@@ -61,6 +64,113 @@ TEST(EventRun, ScriptLog) {
     EXPECT_LT(mousedown, source);
     EXPECT_LT(source, clicked);
 }
+
+// The timers the compiled script starts, in order: the item named by the
+// reference before each call of timerinit.
+std::vector<std::string> StartedTimers(const std::string &zrcRelative) {
+    ProgramRun dump = RunProgram({ZR_ZRCDUMP, WorkFolder() + "/" + zrcRelative});
+    EXPECT_EQ(dump.exitCode, 0) << dump.out;
+    std::vector<std::string> lines;
+    std::map<std::string, std::string> items; // "#n" -> text
+    std::istringstream in(dump.out);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+        size_t space = line.find(' ');
+        if (line[0] == '#' && space != std::string::npos && line.size() > space + 2)
+            items[line.substr(0, space)] = line.substr(space + 2, line.size() - space - 3);
+    }
+    std::vector<std::string> timers;
+    for (size_t i = 1; i < lines.size(); i++) {
+        if (lines[i].compare(0, 5, "call ") != 0 || items[lines[i].substr(5)] != "timerinit")
+            continue;
+        if (lines[i - 1].compare(0, 4, "ref ") == 0)
+            timers.push_back(items[lines[i - 1].substr(4)]);
+        else
+            timers.push_back("(no reference before: " + lines[i - 1] + ")");
+    }
+    return timers;
+}
+
+struct TimerCase {
+    const char *name;
+    std::vector<ScriptLine> lines;
+    std::vector<std::string> timers; // started by the compiled script, in order
+};
+
+std::string Delay(int id, const std::string &tenths) {
+    const std::string n = std::to_string(id);
+    return "(_ftimer" + n + " timerinit) _forever" + n + " _label " + tenths + " _ftimer" + n +
+           " _forever" + n + " _idleifless (_ftimer" + n + " free)";
+}
+
+std::string TimedWait(int id, const std::string &flag, const std::string &tenths) {
+    const std::string n = std::to_string(id);
+    return "(_ftimer" + n + " timerinit) (0 " + flag + ") _wait" + n + " _label (" + flag +
+           ") _waitquit" + n + " _if " + tenths + " _ftimer" + n + " _wait" + n +
+           " _idleifless _waitquit" + n + " _label (_ftimer" + n + " free)";
+}
+
+// DELAY, FOREVER and the waits number their labels and timers from one id
+// per file, so two of them never share a timer; a file with only one kind
+// numbers them 1, 2, 3 ...
+std::vector<TimerCase> TimerCases() {
+    const std::string when = "(_when1 gosub mousedown btn whennew) _endwhen1 _goto _when1 _label";
+    return {
+        {"DelayInHandlerDuringWait",
+         {{TimedWait(1, "var_mousekey", "30"), "wait 3"},
+          {when, "when btn mousedown {"},
+          {Delay(2, "20"), "delay 2"},
+          {"(whenreturn) _endwhen1 _label", "}"}},
+         {"_ftimer1", "_ftimer2"}},
+        {"DelayThenWait",
+         {{Delay(1, "20"), "delay 2"}, {TimedWait(2, "var_mousekey", "30"), "wait 3"}},
+         {"_ftimer1", "_ftimer2"}},
+        {"HandlerLabelAfterWaitKey",
+         {{"((h arraylabel) gosub mousedown btn whennew)", "when btn mousedown gosub h"},
+          {TimedWait(1, "var_keypressed", "50"), "waitkey 5"},
+          {"h _label " + Delay(2, "15.000000"), "h: delay 1.5"},
+          {"(whenreturn)", "whenreturn"}},
+         {"_ftimer1", "_ftimer2"}},
+        {"ForeverTakesAnId",
+         {{TimedWait(1, "var_mousepressed", "10"), "waitmouse 1"},
+          {"_forever2 _label _forever2 _idlegoto", "forever"},
+          {"(mouseflushclicks) (_ftimer3 timerinit) _wait3 _label (var_mouseup) _waitquit3 _if "
+           "(t 10 multiply) _ftimer3 _wait3 _idleifless _waitquit3 _label (_ftimer3 free)",
+           "mouseflush t"},
+          {Delay(4, "10"), "delay 1"}},
+         {"_ftimer1", "_ftimer3", "_ftimer4"}},
+        {"OnlyDelays",
+         {{Delay(1, "10"), "delay 1"},
+          {Delay(2, "20"), "delay 2"},
+          {"_forever3 _label _forever3 _idlegoto", "forever"},
+          {Delay(4, "30"), "delay 3"}},
+         {"_ftimer1", "_ftimer2", "_ftimer4"}},
+        {"OnlyWaits",
+         {{"(bg layershowchanges) _laywait1 _label (bg ele_layerbusy) _laywait1 _idleif (bg "
+           "layershowchanges)",
+           "layer bg wait"},
+          {TimedWait(2, "var_mousekey", "10"), "wait 1"},
+          {"_soundwait3 _label (s ele_soundbusy) _soundwait3 _idleif", "sound s wait"},
+          {TimedWait(4, "var_keypressed", "20"), "waitkey 2"}},
+         {"_ftimer2", "_ftimer4"}},
+    };
+}
+
+void PrintTo(const TimerCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class TimerNames : public ::testing::TestWithParam<TimerCase> {};
+
+TEST_P(TimerNames, Run) {
+    ExpectScriptCompiles(GetParam().lines);
+    EXPECT_EQ(StartedTimers("demo.zrc"), GetParam().timers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TimerNames, ::testing::ValuesIn(TimerCases()),
+                         [](const ::testing::TestParamInfo<TimerCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 std::string Repeat(const std::string &line, int n) {
     std::string text;
@@ -118,8 +228,8 @@ INSTANTIATE_TEST_SUITE_P(Table, EventFatal, ::testing::ValuesIn(FatalCases()),
                              return std::string(info.param.name);
                          });
 
-// Two files: INPUT and IMAGEFADE count over the run, the wait id and
-// FOREVER start again, and a WITH block may close in the next file.
+// Two files: INPUT and IMAGEFADE count over the run, the wait id (which
+// DELAY shares) starts again, and a WITH block may close in the next file.
 TEST(EventRun, TwoFiles) {
     ResetWorkFolder();
     WriteFile("a.zrs", "input a\r\nwait\r\ndelay 1\r\nwith x 1 {\r\n");
@@ -127,7 +237,7 @@ TEST(EventRun, TwoFiles) {
     RunResult r = RunCompiler({"a", "b"});
     ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
     const std::string timer =
-        "(_ftimer1 timerinit) _forever1 _label 10 _ftimer1 _forever1 _idleifless (_ftimer1 free)";
+        "(_ftimer2 timerinit) _forever2 _label 10 _ftimer2 _forever2 _idleifless (_ftimer2 free)";
     const std::string wait = "(0 var_mousekey) _wait1 _label (var_mousekey) _wait1 _idleifnot";
     std::string log;
     ASSERT_TRUE(ReadFile("b.log", &log));
