@@ -668,6 +668,16 @@ static void CompileFunctionHeader(char **text, std::string *word, char **output)
     EmitCommandIdx(output, CMD_LABEL);
     g_State.declareSlot = 1;
     *text = end;
+    // An empty parameter list declares nothing. As an argument it would be
+    // an empty expression and end the arguments before a "{" after it.
+    char *after = end;
+    Skip(&after);
+    if (*after == '(') {
+        after++;
+        Skip(&after);
+        if (*after == ')')
+            *text = after + 1;
+    }
 }
 
 static int32_t CompileArguments(char *text, std::vector<zrtoken> &args,

@@ -80,6 +80,9 @@ std::vector<SourceFatalCase> FatalCases() {
         {"FileEndBracedIf", "text a\r\nif x {\r\ntext b\r\n", 3, "if without endif"},
         {"RunEndFunction", "function f(a) {\r\nx = 1\r\n", 2, "function without closing brace"},
         {"RunEndFunctionNoBrace", "function f\r\n", 1, "function without closing brace"},
+        {"RunEndFunctionEmptyList", "function f() {\r\nx = 1\r\n", 2,
+         "function without closing brace"},
+        {"RunEndFunctionEmptyListNoBrace", "function f()\r\n", 1, "function without closing brace"},
     };
 }
 

@@ -217,6 +217,52 @@ std::string Quoted(const std::string &name) {
     return "\"C:\\\\w\\\\" + name + "\"";
 }
 
+static size_t CountWord(const std::string &text, const std::string &word) {
+    size_t n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        bool startOk = at == 0 || text[at - 1] == ' ';
+        size_t end = at + word.size();
+        bool endOk = end == text.size() || text[end] == ' ' || text[end] == '\t';
+        n += startOk && endOk;
+    }
+    return n;
+}
+
+std::string CheckJumps(const std::string &zrcRelative, const std::string &log) {
+    ProgramRun dump = RunProgram({ZR_ZRCDUMP, WorkFolder() + "/" + zrcRelative});
+    if (dump.exitCode != 0)
+        return "zrcdump: " + dump.out;
+    std::map<std::string, int> labels;
+    std::vector<std::string> targets;
+    std::istringstream in(dump.out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string op, operand;
+        words >> op >> operand;
+        if (op == "label")
+            labels[operand]++;
+        else if (op == "goto" || op == "if" || op == "ifnot")
+            targets.push_back(operand);
+    }
+    std::string problems;
+    size_t defined = 0;
+    for (const auto &label : labels) {
+        defined += (size_t)label.second;
+        if (label.second != 1)
+            problems += label.first + " defined " + std::to_string(label.second) + " times; ";
+    }
+    for (const std::string &target : targets)
+        if (target.empty() || target[0] != '#' || !labels.count(target))
+            problems += "jump to " + target + " without label; ";
+    if (defined != CountWord(log, "_label"))
+        problems += "labels in the script " + std::to_string(defined) + ", in the listing " +
+                    std::to_string(CountWord(log, "_label")) + "; ";
+    if (targets.size() !=
+        CountWord(log, "_goto") + CountWord(log, "_if") + CountWord(log, "_ifnot"))
+        problems += "jump count differs from the listing; ";
+    return problems;
+}
+
 std::string ScriptListing(const std::string &name, const std::vector<ScriptLine> &lines) {
     std::string log = "; " + name + ".zrc" + CRLF;
     for (size_t i = 0; i < lines.size(); i++)

@@ -54,6 +54,11 @@ std::string ListingLine(const std::string &quotedPath, int line, const std::stri
 // they agree, else what differs.
 std::string CheckCompiledScript(const std::string &zrcRelative, const std::string &log);
 
+// Empty when every jump of the decoded script (relative to C:\w) leads to a
+// label defined exactly once and the script holds as many labels and jumps
+// as the listing; else what is wrong.
+std::string CheckJumps(const std::string &zrcRelative, const std::string &log);
+
 bool EndsWith(const std::string &text, const std::string &end);
 
 // The name of a file of C:\w as the listing quotes it.

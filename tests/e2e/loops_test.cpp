@@ -12,55 +12,6 @@
 
 namespace {
 
-size_t CountWord(const std::string &text, const std::string &word) {
-    size_t n = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-        bool startOk = at == 0 || text[at - 1] == ' ';
-        size_t end = at + word.size();
-        bool endOk = end == text.size() || text[end] == ' ' || text[end] == '\t';
-        n += startOk && endOk;
-    }
-    return n;
-}
-
-// Empty when every jump of the decoded script leads to a label defined
-// exactly once and the script holds as many labels as the listing; else what
-// is wrong.
-std::string CheckJumps(const std::string &zrcRelative, const std::string &log) {
-    ProgramRun dump = RunProgram({ZR_ZRCDUMP, WorkFolder() + "/" + zrcRelative});
-    if (dump.exitCode != 0)
-        return "zrcdump: " + dump.out;
-    std::map<std::string, int> labels;
-    std::vector<std::string> targets;
-    std::istringstream in(dump.out);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string op, operand;
-        words >> op >> operand;
-        if (op == "label")
-            labels[operand]++;
-        else if (op == "goto" || op == "if" || op == "ifnot")
-            targets.push_back(operand);
-    }
-    std::string problems;
-    size_t defined = 0;
-    for (const auto &label : labels) {
-        defined += (size_t)label.second;
-        if (label.second != 1)
-            problems += label.first + " defined " + std::to_string(label.second) + " times; ";
-    }
-    for (const std::string &target : targets)
-        if (target.empty() || target[0] != '#' || !labels.count(target))
-            problems += "jump to " + target + " without label; ";
-    if (defined != CountWord(log, "_label"))
-        problems += "labels in the script " + std::to_string(defined) + ", in the listing " +
-                    std::to_string(CountWord(log, "_label")) + "; ";
-    if (targets.size() !=
-        CountWord(log, "_goto") + CountWord(log, "_if") + CountWord(log, "_ifnot"))
-        problems += "jump count differs from the listing; ";
-    return problems;
-}
-
 struct ScriptLine {
     std::string source;
     std::string code;

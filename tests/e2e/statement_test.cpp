@@ -2,7 +2,9 @@
 // stdout, the box on stderr and the exit code.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -61,6 +63,9 @@ std::vector<SourceFatalCase> FatalCases() {
         {"BracesAsArguments", "{ text a }\r\n", 1, "Misplaced brace: }"},
         {"TrailingBraceOfCall", "x {\r\n", 1, "Misplaced brace: {"},
         {"InlineFunctionBody", "function f(x) { return x }\r\n", 1, "Misplaced brace: }"},
+        {"InlineFunctionBodyEmptyList", "function f() { return x }\r\n", 1, "Misplaced brace: }"},
+        {"EmptyListClosedTwice", "function f() {\r\n}\r\n}\r\n", 3,
+         "Close brace without matching open brace: Brace Start Line:2"},
         {"CloseFirst", "}\r\n", 1, "Close brace without matching open brace: Brace Start Line:0"},
         {"BlocksTooDeep", nested, 1001, "blocks nested too deep"},
     };
@@ -100,6 +105,95 @@ TEST(StatementBlocks, CloseWithoutOpen) {
                                                 "function f {") +
                                     ListingLine(demo, 2, "_return _endfunction1 _label", "}")));
 }
+
+struct HeaderLine {
+    HeaderLine(std::string s, std::string c, std::string l = "")
+        : source(std::move(s)), code(std::move(c)), listed(std::move(l)) {}
+    std::string source;
+    std::string code;
+    std::string listed; // the source as the listing shows it, when it differs
+};
+
+struct FunctionHeaderCase {
+    const char *name;
+    std::vector<HeaderLine> lines;
+};
+
+void PrintTo(const FunctionHeaderCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+std::string Header(int id, const std::string &name, const std::string &names) {
+    return "_endfunction" + std::to_string(id) + " _goto " + name + " _label (" + names +
+           "1 declare)";
+}
+
+std::string End(int id) {
+    return "_return _endfunction" + std::to_string(id) + " _label";
+}
+
+// A function header with an empty parameter list opens the function's block
+// with a "{" after it, as one with parameters does, whatever stands between
+// the brackets and the brace; without the brace the next "{" opens it.
+std::vector<FunctionHeaderCase> FunctionHeaderCases() {
+    return {
+        {"EmptyList",
+         {{"function f() {", Header(1, "f", "")}, {"return 1", "1 _return"}, {"}", End(1)}}},
+        {"BlankInList", {{"function f( ) {", Header(1, "f", "")}, {"}", End(1)}}},
+        {"BlankBeforeList", {{"function f () {", Header(1, "f", "")}, {"}", End(1)}}},
+        {"BraceAgainstList", {{"function f(){", Header(1, "f", "")}, {"}", End(1)}}},
+        {"CommentAfterBrace",
+         {{"function f() { // note", Header(1, "f", ""), "function f() { "}, {"}", End(1)}}},
+        {"SemicolonCommentAfterBrace",
+         {{"function f() { ; note", Header(1, "f", ""), "function f() { "}, {"}", End(1)}}},
+        {"BraceOnNextLine", {{"function f()", Header(1, "f", "")}, {"{", ""}, {"}", End(1)}}},
+        {"BareMode",
+         {{"scriptoptions noatvar", ""},
+          {"function f() {", Header(1, "f", "")},
+          {"x = y", "((y atref) x set)"},
+          {"}", End(1)},
+          {"function g(a) {", Header(2, "g", "a ")},
+          {"}", End(2)}}},
+        {"BesideParameterLists",
+         {{"function f(a) {", Header(1, "f", "a ")},
+          {"}", End(1)},
+          {"function g() {", Header(2, "g", "")},
+          {"}", End(2)},
+          {"function h(a, b) {", Header(3, "h", "b a ")},
+          {"}", End(3)}}},
+        {"BlockInsideBody",
+         {{"function f() {", Header(1, "f", "")},
+          {"if x {", "x _else1 _ifnot"},
+          {"}", "_else1 _label _endif1 _label"},
+          {"}", End(1)}}},
+    };
+}
+
+class FunctionHeader : public ::testing::TestWithParam<FunctionHeaderCase> {};
+
+TEST_P(FunctionHeader, Run) {
+    std::string source, expected = "; demo.zrc\r\n";
+    const std::vector<HeaderLine> &lines = GetParam().lines;
+    for (size_t i = 0; i < lines.size(); i++) {
+        source += lines[i].source + "\r\n";
+        expected += ListingLine(Quoted("demo.zrs"), (int)i + 1, lines[i].code,
+                                lines[i].listed.empty() ? lines[i].source : lines[i].listed);
+    }
+    ResetWorkFolder();
+    WriteFile("demo.zrs", source);
+    RunResult r = RunCompiler({"demo"});
+    ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_EQ(Visible(log), Visible(expected));
+    EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
+    EXPECT_EQ(CheckJumps("demo.zrc", log), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FunctionHeader, ::testing::ValuesIn(FunctionHeaderCases()),
+                         [](const ::testing::TestParamInfo<FunctionHeaderCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Per-file state starts again with the second file; the function and block
 // stacks, the atvar flag and the function ids carry over.
