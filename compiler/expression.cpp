@@ -17,6 +17,7 @@
 #include "compiler/lexer.h"
 #include "compiler/writer.h"
 #include "platform/crt.h"
+#include "runtime/zrascii.h"
 #include "runtime/zrhooks.h"
 #include "runtime/zrruntime.h"
 
@@ -411,6 +412,19 @@ static void CompileCall(zrexprlevel &level, char **cursor) {
     level.counts[top] = -count;
 }
 
+// "new Foo(1)" constructs through the call Foo(1), so "new" is dropped where
+// a name follows it. Before anything else ("new = 5", "text new 5", a "new"
+// at the end) it is a name like any other.
+static void SkipConstructorWords(char **cursor) {
+    while (_strnicmp(*cursor, "new ", 4) == 0) {
+        char *name = *cursor + 4;
+        SkipBlanksAndComments(&name, true, false);
+        if (!ZR_IsAsciiLetter(*name) && *name != '_')
+            return;
+        *cursor = name;
+    }
+}
+
 zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag) {
     if (s_Depth >= ZR_EXPRESSION_NESTING)
         ReportFatal("Expression nested too deep", nullptr);
@@ -430,10 +444,7 @@ zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag) {
             ReduceOperators(level);
         reduce = true;
         SkipBlanksAndComments(cursor, nested, true);
-        while (_strnicmp(*cursor, "new ", 4) == 0) {
-            *cursor += 4;
-            SkipBlanksAndComments(cursor, nested, true);
-        }
+        SkipConstructorWords(cursor);
         uint8_t control = 0;
         zrtoken operand = GetToken(cursor, &control);
         if (!operand.hasText) {

@@ -82,6 +82,24 @@ INSTANTIATE_TEST_SUITE_P(Table, StatementFatal, ::testing::ValuesIn(FatalCases()
                              return std::string(info.param.name);
                          });
 
+// "new" is dropped only before a name, as a constructor's; before anything
+// else it is a name of its own.
+TEST(StatementRun, NewBeforeANameOnly) {
+    const std::vector<ScriptLine> lines = {
+        {"(5 new set)", "new = 5"},
+        {"(5 new text)", "text new 5"},
+        {"(\"s\" new text)", "text new \"s\""},
+        {"((2 new multiply) x set)", "x = (new * 2)"},
+        {"((1 foo) x set)", "x = new Foo(1)"},
+        {"(foo x set)", "x = new Foo"},
+        {"", "scriptoptions noatvar"},
+        {"(5 new set)", "new = 5"},
+        {"(5 (new atref) text)", "text new 5"},
+        {"((1 foo) x set)", "x = new Foo(1)"},
+    };
+    ExpectScriptCompiles(lines);
+}
+
 // A function block closed, then one "}" too many: the report names the
 // start line of the last outermost block and the box marks both braces.
 TEST(StatementBlocks, CloseWithoutOpen) {
