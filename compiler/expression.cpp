@@ -297,6 +297,20 @@ static void ReduceOne(zrexprlevel &level, int32_t code, int32_t count, bool atEn
     *begin = 0;
 }
 
+static bool IsAssignment(int32_t code) {
+    return code == OP_ASSIGN || code == OP_INC || code == OP_DEC;
+}
+
+// The statement as read is the detail, without the blanks a comment left.
+[[noreturn]] static void ReportChainedAssignment(void) {
+    const zrstmtrecord *record = NewestStatementRecord();
+    if (!record || !record->text)
+        ReportFatal("Chained assignment", nullptr);
+    std::string statement = record->text;
+    statement.erase(statement.find_last_not_of(" \t") + 1);
+    ReportFatal("Chained assignment", statement.c_str());
+}
+
 // While the newest operator does not bind tighter than the one below it,
 // the one below is reduced and the newest moves down into its place.
 static void ReduceOperators(zrexprlevel &level) {
@@ -304,6 +318,11 @@ static void ReduceOperators(zrexprlevel &level) {
         size_t top = level.ops.size() - 1;
         if (OperatorBindsTighter(level.ops[top], level.ops[top - 1]))
             break;
+        // The assignment below would become the target of the newest one
+        // (x = y = 3, x += y = 2); an assignment leaves no value, so there
+        // is nothing to assign to.
+        if (IsAssignment(level.ops[top]) && IsAssignment(level.ops[top - 1]))
+            ReportChainedAssignment();
         ReduceOne(level, level.ops[top - 1], level.counts[top - 1], false);
         level.ops[top - 1] = level.ops[top];
         level.counts[top - 1] = level.counts[top];

@@ -158,6 +158,10 @@ const GoldenRow kGolden[] = {
     {"x += y", true, "((y atref) x inc)", TOKEN_COMPILED, ""},
     {"x = 5", false, "(5 x set)", TOKEN_COMPILED, ""},
     {"x == 5", false, "(5 x equal)", TOKEN_COMPILED, ""},
+    // Comparisons and one assignment of a comparison are no chains.
+    {"x = a == b", false, "((b a equal) x set)", TOKEN_COMPILED, ""},
+    {"a == b == c", false, "(c (b a equal) equal)", TOKEN_COMPILED, ""},
+    {"f(a = 1)", false, "((1 a set) f)", TOKEN_COMPILED, ""},
     {"a+b*c", false, "((c b multiply) a add)", TOKEN_COMPILED, ""},
     {"a*b+c", false, "(c (b a multiply) add)", TOKEN_COMPILED, ""},
     {"a-b-c", false, "(c (b a subtract) subtract)", TOKEN_COMPILED, ""},
@@ -194,7 +198,6 @@ const GoldenRow kGolden[] = {
     {"5", false, "5", TOKEN_NUMBER, ""},
     {"\"s\"", false, "\"s\"", TOKEN_STRING, ""},
     {"(x)", false, "x", TOKEN_WORD, ""},
-    {"a = b = c", false, "(c (b a set) set)", TOKEN_COMPILED, ""},
     {"f(true)", true, "(1 f)", TOKEN_COMPILED, ""},
     {"2*-3", false, "(-3 2 multiply)", TOKEN_COMPILED, ""},
     {"a$b", false, "(b a strcat)", TOKEN_COMPILED, ""},
@@ -334,7 +337,7 @@ TEST_F(Expression, AssignmentFlagFollowsTheLastReduction) {
     struct Row {
         const char *input;
         uint8_t flag;
-    } rows[] = {{"x = 5", 1}, {"a = b = c", 1}, {"x == 5", 0}, {"x += 2", 0}, {"x", 0}};
+    } rows[] = {{"x = 5", 1}, {"a = (b = c)", 1}, {"x == 5", 0}, {"x += 2", 0}, {"x", 0}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.input);
         std::string buffer = row.input;
@@ -418,6 +421,16 @@ TEST_F(Expression, FatalTable) {
         {"x = @loop", "Use of @LOOP with no loop", ""},
         {Repeat("(", 256) + "x", "Expression nested too deep", ""},
         {"&{ ", "Misplaced brace", "{"},
+        // An assignment leaves no value: another one cannot take it as its
+        // target, whichever assignment operators they are.
+        {"x = y = 3", "Chained assignment", ""},
+        {"a = b = c", "Chained assignment", ""},
+        {"x = y+z = 1", "Chained assignment", ""},
+        {"x += y = 2", "Chained assignment", ""},
+        {"x -= y += 1", "Chained assignment", ""},
+        {"(x = y = 3)", "Chained assignment", ""},
+        {"f(a = b = 1)", "Chained assignment", ""},
+        {"x = a[b = c = 1]", "Chained assignment", ""},
         {"a+} ", "Misplaced brace", "}"},
         // One call's text over the expression buffer.
         {"f('" + Repeat("a", 40000) + "', '" + Repeat("b", 30000) + "')", "Output Overflow",

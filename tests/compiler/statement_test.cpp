@@ -419,6 +419,11 @@ TEST_F(Statement, FatalTable) {
         {{"delete a {"}, "Misplaced brace", "{"},
         {{"inc } 1"}, "Misplaced brace", "}"},
         {{"set a} =05"}, "Misplaced brace", "}"},
+        {{"x = y = 3"}, "Chained assignment", nullptr},
+        {{"local a = b = 1"}, "Chained assignment", nullptr},
+        {{"set a = b = 1"}, "Chained assignment", nullptr},
+        {{"x += y = 2"}, "Chained assignment", nullptr},
+        {{"text f(a = b = 1)"}, "Chained assignment", nullptr},
         {nestedFunctions, "functions nested too deep", nullptr},
     };
     for (const FatalRow &row : rows) {

@@ -68,6 +68,14 @@ std::vector<SourceFatalCase> FatalCases() {
          "Close brace without matching open brace: Brace Start Line:2"},
         {"CloseFirst", "}\r\n", 1, "Close brace without matching open brace: Brace Start Line:0"},
         {"BlocksTooDeep", nested, 1001, "blocks nested too deep"},
+        {"ChainedAssignment", "x = y = 3\r\n", 1, "Chained assignment: x = y = 3"},
+        {"ChainedLocal", "text a\r\nlocal a = b = 1\r\n", 2, "Chained assignment: local a = b = 1"},
+        {"ChainedWithComment", "x = y = 3 ; twice\r\n", 1, "Chained assignment: x = y = 3"},
+        {"ChainedSet", "set a = b = 1\r\n", 1, "Chained assignment: set a = b = 1"},
+        {"ChainedCompound", "x += y = 2\r\n", 1, "Chained assignment: x += y = 2"},
+        {"ChainedThroughSum", "x = y+z = 1\r\n", 1, "Chained assignment: x = y+z = 1"},
+        {"ChainedInCall", "text f(a = b = 1)\r\n", 1, "Chained assignment: text f(a = b = 1)"},
+        {"ChainedInBrackets", "if (x = y = 3)\r\n", 1, "Chained assignment: if (x = y = 3)"},
     };
 }
 
@@ -96,6 +104,17 @@ TEST(StatementRun, NewBeforeANameOnly) {
         {"(5 new set)", "new = 5"},
         {"(5 (new atref) text)", "text new 5"},
         {"((1 foo) x set)", "x = new Foo(1)"},
+    };
+    ExpectScriptCompiles(lines);
+}
+
+// One assignment, of a comparison or of a bracketed assignment, is no chain.
+TEST(StatementRun, SingleAssignments) {
+    const std::vector<ScriptLine> lines = {
+        {"((b a equal) x set)", "x = a == b"},
+        {"((1 b equal) a local)", "local a = b == 1"},
+        {"((c b set) a set)", "a = (b = c)"},
+        {"{((1 a set) f)}", "f(a = 1)"},
     };
     ExpectScriptCompiles(lines);
 }
