@@ -291,11 +291,49 @@ static bool ElementTarget(const std::string &text, std::string *command) {
     return true;
 }
 
+// Whether the name is a system variable's: var_<name> is a command, so
+// "set <name> <value>" alone calls it. "loop" is one too (var_loop), and
+// alone it names the innermost loop's index variable.
+static bool IsSystemVariableTarget(const zrtoken &name) {
+    if (!name.hasText)
+        return false;
+    std::string var = "var_" + name.text;
+    if (ZR_StrICmp(var.c_str(), "var_windowupdate") == 0)
+        var = "windowupdate";
+    return LookupKeyword(var, 0) != 0;
+}
+
+// A longer SET chain holding system variables: each of those pairs is set
+// by its own call, as alone; the plain pairs between them keep one SET call
+// a run. The calls follow the pairs' order in the source.
+static bool CompileSetPairs(char **output, zrtoken *args, int32_t count) {
+    bool any = false;
+    for (int32_t i = 0; i < count && !any; i += 2)
+        any = IsSystemVariableTarget(args[i]);
+    if (!any)
+        return false;
+    int32_t run = 0;
+    for (int32_t i = 0; i < count; i += 2) {
+        if (!IsSystemVariableTarget(args[i]))
+            continue;
+        if (i > run)
+            EmitAssignment(output, args + run, i - run, "set", CMD_SET, " set)");
+        CompileSet(output, args + i, count - i < 2 ? count - i : 2);
+        run = i + 2;
+    }
+    if (run < count)
+        EmitAssignment(output, args + run, count - run, "set", CMD_SET, " set)");
+    return true;
+}
+
 int32_t CompileSet(char **output, zrtoken *args, int32_t count) {
     g_State.assignHandler = CompileSet;
+    bool variables = count > 0 && ZR_StrICmp(TextOf(args[0]), "variables") == 0;
+    if (count > 2 && !variables && CompileSetPairs(output, args, count))
+        return 0;
     std::string command = "set";
     zrcommand number = CMD_SET;
-    if (count == 1 || count == 2 || (count > 0 && ZR_StrICmp(TextOf(args[0]), "variables") == 0)) {
+    if (count == 1 || count == 2 || variables) {
         std::string name = ResolveLoopName(TextOf(args[0]));
         args[0] = MakeCompiledToken(name.c_str());
         std::string var = "var_" + name;

@@ -81,6 +81,39 @@ std::vector<GoldenRow> GoldenRows() {
           {"p->sizex = (y = 2)", "((2 y set) p ele_sizex)"},
           {"a = (b = c)", "((c b set) a set)"}},
          false},
+        // In a longer SET chain a pair whose name is a system variable is
+        // set by that variable's own call, as "set <name> <value>" alone;
+        // the plain pairs around it keep one SET call a run, in source order.
+        {"SetChainsWithSystemVariables",
+         {{"set textwrap 1 x 2", "(1 var_textwrap) (2 x set)"},
+          {"set x 2 textwrap 1", "(2 x set) (1 var_textwrap)"},
+          {"set a 1 b 2 textwrap 0 c 3 d 4", "(2 b 1 a set) (0 var_textwrap) (4 d 3 c set)"},
+          {"set textwrap on debug off", "(1 var_textwrap) (0 var_debug)"},
+          {"set windowupdate off x 1", "(0 windowupdate) (1 x set)"},
+          {"set colourback 5 x 1", "(5 var_colorback) (1 x set)"},
+          {"set x 1 textwrap", "(1 x set) (1 var_textwrap)"},
+          {"set textwrap 1 x", "(1 var_textwrap) (x set)"},
+          {"set x 1 variables 2", "(1 x set) (2 var_variables)"},
+          {"set textwrap y=1 x 2", "((1 y set) var_textwrap) (2 x set)"},
+          {"set a=1 b=2 textwrap 0", "(2 b set) (1 a set) (0 var_textwrap)"},
+          // Without a system variable in it a chain is one call as before.
+          {"set a 1 b 2 c 3", "(3 c 2 b 1 a set)"},
+          {"set a=1 b=2 c=3", "(3 c set) (2 b set) (1 a set)"},
+          {"set variables a b c", "(c b a var_variables)"},
+          {"scriptoptions noatvar", ""},
+          {"set textwrap y x z", "((y atref) var_textwrap) ((z atref) x set)"},
+          {"set a y b z", "((z atref) b (y atref) a set)"},
+          {"scriptoptions atvar", ""}},
+         false},
+        // "loop" names the loop's index variable in a pair of any chain.
+        {"SetChainLoopName",
+         {{"beginloop 2", "(1 _li1 local) (1 _lci1 local) _beginloop1 _label ((_lci1 atref) 2 "
+                          "lessthan) _endloop1 _if"},
+          {"set loop 5 x 2", "(5 _li1 set) (2 x set)"},
+          {"set x 2 loop 5", "(2 x set) (5 _li1 set)"},
+          {"endloop",
+           "(1 _li1 inc) (_lci1 inc) _beginloop1 _goto _endloop1 _label (_lci1 _li1 free)"}},
+         false},
         // "new" before a name is a constructor's, dropped; before anything
         // else it is a name of its own.
         {"NewAsName",
@@ -424,6 +457,8 @@ TEST_F(Statement, FatalTable) {
         {{"set a = b = 1"}, "Chained assignment", nullptr},
         {{"x += y = 2"}, "Chained assignment", nullptr},
         {{"text f(a = b = 1)"}, "Chained assignment", nullptr},
+        {{"set loop 5 x 2"}, "Use of @LOOP with no loop", nullptr},
+        {{"set x 2 loop 5"}, "Use of @LOOP with no loop", nullptr},
         {nestedFunctions, "functions nested too deep", nullptr},
     };
     for (const FatalRow &row : rows) {

@@ -76,6 +76,7 @@ std::vector<SourceFatalCase> FatalCases() {
         {"ChainedThroughSum", "x = y+z = 1\r\n", 1, "Chained assignment: x = y+z = 1"},
         {"ChainedInCall", "text f(a = b = 1)\r\n", 1, "Chained assignment: text f(a = b = 1)"},
         {"ChainedInBrackets", "if (x = y = 3)\r\n", 1, "Chained assignment: if (x = y = 3)"},
+        {"SetChainLoopOutsideLoop", "set x 2 loop 5\r\n", 1, "Use of @LOOP with no loop"},
     };
 }
 
@@ -89,6 +90,32 @@ INSTANTIATE_TEST_SUITE_P(Table, StatementFatal, ::testing::ValuesIn(FatalCases()
                          [](const ::testing::TestParamInfo<SourceFatalCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// A longer SET chain sets each system variable by its own call and keeps
+// one SET call for each run of plain pairs, in source order; a chain
+// without a system variable is one call as before.
+TEST(StatementRun, SetChainsWithSystemVariables) {
+    const std::vector<ScriptLine> lines = {
+        {"(1 var_textwrap) (2 x set)", "set textwrap 1 x 2"},
+        {"(2 b 1 a set) (0 var_textwrap) (4 d 3 c set)", "set a 1 b 2 textwrap 0 c 3 d 4"},
+        {"(1 var_textwrap) (0 var_debug)", "set textwrap on debug off"},
+        {"(0 windowupdate) (1 x set)", "set windowupdate off x 1"},
+        {"(1 x set) (1 var_textwrap)", "set x 1 textwrap"},
+        {"(2 b set) (1 a set) (0 var_textwrap)", "set a=1 b=2 textwrap 0"},
+        {"(6 y 5 x set)", "set x 5 y 6"},
+        {"(2 b set) (1 a set)", "set a=1 b=2"},
+        {"(1 _li1 local) (1 _lci1 local) _beginloop1 _label ((_lci1 atref) 2 lessthan) "
+         "_endloop1 _if",
+         "beginloop 2"},
+        {"(2 x set) (5 _li1 set)", "set x 2 loop 5"},
+        {"(1 _li1 inc) (_lci1 inc) _beginloop1 _goto _endloop1 _label (_lci1 _li1 free)",
+         "endloop"},
+        {"", "scriptoptions noatvar"},
+        {"((y atref) var_textwrap) ((z atref) x set)", "set textwrap y x z"},
+        {"((z atref) b (y atref) a set)", "set a y b z"},
+    };
+    ExpectScriptCompiles(lines);
+}
 
 // "new" is dropped only before a name, as a constructor's; before anything
 // else it is a name of its own.
