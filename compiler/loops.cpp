@@ -71,7 +71,8 @@ static bool IsRegexBlank(unsigned char c) {
 // end of the text backwards, as bit k of ok[p]. The captures then follow
 // the first choice that can still match at every star, which is the way the
 // backtracking search finds.
-int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, const zrheaderpattern &pattern) {
+int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, const zrheaderpattern &pattern,
+                  size_t *matchStart) {
     if (!text)
         return 0;
     const zrheaderstep *steps = pattern.steps;
@@ -161,6 +162,8 @@ int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, const zrheaderpa
     }
     for (int32_t g = 1; g <= groups; g++)
         args.push_back(MakeStringToken(text + from[(size_t)g], to[(size_t)g] - from[(size_t)g]));
+    if (matchStart)
+        *matchStart = start;
     return groups;
 }
 
@@ -624,9 +627,98 @@ int32_t CompileBeginLoop(char **output, zrtoken *args, int32_t count, uint32_t f
     return 0;
 }
 
+// ---------------------------------------------------------------- three-part header
+
+static std::string TrimBlanks(const char *begin, const char *end) {
+    while (begin < end && IsRegexBlank((unsigned char)*begin))
+        begin++;
+    while (end > begin && IsRegexBlank((unsigned char)end[-1]))
+        end--;
+    return std::string(begin, (size_t)(end - begin));
+}
+
+// Cuts text into pieces at each separator that stands outside quotes and
+// brackets, each piece without its outer blanks. The scan stops at the end
+// of the text or at a closer that no bracket of the text opened, and *end
+// points there. A quoted text is read as the lexer reads it (a backslash
+// escapes the quote or itself); one left open takes the rest. False when a
+// closer pairs with another kind of opener.
+static bool SplitOutsideBrackets(const char *text, char separator, std::vector<std::string> *pieces,
+                                 const char **end) {
+    std::string open;
+    const char *piece = text;
+    const char *p = text;
+    for (; *p; p++) {
+        char c = *p;
+        if (c == '"' || c == '\'') {
+            const char *q = p + 1;
+            while (*q && *q != c)
+                q += *q == '\\' && (q[1] == c || q[1] == '\\') ? 2 : 1;
+            p = q;
+            if (!*p)
+                break;
+        } else if (c == '(' || c == '[' || c == '{') {
+            open += c;
+        } else if (c == ')' || c == ']' || c == '}') {
+            if (open.empty())
+                break;
+            if (open.back() != (c == ')' ? '(' : c == ']' ? '[' : '{'))
+                return false;
+            open.pop_back();
+        } else if (c == separator && open.empty()) {
+            pieces->push_back(TrimBlanks(piece, p));
+            piece = p + 1;
+        }
+    }
+    pieces->push_back(TrimBlanks(piece, p));
+    *end = p;
+    return true;
+}
+
+// Blanks and the ";" and "//" comments that run to the end of their line.
+static const char *SkipHeaderBlanks(const char *p) {
+    for (;;) {
+        if (IsRegexBlank((unsigned char)*p)) {
+            p++;
+        } else if (*p == ';' || (p[0] == '/' && p[1] == '/')) {
+            while (*p && *p != '\r' && *p != '\n')
+                p++;
+        } else {
+            return p;
+        }
+    }
+}
+
+// FOR (init; condition; next) from its "(": the parts are cut at the ";"
+// outside brackets and quotes and end at the ")" that closes the "(", so a
+// part keeps its own brackets and quoted ")" whether or not the "{" follows
+// on the line. After the ")" only blanks, comments and one "{" may stand:
+// anything else would be dropped unseen. Appends init, condition, next and
+// the "{" when there is one; fatal "invalid for header" with the header as
+// its detail when it is not of that shape.
+static int32_t ReadPartsHeader(const char *header, std::vector<zrtoken> &args) {
+    std::vector<std::string> parts;
+    const char *end = header + 1;
+    bool closed = SplitOutsideBrackets(header + 1, ';', &parts, &end) && *end == ')';
+    const char *rest = closed ? SkipHeaderBlanks(end + 1) : end;
+    bool brace = closed && *rest == '{';
+    if (brace)
+        rest = SkipHeaderBlanks(rest + 1);
+    if (!closed || parts.size() != 3 || *rest) {
+        std::string text = TrimBlanks(header, header + strlen(header));
+        ReportFatal("invalid for header", text.c_str());
+    }
+    for (const std::string &part : parts)
+        args.push_back(MakeStringToken(part.c_str(), part.size()));
+    if (brace)
+        args.push_back(MakeStringToken("{", 1));
+    return (int32_t)args.size();
+}
+
 bool CompileForHeader(const char *text, char **output) {
     // Three parts first (with the brace, then without), then name in
-    // collection.
+    // collection. The three-part patterns only find the header: its parts
+    // are read by the brackets.
     static const struct {
         int32_t pattern;
         uint32_t form;
@@ -634,9 +726,15 @@ bool CompileForHeader(const char *text, char **output) {
         {3, LOOP_FORM_THREE_PART}, {2, LOOP_FORM_THREE_PART}, {1, LOOP_FORM_IN}, {0, LOOP_FORM_IN}};
     for (const auto &o : order) {
         std::vector<zrtoken> args;
-        int32_t count = RegexArgs(text, args, ForHeaderPatterns[o.pattern]);
+        size_t start = 0;
+        int32_t count = RegexArgs(text, args, ForHeaderPatterns[o.pattern], &start);
         if (count == 0)
             continue;
+        if (o.form == LOOP_FORM_THREE_PART) {
+            FreeArgs(args.data(), count);
+            args.clear();
+            count = ReadPartsHeader(text + start, args);
+        }
         args.push_back(MakeEmptyToken());
         CompileBeginLoop(output, args.data(), count, o.form);
         return true;

@@ -4,6 +4,7 @@
 #ifndef ZR_COMPILER_LOOPS_H
 #define ZR_COMPILER_LOOPS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -49,9 +50,11 @@ struct zrheaderpattern {
 extern const zrheaderpattern ForHeaderPatterns[ZR_FOR_PATTERNS];
 
 // Runs the pattern unanchored over the whole of text. On a match, appends
-// one string token (kind 5, the captured bytes) per group and returns the
+// one string token (kind 5, the captured bytes) per group, stores the
+// offset where the match begins in *matchStart when given, and returns the
 // number of groups; 0 for no match.
-int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, const zrheaderpattern &pattern);
+int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, const zrheaderpattern &pattern,
+                  size_t *matchStart = nullptr);
 
 // Opens a loop: (output, arguments, count, form) -> 0. Frees the arguments.
 int32_t CompileBeginLoop(char **output, zrtoken *args, int32_t count, uint32_t form);

@@ -252,6 +252,22 @@ TEST_F(Loops, FreshFile) {
             "{(0 i set)} _beginloop1 _label ((n atref) (i atref) lessthan) _endloop1 _ifnot"},
            {"}", "{(2 i dec)} _beginloop1 _goto _endloop1 _label"}}},
          true},
+        // The step runs to the ")" that closes the header: brackets and
+        // quoted ")" stay in their part, with the "{" on the line or not,
+        // and a comment may follow.
+        {"ThreePartsStepInBrackets",
+         {{{"for (i = 0; i < n; i = (i + 1) * 2)",
+            "{(0 i set)} _beginloop1 _label ((n atref) (i atref) lessthan) _endloop1 _ifnot"},
+           {"next", "{((2 (1 (i atref) addcat) multiply) i set)} _beginloop1 _goto _endloop1 "
+                    "_label"},
+           {"for (s = \")\"; s <> \";\"; s = f(s, \")\")) ; step by f",
+            "{(\")\" s set)} _beginloop2 _label (\";\" (s atref) notequal) _endloop2 _ifnot"},
+           {"next", "{((\")\" (s atref) f) s set)} _beginloop2 _goto _endloop2 _label"},
+           {"for (i = 0; i < n; i = g(i)[1]) { // twice",
+            "{(0 i set)} _beginloop3 _label ((n atref) (i atref) lessthan) _endloop3 _ifnot"},
+           {"}", "{(((1 ((i atref) g) arrayref) atref) i set)} _beginloop3 _goto _endloop3 "
+                 "_label"}}},
+         true},
         // Without a header pattern FOR takes keywords and values: the
         // assignment is the start value.
         {"ForWithoutHeader",
@@ -435,6 +451,30 @@ TEST_F(Loops, FatalTable) {
         {"SlashesInHeader", {"for (x in a//b)"}, "invalid for header", "a//b", true},
         {"HighByteInHeader", {"for (x in a\xe9)"}, "invalid for header", "a\xe9", true},
         {"NumberAsName", {"for (1 in arr)"}, "invalid for header", "1", false},
+        // A three-part header that is not one bracket of three parts and at
+        // most a "{" after it.
+        {"PartsNotClosed",
+         {"for (i = 0; i < n; i = (i + 1)"},
+         "invalid for header",
+         "(i = 0; i < n; i = (i + 1)",
+         true},
+        {"PartsWrongCloser",
+         {"for (i = a[1); i < 3; i++) {"},
+         "invalid for header",
+         "(i = a[1); i < 3; i++) {",
+         true},
+        {"PartsTextAfterHeader",
+         {"for (i = 0; i < 3; i++) x = 1"},
+         "invalid for header",
+         "(i = 0; i < 3; i++) x = 1",
+         true},
+        {"PartsTwoBraces",
+         {"for (i = 0; i < 3; i++) { {"},
+         "invalid for header",
+         "(i = 0; i < 3; i++) { {",
+         true},
+        {"PartsTwo", {"for (s = \"a;b\"; s) {"}, "invalid for header", "(s = \"a;b\"; s) {", true},
+        {"PartsFour", {"for (a; b; c; d)"}, "invalid for header", "(a; b; c; d)", true},
     };
     for (const LoopFatalRow &row : rows) {
         NewRun(row.bare);

@@ -47,11 +47,12 @@ std::vector<HostileCase> HostileCases() {
     const std::string blanks(200000, ' ');
     const std::string rule = "scriptreplace \"\\x51\" '" + Repeat("$0", 1000) + "'\r\n";
     return {
-        // Lazy groups between far-apart separators.
+        // Lazy groups between far-apart separators. The quote holds the
+        // rest of the line, so the header's "(" never closes.
         {"ForHeaderBlanks",
          {{"demo.zrs", "for (" + blanks + "\";;)x{\"\r\n"}},
          1,
-         "\n\nERROR at Line 1\nbeginloop without endloop\n"},
+         "\n\nERROR at Line 1\ninvalid for header: (" + blanks + "\";;)x{\"\n"},
         {"ForHeaderNoClose",
          {{"demo.zrs", "for (" + blanks + "x" + blanks + "in" + blanks + "\r\n"}},
          1,

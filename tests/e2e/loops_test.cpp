@@ -76,6 +76,69 @@ TEST(LoopRun, EveryForm) {
     EXPECT_EQ(CheckJumps("loops.zrc", log), "");
 }
 
+// The code of a three-part loop: its opening line and its closing line,
+// with <L> standing for the loop id.
+struct PartsCase {
+    std::string header;
+    std::string open;
+    std::string close;
+};
+
+std::string WithId(std::string code, uint32_t id) {
+    for (size_t at = code.find("<L>"); at != std::string::npos; at = code.find("<L>", at))
+        code.replace(at, 3, std::to_string(id));
+    return code;
+}
+
+// A three-part header runs to the ")" that closes its "(": brackets and
+// quoted ")" or ";" inside a part stay in that part. The same header gives
+// the same code with its "{" on the header line and on the next line.
+TEST(LoopRun, ThreePartHeaderEndsAtItsBracket) {
+    const std::vector<PartsCase> cases = {
+        {"for (i = 0; i < n; i = (i + 1) * 2)",
+         "{(0 i set)} _beginloop<L> _label ((n atref) (i atref) lessthan) _endloop<L> _ifnot",
+         "{((2 (1 (i atref) addcat) multiply) i set)} _beginloop<L> _goto _endloop<L> _label"},
+        {"for (a[f(1)] = g(h(2)); a[f(1)] < (n + 1); a[f(1)] = a[g(1)] * (2 - b{1}))",
+         "{(((2 h) g) ((1 f) a arrayref) set)} _beginloop<L> _label ((1 (n atref) addcat) (((1 "
+         "f) a arrayref) atref) lessthan) _endloop<L> _ifnot",
+         "{((((1 (b atref) arrayaref) 2 subtract) (((1 g) a arrayref) atref) multiply) ((1 f) a "
+         "arrayref) set)} _beginloop<L> _goto _endloop<L> _label"},
+        {"for (s = \")\"; s <> \")(\"; s = s + \")\")",
+         "{(\")\" s set)} _beginloop<L> _label (\")(\" (s atref) notequal) _endloop<L> _ifnot",
+         "{((\")\" (s atref) addcat) s set)} _beginloop<L> _goto _endloop<L> _label"},
+        {"for (s = 'a;b'; s <> \";\"; s = s + \";)\")",
+         "{('a;b' s set)} _beginloop<L> _label (\";\" (s atref) notequal) _endloop<L> _ifnot",
+         "{((\";)\" (s atref) addcat) s set)} _beginloop<L> _goto _endloop<L> _label"},
+        {"for (;;)", "{} _beginloop<L> _label", "{} _beginloop<L> _goto"},
+    };
+    std::vector<ScriptLine> lines = {{"scriptoptions noatvar", ""}};
+    uint32_t id = 0;
+    for (const PartsCase &c : cases) {
+        id++;
+        lines.push_back({c.header + " {", WithId(c.open, id)});
+        lines.push_back({"}", WithId(c.close, id)});
+        id++;
+        lines.push_back({c.header, WithId(c.open, id)});
+        lines.push_back({"{", ""});
+        lines.push_back({"}", WithId(c.close, id)});
+    }
+    std::string source;
+    for (const ScriptLine &line : lines)
+        source += line.source + "\r\n";
+    ResetWorkFolder();
+    WriteFile("parts.zrs", source);
+    RunResult r = RunCompiler({"parts"});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::string expected = "; parts.zrc\r\n";
+    for (size_t i = 0; i < lines.size(); i++)
+        expected += ListingLine(Quoted("parts.zrs"), (int)i + 1, lines[i].code, lines[i].source);
+    std::string log;
+    ASSERT_TRUE(ReadFile("parts.log", &log));
+    EXPECT_EQ(Visible(log), Visible(expected));
+    EXPECT_EQ(CheckCompiledScript("parts.zrc", log), "");
+    EXPECT_EQ(CheckJumps("parts.zrc", log), "");
+}
+
 // Loop ids start again in the second file.
 TEST(LoopRun, TwoFiles) {
     ResetWorkFolder();
@@ -121,6 +184,20 @@ std::vector<SourceFatalCase> LoopFatalCases() {
         {"DeclarationInHeader", bare + "for (var x in obj) {\r\n}\r\n", 2,
          "invalid for header: var x"},
         {"CommentInHeader", bare + "for (x in a;b)\r\nnext\r\n", 2, "invalid for header: a;b"},
+        // A three-part header is its bracket and at most a "{": nothing of
+        // it is dropped unseen.
+        {"PartsTextAfterHeader", bare + "for (i = 0; i < 3; i++) x = 1\r\nnext\r\n", 2,
+         "invalid for header: (i = 0; i < 3; i++) x = 1"},
+        {"PartsTextAfterBrace", bare + "for (i = 0; i < 3; i++) { x = 1 }\r\n", 2,
+         "invalid for header: (i = 0; i < 3; i++) { x = 1 }"},
+        {"PartsNotClosed", bare + "for (i = 0; i < n; i = (i + 1)\r\n", 2,
+         "invalid for header: (i = 0; i < n; i = (i + 1)"},
+        {"PartsFour", bare + "for (a; b; c; d) {\r\n}\r\n", 2,
+         "invalid for header: (a; b; c; d) {"},
+        {"PartsSemicolonInCall", bare + "for (i = f(a; b); c) {\r\n}\r\n", 2,
+         "invalid for header: (i = f(a; b); c) {"},
+        {"PartsQuotedSemicolon", bare + "for (s = \";\"; s) {\r\n}\r\n", 2,
+         "invalid for header: (s = \";\"; s) {"},
     };
 }
 
