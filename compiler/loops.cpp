@@ -575,58 +575,6 @@ static void EmitElementFetch(char **output, const zrlooprecord &loop) {
             fetch(false, kind.fetch);
 }
 
-int32_t CompileBeginLoop(char **output, zrtoken *args, int32_t count, uint32_t form) {
-    if (form == LOOP_FORM_IN && count >= 2)
-        ReadInHeader(args);
-    TakeTrailingBrace(args, &count, 4);
-    int32_t depth = PushStackDepth(&g_State.loopDepth, "beginloops nested too deep");
-    zrlooprecord &loop = g_State.loopStack[depth];
-    loop = zrlooprecord();
-    loop.id = ++g_State.loopId;
-    loop.withDepth = (uint32_t)g_State.withDepth;
-    loop.noParams = count == 0 ? 1 : 0;
-
-    if (form == LOOP_FORM_THREE_PART) {
-        loop.threePart = 1;
-        TakeLoopOperand(&loop.init, &args[0]);
-        TakeLoopOperand(&loop.cond, &args[1]);
-        TakeLoopOperand(&loop.next, &args[2]);
-        OpenBlockTail(output);
-        EmitExpressionText(output, loop.init.token.Text());
-        CloseBlockTail(output);
-    } else if (form == LOOP_FORM_IN) {
-        TakeLoopOperand(&loop.var, &args[0]);
-        TakeLoopOperand(&loop.inarrayindex, &args[1]);
-    } else {
-        ReadKeywordForm(loop, args, count);
-    }
-    FreeArgs(args, count);
-
-    bool counted = !loop.noParams && !loop.threePart;
-    if (counted) {
-        ApplyDefaults(loop);
-        EmitLoopLocals(output, loop, form);
-    }
-    EmitLabelDef(output, "_beginloop", (int32_t)loop.id);
-    if (counted) {
-        // Without an end (no TO, COUNT or collection) the loop counts
-        // without an exit test, left by BREAK as a loop without arguments.
-        if (loop.to.present || loop.count.present || loop.in.present || HasArrayCollection(loop))
-            EmitExitTest(output, loop);
-        EmitElementFetch(output, loop);
-    } else if (loop.threePart) {
-        // An empty condition tests nothing: the loop is left by BREAK only.
-        char *before = *output;
-        EmitExpressionText(output, loop.cond.token.Text());
-        if (*output != before) {
-            PutSpace(output);
-            PutJump(output, "_endloop", loop.id, "_ifnot");
-            loop.endUsed = 1;
-        }
-    }
-    return 0;
-}
-
 // ---------------------------------------------------------------- three-part header
 
 static std::string TrimBlanks(const char *begin, const char *end) {
@@ -687,6 +635,93 @@ static const char *SkipHeaderBlanks(const char *p) {
             return p;
         }
     }
+}
+
+// The expressions of a three-part header's part: cut at the commas outside
+// brackets and quotes (a part is balanced, the header reader saw to that).
+static std::vector<std::string> PartPieces(const zrtoken &part) {
+    std::vector<std::string> pieces;
+    const char *end = nullptr;
+    SplitOutsideBrackets(part.Text(), ',', &pieces, &end);
+    return pieces;
+}
+
+// The start and the next part may list several expressions, run in order as
+// in C; an empty one among them is a slip. The condition is one test: C
+// would test only its last expression, and a comma there is most likely
+// meant as "and".
+static void CheckPartPieces(const zrlooprecord &loop) {
+    if (PartPieces(loop.cond.token).size() > 1)
+        ReportFatal("comma in for condition", loop.cond.token.Text());
+    for (const zrloopoperand *part : {&loop.init, &loop.next}) {
+        std::vector<std::string> pieces = PartPieces(part->token);
+        if (pieces.size() < 2)
+            continue;
+        for (const std::string &piece : pieces)
+            if (piece.empty())
+                ReportFatal("invalid for header", part->token.Text());
+    }
+}
+
+// Each expression of the part in a block of its own, in order: one
+// expression is written as it always was.
+static void EmitPart(char **output, const zrtoken &part) {
+    for (const std::string &piece : PartPieces(part)) {
+        OpenBlockTail(output);
+        EmitExpressionText(output, piece.c_str());
+        CloseBlockTail(output);
+    }
+}
+
+int32_t CompileBeginLoop(char **output, zrtoken *args, int32_t count, uint32_t form) {
+    if (form == LOOP_FORM_IN && count >= 2)
+        ReadInHeader(args);
+    TakeTrailingBrace(args, &count, 4);
+    int32_t depth = PushStackDepth(&g_State.loopDepth, "beginloops nested too deep");
+    zrlooprecord &loop = g_State.loopStack[depth];
+    loop = zrlooprecord();
+    loop.id = ++g_State.loopId;
+    loop.withDepth = (uint32_t)g_State.withDepth;
+    loop.noParams = count == 0 ? 1 : 0;
+
+    if (form == LOOP_FORM_THREE_PART) {
+        loop.threePart = 1;
+        TakeLoopOperand(&loop.init, &args[0]);
+        TakeLoopOperand(&loop.cond, &args[1]);
+        TakeLoopOperand(&loop.next, &args[2]);
+        CheckPartPieces(loop);
+        EmitPart(output, loop.init.token);
+    } else if (form == LOOP_FORM_IN) {
+        TakeLoopOperand(&loop.var, &args[0]);
+        TakeLoopOperand(&loop.inarrayindex, &args[1]);
+    } else {
+        ReadKeywordForm(loop, args, count);
+    }
+    FreeArgs(args, count);
+
+    bool counted = !loop.noParams && !loop.threePart;
+    if (counted) {
+        ApplyDefaults(loop);
+        EmitLoopLocals(output, loop, form);
+    }
+    EmitLabelDef(output, "_beginloop", (int32_t)loop.id);
+    if (counted) {
+        // Without an end (no TO, COUNT or collection) the loop counts
+        // without an exit test, left by BREAK as a loop without arguments.
+        if (loop.to.present || loop.count.present || loop.in.present || HasArrayCollection(loop))
+            EmitExitTest(output, loop);
+        EmitElementFetch(output, loop);
+    } else if (loop.threePart) {
+        // An empty condition tests nothing: the loop is left by BREAK only.
+        char *before = *output;
+        EmitExpressionText(output, loop.cond.token.Text());
+        if (*output != before) {
+            PutSpace(output);
+            PutJump(output, "_endloop", loop.id, "_ifnot");
+            loop.endUsed = 1;
+        }
+    }
+    return 0;
 }
 
 // FOR (init; condition; next) from its "(": the parts are cut at the ";"
@@ -756,9 +791,7 @@ void CompileEndLoop(char **output) {
     if (loop.continueUsed)
         EmitLabelDef(output, "_continueloop", (int32_t)loop.id);
     if (loop.threePart) {
-        OpenBlockTail(output);
-        EmitExpressionText(output, loop.next.token.Text());
-        CloseBlockTail(output);
+        EmitPart(output, loop.next.token);
     } else if (!loop.noParams) {
         OpenTail(output);
         if (loop.step.isNumber)

@@ -268,6 +268,19 @@ TEST_F(Loops, FreshFile) {
            {"}", "{(((1 ((i atref) g) arrayref) atref) i set)} _beginloop3 _goto _endloop3 "
                  "_label"}}},
          true},
+        // The start and the next part run their expressions in order;
+        // the commas of a call or a quoted text separate nothing.
+        {"ThreePartsCommaLists",
+         {{{"for (i = 0, n = 5; i < n; i++, j--) {",
+            "{(0 i set)} {(5 n set)} _beginloop1 _label ((n atref) (i atref) lessthan) "
+            "_endloop1 _ifnot"},
+           {"}", "{(i postincrement)} {(j postdecrement)} _beginloop1 _goto _endloop1 _label"},
+           {"for (i = f(a, b); i < n; i = g(i, \",\"), s = \"a,b\")",
+            "{(((b atref) (a atref) f) i set)} _beginloop2 _label ((n atref) (i atref) lessthan) "
+            "_endloop2 _ifnot"},
+           {"next", "{((\",\" (i atref) g) i set)} {(\"a,b\" s set)} _beginloop2 _goto _endloop2 "
+                    "_label"}}},
+         true},
         // Without a header pattern FOR takes keywords and values: the
         // assignment is the start value.
         {"ForWithoutHeader",
@@ -475,6 +488,14 @@ TEST_F(Loops, FatalTable) {
          true},
         {"PartsTwo", {"for (s = \"a;b\"; s) {"}, "invalid for header", "(s = \"a;b\"; s) {", true},
         {"PartsFour", {"for (a; b; c; d)"}, "invalid for header", "(a; b; c; d)", true},
+        {"PartsCommaInCondition",
+         {"for (i = 0; i < n, j > 0; i++) {"},
+         "comma in for condition",
+         "i < n, j > 0",
+         true},
+        {"PartsEmptyInStart", {"for (i = 0,; i < n; i++)"}, "invalid for header", "i = 0,", true},
+        {"PartsEmptyInNext", {"for (; ; i++,)"}, "invalid for header", "i++,", true},
+        {"PartsOnlyComma", {"for (,; ;)"}, "invalid for header", ",", true},
     };
     for (const LoopFatalRow &row : rows) {
         NewRun(row.bare);

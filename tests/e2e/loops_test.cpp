@@ -90,27 +90,9 @@ std::string WithId(std::string code, uint32_t id) {
     return code;
 }
 
-// A three-part header runs to the ")" that closes its "(": brackets and
-// quoted ")" or ";" inside a part stay in that part. The same header gives
-// the same code with its "{" on the header line and on the next line.
-TEST(LoopRun, ThreePartHeaderEndsAtItsBracket) {
-    const std::vector<PartsCase> cases = {
-        {"for (i = 0; i < n; i = (i + 1) * 2)",
-         "{(0 i set)} _beginloop<L> _label ((n atref) (i atref) lessthan) _endloop<L> _ifnot",
-         "{((2 (1 (i atref) addcat) multiply) i set)} _beginloop<L> _goto _endloop<L> _label"},
-        {"for (a[f(1)] = g(h(2)); a[f(1)] < (n + 1); a[f(1)] = a[g(1)] * (2 - b{1}))",
-         "{(((2 h) g) ((1 f) a arrayref) set)} _beginloop<L> _label ((1 (n atref) addcat) (((1 "
-         "f) a arrayref) atref) lessthan) _endloop<L> _ifnot",
-         "{((((1 (b atref) arrayaref) 2 subtract) (((1 g) a arrayref) atref) multiply) ((1 f) a "
-         "arrayref) set)} _beginloop<L> _goto _endloop<L> _label"},
-        {"for (s = \")\"; s <> \")(\"; s = s + \")\")",
-         "{(\")\" s set)} _beginloop<L> _label (\")(\" (s atref) notequal) _endloop<L> _ifnot",
-         "{((\")\" (s atref) addcat) s set)} _beginloop<L> _goto _endloop<L> _label"},
-        {"for (s = 'a;b'; s <> \";\"; s = s + \";)\")",
-         "{('a;b' s set)} _beginloop<L> _label (\";\" (s atref) notequal) _endloop<L> _ifnot",
-         "{((\";)\" (s atref) addcat) s set)} _beginloop<L> _goto _endloop<L> _label"},
-        {"for (;;)", "{} _beginloop<L> _label", "{} _beginloop<L> _goto"},
-    };
+// Each case twice in one script, with its "{" on the header line and on the
+// next line: both give the case's code.
+void ExpectPartsCases(const std::vector<PartsCase> &cases) {
     std::vector<ScriptLine> lines = {{"scriptoptions noatvar", ""}};
     uint32_t id = 0;
     for (const PartsCase &c : cases) {
@@ -137,6 +119,49 @@ TEST(LoopRun, ThreePartHeaderEndsAtItsBracket) {
     EXPECT_EQ(Visible(log), Visible(expected));
     EXPECT_EQ(CheckCompiledScript("parts.zrc", log), "");
     EXPECT_EQ(CheckJumps("parts.zrc", log), "");
+}
+
+// A three-part header runs to the ")" that closes its "(": brackets and
+// quoted ")" or ";" inside a part stay in that part.
+TEST(LoopRun, ThreePartHeaderEndsAtItsBracket) {
+    const std::vector<PartsCase> cases = {
+        {"for (i = 0; i < n; i = (i + 1) * 2)",
+         "{(0 i set)} _beginloop<L> _label ((n atref) (i atref) lessthan) _endloop<L> _ifnot",
+         "{((2 (1 (i atref) addcat) multiply) i set)} _beginloop<L> _goto _endloop<L> _label"},
+        {"for (a[f(1)] = g(h(2)); a[f(1)] < (n + 1); a[f(1)] = a[g(1)] * (2 - b{1}))",
+         "{(((2 h) g) ((1 f) a arrayref) set)} _beginloop<L> _label ((1 (n atref) addcat) (((1 "
+         "f) a arrayref) atref) lessthan) _endloop<L> _ifnot",
+         "{((((1 (b atref) arrayaref) 2 subtract) (((1 g) a arrayref) atref) multiply) ((1 f) a "
+         "arrayref) set)} _beginloop<L> _goto _endloop<L> _label"},
+        {"for (s = \")\"; s <> \")(\"; s = s + \")\")",
+         "{(\")\" s set)} _beginloop<L> _label (\")(\" (s atref) notequal) _endloop<L> _ifnot",
+         "{((\")\" (s atref) addcat) s set)} _beginloop<L> _goto _endloop<L> _label"},
+        {"for (s = 'a;b'; s <> \";\"; s = s + \";)\")",
+         "{('a;b' s set)} _beginloop<L> _label (\";\" (s atref) notequal) _endloop<L> _ifnot",
+         "{((\";)\" (s atref) addcat) s set)} _beginloop<L> _goto _endloop<L> _label"},
+        {"for (;;)", "{} _beginloop<L> _label", "{} _beginloop<L> _goto"},
+    };
+    ExpectPartsCases(cases);
+}
+
+// The start and the next part run their comma-separated expressions in
+// order, each in a block of its own; a comma inside a call, a bracket or a
+// quoted text separates nothing.
+TEST(LoopRun, ThreePartCommaListsRunInOrder) {
+    ExpectPartsCases({
+        {"for (i = 0, n = 5; i < n; i++, j--)",
+         "{(0 i set)} {(5 n set)} _beginloop<L> _label ((n atref) (i atref) lessthan) "
+         "_endloop<L> _ifnot",
+         "{(i postincrement)} {(j postdecrement)} _beginloop<L> _goto _endloop<L> _label"},
+        {"for (i = f(a, b), s = \",\", t = \"(,)\"; i < g(n, \",\"); i = h(i, 2), a[h(1, 2)] = 3)",
+         "{(((b atref) (a atref) f) i set)} {(\",\" s set)} {(\"(,)\" t set)} _beginloop<L> _label "
+         "((\",\" (n atref) g) (i atref) lessthan) _endloop<L> _ifnot",
+         "{((2 (i atref) h) i set)} {(3 ((2 1 h) a arrayref) set)} _beginloop<L> _goto "
+         "_endloop<L> _label"},
+        {"for (s = 'a,b'; s <> \",\"; s = s + \",\")",
+         "{('a,b' s set)} _beginloop<L> _label (\",\" (s atref) notequal) _endloop<L> _ifnot",
+         "{((\",\" (s atref) addcat) s set)} _beginloop<L> _goto _endloop<L> _label"},
+    });
 }
 
 // Loop ids start again in the second file.
@@ -196,6 +221,14 @@ std::vector<SourceFatalCase> LoopFatalCases() {
          "invalid for header: (a; b; c; d) {"},
         {"PartsSemicolonInCall", bare + "for (i = f(a; b); c) {\r\n}\r\n", 2,
          "invalid for header: (i = f(a; b); c) {"},
+        // The condition is one test; an empty expression in a list is a
+        // slip.
+        {"PartsCommaInCondition", bare + "for (i = 0; i < n, j > 0; i++) {\r\n}\r\n", 2,
+         "comma in for condition: i < n, j > 0"},
+        {"PartsEmptyInStart", bare + "for (i = 0, ; i < n; i++) {\r\n}\r\n", 2,
+         "invalid for header: i = 0,"},
+        {"PartsEmptyInNext", bare + "for (i = 0; i < n; , i++) {\r\n}\r\n", 2,
+         "invalid for header: , i++"},
         {"PartsQuotedSemicolon", bare + "for (s = \";\"; s) {\r\n}\r\n", 2,
          "invalid for header: (s = \";\"; s) {"},
     };
