@@ -64,7 +64,9 @@ void EmitElseChainLabel(char **output, const char *prefix) {
 int32_t CompileIf(char **output, zrtoken *args, int32_t count, uint32_t isElseIf) {
     TakeTrailingBrace(args, &count, 1);
     bool gosub = count >= 2 && WordIs(args[1], "gosub");
-    if (count > 2 && !gosub)
+    // IF cond RETURN value...: the values follow as RETURN's arguments.
+    bool conditionalReturn = count >= 2 && !gosub && WordIs(args[1], "return");
+    if (count > 2 && !gosub && !conditionalReturn)
         ReportFatal("too many parameters for if", nullptr);
     if (count == 0)
         return 0;
@@ -74,10 +76,18 @@ int32_t CompileIf(char **output, zrtoken *args, int32_t count, uint32_t isElseIf
     PutTokenWord(output, args[0]);
     FreeToken(&args[0]);
 
-    if (count == 1) {
-        zrifrecord &record = PushIf(0, isElseIf);
+    if (count == 1 || conditionalReturn) {
+        // A conditional return is the block IF cond / RETURN / ENDIF on one
+        // line: it stands apart from any ELSE IF chain it is written in, and
+        // RETURN refuses it inside a WITH as it refuses a plain one.
+        zrifrecord &record = PushIf(0, conditionalReturn ? 0 : isElseIf);
         PutNumberedWord(output, "_else", (int32_t)record.id);
         EmitCommandIdx(output, CMD_IFNOT);
+        if (conditionalReturn) {
+            FreeToken(&args[1]);
+            CompileReturn(output, args + 2, count - 2);
+            CompileEndIf(output);
+        }
         return 0;
     }
     if (!gosub) {

@@ -128,6 +128,36 @@ std::vector<SequenceRow> ControlRows() {
            {"}}", "_else2 _label _endif2 _label"},
            {"else {", "_endif1 _goto _else1 _label"},
            {"}", "_endif1 _label"}}}},
+        // IF with RETURN: the block IF, RETURN, ENDIF on one line, the values
+        // after the word as RETURN takes them.
+        {"IfReturn",
+         {{{"function f(a) {", "_endfunction1 _goto f _label (a 1 declare)"},
+           {"if a return", "a _else1 _ifnot _return _else1 _label _endif1 _label"},
+           {"if a Return 5", "a _else2 _ifnot 5 _return _else2 _label _endif2 _label"},
+           {"if (a > 1) return a+1 a",
+            "(1 a greaterthan) _else3 _ifnot a (1 a add) _return _else3 _label _endif3 _label"},
+           {"}", "_return _endfunction1 _label"},
+           {"if x return", "x _else4 _ifnot _return _else4 _label _endif4 _label"},
+           {"if y", "y _else5 _ifnot"},
+           {"endif", "_else5 _label _endif5 _label"}}}},
+        {"BareIfReturn",
+         {{{"if x return y",
+            "(x atref) _else1 _ifnot (y atref) _return _else1 _label _endif1 _label"},
+           {"if x return", "(x atref) _else2 _ifnot _return _else2 _label _endif2 _label"}}},
+         true},
+        // Closed on its own line: neither an enclosing IF nor an ELSE IF chain
+        // is closed or joined.
+        {"IfReturnNested",
+         {{{"if a", "a _else1 _ifnot"},
+           {"if b return", "b _else2 _ifnot _return _else2 _label _endif2 _label"},
+           {"else if c return 1",
+            "_endif1 _goto _else1 _label c _else3 _ifnot 1 _return _else3 _label _endif3 _label"},
+           {"endif", "_endif1 _label"}}}},
+        // Nothing waits for a "{" after it: a block on the next line is plain.
+        {"IfReturnThenBlock",
+         {{{"if c return", "c _else1 _ifnot _return _else1 _label _endif1 _label"},
+           {"{", ""},
+           {"}", ""}}}},
         {"UpperCaseWords",
          {{{"IF x", "x _else1 _ifnot"},
            {"ELSE", "_endif1 _goto _else1 _label"},
@@ -166,6 +196,8 @@ struct ControlFatal {
 // to end table pins the console text of each.
 TEST_F(SequenceTest, ControlFatals) {
     std::vector<std::string> ifs(999, "if x"), whiles(999, "while x");
+    std::vector<std::string> ifsThenReturn(998, "if x");
+    ifsThenReturn.push_back("if c return");
     const ControlFatal rows[] = {
         {ifs, "ifs nested too deep"},
         {whiles, "whiles nested too deep"},
@@ -192,6 +224,12 @@ TEST_F(SequenceTest, ControlFatals) {
         {{"if a", "else", "else"}, "else after else"},
         {{"if a", "else", "else if b"}, "else after else"},
         {{"if a", "elseif b", "else", "elseif c"}, "else after else"},
+        {{"with x 1", "if c return"}, "with statement crosses a return"},
+        {{"with x 1 {", "if c return x"}, "with statement crosses a return"},
+        {{"with x 1 if c return 5"}, "with statement crosses a return"},
+        {{"if c returns 5"}, "too many parameters for if"},
+        {{"if c \"return\" 5"}, "too many parameters for if"},
+        {ifsThenReturn, "ifs nested too deep"},
         // The "}" of an ELSE block ends the IF.
         {{"if a {", "} else {", "} else {"}, "else without if"},
     };
@@ -200,6 +238,41 @@ TEST_F(SequenceTest, ControlFatals) {
         zrfatalerror error = FatalAfter(row.statements);
         EXPECT_EQ(error.message, row.message) << row.statements.back();
         EXPECT_FALSE(error.hasDetail) << row.statements.back();
+    }
+}
+
+// IF with RETURN gives the code of IF, RETURN and ENDIF on three lines and
+// leaves the same state behind: IF ids, depth, no pending block.
+TEST_F(SequenceTest, ConditionalReturnIsTheBlockForm) {
+    struct Row {
+        const char *condition;
+        const char *values; // "" for none
+        bool bare;
+    } rows[] = {
+        {"x", "", false},        {"x", "5", false}, {"(a > 1)", "a+1 a", false},
+        {"f(x)", "g(y)", false}, {"x", "y", true},  {"x", "", true},
+    };
+    for (const Row &row : rows) {
+        std::string values = row.values;
+        std::string tail = values.empty() ? "" : " " + values;
+        NewRun(row.bare);
+        std::vector<std::string> blockCodes =
+            CompileFile({"if a", "if " + std::string(row.condition), "return" + tail, "endif"});
+        uint32_t blockId = g_State.ifId;
+        int32_t blockDepth = g_State.ifDepth;
+        uint32_t blockPending = g_State.pendingBlockKind;
+        std::string block;
+        for (size_t i = 1; i < blockCodes.size(); i++)
+            block += (block.empty() ? "" : " ") + blockCodes[i];
+
+        NewRun(row.bare);
+        std::vector<std::string> oneLine =
+            CompileFile({"if a", "if " + std::string(row.condition) + " return" + tail});
+        EXPECT_EQ(oneLine[1], block) << row.condition << " / " << values;
+        EXPECT_EQ(g_State.ifId, blockId) << row.condition;
+        EXPECT_EQ(g_State.ifDepth, blockDepth) << row.condition;
+        EXPECT_EQ(g_State.pendingBlockKind, blockPending) << row.condition;
+        EXPECT_EQ(g_State.ifDepth, 1) << row.condition;
     }
 }
 

@@ -3,6 +3,7 @@
 // code of every fatal report.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,88 @@ TEST(ControlRun, ScriptLog) {
     ExpectScriptCompiles(lines);
 }
 
+// IF with RETURN returns when the condition holds, with the values a plain
+// RETURN takes; it opens and closes its own IF, apart from any ELSE IF chain.
+TEST(ControlRun, ConditionalReturn) {
+    const std::vector<ScriptLine> lines = {
+        {"_endfunction1 _goto f _label (a 1 declare)", "function f(a) {"},
+        {"a _else1 _ifnot _return _else1 _label _endif1 _label", "if a return"},
+        {"a _else2 _ifnot 5 _return _else2 _label _endif2 _label", "if a return 5"},
+        {"(1 a greaterthan) _else3 _ifnot a (1 a add) _return _else3 _label _endif3 _label",
+         "if (a > 1) RETURN a+1 a"},
+        {"_return _endfunction1 _label", "}"},
+        {"x _else4 _ifnot _return _else4 _label _endif4 _label", "if x return"},
+        {"x _else5 _ifnot", "if x"},
+        {"_endif5 _goto _else5 _label y _else6 _ifnot 2 _return _else6 _label _endif6 _label",
+         "else if y return 2"},
+        {"_endif5 _label", "endif"},
+        {"", "scriptoptions noatvar"},
+        {"(x atref) _else7 _ifnot (y atref) _return _else7 _label _endif7 _label", "if x return y"},
+    };
+    ExpectScriptCompiles(lines);
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_EQ(CheckJumps("demo.zrc", log), "");
+}
+
+// The decoded compiled script without its line records: the header (its
+// word count counts them) and each record with the source reference before
+// it go; a tail mark the record carried stays as a tail word of its own.
+std::string DecodedWithoutLines(const std::string &zrcRelative) {
+    ProgramRun dump = RunProgram({ZR_ZRCDUMP, WorkFolder() + "/" + zrcRelative});
+    EXPECT_EQ(dump.exitCode, 0) << dump.out;
+    std::vector<std::string> lines;
+    std::istringstream in(dump.out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::string code;
+    for (size_t i = 1; i < lines.size(); i++) {
+        bool ref = lines[i].compare(0, 5, "ref #") == 0;
+        if (ref && i + 1 < lines.size() && lines[i + 1].compare(0, 4, "line") == 0) {
+            const std::string &record = lines[++i];
+            for (size_t at = record.find("+tail"); at != std::string::npos;
+                 at = record.find("+tail", at + 1))
+                code += "tail\n";
+            continue;
+        }
+        code += lines[i] + "\n";
+    }
+    return code;
+}
+
+// The one-line form compiles to the same script as IF, RETURN and ENDIF on
+// three lines, in a function and outside, in both variable modes.
+TEST(ControlRun, ConditionalReturnIsTheBlockForm) {
+    const std::vector<ScriptLine> oneLine = {
+        {"_endfunction1 _goto f _label (a 1 declare)", "function f(a) {"},
+        {"a _else1 _ifnot (1 a add) _return _else1 _label _endif1 _label", "if a return a+1"},
+        {"_return _endfunction1 _label", "}"},
+        {"x _else2 _ifnot _return _else2 _label _endif2 _label", "if x return"},
+        {"", "scriptoptions noatvar"},
+        {"(x atref) _else3 _ifnot (y atref) _return _else3 _label _endif3 _label", "if x return y"},
+    };
+    const std::vector<ScriptLine> block = {
+        {"_endfunction1 _goto f _label (a 1 declare)", "function f(a) {"},
+        {"a _else1 _ifnot", "if a"},
+        {"(1 a add) _return", "return a+1"},
+        {"_else1 _label _endif1 _label", "endif"},
+        {"_return _endfunction1 _label", "}"},
+        {"x _else2 _ifnot", "if x"},
+        {"_return", "return"},
+        {"_else2 _label _endif2 _label", "endif"},
+        {"", "scriptoptions noatvar"},
+        {"(x atref) _else3 _ifnot", "if x"},
+        {"(y atref) _return", "return y"},
+        {"_else3 _label _endif3 _label", "endif"},
+    };
+    ExpectScriptCompiles(oneLine);
+    std::string fromOneLine = DecodedWithoutLines("demo.zrc");
+    ExpectScriptCompiles(block);
+    std::string fromBlock = DecodedWithoutLines("demo.zrc");
+    EXPECT_NE(fromBlock.find("return\n"), std::string::npos) << fromBlock;
+    EXPECT_EQ(fromOneLine, fromBlock);
+}
+
 std::string Repeat(const std::string &line, int n) {
     std::string text;
     for (int i = 0; i < n; i++)
@@ -78,6 +161,15 @@ std::vector<SourceFatalCase> FatalCases() {
         {"FileEndIf", "if x\r\n", 1, "if without endif"},
         {"FileEndWhile", "while x\r\nif y\r\nendif\r\n", 3, "while without endwhile"},
         {"FileEndBracedIf", "text a\r\nif x {\r\ntext b\r\n", 3, "if without endif"},
+        // RETURN's refusal inside a WITH holds for the one-line form too.
+        {"IfReturnInWith", "with x 1\r\nif c return\r\n", 2, "with statement crosses a return"},
+        {"IfReturnValueInWith", "function f {\r\nwith x 1 {\r\nif c return x\r\n}\r\n}\r\n", 3,
+         "with statement crosses a return"},
+        {"IfReturnInInlineWith", "with x 1 if c return 5\r\n", 1,
+         "with statement crosses a return"},
+        {"IfReturnsWord", "if c returns 5\r\n", 1, "too many parameters for if"},
+        {"IfReturnQuoted", "if c \"return\" 5\r\n", 1, "too many parameters for if"},
+        {"IfReturnTooDeep", Repeat("if x", 998) + "if c return\r\n", 999, "ifs nested too deep"},
         {"RunEndFunction", "function f(a) {\r\nx = 1\r\n", 2, "function without closing brace"},
         {"RunEndFunctionNoBrace", "function f\r\n", 1, "function without closing brace"},
         {"RunEndFunctionEmptyList", "function f() {\r\nx = 1\r\n", 2,
