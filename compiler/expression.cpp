@@ -340,9 +340,10 @@ static bool IsCompletePostfix(int32_t code) {
            (code >= OP_FIRST_UNIT && code <= OP_LAST_UNIT && code != OP_REFERENCE);
 }
 
-// Before a postfix operator is stacked, the postfix constructs before it
-// are reduced: f(x).y reads y of the call's result, a[1]cm converts the
-// element and a{k}[1] indexes the attribute. Precedence alone would bind
+// Before a postfix operator or "->" is stacked, the postfix constructs
+// before it are reduced: f(x).y reads y of the call's result, a[1]cm
+// converts the element, a{k}[1] indexes the attribute and (x)cm->y takes
+// the member of the converted value. Precedence alone would bind
 // the new operator to the last key or name instead. The one exception is a
 // member read straight after an index, which becomes one more key of it.
 static void ReducePostfixBase(zrexprlevel &level, int32_t next) {
@@ -523,7 +524,8 @@ zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag) {
                 break;
             }
             if (code == OP_INDEX || code == OP_ATTRIBUTE || code == OP_MEMBER_READ ||
-                code == OP_METHOD_CALL || code == OP_POST_INCREMENT || code == OP_POST_DECREMENT)
+                code == OP_METHOD_CALL || code == OP_POST_INCREMENT || code == OP_POST_DECREMENT ||
+                code == OP_MEMBER_ELE)
                 ReducePostfixBase(level, code);
             PushOperator(level, code, OperatorOperandCount(code));
             // After x++ comes an operator, never an operand: i++*2

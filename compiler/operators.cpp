@@ -17,13 +17,16 @@ struct zroperator {
 };
 
 // By code. The bracket operators' counts are replaced once their contents
-// are read; the units are stacked with one operand.
+// are read; the units are stacked with one operand. "->" (and ".length")
+// binds before the other prefix operators, as a member read does: -p->x
+// negates the member. "@" and "&" stand level with it, so that @p->x still
+// takes the member of what @p reads.
 const zroperator OperatorTable[OP_CODES] = {
     /*  0 */ {nullptr, 999999, 0, nullptr},
     /*  1 */ {"+", 4, -2, "add"},
     /*  2 */ {"&", 8, -2, "and"},
-    /*  3 */ {"->", 2, 2, nullptr}, // member name gives "ele_" + name
-    /*  4 */ {"@", 1, 1, "at"},
+    /*  3 */ {"->", -1, 2, nullptr}, // member name gives "ele_" + name
+    /*  4 */ {"@", -1, 1, "at"},
     /*  5 */ {"]", 12, 0, "arrayref"},
     /*  6 */ {")", 12, 0, nullptr},
     /*  7 */ {"/", 3, -2, "divide"},
@@ -62,7 +65,7 @@ const zroperator OperatorTable[OP_CODES] = {
     /* 40 */ {"pct", 1, 0, "topercentage"},
     /* 41 */ {"pt", 1, 0, "topoints"},
     /* 42 */ {"pica", 1, 0, "topicas"},
-    /* 43 */ {"&", 1, 1, "varreference"},
+    /* 43 */ {"&", -1, 1, "varreference"},
     /* 44 */ {"pixels", 1, 0, "topixels"},
     /* 45 */ {"pixelsx", 1, 0, "topixelsx"},
     /* 46 */ {"pixelsy", 1, 0, "topixelsy"},

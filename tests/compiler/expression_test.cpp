@@ -271,7 +271,79 @@ const GoldenRow kGolden[] = {
     {"a{k}[1]", true, "(1 ((k atref) (a atref) arrayaref) arrayref)", TOKEN_WORD, ""},
     {"a[1]{k}", false, "(k (1 a arrayref) arrayaref)", TOKEN_COMPILED, ""},
     {"a{k}{j}", false, "(j k a arrayaref)", TOKEN_COMPILED, ""},
+    // "->" and ".length" bind before "-" and the other value prefixes; "@"
+    // and "&" take the name before "->", "!" and the binary operators the
+    // whole member.
+    {"v = -p->sizex", false, "(((p ele_sizex) negate) v set)", TOKEN_COMPILED, ""},
+    {"v = -s.length", true, "(((s ele_size) negate) v set)", TOKEN_COMPILED, ""},
+    {"-p->x1->sizex", false, "(((p ele_x1) ele_sizex) negate)", TOKEN_COMPILED, ""},
+    {"-s.length()", true, "((s ele_size) negate)", TOKEN_COMPILED, ""},
+    {"-x[1].length", true, "(((1 x arrayref) ele_size) negate)", TOKEN_COMPILED, ""},
+    {"(-p)->sizex", false, "((p negate) ele_sizex)", TOKEN_COMPILED, ""},
+    {"-(p->sizex)", false, "((p ele_sizex) negate)", TOKEN_COMPILED, ""},
+    {"-@p->sizex", false, "(((p at) ele_sizex) negate)", TOKEN_COMPILED, ""},
+    {"@p->sizex", false, "((p at) ele_sizex)", TOKEN_COMPILED, ""},
+    {"@p->sizex", true, "(((p atref) at) ele_sizex)", TOKEN_COMPILED, ""},
+    {"@mouseup->sizex", false, "((var_mouseup) ele_sizex)", TOKEN_COMPILED, ""},
+    {"@s.length", true, "(((s atref) at) ele_size)", TOKEN_COMPILED, ""},
+    {"&p->sizex", false, "((p varreference) ele_sizex)", TOKEN_COMPILED, ""},
+    {"&s.length", true, "((s varreference) ele_size)", TOKEN_COMPILED, ""},
+    {"!p->sizex", false, "((p ele_sizex) lognot)", TOKEN_COMPILED, ""},
+    {"++p->sizex", false, "((p preincrement) ele_sizex)", TOKEN_COMPILED, ""},
+    {"(x)cm->sizex", false, "((x tocentimeters) ele_sizex)", TOKEN_COMPILED, ""},
+    {"-p->sizex-1", false, "(1 ((p ele_sizex) negate) subtract)", TOKEN_COMPILED, ""},
 };
+
+// "->" and ".length" bind before the prefix operators "-", "+", "$", "*",
+// "#" and "%", as member reads and indexes do: the prefix applies to the
+// member. "@" and "&" still apply to the name before "->".
+TEST_F(Expression, MemberCommandBindsBeforePrefix) {
+    const struct {
+        const char *text;
+        const char *command;
+    } prefixes[] = {{"-", "negate"},     {"+", "positive"},   {"$", "str"},
+                    {"*", "memgetbyte"}, {"#", "memgetlong"}, {"%", "memgetword"}};
+    const struct {
+        const char *text;
+        bool bare;
+        const char *member;
+    } members[] = {
+        {"p->sizex", false, "(p ele_sizex)"},
+        {"p->sizex", true, "(p ele_sizex)"},
+        {"s.length", true, "(s ele_size)"},
+        {"p->x1->sizex", false, "((p ele_x1) ele_sizex)"},
+        {"s.LENGTH.length", true, "((s ele_size) ele_size)"},
+        {"p->x1.length", true, "((p ele_x1) ele_size)"},
+        {"a[1]->sizex", false, "((1 a arrayref) ele_sizex)"},
+        {"f(x)->sizex", false, "((x f) ele_sizex)"},
+        {"a.b.length", true, "((b a arrayref) ele_size)"},
+        {"(p)->sizex", false, "(p ele_sizex)"},
+    };
+    for (const auto &prefix : prefixes) {
+        for (const auto &member : members) {
+            std::string value = "(" + std::string(member.member) + " " + prefix.command + ")";
+            const struct {
+                std::string input;
+                std::string text;
+            } forms[] = {
+                {std::string(prefix.text) + member.text, value},
+                {"v = " + std::string(prefix.text) + member.text, "(" + value + " v set)"},
+                {"(" + std::string(prefix.text) + member.text + ")", value},
+                {"f(1, " + std::string(prefix.text) + member.text + ")", "(" + value + " 1 f)"},
+                {"(" + std::string(prefix.text) + member.text + " * 2)",
+                 "(2 " + value + " multiply)"},
+            };
+            for (const auto &form : forms) {
+                SCOPED_TRACE(std::string(member.bare ? "bare " : "") + form.input);
+                Outcome outcome = CompileOne(form.input, member.bare);
+                ASSERT_FALSE(outcome.fatal) << outcome.message << ": " << outcome.detail;
+                ASSERT_EQ(outcome.results.size(), 1u);
+                EXPECT_EQ(outcome.results[0].text, form.text);
+                EXPECT_EQ(outcome.remainder, "");
+            }
+        }
+    }
+}
 
 // After a postfix "++" or "--" comes a binary operator, whichever it is.
 TEST_F(Expression, PostfixThenBinaryOperator) {

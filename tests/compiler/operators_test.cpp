@@ -30,8 +30,8 @@ TEST_F(OperatorTableTest, EveryCode) {
     } rows[] = {
         {1, 4, -2, "add"},
         {2, 8, -2, "and"},
-        {3, 2, 2, none},
-        {4, 1, 1, "at"},
+        {3, -1, 2, none},
+        {4, -1, 1, "at"},
         {5, 12, 0, "arrayref"},
         {6, 12, 0, none},
         {7, 3, -2, "divide"},
@@ -70,7 +70,7 @@ TEST_F(OperatorTableTest, EveryCode) {
         {40, 1, 0, "topercentage"},
         {41, 1, 0, "topoints"},
         {42, 1, 0, "topicas"},
-        {43, 1, 1, "varreference"},
+        {43, -1, 1, "varreference"},
         {44, 1, 0, "topixels"},
         {45, 1, 0, "topixelsx"},
         {46, 1, 0, "topixelsy"},
@@ -123,6 +123,16 @@ TEST_F(OperatorTableTest, BindsTighter) {
     EXPECT_FALSE(OperatorBindsTighter(28, 13)); // '=' is looser than "&&"
     EXPECT_TRUE(OperatorBindsTighter(52, 23));  // member before index
     EXPECT_TRUE(OperatorBindsTighter(1, 0));    // anything before no operator
+    // "->" before the prefix "-", "+", "$", "*", "#" and "%"; level with
+    // "@" and "&"; after member reads and brackets.
+    for (int32_t prefix : {21, 27, 31, 16, 17, 18})
+        EXPECT_TRUE(OperatorBindsTighter(3, prefix)) << prefix;
+    for (int32_t prefix : {4, 43}) {
+        EXPECT_FALSE(OperatorBindsTighter(3, prefix)) << prefix;
+        EXPECT_FALSE(OperatorBindsTighter(prefix, 3)) << prefix;
+    }
+    for (int32_t postfix : {52, 23, 50, 55})
+        EXPECT_TRUE(OperatorBindsTighter(postfix, 3)) << postfix;
 }
 
 } // namespace

@@ -85,6 +85,35 @@ TEST(ExpressionRun, PostfixBasesAndBareStatements) {
     ExpectScriptCompiles(lines);
 }
 
+// "->" and ".length" bind before the value prefixes "-", "+", "$", "*", "#"
+// and "%", in either mode, along chains and inside brackets; "@" and "&"
+// still apply to the name before "->". Through the program: the exact
+// listing and the compiled script that encodes it.
+TEST(ExpressionRun, MemberCommandBindsBeforePrefix) {
+    const std::vector<ScriptLine> lines = {
+        {"(((p ele_sizex) negate) v set)", "v = -p->sizex"},
+        {"(((p ele_sizex) positive) v set)", "v = +p->sizex"},
+        {"(((p ele_sizex) str) v set)", "v = $p->sizex"},
+        {"(((p ele_sizex) memgetbyte) v set)", "v = *p->sizex"},
+        {"(((p ele_sizex) memgetlong) v set)", "v = #p->sizex"},
+        {"(((p ele_sizex) memgetword) v set)", "v = %p->sizex"},
+        {"((((p ele_x1) ele_sizex) negate) v set)", "v = -p->x1->sizex"},
+        {"((2 ((p ele_sizex) negate) multiply) v set)", "v = (-p->sizex * 2)"},
+        {"((((p ele_sizex) negate) f) v set)", "v = f(-p->sizex)"},
+        {"(((p at) ele_sizex) v set)", "v = @p->sizex"},
+        {"(((p varreference) ele_sizex) v set)", "v = &p->sizex"},
+        {"((((p at) ele_sizex) negate) v set)", "v = -@p->sizex"},
+        {"", "scriptoptions noatvar"},
+        {"(((s ele_size) negate) v set)", "v = -s.length"},
+        {"(((s ele_size) memgetlong) v set)", "v = #s.length"},
+        {"(((p ele_sizex) str) v set)", "v = $p->sizex"},
+        {"((((b a arrayref) ele_size) negate) v set)", "v = -a.b.length"},
+        {"(((((s atref) at) ele_size) negate) v set)", "v = -@s.length"},
+        {"(((s varreference) ele_size) v set)", "v = &s.length"},
+    };
+    ExpectScriptCompiles(lines);
+}
+
 // A number whose digits would all go in the trimming keeps one zero: each
 // spelling compiles to exactly what today's spelling of that zero does,
 // listing and compiled script alike. Numbers that had no digit to lose, or
