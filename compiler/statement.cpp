@@ -157,6 +157,15 @@ void EmitArgsReverseWords(char **output, zrtoken *args, int32_t count) {
     }
 }
 
+// First to last: the calls of a chain run in the order they were written.
+static void EmitArgsInOrder(char **output, zrtoken *args, int32_t count) {
+    for (int32_t i = 0; i < count; i++) {
+        if (args[i].hasText)
+            PutTokenWord(output, args[i]);
+        FreeToken(&args[i]);
+    }
+}
+
 void EmitArgsAlternate(char **output, zrtoken *args, int32_t count) {
     for (int32_t i = count - 1; i >= 0; i--) {
         if (args[i].hasText) {
@@ -267,8 +276,10 @@ static void EmitAssignment(char **output, zrtoken *args, int32_t count, const ch
         chain = args[i].hasText && t.size() > endLength && t[0] == '(' &&
                 t.compare(t.size() - endLength, endLength, chainEnd) == 0;
     }
+    // Each argument is a complete call already: written in source order, so
+    // local a = 1, b = a gives b the new a.
     if (chain) {
-        EmitArgsAlternate(output, args, count);
+        EmitArgsInOrder(output, args, count);
         return;
     }
     OpenTail(output);

@@ -101,9 +101,9 @@ TEST(StatementRun, SetChainsWithSystemVariables) {
         {"(1 var_textwrap) (0 var_debug)", "set textwrap on debug off"},
         {"(0 windowupdate) (1 x set)", "set windowupdate off x 1"},
         {"(1 x set) (1 var_textwrap)", "set x 1 textwrap"},
-        {"(2 b set) (1 a set) (0 var_textwrap)", "set a=1 b=2 textwrap 0"},
+        {"(1 a set) (2 b set) (0 var_textwrap)", "set a=1 b=2 textwrap 0"},
         {"(6 y 5 x set)", "set x 5 y 6"},
-        {"(2 b set) (1 a set)", "set a=1 b=2"},
+        {"(1 a set) (2 b set)", "set a=1 b=2"},
         {"(1 _li1 local) (1 _lci1 local) _beginloop1 _label ((_lci1 atref) 2 lessthan) "
          "_endloop1 _if",
          "beginloop 2"},
@@ -113,6 +113,35 @@ TEST(StatementRun, SetChainsWithSystemVariables) {
         {"", "scriptoptions noatvar"},
         {"((y atref) var_textwrap) ((z atref) x set)", "set textwrap y x z"},
         {"((z atref) b (y atref) a set)", "set a y b z"},
+    };
+    ExpectScriptCompiles(lines);
+}
+
+// A chain of SET, LOCAL or GLOBAL calls runs them in source order, so a
+// later one reads what an earlier one set, in either mode; one call keeps
+// its own order, and the one-call pair form reads all its values first.
+TEST(StatementRun, ChainsInSourceOrder) {
+    const std::vector<ScriptLine> lines = {
+        {"(1 a local) (a b local)", "local a = 1, b = a"},
+        {"(1 a local) (a b local)", "var a = 1, b = a"},
+        {"(1 a global) (a b global)", "global a = 1, b = a"},
+        {"(1 a set) (a b set)", "set a=1 b=a"},
+        {"(1 a local) (a b local) (b c local)", "local a=1 b=a c=b"},
+        {"(1 a set) (a b set) (0 var_textwrap) (b c set) (c d set)",
+         "set a=1 b=a textwrap 0 c=b d=c"},
+        {"(x withpush) (1 x set) (1 a set) (a b set) (withpop)", "with x 1 set a=1 b=a"},
+        {"(1 a local)", "local a = 1"},
+        {"(5 x set)", "x = 5"},
+        {"(a b 1 a set)", "set a 1 b a"},
+        {"(a b 1 a local)", "local a 1 b a"},
+        {"(5 x inc)", "inc x 5"},
+        {"", "scriptoptions noatvar"},
+        {"(1 a local) ((a atref) b local)", "local a = 1, b = a"},
+        {"(1 a local) ((a atref) b local)", "var a = 1, b = a"},
+        {"(1 a global) ((a atref) b global)", "global a = 1, b = a"},
+        {"(1 a set) ((a atref) b set)", "set a=1 b=a"},
+        {"(1 a set) ((a atref) b set) ((c atref) var_textwrap)", "set a=1 b=a textwrap c"},
+        {"((a atref) b 1 a set)", "set a 1 b a"},
     };
     ExpectScriptCompiles(lines);
 }
