@@ -5,6 +5,7 @@
 // the keyword compilers of KeywordCompilers, or the generic call form.
 #include "compiler/statement.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "compiler/commands.h"
@@ -592,7 +593,12 @@ void CompileStatementWords(std::string &word, char **output, std::vector<zrtoken
                 bool block = !flags[0];
                 if (block)
                     OpenBlockTail(output);
-                EmitArgsReverse(output, a, count);
+                // Assignments only (a = 1, b = a) are a chain of complete
+                // calls: they run in source order, as a SET chain's do.
+                if (std::all_of(flags.begin(), flags.begin() + count, [](uint8_t f) { return f; }))
+                    EmitArgsInOrder(output, a, count);
+                else
+                    EmitArgsReverse(output, a, count);
                 if (block)
                     CloseBlockTail(output);
             }

@@ -117,9 +117,10 @@ TEST(StatementRun, SetChainsWithSystemVariables) {
     ExpectScriptCompiles(lines);
 }
 
-// A chain of SET, LOCAL or GLOBAL calls runs them in source order, so a
-// later one reads what an earlier one set, in either mode; one call keeps
-// its own order, and the one-call pair form reads all its values first.
+// A chain of SET, LOCAL or GLOBAL calls, or of assignments standing alone,
+// runs them in source order, so a later one reads what an earlier one set,
+// in either mode; one call keeps its own order, and the one-call pair form
+// reads all its values first.
 TEST(StatementRun, ChainsInSourceOrder) {
     const std::vector<ScriptLine> lines = {
         {"(1 a local) (a b local)", "local a = 1, b = a"},
@@ -130,6 +131,8 @@ TEST(StatementRun, ChainsInSourceOrder) {
         {"(1 a set) (a b set) (0 var_textwrap) (b c set) (c d set)",
          "set a=1 b=a textwrap 0 c=b d=c"},
         {"(x withpush) (1 x set) (1 a set) (a b set) (withpop)", "with x 1 set a=1 b=a"},
+        {"(1 a set) (a b set)", "a = 1, b = a"},
+        {"(1 var_debug) (1 x set)", "debug = on, x = 1"},
         {"(1 a local)", "local a = 1"},
         {"(5 x set)", "x = 5"},
         {"(a b 1 a set)", "set a 1 b a"},
@@ -141,6 +144,7 @@ TEST(StatementRun, ChainsInSourceOrder) {
         {"(1 a global) ((a atref) b global)", "global a = 1, b = a"},
         {"(1 a set) ((a atref) b set)", "set a=1 b=a"},
         {"(1 a set) ((a atref) b set) ((c atref) var_textwrap)", "set a=1 b=a textwrap c"},
+        {"(1 a set) ((a atref) b set)", "a = 1, b = a"},
         {"((a atref) b 1 a set)", "set a 1 b a"},
     };
     ExpectScriptCompiles(lines);
