@@ -678,9 +678,42 @@ static char *StatementOutput(void) {
     return s_Buffer + 1;
 }
 
+// The words a statement compiler of their own reads (the dispatcher's
+// keywords, the declarations and assignments, and "elseif" and "var",
+// which it rewrites). Before "(" such a word is still the statement word:
+// return(a) is RETURN with (a), never a call of a command "return". Any
+// other word there starts an expression statement, f(1).
+static bool IsStatementKeyword(const char *start, size_t length) {
+    if (length > 32)
+        return false;
+    std::string word(start, length);
+    LowerAscii(&word[0], &word[0] + length);
+    if (word == "elseif" || word == "var")
+        return true;
+    zrcommand number = LookupCommand(word.c_str());
+    switch (number) {
+    case CMD_DEC:
+    case CMD_DECLARE:
+    case CMD_DELETE:
+    case CMD_GLOBAL:
+    case CMD_INC:
+    case CMD_LOCAL:
+    case CMD_SCRIPTMERGE:
+    case CMD_SCRIPTOPTIONS:
+    case CMD_SCRIPTREPLACE:
+    case CMD_SET:
+    case CMD_WINDOWUPDATE:
+    case KW_FUNCTION:
+    case KW_GOSUB:
+        return true;
+    default:
+        return number >= ZR_FIRST_KEYWORD && number <= ZR_LAST_KEYWORD && !IsGenericKeyword(number);
+    }
+}
+
 // The statement word: a run of letters, digits and "_" from the first
-// character, followed by a blank or the end (or "(" after if, for, while),
-// and not by an assignment operator.
+// character, followed by a blank or the end (a statement keyword also by
+// "("), and not by an assignment operator.
 static bool TakeStatementWord(char **text, std::string *word) {
     char *start = *text;
     if (!ZR_IsAsciiLetter(*start) && *start != '_' && *start != '.')
@@ -689,7 +722,7 @@ static bool TakeStatementWord(char **text, std::string *word) {
     while (ZR_IsAsciiWordChar(*end))
         end++;
     if (!ZR_IsBlankChar((unsigned char)*end) &&
-        !(*end == '(' && IsControlWord(start, (size_t)(end - start))))
+        !(*end == '(' && IsStatementKeyword(start, (size_t)(end - start))))
         return false;
     char *after = end;
     Skip(&after);

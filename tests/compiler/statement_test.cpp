@@ -296,6 +296,55 @@ TEST_F(Statement, GoldenSequences) {
     }
 }
 
+// A statement keyword straight before "(" is read as with a blank between
+// them (any case); every other word before "(" starts an expression
+// statement as before.
+TEST_F(Statement, KeywordBeforeBracket) {
+    const std::vector<std::pair<std::string, std::string>> steps = {
+        {"function f(a) {", "_endfunction1 _goto f _label (a 1 declare)"},
+        {"RETURN(a+1)", "(1 a add) _return"},
+        {"}", "_return _endfunction1 _label"},
+        {"if(a)", "a _else1 _ifnot"},
+        {"ElseIf(b)", "_endif1 _goto _else1 _label b _else2 _ifnot"},
+        {"endif()", "_else2 _label _endif1 _label"},
+        {"while(w)", "_while1 _label w _endwhile1 _ifnot"},
+        {"break()", "_endwhile1 _goto"},
+        {"endwhile()", "_while1 _goto _endwhile1 _label"},
+        {"until(c)", "_until1 _label c _until1 _ifnot"},
+        {"goto(l)", "l _goto"},
+        {"gosub(f) 1", "{(1 f)}"},
+        {"var(x) = 1", "(1 x local)"},
+        {"inc(x)", "(x inc)"},
+        {"windowupdate(off)", "(0 windowupdate)"},
+        {"scriptoptions(noatvar)", ""},
+        {"return(a+1)", "(1 (a atref) addcat) _return"},
+        {"scriptoptions(atvar)", ""},
+    };
+    for (const auto &step : steps)
+        EXPECT_EQ(Compile(step.first), step.second) << step.first;
+    // The same statements with the blank give the same code.
+    ResetCompilerRun();
+    ResetCompilerState();
+    for (const auto &step : steps) {
+        std::string spaced = step.first;
+        size_t at = spaced.find('(');
+        if (at != std::string::npos && at > 0 && ZR_IsAsciiLetter(spaced[at - 1]) &&
+            spaced.compare(0, 9, "function ") != 0)
+            spaced.insert(at, " ");
+        EXPECT_EQ(Compile(spaced), step.second) << spaced;
+    }
+    // Calls of commands, user functions and words that only begin like a
+    // keyword stay expression statements.
+    for (const auto &call :
+         std::vector<std::pair<std::string, std::string>>{{"f(1)", "{(1 f)}"},
+                                                          {"text(1)", "{(1 text)}"},
+                                                          {"layerwait(bg)", "{(bg layerwait)}"},
+                                                          {"msgbox(1)", "{(1 messagebox)}"},
+                                                          {"returns(1)", "{(1 returns)}"},
+                                                          {"x = return(1)", "((1 return) x set)"}})
+        EXPECT_EQ(Compile(call.first), call.second) << call.first;
+}
+
 // Labels and function names are lower-cased in the statement text itself.
 TEST_F(Statement, NamesLowerCasedInPlace) {
     std::string text = "START: text A";

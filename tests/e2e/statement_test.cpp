@@ -150,6 +150,117 @@ TEST(StatementRun, ChainsInSourceOrder) {
     ExpectScriptCompiles(lines);
 }
 
+// Every statement keyword written straight before "(" is that keyword with
+// the bracketed argument: the script compiles to the listing it gives with a
+// blank between them, in both variable modes. A command, a user function or
+// a keyword inside an expression before "(" stays a call as before.
+std::vector<ScriptLine> Spaced(const std::vector<ScriptLine> &lines) {
+    std::vector<ScriptLine> spaced = lines;
+    for (ScriptLine &line : spaced) {
+        size_t at = line.source.find_first_not_of("abcdefghijklmnopqrstuvwxyz");
+        if (at != std::string::npos && line.source[at] == '(')
+            line.source.insert(at, " ");
+    }
+    return spaced;
+}
+
+TEST(StatementRun, KeywordBeforeBracket) {
+    const std::vector<ScriptLine> lines = {
+        {"_endfunction1 _goto f _label (a 1 declare)", "function f(a) {"},
+        {"(1 a add) _return", "return(a+1)"},
+        {"_return _endfunction1 _label", "}"},
+        {"a _else1 _ifnot", "if(a)"},
+        {"_endif1 _goto _else1 _label b _else2 _ifnot", "elseif(b)"},
+        {"_endif1 _goto _else2 _label", "else()"},
+        {"_endif1 _label", "endif()"},
+        {"c _else3 _ifnot", "if(c)"},
+        {"_else3 _label _endif3 _label", "end(if)"},
+        {"_while1 _label w _endwhile1 _ifnot", "while(w)"},
+        {"_while1 _goto", "continue()"},
+        {"_endwhile1 _goto", "break()"},
+        {"_while1 _goto _endwhile1 _label", "endwhile()"},
+        {"_until1 _label c _until1 _ifnot", "until(c)"},
+        {"l _goto", "goto(l)"},
+        {"{(1 f)}", "gosub(f) 1"},
+        {"(1 x local)", "var(x) = 1"},
+        {"(y local)", "local(y)"},
+        {"(g global)", "global(g)"},
+        {"(z set)", "set(z)"},
+        {"(x inc)", "inc(x)"},
+        {"(2 x dec)", "dec(x) 2"},
+        {"(d 2 declare)", "declare(d)"},
+        {"(x free)", "delete(x)"},
+        {"(0 windowupdate)", "windowupdate(off)"},
+        {"", "scriptoptions(atvar)"},
+        {"", "option(explicit)"},
+        {"(1 _li2 local) (1 _lci2 local) _beginloop2 _label ((_lci2 atref) 2 lessthan) _endloop2 "
+         "_if",
+         "beginloop(2)"},
+        {"(1 _li2 inc) (_lci2 inc) _beginloop2 _goto _endloop2 _label (_lci2 _li2 free)", "next()"},
+        {"(x withpush) (1 x set)", "with(x) 1"},
+        {"(withpop)", "endwith()"},
+        {"(_when1 gosub mousedown btn whennew) _endwhen1 _goto _when1 _label",
+         "when(btn) mousedown"},
+        {"(whenreturn) _endwhen1 _label", "endwhen()"},
+        {"(pic bg layerimage) (bg layershow) (bg layershowchanges)", "layer(bg) pic show"},
+        {"(s soundplay)", "sound(s) play"},
+        {"(_ftimer1 timerinit) _forever1 _label 10 _ftimer1 _forever1 _idleifless (_ftimer1 free)",
+         "delay(1)"},
+        {"_forever2 _label _forever2 _idlegoto", "forever()"},
+        {"(0 var_mousekey) _wait3 _label (var_mousekey) _wait3 _idleifnot", "wait()"},
+        {"(0 var_keypressed) _wait4 _label (var_keypressed) _wait4 _idleifnot", "waitkey()"},
+        {"(0 var_mousepressed) _wait5 _label (var_mousepressed) _wait5 _idleifnot", "waitmouse()"},
+        {"(mouseflushclicks) _wait6 _label (var_mouseup) _wait6 _idleifnot", "mouseflush()"},
+        {"", "waitmessage()"},
+        {"(a _input1 inputbegin) _inputloop1 _label (_input1 inputcheck) _inputloop1 _idleif "
+         "(_input1 inputend)",
+         "input(a)"},
+        {"(a _input2 inputlinebegin) _inputloop2 _label (_input2 inputcheck) _inputloop2 _idleif "
+         "(_input2 inputend)",
+         "inputline(a)"},
+        {"(b a _imagefade1 imagefadebegin) _imagefadeloop1 _label (_imagefade1 imagefadecheck) "
+         "_imagefadeloop1 _if (_imagefade1 imagefadefree)",
+         "imagefade(a) b"},
+        {"l _label", "l:"},
+    };
+    ExpectScriptCompiles(lines);
+    ExpectScriptCompiles(Spaced(lines));
+}
+
+TEST(StatementRun, KeywordBeforeBracketBareMode) {
+    const std::vector<ScriptLine> lines = {
+        {"", "scriptoptions(noatvar)"},
+        {"_endfunction1 _goto f _label (a 1 declare)", "function f(a) {"},
+        {"(1 (a atref) addcat) _return", "return(a+1)"},
+        {"_return _endfunction1 _label", "}"},
+        {"(a atref) _else1 _ifnot", "if(a)"},
+        {"_endif1 _goto _else1 _label (b atref) _else2 _ifnot", "elseif(b)"},
+        {"_else2 _label _endif1 _label", "end(if)"},
+        {"_until1 _label (c atref) _until1 _ifnot", "until(c)"},
+        {"l _goto", "goto(l)"},
+        {"((y atref) x local)", "local(x) y"},
+        {"((y atref) x set)", "set(x) y"},
+        {"(b atref) (a atref) _return", "return(a, b)"},
+        {"l _label", "l:"},
+    };
+    ExpectScriptCompiles(lines);
+    ExpectScriptCompiles(Spaced(lines));
+}
+
+TEST(StatementRun, CallsBeforeBracketUnchanged) {
+    const std::vector<ScriptLine> lines = {
+        {"{(1 f)}", "f(1)"},
+        {"{(1 text)}", "text(1)"},
+        {"(1 text)", "text (1)"},
+        {"{(bg layerwait)}", "layerwait(bg)"},
+        {"{(\"hi\" messagebox)}", "msgbox(\"hi\")"},
+        {"{(1 returns)}", "returns(1)"},
+        {"{(1 iff)}", "iff(1)"},
+        {"((1 return) x set)", "x = return(1)"},
+    };
+    ExpectScriptCompiles(lines);
+}
+
 // "new" is dropped only before a name, as a constructor's; before anything
 // else it is a name of its own.
 TEST(StatementRun, NewBeforeANameOnly) {
