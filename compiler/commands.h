@@ -118,6 +118,7 @@ void StrLower(char *text);
     X(KW_BEGINLOOP, 1494, "beginloop")                                                             \
     X(KW_DLLLOAD32, 1498, "dllload32")                                                             \
     X(KW_DLLSETUP32, 1499, "dllsetup32")                                                           \
+    X(KW_ELSE, 1500, "else")                                                                       \
     X(KW_END, 1501, "end")                                                                         \
     X(KW_ENDIF, 1502, "endif")                                                                     \
     X(KW_ENDLOOP, 1503, "endloop")                                                                 \
@@ -127,6 +128,7 @@ void StrLower(char *text);
     X(KW_FOR, 1507, "for")                                                                         \
     X(KW_FUNCTION, 1509, "function")                                                               \
     X(KW_GOSUB, 1510, "gosub")                                                                     \
+    X(KW_IF, 1512, "if")                                                                           \
     X(KW_LAYERWAIT, 1519, "layerwait")                                                             \
     X(KW_MSGBOX, 1521, "msgbox")                                                                   \
     X(KW_NEXT, 1522, "next")                                                                       \
@@ -134,6 +136,8 @@ void StrLower(char *text);
     X(KW_RETURN, 1524, "return")                                                                   \
     X(KW_SOUNDWAIT, 1526, "soundwait")                                                             \
     X(KW_WAITMESSAGE, 1530, "waitmessage")                                                         \
+    X(KW_WHEN, 1532, "when")                                                                       \
+    X(KW_WHILE, 1533, "while")                                                                     \
     X(KW_WITH, 1534, "with")
 
 enum : zrcommand {

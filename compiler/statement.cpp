@@ -680,9 +680,9 @@ static char *StatementOutput(void) {
 
 // The words a statement compiler of their own reads (the dispatcher's
 // keywords, the declarations and assignments, and "elseif" and "var",
-// which it rewrites). Before "(" such a word is still the statement word:
-// return(a) is RETURN with (a), never a call of a command "return". Any
-// other word there starts an expression statement, f(1).
+// which it rewrites). Before "(" or "{" such a word is still the statement
+// word: return(a) is RETURN with (a), never a call of a command "return".
+// Any other word there starts an expression statement, f(1) or x{k} = 1.
 static bool IsStatementKeyword(const char *start, size_t length) {
     if (length > 32)
         return false;
@@ -713,7 +713,7 @@ static bool IsStatementKeyword(const char *start, size_t length) {
 
 // The statement word: a run of letters, digits and "_" from the first
 // character, followed by a blank or the end (a statement keyword also by
-// "("), and not by an assignment operator.
+// "(" or "{"), and not by an assignment operator.
 static bool TakeStatementWord(char **text, std::string *word) {
     char *start = *text;
     if (!ZR_IsAsciiLetter(*start) && *start != '_' && *start != '.')
@@ -722,7 +722,7 @@ static bool TakeStatementWord(char **text, std::string *word) {
     while (ZR_IsAsciiWordChar(*end))
         end++;
     if (!ZR_IsBlankChar((unsigned char)*end) &&
-        !(*end == '(' && IsStatementKeyword(start, (size_t)(end - start))))
+        !((*end == '(' || *end == '{') && IsStatementKeyword(start, (size_t)(end - start))))
         return false;
     char *after = end;
     Skip(&after);
@@ -766,6 +766,67 @@ static void CompileFunctionHeader(char **text, std::string *word, char **output)
         if (*after == ')')
             *text = after + 1;
     }
+}
+
+// The statements whose trailing "{" opens their block.
+static bool OpensBlock(const std::string &word, zrcommand number) {
+    switch (number) {
+    case KW_BEGINLOOP:
+    case KW_ELSE:
+    case KW_FOR:
+    case KW_FUNCTION:
+    case KW_IF:
+    case KW_WHEN:
+    case KW_WHILE:
+    case KW_WITH:
+    case CMD_DECLARE:
+        return true;
+    default:
+        return word == "elseif";
+    }
+}
+
+static bool IsBlankOrLineEnd(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The "{" that ends a block-opening statement, with only blanks or a
+// comment after it; null when the statement ends otherwise. Quoted texts
+// are stepped over as the lexer reads them.
+static char *TrailingBrace(char *text) {
+    char *brace = nullptr;
+    for (char *p = text; *p; p++) {
+        if (*p == '"' || *p == '\'') {
+            char quote = *p++;
+            while (*p && *p != quote)
+                p += *p == '\\' && (p[1] == quote || p[1] == '\\') ? 2 : 1;
+            if (!*p)
+                return nullptr;
+            brace = nullptr;
+        } else if (*p == ';' || (p[0] == '/' && p[1] == '/')) {
+            break;
+        } else if (*p == '{') {
+            brace = p;
+        } else if (!IsBlankOrLineEnd(*p)) {
+            brace = nullptr;
+        }
+    }
+    return brace;
+}
+
+// A block's "{" glued to the token before it (if(a){, while x{) is read as
+// after a blank: on its own, never as an attribute of that token. The
+// statement text is left as written, for the listing; the arguments are
+// read from a copy that holds the blank.
+static char *SeparateTrailingBrace(char *text, std::string *copy) {
+    char *brace = TrailingBrace(text);
+    if (!brace || brace == text || IsBlankOrLineEnd(brace[-1]))
+        return text;
+    char *after = brace + 1;
+    Skip(&after); // blanks the comment, as reading the brace would
+    copy->assign(text, (size_t)(brace - text));
+    copy->append(" {");
+    return &(*copy)[0];
 }
 
 static int32_t CompileArguments(char *text, std::vector<zrtoken> &args,
@@ -856,8 +917,12 @@ char *CompileStatement(char *statement, const char *following) {
         if (number == KW_FOR && CompileForHeader(text, &cursor)) {
             compile = false;
         } else {
+            bool opensBlock = OpensBlock(word, number);
             if (number == KW_FUNCTION)
                 CompileFunctionHeader(&text, &word, &cursor);
+            std::string unglued;
+            if (opensBlock)
+                text = SeparateTrailingBrace(text, &unglued);
             args.reserve(8);
             count = CompileArguments(text, args, flags);
         }

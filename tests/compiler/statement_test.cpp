@@ -480,6 +480,24 @@ TEST_F(Statement, TrailingBraceSetsKindAndOpens) {
     EXPECT_EQ(g_State.pendingBlockKind, 3u);
 }
 
+// A "{" glued to the end of a block-opening statement opens the block; the
+// statement text keeps it for the listing (a comment after it blanked). The
+// same "{" ending any other statement opens nothing.
+TEST_F(Statement, GluedBlockBraceOpensTheBlock) {
+    std::string text = "function f(a){ // c";
+    char *code = CompileStatement(&text[0], "");
+    EXPECT_STREQ(code, "_endfunction1 _goto f _label (a 1 declare)");
+    ZR_MemFree(code);
+    EXPECT_EQ(text, "function f(a){     ");
+    EXPECT_EQ(g_State.blockDepth, 1);
+    EXPECT_EQ(g_State.pendingBlockKind, 0u);
+    EXPECT_EQ(Compile("while(x){"), "_while1 _label x _endwhile1 _ifnot");
+    EXPECT_EQ(g_State.blockDepth, 2);
+    EXPECT_EQ(Compile("x = a{"), "((a arrayaref) x set)");
+    EXPECT_EQ(Compile("text a{"), "((a arrayaref) text)");
+    EXPECT_EQ(g_State.blockDepth, 2);
+}
+
 struct FatalRow {
     std::vector<std::string> statements; // the last one fails
     const char *message;

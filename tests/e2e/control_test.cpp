@@ -67,6 +67,100 @@ TEST(ControlRun, ConditionalReturn) {
     EXPECT_EQ(CheckJumps("demo.zrc", log), "");
 }
 
+// A "{" that ends a statement opening a block opens that block whether or
+// not a blank stands before it, and a statement keyword may be followed
+// straight by it: each script compiles to what it gives with the blank. A
+// "{" inside an expression is still an attribute.
+std::vector<ScriptLine> Unglued(const std::vector<ScriptLine> &lines) {
+    std::vector<ScriptLine> spaced = lines;
+    for (ScriptLine &line : spaced) {
+        std::string &text = line.source;
+        if (text.size() > 1 && text.back() == '{' && text[text.size() - 2] != ' ')
+            text.insert(text.size() - 1, " ");
+    }
+    return spaced;
+}
+
+TEST(ControlRun, GluedBlockBraces) {
+    const std::vector<ScriptLine> lines = {
+        {"_endfunction1 _goto f _label (a 1 declare)", "function f(a){"},
+        {"a _else1 _ifnot", "if(a){"},
+        {"((k a arrayaref) x set)", "x = a{k}"},
+        {"_endif1 _goto _else1 _label b _else2 _ifnot", "}else if(b){"},
+        {"((j k a arrayaref) text)", "text a{k}{j}"},
+        {"_endif1 _goto _else2 _label", "}else{"},
+        {"(b text)", "text b"},
+        {"_endif1 _label", "}"},
+        {"_return _endfunction1 _label", "}"},
+        {"_endfunction2 _goto g _label (1 declare)", "function g(){"},
+        {"_return _endfunction2 _label", "}"},
+        {"x _else3 _ifnot", "IF x{"},
+        {"_endif3 _goto _else3 _label", "} else{"},
+        {"_endif3 _label", "}"},
+        {"(k a arrayaref) _else4 _ifnot", "if a{k}{"},
+        {"", "}"},
+        {"_endif4 _goto _else4 _label b _else5 _ifnot", "elseif(b){"},
+        {"", "}"},
+        {"_endif4 _goto _else5 _label", "else{"},
+        {"_endif4 _label", "}"},
+        {"_while1 _label w _endwhile1 _ifnot", "while(w){"},
+        {"_while1 _goto _endwhile1 _label", "}"},
+        {"_while2 _label w _endwhile2 _ifnot", "while w{"},
+        {"_while2 _goto _endwhile2 _label", "}"},
+        {"(1 i local) _beginloop3 _label ((i atref) 3 lessthan) _endloop3 _if", "for i 1 3{"},
+        {"(1 i inc) _beginloop3 _goto _endloop3 _label", "}"},
+        {"(1 _li4 local) (1 _lci4 local) _beginloop4 _label ((_lci4 atref) 2 lessthan) "
+         "_endloop4 _if",
+         "beginloop 2{"},
+        {"(1 _li4 inc) (_lci4 inc) _beginloop4 _goto _endloop4 _label (_lci4 _li4 free)", "}"},
+        {"(_when1 gosub mousedown btn whennew) _endwhen1 _goto _when1 _label",
+         "when btn mousedown{"},
+        {"(whenreturn) _endwhen1 _label", "}"},
+        {"(x withpush) (1 x set)", "with x 1{"},
+        {"(withpop)", "}"},
+    };
+    ExpectScriptCompiles(lines);
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_EQ(CheckJumps("demo.zrc", log), "");
+    ExpectScriptCompiles(Unglued(lines));
+}
+
+TEST(ControlRun, GluedBlockBracesBareMode) {
+    const std::vector<ScriptLine> lines = {
+        {"", "scriptoptions noatvar"},
+        {"_endfunction1 _goto f _label (a 1 declare)", "function f(a){"},
+        {"(a atref) _else1 _ifnot", "if(a){"},
+        {"(((k atref) (a atref) arrayaref) x set)", "x = a{k}"},
+        {"_endif1 _goto _else1 _label", "}else{"},
+        {"_while1 _label (w atref) _endwhile1 _ifnot", "while w{"},
+        {"_while1 _goto _endwhile1 _label", "}"},
+        {"_endif1 _label", "}"},
+        {"_return _endfunction1 _label", "}"},
+    };
+    ExpectScriptCompiles(lines);
+    ExpectScriptCompiles(Unglued(lines));
+}
+
+// A comment after the glued brace changes nothing; the listing shows the
+// statement without it.
+TEST(ControlRun, GluedBraceBeforeComment) {
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "if(a){ // note\r\n}else{ ; note\r\n}\r\nwhile x{// note\r\n}\r\n");
+    RunResult r = RunCompiler({"demo"});
+    ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    const std::string demo = Quoted("demo.zrs");
+    EXPECT_EQ(Visible(log),
+              Visible("; demo.zrc\r\n" + ListingLine(demo, 1, "a _else1 _ifnot", "if(a){ ") +
+                      ListingLine(demo, 2, "_endif1 _goto _else1 _label", "}else{ ") +
+                      ListingLine(demo, 3, "_endif1 _label", "}") +
+                      ListingLine(demo, 4, "_while1 _label x _endwhile1 _ifnot", "while x{") +
+                      ListingLine(demo, 5, "_while1 _goto _endwhile1 _label", "}")));
+    EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
+}
+
 // The decoded compiled script without its line records: the header (its
 // word count counts them) and each record with the source reference before
 // it go; a tail mark the record carried stays as a tail word of its own.
@@ -156,6 +250,8 @@ std::vector<SourceFatalCase> FatalCases() {
         {"EndwhileAlone", "endwhile\r\n", 1, "endwhile without while"},
         {"BraceAfterIfJump", "if c lbl\r\n{\r\n}\r\n", 3, "endif without if"},
         {"DeclareBlock", "declare a {\r\n}\r\n", 2, "endfunction without function"},
+        {"DeclareGluedBlock", "declare a{\r\n}\r\n", 2, "endfunction without function"},
+        {"GluedBraceAfterIfJump", "if c lbl{\r\n}\r\n", 2, "endif without if"},
         {"ElseAfterElse", "if a\r\nelse\r\nelse\r\n", 3, "else after else"},
         {"ElseIfAfterElse", "if a\r\nelse\r\nelse if b\r\n", 3, "else after else"},
         {"FileEndIf", "if x\r\n", 1, "if without endif"},

@@ -119,4 +119,30 @@ TEST(KeywordRun, EveryStatementKeywordCompiles) {
     EXPECT_EQ(CheckCompiledScript("all.zrc", log), "");
 }
 
+// The same script with each keyword's first argument in brackets straight
+// after it (return(w), gosub(area) 1 2, end(if)) compiles to the same
+// listing: a keyword before "(" is no call. The function header and the FOR
+// header stay as they are; TEXT is a command, and DLLLOAD32 and DLLSETUP32
+// are commands under other names: their calls before "(" are expressions.
+TEST(KeywordRun, KeywordsBeforeBrackets) {
+    std::vector<ScriptLine> lines = KeywordScript();
+    int rewritten = 0;
+    for (ScriptLine &line : lines) {
+        std::string &text = line.source;
+        std::string word = FirstWord(text);
+        size_t blank = text.find(' ');
+        if (word == "function" || word == "for" || word == "text" || word == "dllload32" ||
+            word == "dllsetup32" || blank == std::string::npos || blank != word.size() ||
+            text[blank + 1] == '"')
+            continue;
+        size_t end = text.find(' ', blank + 1);
+        if (end == std::string::npos)
+            end = text.size();
+        text = word + "(" + text.substr(blank + 1, end - blank - 1) + ")" + text.substr(end);
+        rewritten++;
+    }
+    EXPECT_EQ(rewritten, 28);
+    ExpectScriptCompiles(lines);
+}
+
 } // namespace
