@@ -17,6 +17,26 @@ struct ScriptLine {
     std::string code;
 };
 
+// Compiles NAME.zrs made of the lines in a fresh C:\w: exit code 0, the
+// exact .log, the compiled script, and every jump reaching its label.
+void ExpectLoopScript(const std::string &name, const std::vector<ScriptLine> &lines) {
+    std::string source;
+    for (const ScriptLine &line : lines)
+        source += line.source + "\r\n";
+    ResetWorkFolder();
+    WriteFile(name + ".zrs", source);
+    RunResult r = RunCompiler({name});
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::string expected = "; " + name + ".zrc\r\n";
+    for (size_t i = 0; i < lines.size(); i++)
+        expected += ListingLine(Quoted(name + ".zrs"), (int)i + 1, lines[i].code, lines[i].source);
+    std::string log;
+    ASSERT_TRUE(ReadFile(name + ".log", &log));
+    EXPECT_EQ(Visible(log), Visible(expected));
+    EXPECT_EQ(CheckCompiledScript(name + ".zrc", log), "");
+    EXPECT_EQ(CheckJumps(name + ".zrc", log), "");
+}
+
 // Every loop form in one script, nested and in blocks.
 TEST(LoopRun, EveryForm) {
     const std::vector<ScriptLine> lines = {
@@ -59,21 +79,7 @@ TEST(LoopRun, EveryForm) {
         {"continue", "_continueloop9 _goto"},
         {"}", "_continueloop9 _label {} _beginloop9 _goto _endloop9 _label"},
     };
-    std::string source;
-    for (const ScriptLine &line : lines)
-        source += line.source + "\r\n";
-    ResetWorkFolder();
-    WriteFile("loops.zrs", source);
-    RunResult r = RunCompiler({"loops"});
-    ASSERT_EQ(r.exitCode, 0) << r.out;
-    std::string expected = "; loops.zrc\r\n";
-    for (size_t i = 0; i < lines.size(); i++)
-        expected += ListingLine(Quoted("loops.zrs"), (int)i + 1, lines[i].code, lines[i].source);
-    std::string log;
-    ASSERT_TRUE(ReadFile("loops.log", &log));
-    EXPECT_EQ(Visible(log), Visible(expected));
-    EXPECT_EQ(CheckCompiledScript("loops.zrc", log), "");
-    EXPECT_EQ(CheckJumps("loops.zrc", log), "");
+    ExpectLoopScript("loops", lines);
 }
 
 // The code of a three-part loop: its opening line and its closing line,
@@ -104,21 +110,7 @@ void ExpectPartsCases(const std::vector<PartsCase> &cases) {
         lines.push_back({"{", ""});
         lines.push_back({"}", WithId(c.close, id)});
     }
-    std::string source;
-    for (const ScriptLine &line : lines)
-        source += line.source + "\r\n";
-    ResetWorkFolder();
-    WriteFile("parts.zrs", source);
-    RunResult r = RunCompiler({"parts"});
-    ASSERT_EQ(r.exitCode, 0) << r.out;
-    std::string expected = "; parts.zrc\r\n";
-    for (size_t i = 0; i < lines.size(); i++)
-        expected += ListingLine(Quoted("parts.zrs"), (int)i + 1, lines[i].code, lines[i].source);
-    std::string log;
-    ASSERT_TRUE(ReadFile("parts.log", &log));
-    EXPECT_EQ(Visible(log), Visible(expected));
-    EXPECT_EQ(CheckCompiledScript("parts.zrc", log), "");
-    EXPECT_EQ(CheckJumps("parts.zrc", log), "");
+    ExpectLoopScript("parts", lines);
 }
 
 // A three-part header runs to the ")" that closes its "(": brackets and
