@@ -575,12 +575,22 @@ zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag) {
     return level.buffer[0] ? MakeCompiledToken(level.buffer) : MakeEmptyToken();
 }
 
+void RefuseLeftOverText(const char *text) {
+    size_t length = strlen(text);
+    while (length && (text[length - 1] == ' ' || text[length - 1] == '\t' ||
+                      text[length - 1] == '\r' || text[length - 1] == '\n'))
+        length--;
+    ReportFatal("Unexpected Text", std::string(text, length).c_str());
+}
+
 void EmitExpressionText(char **output, const char *text) {
     // The lexer blanks comments in place, so it works on a copy.
     std::string copy = text ? text : "";
     char *cursor = &copy[0];
     uint8_t flag = 0;
     zrtoken result = CompileExpression(&cursor, 1, &flag);
+    if (*cursor)
+        RefuseLeftOverText(cursor);
     PutTokenText(output, result);
     FreeToken(&result);
 }

@@ -22,8 +22,14 @@
 // nothing was read.
 zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag);
 
+// Text where no expression can start or go on, left after an expression
+// (x > 5 ends the argument x at ">"): dropping it would compile something
+// other than what the script says, so it is refused, shown without its
+// trailing blanks.
+[[noreturn]] void RefuseLeftOverText(const char *text);
+
 // Compiles text as one bracketed-level expression and writes its result at
-// *output, with no blank after it.
+// *output, with no blank after it; text left after it is refused.
 void EmitExpressionText(char **output, const char *text);
 
 // 1: every operand is written as a plain name; -1: the target is a plain

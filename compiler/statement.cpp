@@ -851,8 +851,11 @@ static int32_t CompileArguments(char *text, std::vector<zrtoken> &args,
             text++;
         Skip(&text);
         if (!token.hasText || token.text.empty()) {
-            if (*text != ',')
+            if (*text != ',') {
+                if (*text)
+                    RefuseLeftOverText(text);
                 break;
+            }
             token = MakeCompiledToken("_null");
         }
         args.push_back(std::move(token));

@@ -249,8 +249,7 @@ std::vector<GoldenRow> GoldenRows() {
          {{"x:(1,2)", "{(2 1 x arraylabel)}"}, {"a: text b", "a _label (b text)"}},
          false},
         {"Arguments",
-         {{"text x > 5", "(x text)"},
-          {"text x>5", "((5 x greaterthan) text)"},
+         {{"text x>5", "((5 x greaterthan) text)"},
           {"text (x > 5)", "((5 x greaterthan) text)"},
           {"text x =< 5", "((5 x equallessthan) text)"},
           {"f 1, , 3", "{(3 _null 1 f)}"},
@@ -565,6 +564,16 @@ TEST_F(Statement, FatalTable) {
         {{"set loop 5 x 2"}, "Use of @LOOP with no loop", nullptr},
         {{"set x 2 loop 5"}, "Use of @LOOP with no loop", nullptr},
         {nestedFunctions, "functions nested too deep", nullptr},
+        // Text where no expression can start ends the arguments; what is
+        // left is refused, not dropped.
+        {{"text x > 5"}, "Unexpected Text", "> 5"},
+        {{"while i < 10"}, "Unexpected Text", "< 10"},
+        {{"x = a < b"}, "Unexpected Text", "< b"},
+        {{"local a = 1 >= 2"}, "Unexpected Text", ">= 2"},
+        {{"set a 1 b 2 ]"}, "Unexpected Text", "]"},
+        {{"caf\xc3\xa9 = 1"}, "Unexpected Text", "\xc3\xa9 = 1"},
+        {{"text (a ~ b)"}, "Unexpected Text", "~ b)"},
+        {{"x = a ? b : c  \t"}, "Unexpected Text", "? b : c"},
     };
     for (const FatalRow &row : rows) {
         ZR_ItemsFree();

@@ -221,6 +221,11 @@ std::vector<SourceFatalCase> LoopFatalCases() {
          "invalid for header: i = 0,"},
         {"PartsEmptyInNext", bare + "for (i = 0; i < n; , i++) {\r\n}\r\n", 2,
          "invalid for header: , i++"},
+        {"PartsLeftOverInCondition", bare + "for (i = 0; i < n ~; i++) {\r\n}\r\n", 2,
+         "Unexpected Text: ~"},
+        // The next part is compiled where the loop closes.
+        {"PartsLeftOverInNext", bare + "for (i = 0; i < n; i++, j ~) {\r\n}\r\n", 3,
+         "Unexpected Text: ~"},
         {"PartsQuotedSemicolon", bare + "for (s = \";\"; s) {\r\n}\r\n", 2,
          "invalid for header: (s = \";\"; s) {"},
     };

@@ -77,6 +77,33 @@ std::vector<SourceFatalCase> FatalCases() {
         {"ChainedInCall", "text f(a = b = 1)\r\n", 1, "Chained assignment: text f(a = b = 1)"},
         {"ChainedInBrackets", "if (x = y = 3)\r\n", 1, "Chained assignment: if (x = y = 3)"},
         {"SetChainLoopOutsideLoop", "set x 2 loop 5\r\n", 1, "Use of @LOOP with no loop"},
+        // Text that no expression can start, left after the arguments.
+        {"LeftOverComparison", "if x > 5\r\nendif\r\n", 1, "Unexpected Text: > 5"},
+        {"LeftOverWhile", "while i < 10\r\nendwhile\r\n", 1, "Unexpected Text: < 10"},
+        {"LeftOverUntil", "beginloop\r\nuntil c >= 3\r\n", 2, "Unexpected Text: >= 3"},
+        {"LeftOverElseif", "if a\r\nelseif x <> 2\r\nendif\r\n", 2, "Unexpected Text: <> 2"},
+        {"LeftOverAssignment", "x = a < b\r\n", 1, "Unexpected Text: < b"},
+        {"LeftOverCompound", "x += 1 | 2\r\n", 1, "Unexpected Text: | 2"},
+        {"LeftOverLocal", "local a = 1 < 2\r\n", 1, "Unexpected Text: < 2"},
+        {"LeftOverGlobal", "global g = x > 1\r\n", 1, "Unexpected Text: > 1"},
+        {"LeftOverVar", "var v = 3 ~\r\n", 1, "Unexpected Text: ~"},
+        {"LeftOverSetChain", "set a 1 b 2 ]\r\n", 1, "Unexpected Text: ]"},
+        {"LeftOverCommand", "text \"a\" ] \"b;c\" ; note\r\n", 1, "Unexpected Text: ] \"b;c\""},
+        {"LeftOverReturn", "function f {\r\nreturn x ^ 2\r\n}\r\n", 2, "Unexpected Text: ^ 2"},
+        {"LeftOverCall", "f(1) > 2\r\n", 1, "Unexpected Text: > 2"},
+        {"LeftOverLetter", "caf\xc3\xa9 = 1\r\n", 1, "Unexpected Text: \xc3\xa9 = 1"},
+        {"LeftOverQuestion", "x = a ? b : c\r\n", 1, "Unexpected Text: ? b : c"},
+        {"LeftOverBraceText", "text a {b}\r\n", 1, "Unexpected Text: {b}"},
+        {"LeftOverInBrackets", "text (a ~ b)\r\n", 1, "Unexpected Text: ~ b)"},
+        {"LeftOverCallArgument", "f(a, ~)\r\n", 1, "Unexpected Text: ~)"},
+        {"LeftOverOneLineIf", "if x text a > 5\r\n", 1, "Unexpected Text: > 5"},
+        {"LeftOverAfterElse", "if x {\r\n} else text a ]\r\n", 2, "Unexpected Text: ]"},
+        {"LeftOverWith", "with x = 1 >\r\nendwith\r\n", 1, "Unexpected Text: >"},
+        {"LeftOverLoop", "beginloop i 1 10 >\r\nnext\r\n", 1, "Unexpected Text: >"},
+        {"LeftOverBareMode", "scriptoptions noatvar\r\nwhile i < 10\r\nendwhile\r\n", 2,
+         "Unexpected Text: < 10"},
+        {"LeftOverBareAssignment", "scriptoptions noatvar\r\nx = a < b\r\n", 2,
+         "Unexpected Text: < b"},
     };
 }
 
@@ -275,6 +302,25 @@ TEST(StatementRun, NewBeforeANameOnly) {
         {"(5 new set)", "new = 5"},
         {"(5 (new atref) text)", "text new 5"},
         {"((1 foo) x set)", "x = new Foo(1)"},
+    };
+    ExpectScriptCompiles(lines);
+}
+
+// Text after a blank that can start an expression is a further argument;
+// an operator written without blanks joins its operands.
+TEST(StatementRun, BlankRuleKept) {
+    const std::vector<ScriptLine> lines = {
+        {"((b negate) a text)", "text a -b"},
+        {"(b - a text)", "text a - b"},
+        {"(b * a text)", "text a * b"},
+        {"((b at) a text)", "text a @b"},
+        {"((b str) a text)", "text a $b"},
+        {"x -1 _if", "if x -1"},
+        {"((5 x greaterthan) text)", "text x>5"},
+        {"((10 i lessthan) x set)", "x = (i < 10)"},
+        {"_while1 _label (10 i lessthan) _endwhile1 _ifnot", "while i<10"},
+        {"_while1 _goto _endwhile1 _label", "endwhile"},
+        {"{(2 g) (1 f)}", "f(1) g(2)"},
     };
     ExpectScriptCompiles(lines);
 }
