@@ -829,8 +829,32 @@ static char *SeparateTrailingBrace(char *text, std::string *copy) {
     return &(*copy)[0];
 }
 
-static int32_t CompileArguments(char *text, std::vector<zrtoken> &args,
-                                std::vector<uint8_t> &flags) {
+// The statement word written straight before "(" at the argument where a
+// one-line IF takes its action (if c return(5), else if c break()): the
+// word alone, read as it is read with a blank before the "(". Null when
+// the text starts otherwise.
+static char *ActionWordEnd(char *text) {
+    char *end = text;
+    while (ZR_IsAsciiWordChar(*end))
+        end++;
+    if (end == text || *end != '(' || !IsStatementKeyword(text, (size_t)(end - text)))
+        return nullptr;
+    return end;
+}
+
+// IF and ELSE IF take an action after their condition: IF c, ELSEIF c,
+// ELSE IF c.
+static int32_t OneLineIfActionIndex(const std::string &word, zrcommand number, const char *text) {
+    if (number == KW_IF || word == "elseif")
+        return 1;
+    if (number == KW_ELSE && _strnicmp(text, "if", 2) == 0 && !ZR_IsAsciiWordChar(text[2]))
+        return 2;
+    return -1;
+}
+
+// actionIndex: the argument where a one-line IF's action stands, or -1.
+static int32_t CompileArguments(char *text, std::vector<zrtoken> &args, std::vector<uint8_t> &flags,
+                                int32_t actionIndex) {
     char *argumentText = text;
     int32_t count = 0;
     for (;;) {
@@ -846,6 +870,17 @@ static int32_t CompileArguments(char *text, std::vector<zrtoken> &args,
                 break;
         }
         uint8_t flag = 0;
+        if (count == actionIndex) {
+            if (char *end = ActionWordEnd(text)) {
+                std::string word(text, (size_t)(end - text));
+                char *cursor = &word[0];
+                args.push_back(CompileExpression(&cursor, 0, &flag));
+                flags.push_back(flag);
+                count++;
+                text = end;
+                continue;
+            }
+        }
         zrtoken token = CompileExpression(&text, 0, &flag);
         if (*text == ')')
             text++;
@@ -927,7 +962,7 @@ char *CompileStatement(char *statement, const char *following) {
             if (opensBlock)
                 text = SeparateTrailingBrace(text, &unglued);
             args.reserve(8);
-            count = CompileArguments(text, args, flags);
+            count = CompileArguments(text, args, flags, OneLineIfActionIndex(word, number, text));
         }
     }
     if (compile)

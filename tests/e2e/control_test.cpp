@@ -3,6 +3,7 @@
 // code of every fatal report.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,6 +66,45 @@ TEST(ControlRun, ConditionalReturn) {
     std::string log;
     ASSERT_TRUE(ReadFile("demo.log", &log));
     EXPECT_EQ(CheckJumps("demo.zrc", log), "");
+}
+
+// The action of a one-line IF, ELSE IF or ELSEIF written straight before
+// "(" is that statement word with the bracketed argument, as with a blank:
+// each script compiles to what it gives with the blank.
+TEST(ControlRun, OneLineIfActionBeforeBracket) {
+    const std::vector<ScriptLine> lines = {
+        {"_endfunction1 _goto f _label (a 1 declare)", "function f(a) {"},
+        {"a _else1 _ifnot 5 _return _else1 _label _endif1 _label", "if a return(5)"},
+        {"a _else2 _ifnot _return _else2 _label _endif2 _label", "if a RETURN()"},
+        {"a _else3 _ifnot (1 a add) _return _else3 _label _endif3 _label", "if(a) return(a+1)"},
+        {"a _else4 _ifnot", "if a"},
+        {"_endif4 _goto _else4 _label b _else5 _ifnot 2 _return _else5 _label _endif5 _label",
+         "else if b return(2)"},
+        {"_endif4 _label", "endif"},
+        {"_return _endfunction1 _label", "}"},
+        {"_while1 _label x _endwhile1 _ifnot", "while x"},
+        {"c _endwhile1 _if", "if c break()"},
+        {"c _while1 _if", "if c continue()"},
+        {"_while1 _goto _endwhile1 _label", "endwhile"},
+        {"c _endif6 _ifnot {(1 g)} _endif6 _label", "if c gosub(g) 1"},
+        {"a _else7 _ifnot", "if a"},
+        {"_endif7 _goto _else7 _label c _endif8 _ifnot {(g)} _endif8 _label", "elseif c gosub(g)"},
+        {"_endif7 _label", "endif"},
+    };
+    ExpectScriptCompiles(lines);
+    std::vector<ScriptLine> spaced = lines;
+    for (ScriptLine &line : spaced)
+        for (const char *word : {"return(", "RETURN(", "break(", "continue(", "gosub("}) {
+            size_t at = line.source.find(word);
+            if (at != std::string::npos)
+                line.source.insert(at + strlen(word) - 1, " ");
+        }
+    ExpectScriptCompiles(spaced);
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_EQ(CheckJumps("demo.zrc", log), "");
+    // A command or a user function there stays a call, the jump target.
+    ExpectScriptCompiles({{"c (1 g) _if", "if c g(1)"}, {"c (1 text) _if", "if c text(1)"}});
 }
 
 // A "{" that ends a statement opening a block opens that block whether or

@@ -100,6 +100,7 @@ std::vector<SourceFatalCase> FatalCases() {
         {"LeftOverAfterElse", "if x {\r\n} else text a ]\r\n", 2, "Unexpected Text: ]"},
         {"LeftOverWith", "with x = 1 >\r\nendwith\r\n", 1, "Unexpected Text: >"},
         {"LeftOverLoop", "beginloop i 1 10 >\r\nnext\r\n", 1, "Unexpected Text: >"},
+        {"OneLineIfGotoBeforeBracket", "if c goto(l)\r\n", 1, "too many parameters for if"},
         {"LeftOverBareMode", "scriptoptions noatvar\r\nwhile i < 10\r\nendwhile\r\n", 2,
          "Unexpected Text: < 10"},
         {"LeftOverBareAssignment", "scriptoptions noatvar\r\nx = a < b\r\n", 2,
