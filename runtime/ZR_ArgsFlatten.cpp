@@ -54,11 +54,10 @@ int64_t ZR_ArgsFlatten(zrinstance *instance, int64_t *count) {
 }
 
 int64_t ZR_ArgsFlattenTop(zrinstance *instance, int64_t *count, int64_t *budget) {
-    int64_t expansions = 0;
     int64_t own = ZR_FLATTEN_EXPANSIONS_MAX;
     if (!budget)
         budget = &own;
-    while (*count > 0 && expansions < *budget) {
+    while (*count > 0 && *budget > 0) {
         zrvalue value = ZR_StackCell(instance, 0);
         zrarray *record = ZR_ArrayData(value);
         if (!record)
@@ -67,8 +66,7 @@ int64_t ZR_ArgsFlattenTop(zrinstance *instance, int64_t *count, int64_t *budget)
         ZR_StackDropArgs(instance, count);
         *count = PushElements(instance, record);
         ZR_ItemRelease(value);
-        expansions++;
+        *budget -= *count + 1;
     }
-    *budget -= expansions;
     return *count;
 }

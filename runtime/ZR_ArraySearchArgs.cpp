@@ -43,31 +43,14 @@ Needle Classify(zrinstance *instance, zrvalue value) {
     return needle;
 }
 
-// The text of a value, taken in a cell of its own: the slot that holds the
-// value keeps it (a row stays an ARRAY, a number keeps its digits). The
-// cell is released when the compare is done.
-struct TextCell {
-    zrinstance *instance;
-    zrvalue cell;
-    const char *text;
-    uint64_t length;
-    TextCell(zrinstance *owner, zrvalue value) : instance(owner), cell(ZR_ItemAddRef(value)) {
-        text = ZR_SlotText(instance, &cell);
-        length = ZR_SlotTextLength(instance, &cell);
-    }
-    ~TextCell() { ZR_ItemRelease(cell); }
-    TextCell(const TextCell &) = delete;
-    TextCell &operator=(const TextCell &) = delete;
-};
-
 bool Matches(zrinstance *instance, const Needle &needle, zrvalue *slot) {
     switch (needle.kind) {
     case kText: {
-        TextCell value(instance, *slot);
+        ZR_TextCell value(instance, *slot);
         return EqualNoCase(value.text, value.length, needle.text, needle.length);
     }
     case kWildcard: {
-        TextCell value(instance, *slot);
+        ZR_TextCell value(instance, *slot);
         return value.text && ZR_WildcardCompare(needle.text, value.text, 0, 0, nullptr);
     }
     case kFloat:
@@ -80,7 +63,7 @@ bool Matches(zrinstance *instance, const Needle &needle, zrvalue *slot) {
 // A key's or value's text compared without converting the field, which
 // must stay as it is (a key stays a copy of the node's key).
 bool TextIs(zrinstance *instance, zrvalue value, const char *name, uint64_t nameLength) {
-    TextCell text(instance, value);
+    ZR_TextCell text(instance, value);
     return EqualNoCase(text.text, text.length, name, nameLength);
 }
 
@@ -175,15 +158,17 @@ void ZR_ArraySearchArgs(zrinstance *instance, int64_t skip, uint8_t negate) {
                     TestCandidate(s, element);
             }
         } else {
-            // Keys: the search ends at the first that is not an element; the
-            // arguments after it are only dropped.
-            int64_t budget = ZR_FLATTEN_EXPANSIONS_MAX;
-            while (ZR_ArgsFlattenTop(instance, &n, &budget) > 0) {
+            // Keys: the search ends at the first that is not an element, or
+            // when its work is spent (keys tested and cells pushed, shared by
+            // every expansion); the arguments after it are only dropped.
+            int64_t budget = ZR_SEARCH_WORK_MAX;
+            while (budget > 0 && ZR_ArgsFlattenTop(instance, &n, &budget) > 0) {
                 zrelement *element = ZR_ArrayGet(&array, ZR_StackCell(instance, 0), 0);
                 if (!element)
                     break;
                 ZR_StackDropArg(instance, &n);
                 TestCandidate(s, element);
+                budget--;
             }
         }
     }

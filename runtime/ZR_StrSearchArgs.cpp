@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/zrruntime.h"
+#include "runtime/zrruntime_internal.h"
 
 zrvalue ZR_StringSlice(zrinstance *instance, const char *text, int64_t length, int64_t start,
                        int64_t n) {
@@ -90,7 +91,8 @@ bool IsArrayShape(zrvalue value) {
 }
 
 // Element-wise: every element's text scanned against (or as the needle of)
-// the fixed text; per-element results start as integer 0.
+// the fixed text, each read in a cell of its own so that the ARRAY keeps its
+// values; per-element results start as integer 0.
 zrvalue ScanElements(const Search &s, zrvalue *arraySlot, const char *fixed, int64_t fixedLength,
                      bool elementsAreHaystacks) {
     zrvalue result = ZR_ArrayNew();
@@ -100,8 +102,9 @@ zrvalue ScanElements(const Search &s, zrvalue *arraySlot, const char *fixed, int
         zrelement *element = ZR_ArrayRecAt(record, pos);
         if (!element)
             break;
-        const char *text = ZR_SlotText(s.instance, &element->value);
-        int64_t length = int64_t(ZR_SlotTextLength(s.instance, &element->value));
+        ZR_TextCell value(s.instance, element->value);
+        const char *text = value.text;
+        int64_t length = int64_t(value.length);
         zrvalue found = elementsAreHaystacks
                             ? Scan(s, text, length, fixed, fixedLength, ZR_MakeInt(0))
                             : Scan(s, fixed, fixedLength, text, length, ZR_MakeInt(0));

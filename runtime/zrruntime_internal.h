@@ -25,6 +25,28 @@ bool ZR_MemIsLive(const void *p);
 uint64_t ZR_MemLiveCount(void);
 
 // ---------------------------------------------------------------------------
+// Values read as text
+// ---------------------------------------------------------------------------
+
+// The text of a value, taken in a cell of its own: the slot that holds the
+// value keeps it (a row stays an ARRAY, a number keeps its digits), so a
+// search never changes what it searches. The cell is released with the
+// object.
+struct ZR_TextCell {
+    zrinstance *instance;
+    zrvalue cell;
+    const char *text;
+    uint64_t length;
+    ZR_TextCell(zrinstance *owner, zrvalue value) : instance(owner), cell(ZR_ItemAddRef(value)) {
+        text = ZR_SlotText(instance, &cell);
+        length = ZR_SlotTextLength(instance, &cell);
+    }
+    ~ZR_TextCell() { ZR_ItemRelease(cell); }
+    ZR_TextCell(const ZR_TextCell &) = delete;
+    ZR_TextCell &operator=(const ZR_TextCell &) = delete;
+};
+
+// ---------------------------------------------------------------------------
 // Locks
 // ---------------------------------------------------------------------------
 

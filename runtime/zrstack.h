@@ -167,10 +167,16 @@ zrvalue ZR_StrSearchResult(zrinstance *instance, uint32_t mode, const char *hays
                            int64_t length, int64_t needleLength);
 void ZR_StrSearchArgs(zrinstance *instance, uint32_t mode, uint8_t countOnly);
 int64_t ZR_ArgsFlatten(zrinstance *instance, int64_t *count);
-// Expands the top argument while it is an ARRAY, at most *budget times when
-// a budget is given (what is used is taken off it), else
-// ZR_FLATTEN_EXPANSIONS_MAX times: a caller that flattens in a loop shares
-// one budget, so a key ARRAY that holds itself cannot keep it going.
+// The work of one ARRAY search over keys: keys tested and cells pushed by
+// expanding key ARRAYs together. A key ARRAY that holds itself yields its
+// keys again at every expansion; the search ends when this is spent.
+#define ZR_SEARCH_WORK_MAX 2097152
+
+// Expands the top argument while it is an ARRAY. Each expansion costs the
+// cells it pushes plus one, taken off *budget when a budget is given, else
+// off ZR_FLATTEN_EXPANSIONS_MAX; it stops when the budget is spent: a caller
+// that flattens in a loop shares one budget, so a key ARRAY that holds
+// itself cannot keep it going.
 int64_t ZR_ArgsFlattenTop(zrinstance *instance, int64_t *count, int64_t *budget = nullptr);
 // The value order of the list commands; turns cells into text as it
 // compares them. A qsort comparator over zrvalue cells.

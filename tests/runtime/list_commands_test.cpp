@@ -510,6 +510,83 @@ TEST_F(ListCommands, ArraySearchWithSelfHoldingKeys) {
     ZR_ItemRelease(fruit);
 }
 
+// The string search over an ARRAY haystack or needle reads each element's
+// text without writing it back: a row stays an ARRAY, a number keeps its
+// digits, a text stays the same item; the results are as before.
+TEST_F(ListCommands, StringSearchLeavesItsArraysAsTheyWere) {
+    auto S = [](const char *t) { return ZR_ItemAddCString(t, 0); };
+    zrvalue row = ArrayOf({S("x")});
+    zrvalue text = S("a0.125");
+    zrvalue values =
+        ArrayOf({ZR_NumPack64(0.125), ZR_ItemAddRef(row), I(125), ZR_ItemAddRef(text)});
+    struct Row {
+        const char *name;
+        bool arrayIsHaystack;
+        const char *fixed;
+        uint32_t mode;
+        const char *result;
+    } rows[] = {
+        // The texts are "0.", the row's own text (digits), "125" and
+        // "a0.125".
+        {"haystack, position", true, "a0", 1, "0:0 1:0 2:0 3:1"},
+        {"haystack, slice after", true, ".", 5, "0: 1:0 2:0 3:125"},
+        {"needle, position", false, "x0.125000a0.125", 2, "0:1 1:0 2:3 3:9"},
+    };
+    zrvalue before[4];
+    for (int64_t k = 0; k < 4; k++)
+        before[k] = ZR_ArrayValueAt(ZR_ArrayData(values), k);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        ClearStack();
+        if (r.arrayIsHaystack)
+            PushArgs(&inst, {ZR_ItemAddRef(values), S(r.fixed)});
+        else
+            PushArgs(&inst, {S(r.fixed), ZR_ItemAddRef(values)});
+        ZR_StrSearchArgs(&inst, r.mode, 0);
+        ASSERT_EQ(ZR_StackDepth(&inst), 1);
+        EXPECT_EQ(Dump(ZR_StackCell(&inst, 0)), r.result);
+        for (int64_t k = 0; k < 4; k++)
+            EXPECT_EQ(ZR_ArrayValueAt(ZR_ArrayData(values), k), before[k]) << k;
+    }
+    EXPECT_TRUE(ZR_IsArray(ZR_ArrayValueAt(ZR_ArrayData(values), 1)));
+    EXPECT_EQ(ZR_ValueToDouble(&inst, ZR_ArrayValueAt(ZR_ArrayData(values), 0)), 0.125);
+    ClearStack();
+    ZR_ItemRelease(values);
+    ZR_ItemRelease(row);
+    ZR_ItemRelease(text);
+}
+
+// 63 keys and the ARRAY itself: each expansion pushes 64 cells and tests
+// 63 keys, so a bound on expansions alone let the result grow to 2^20 x 42
+// keys. The search's work is bounded as a whole: keys tested and cells
+// pushed together.
+TEST_F(ListCommands, ArraySearchWorkBoundedWithSelfHoldingKeys) {
+    UseStack(256);
+    auto S = [](const char *t) { return ZR_ItemAddCString(t, 0); };
+    zrvalue fruit = ArrayOf({S("apple"), S("avocado"), S("banana")});
+    zrvalue keys = ZR_ArrayNew();
+    for (int64_t k = 1; k <= 63; k++)
+        ZR_ArraySetValue(&keys, I(k), I((k - 1) % 3));
+    ZR_ArraySetValue(&keys, I(64), keys);
+    ClearStack();
+    PushArgs(&inst, {ZR_ItemAddRef(fruit), S("a*"), ZR_ItemAddRef(keys)});
+    ZR_ArraySearchArgs(&inst, 0, 0);
+    ASSERT_EQ(ZR_StackDepth(&inst), 1);
+    zrarray *result = ZR_ArrayData(ZR_StackCell(&inst, 0));
+    ASSERT_NE(result, nullptr);
+    // Keys 0 (apple) and 1 (avocado) match, 2 (banana) does not: 42 of the
+    // 63 keys of a round, which costs 65 for the expansion and 63 for the
+    // tests.
+    int64_t rounds = ZR_SEARCH_WORK_MAX / (65 + 63);
+    EXPECT_GE(result->count, (rounds - 1) * 42);
+    EXPECT_LE(result->count, (rounds + 1) * 42);
+    EXPECT_EQ(Dump(ZR_StackCell(&inst, 0)).substr(0, 24), "0:0 1:1 2:0 3:1 4:0 5:1 ");
+    ClearStack();
+    ZR_ArraySetValue(&keys, I(64), I(0)); // the cycle goes before the release
+    ZR_ItemRelease(keys);
+    ZR_ItemRelease(fruit);
+}
+
 TEST_F(ListCommands, ShiftKeys) {
     auto S = [](const char *t) { return ZR_ItemAddCString(t, 0); };
     struct Row {
