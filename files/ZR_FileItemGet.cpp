@@ -54,6 +54,7 @@ uint64_t ZR_FileMemoryRoom(zrvalue underlying, int64_t offset) {
 }
 
 bool ZR_FileItemIsInterned(zrvalue item) {
+    zrtableread section;
     zritem *record = ZR_LiveRecord(item);
     return record && !(record->flags & ZR_ITEM_UNIQUE);
 }

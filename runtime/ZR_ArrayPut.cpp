@@ -1,5 +1,6 @@
 // The general put and the set and touch calls built on it.
 #include "runtime/zrruntime.h"
+#include "runtime/zrstore_internal.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ void EnsureAppendKeys(void) {
     uint32_t generation = ZR_ItemsGeneration();
     if (appendKeys.made && appendKeys.generation == generation)
         return;
-    if (!ZR_Items.table)
+    if (!ZR_StoreTable())
         return;
     appendKeys.plus = ZR_ItemAddRootName("+", 0);
     appendKeys.minus = ZR_ItemAddRootName("-", 0);

@@ -29,7 +29,8 @@ uint32_t ZR_GetNextFree(uint8_t locked) {
             if (ZR_Items.highWater + 1 >= ZR_Items.itemCapacity)
                 ZR_RuntimeOutOfMemory();
         }
-        n = ++ZR_Items.highWater;
+        n = ZR_Items.highWater + 1;
+        ZR_SetStoreHighWater(n);
         ZR_Items.liveCount++;
     }
     ZR_StoreUnlock(wasLocked, __FILE__, line);

@@ -36,7 +36,7 @@ uint32_t FindOrInsertCopy(const void *data, int64_t length, uint32_t type) {
 } // namespace
 
 zrvalue ZR_ItemAdd(const void *data, int64_t length, uint32_t type, uint8_t locked) {
-    if (!data || !ZR_Items.table)
+    if (!data || !ZR_StoreTable())
         return ZR_NullHandle();
     // With the constants made, "0" and "1" are always those root items,
     // whatever the type asked for; nothing is counted.
@@ -60,7 +60,7 @@ zrvalue ZR_ItemAdd(const void *data, int64_t length, uint32_t type, uint8_t lock
 }
 
 zrvalue ZR_ItemAddFixed(const void *data, int64_t length, uint32_t type, uint8_t locked) {
-    if (!data || !ZR_Items.table)
+    if (!data || !ZR_StoreTable())
         return ZR_NullHandle();
     if (length < 0)
         length = 0;
@@ -81,7 +81,7 @@ zrvalue ZR_ItemAddFixed(const void *data, int64_t length, uint32_t type, uint8_t
 }
 
 zrvalue ZR_ItemAddRoot(const void *data, int64_t length, uint32_t type, uint8_t locked) {
-    if (!data || !ZR_Items.table)
+    if (!data || !ZR_StoreTable())
         return ZR_NullHandle();
     if (length < 0)
         length = 0;
@@ -121,6 +121,7 @@ zrvalue ZR_ItemFindRef(const void *data, int64_t length, uint32_t type) {
     int64_t found = ZR_ItemFind(data, length, type, &key);
     if (found <= 0)
         return ZR_ZeroValue();
+    zrtableread section;
     ZR_Items.table[found].refCount++;
     return ZR_MakeHandle(uint32_t(found));
 }

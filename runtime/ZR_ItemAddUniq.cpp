@@ -25,7 +25,7 @@ void FillRecord(uint32_t n, char *block, uint64_t length, uint32_t type) {
 } // namespace
 
 zrvalue ZR_ItemAddUniq(const void *data, int64_t length, uint32_t type, uint8_t locked) {
-    if (!ZR_Items.table)
+    if (!ZR_StoreTable())
         return ZR_NullHandle();
     const uint32_t line = __LINE__;
     uint8_t wasLocked = ZR_StoreLock(locked, __FILE__, line);
@@ -46,7 +46,7 @@ zrvalue ZR_ItemAddUniq(const void *data, int64_t length, uint32_t type, uint8_t 
 }
 
 zrvalue ZR_ItemAdoptUniq(void *block, int64_t length, uint32_t type, uint8_t locked) {
-    if (!ZR_Items.table || !block)
+    if (!ZR_StoreTable() || !block)
         return ZR_NullHandle();
     uint64_t n64 = length > 0 ? uint64_t(length) : 0;
     memset(static_cast<char *>(block) + n64, 0, 4);

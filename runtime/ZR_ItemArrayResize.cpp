@@ -1,8 +1,43 @@
 // Growth of the item table and the bucket arrays: steps of 1,024 entries,
 // keeping between 256 and 1,792 spare, so runs of additions or removals do
 // not reallocate each time and a record can always be taken without a test.
+#include "platform/win32.h"
 #include "runtime/zrruntime.h"
 #include "runtime/zrstore_internal.h"
+
+zrtableguard ZR_TableGuard;
+thread_local int32_t ZR_TableReadDepth;
+
+namespace {
+
+void Pause() {
+    Sleep(0);
+}
+
+} // namespace
+
+void ZR_TableWaitForMove(void) {
+    // Step out while the table moves, then in again.
+    for (;;) {
+        ZR_TableGuard.readers.fetch_sub(1, std::memory_order_seq_cst);
+        while (ZR_TableGuard.moving.load(std::memory_order_acquire))
+            Pause();
+        ZR_TableGuard.readers.fetch_add(1, std::memory_order_seq_cst);
+        if (!ZR_TableGuard.moving.load(std::memory_order_seq_cst))
+            return;
+    }
+}
+
+void ZR_TableMoveBegin(void) {
+    ZR_TableGuard.moving.store(1, std::memory_order_seq_cst);
+    int32_t own = ZR_TableReadDepth > 0 ? 1 : 0;
+    while (ZR_TableGuard.readers.load(std::memory_order_seq_cst) > own)
+        Pause();
+}
+
+void ZR_TableMoveEnd(void) {
+    ZR_TableGuard.moving.store(0, std::memory_order_release);
+}
 
 void ZR_ItemListResizeOne(void **array, uint32_t *count, uint32_t *capacity, uint32_t elementSize,
                           uint8_t locked) {
@@ -21,14 +56,17 @@ void ZR_ItemListResizeOne(void **array, uint32_t *count, uint32_t *capacity, uin
         // A failed resize keeps the array as it is; the next resize tries
         // again, and only an array without a free entry ends the process.
         if (wanted != old) {
+            ZR_TableMoveBegin();
             void *moved = ZR_MemRealloc(*array, bytes);
             if (moved) {
-                *array = moved;
+                __atomic_store_n(array, moved, __ATOMIC_RELEASE);
                 *capacity = wanted;
             }
+            ZR_TableMoveEnd();
         }
     } else {
-        *array = ZR_MemAlloc(bytes);
+        void *made = ZR_MemAlloc(bytes);
+        __atomic_store_n(array, made, __ATOMIC_RELEASE);
         if (*array) {
             *capacity = wanted;
         } else {

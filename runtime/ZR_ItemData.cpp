@@ -8,6 +8,7 @@ namespace {
 
 // The data of a live item of the given type, else NULL.
 char *TypedData(zrvalue handle, uint32_t type) {
+    zrtableread section;
     zritem *record = ZR_LiveRecord(handle);
     return record && record->type == type ? record->data : nullptr;
 }
@@ -15,16 +16,19 @@ char *TypedData(zrvalue handle, uint32_t type) {
 } // namespace
 
 char *ZR_ItemData(zrvalue handle) {
+    zrtableread section;
     zritem *record = ZR_LiveRecord(handle);
     return record ? record->data : nullptr;
 }
 
 uint64_t ZR_ItemLength(zrvalue handle) {
+    zrtableread section;
     zritem *record = ZR_LiveRecord(handle);
     return record ? record->length : 0;
 }
 
 uint32_t ZR_GetItemType(zrvalue handle) {
+    zrtableread section;
     zritem *record = ZR_LiveRecord(handle);
     return record ? record->type : ZR_TYPE_INVALID;
 }
@@ -50,6 +54,7 @@ void *ZR_WhenData(zrvalue handle) {
 }
 
 uint64_t ZR_ItemNativeFunction(zrvalue handle) {
+    zrtableread section;
     zritem *record = ZR_LiveRecord(handle);
     return record && (record->flags & ZR_ITEM_NATIVE_FUNCTION) ? record->extra : 0;
 }

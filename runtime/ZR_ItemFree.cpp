@@ -51,32 +51,34 @@ void ReleaseDll(char *data, uint64_t length) {
     int64_t count = DllListCount(data, length);
     for (int64_t i = 0; i < count; i++) {
         zrvalue function = DataWord(data, length, uint32_t(kDllList + i));
-        zritem *record = ZR_IsDllFunc(function) ? ZR_LiveRecord(function) : nullptr;
-        if (!record)
+        char *bytes = ZR_IsDllFunc(function) ? ZR_ItemData(function) : nullptr;
+        if (!bytes)
             continue;
-        ZR_InstTableSet(FuncOwner(record->data, record->length),
-                        DataWord(record->data, record->length, kFuncKey), 0);
-        record = ZR_LiveRecord(function);
-        if (!record)
+        uint64_t size = ZR_ItemLength(function);
+        ZR_InstTableSet(FuncOwner(bytes, size), DataWord(bytes, size, kFuncKey), 0);
+        bytes = ZR_ItemData(function);
+        if (!bytes)
             continue;
-        StubOwnerDetach(DataWordAddress(record->data, record->length, kFuncOwner));
-        memset(record->data, 0, record->length);
+        size = ZR_ItemLength(function);
+        StubOwnerDetach(DataWordAddress(bytes, size, kFuncOwner));
+        memset(bytes, 0, size);
     }
 }
 
 void ReleaseDllFunc(zrvalue handle, char *data, uint64_t length) {
     ZR_InstTableSet(FuncOwner(data, length), DataWord(data, length, kFuncKey), 0);
     zrvalue dll = DataWord(data, length, kFuncDll);
-    if (zritem *record = ZR_IsDll(dll) ? ZR_LiveRecord(dll) : nullptr) {
-        int64_t count = DllListCount(record->data, record->length);
+    if (char *bytes = ZR_IsDll(dll) ? ZR_ItemData(dll) : nullptr) {
+        uint64_t size = ZR_ItemLength(dll);
+        int64_t count = DllListCount(bytes, size);
         for (int64_t i = 0; i < count; i++) {
-            if (DataWord(record->data, record->length, uint32_t(kDllList + i)) != handle)
+            if (DataWord(bytes, size, uint32_t(kDllList + i)) != handle)
                 continue;
-            char *list = record->data + kDllList * 8;
+            char *list = bytes + kDllList * 8;
             memmove(list + i * 8, list + (i + 1) * 8, size_t(count - i - 1) * 8);
             memset(list + (count - 1) * 8, 0, 8);
             uint32_t newCount = uint32_t(count - 1);
-            memcpy(record->data + kDllCount * 8, &newCount, sizeof newCount);
+            memcpy(bytes + kDllCount * 8, &newCount, sizeof newCount);
             break;
         }
     }
@@ -192,7 +194,7 @@ void PushAndTrim(uint32_t n) {
         if (next)
             table[next].type = previous;
         memset(record, 0, sizeof *record);
-        ZR_Items.highWater--;
+        ZR_SetStoreHighWater(top - 1);
     }
 }
 
@@ -245,12 +247,11 @@ namespace {
 // cycle of references reaching it again during its own release).
 uint32_t Claim(zrvalue handle) {
     // Only handles name items; other values are not looked at.
-    if (!ZR_HasHandleTag(handle) || !ZR_Items.table)
+    zrtableread section;
+    zritem *record = ZR_LiveRecord(handle);
+    if (!record)
         return 0;
     uint32_t n = ZR_HandleNumber(handle);
-    if (n == 0 || n > ZR_Items.highWater)
-        return 0;
-    zritem *record = &ZR_Items.table[n];
     if (!record->data || (record->bits & ZR_ITEM_ROOT) || (record->flags & ZR_ITEM_BEING_FREED))
         return 0;
     record->flags |= ZR_ITEM_BEING_FREED;
@@ -300,7 +301,8 @@ class LeavingList {
     bool Push(uint32_t n) {
         if (count == capacity && !Grow())
             return false;
-        items[count++] = Leaving{n, ZR_Items.table[n].type, 0, 0, 0, {}};
+        zrtableread section;
+        items[count++] = Leaving{n, ZR_StoreTable()[n].type, 0, 0, 0, {}};
         return true;
     }
     Leaving *Top() { return count ? &items[count - 1] : nullptr; }
@@ -333,13 +335,18 @@ void FreeClaimed(uint32_t n);
 // ZR_ItemRelease, with an ARRAY or ARRAYINDEX that goes joining the list
 // rather than being freed on the spot.
 void ReleaseInto(LeavingList &list, zrvalue value) {
-    zritem *record = ZR_LiveRecord(value);
-    if (!record)
-        return;
-    record->refCount--;
-    if (int32_t(record->refCount) >= 1 || (record->staticCount & ZR_STATIC_COUNT_MASK) != 0)
-        return;
-    if (!HoldsItems(record->type)) {
+    uint32_t type;
+    {
+        zrtableread section;
+        zritem *record = ZR_LiveRecord(value);
+        if (!record)
+            return;
+        record->refCount--;
+        if (int32_t(record->refCount) >= 1 || (record->staticCount & ZR_STATIC_COUNT_MASK) != 0)
+            return;
+        type = record->type;
+    }
+    if (!HoldsItems(type)) {
         ZR_ItemFree(value);
         return;
     }
@@ -375,8 +382,17 @@ void FreeHolders(uint32_t first) {
 }
 
 void FreeClaimed(uint32_t n) {
-    zritem *record = &ZR_Items.table[n];
-    ReleaseItem(ZR_MakeHandle(n), record->type, record->data, record->length);
+    uint32_t type;
+    char *data;
+    uint64_t length;
+    {
+        zrtableread section;
+        const zritem &record = ZR_StoreTable()[n];
+        type = record.type;
+        data = record.data;
+        length = record.length;
+    }
+    ReleaseItem(ZR_MakeHandle(n), type, data, length);
     GiveBack(n);
 }
 
@@ -386,7 +402,12 @@ void ZR_ItemFree(zrvalue handle) {
     uint32_t n = Claim(handle);
     if (!n)
         return;
-    if (HoldsItems(ZR_Items.table[n].type))
+    uint32_t type;
+    {
+        zrtableread section;
+        type = ZR_StoreTable()[n].type;
+    }
+    if (HoldsItems(type))
         FreeHolders(n);
     else
         FreeClaimed(n);

@@ -37,7 +37,9 @@ int ZR_ItemCompare(const zritem *key, const zritem *record) {
 }
 
 int64_t ZR_ItemIndexFind(const zritem *key) {
-    if (!ZR_Items.table)
+    // Lookups by content also run without lock 0 (ZR_ItemFindRef).
+    zrtableread section;
+    if (!ZR_StoreTable())
         return 0;
     const uint32_t *entries = ZR_Items.bucket[key->hash];
     uint32_t lo = 0, hi = ZR_Items.bucketCount[key->hash];
@@ -137,5 +139,6 @@ bool ZR_IsNativeName(const char *text) {
         return false;
     zritem key;
     int64_t n = ZR_ItemFind(text, int64_t(strlen(text)), ZR_TYPE_STRING, &key);
-    return n > 0 && (ZR_Items.table[n].flags & ZR_ITEM_NATIVE_NAME) != 0;
+    zrtableread section;
+    return n > 0 && (ZR_StoreTable()[n].flags & ZR_ITEM_NATIVE_NAME) != 0;
 }

@@ -6,21 +6,27 @@
 #include "runtime/zrstore_internal.h"
 
 zrvalue ZR_ItemResize(zrvalue value, uint64_t newLength) {
-    zritem *record = ZR_LiveRecord(value);
-    if (!record)
-        return value;
+    bool inPlace;
+    uint32_t type;
+    {
+        zrtableread section;
+        zritem *record = ZR_LiveRecord(value);
+        if (!record)
+            return value;
+        // Root bytes belong to the caller and are never reallocated.
+        inPlace = !(record->bits & (ZR_ITEM_FIXED | ZR_ITEM_ROOT)) &&
+                  (int32_t(record->refCount) <= 1 || (record->flags & ZR_ITEM_UNIQUE));
+        type = record->type;
+    }
     // Also keeps newLength + 4 from wrapping.
     if (newLength > ZR_MEM_MAX_SIZE - 4)
         return ZR_NullHandle();
     uint32_t n = ZR_HandleNumber(value);
 
-    // Root bytes belong to the caller and are never reallocated.
-    bool inPlace = !(record->bits & (ZR_ITEM_FIXED | ZR_ITEM_ROOT)) &&
-                   (int32_t(record->refCount) <= 1 || (record->flags & ZR_ITEM_UNIQUE));
     if (inPlace) {
         const uint32_t line = __LINE__;
         ZR_Lock(1, __FILE__, line);
-        record = &ZR_Items.table[n];
+        zritem *record = &ZR_Items.table[n];
         uint64_t oldLength = record->length;
         char *moved = static_cast<char *>(ZR_MemRealloc(record->data, newLength + 4));
         if (!moved) {
@@ -42,14 +48,11 @@ zrvalue ZR_ItemResize(zrvalue value, uint64_t newLength) {
         return value;
     }
 
-    uint32_t type = record->type;
     zrvalue copy = ZR_ItemAddUniq(nullptr, int64_t(newLength), type, 0);
     if (ZR_ValueIsNull(copy))
         return copy;
-    // The table may have moved while the copy was made.
-    record = &ZR_Items.table[n];
-    uint64_t kept = record->length < newLength ? record->length : newLength;
-    memcpy(ZR_Items.table[ZR_HandleNumber(copy)].data, record->data, kept);
+    uint64_t length = ZR_ItemLength(value);
+    memcpy(ZR_ItemData(copy), ZR_ItemData(value), length < newLength ? length : newLength);
     ZR_ItemRelease(value);
     return copy;
 }

@@ -33,7 +33,7 @@ CacheEntry *FindEntry(zrnametable table) {
 }
 
 zrarray *CachedRecord(zrnametable table) {
-    if (!table[0] || !ZR_Items.table)
+    if (!table[0] || !ZR_StoreTable())
         return nullptr;
     CacheEntry *entry = FindEntry(table);
     if (!entry || entry->generation != ZR_ItemsGeneration())

@@ -102,20 +102,41 @@ zrarrayindex *ZR_SlotArrayIndexData(const zrvalue *slot) {
 // Copying bytes is a copy only for items that own nothing besides them: an
 // item with a release (an ARRAY owns map nodes and references) stays as it
 // is. When the copy cannot be had the slot keeps its value.
-void ZR_SlotMakeUnique(zrvalue *slot) {
+namespace {
+
+// The bytes, length and type of the item in the slot, when it owns nothing
+// besides its bytes.
+bool PlainItem(const zrvalue *slot, const char **data, uint64_t *length, uint32_t *type) {
+    zrtableread section;
     zritem *record = slot ? ZR_LiveRecord(*slot) : nullptr;
     if (!record || ZR_ItemTypeHasRelease(record->type))
+        return false;
+    *data = record->data;
+    *length = record->length;
+    *type = record->type;
+    return true;
+}
+
+} // namespace
+
+void ZR_SlotMakeUnique(zrvalue *slot) {
+    const char *data;
+    uint64_t length;
+    uint32_t type;
+    if (!PlainItem(slot, &data, &length, &type))
         return;
-    zrvalue copy = ZR_ItemAddUniq(record->data, int64_t(record->length), record->type, 0);
+    zrvalue copy = ZR_ItemAddUniq(data, int64_t(length), type, 0);
     if (!ZR_ValueIsNull(copy))
         ZR_SlotAssign(slot, copy);
 }
 
 void ZR_SlotIntern(zrvalue *slot) {
-    zritem *record = slot ? ZR_LiveRecord(*slot) : nullptr;
-    if (!record || ZR_ItemTypeHasRelease(record->type))
+    const char *data;
+    uint64_t length;
+    uint32_t type;
+    if (!PlainItem(slot, &data, &length, &type))
         return;
-    zrvalue interned = ZR_ItemAdd(record->data, int64_t(record->length), record->type, 0);
+    zrvalue interned = ZR_ItemAdd(data, int64_t(length), type, 0);
     if (!ZR_ValueIsNull(interned))
         ZR_SlotAssign(slot, interned);
 }

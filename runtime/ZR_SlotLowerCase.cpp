@@ -13,9 +13,14 @@ zrvalue *MapCase(zrinstance *instance, zrvalue *slot, LPSTR(WINAPI *map)(LPSTR))
     ZR_SlotMakeUnique(slot);
     // Interned bytes must never change in place: without a unique copy (no
     // memory) the text stays as it is.
-    const zritem *record = ZR_LiveRecord(*slot);
-    if (!record || record->type != ZR_TYPE_STRING || !(record->flags & ZR_ITEM_UNIQUE) ||
-        record->bucketPos != 0)
+    bool uniqueText;
+    {
+        zrtableread section;
+        const zritem *record = ZR_LiveRecord(*slot);
+        uniqueText = record && record->type == ZR_TYPE_STRING && (record->flags & ZR_ITEM_UNIQUE) &&
+                     record->bucketPos == 0;
+    }
+    if (!uniqueText)
         return slot;
     map(ZR_SlotData(slot));
     ZR_SlotIntern(slot);

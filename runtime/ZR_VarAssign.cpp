@@ -6,10 +6,15 @@
 zrinstance *ZR_CurrentInstance = nullptr;
 
 void ZR_VarAssign(zrinstance *instance, zrvalue name, zrvalue value) {
-    if (!ZR_Items.table)
+    if (!ZR_StoreTable())
         return;
-    zritem *record = ZR_LiveRecord(name);
-    if (record && (record->flags & ZR_ITEM_NATIVE_NAME)) {
+    bool native;
+    {
+        zrtableread section;
+        zritem *record = ZR_LiveRecord(name);
+        native = record && (record->flags & ZR_ITEM_NATIVE_NAME);
+    }
+    if (native) {
         auto setter = reinterpret_cast<zrnativefunction>(uintptr_t(ZR_ItemNativeFunction(name)));
         if (!instance || !setter)
             return;

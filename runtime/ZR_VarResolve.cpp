@@ -22,6 +22,7 @@ zrvalue *ZR_FramesFind(zrinstance *instance, zrvalue name, zrvalue **frameOut, u
 }
 
 zrvalue *ZR_ItemInlineSlot(zrvalue value) {
+    zrtableread section;
     zritem *record = ZR_LiveRecord(value);
     return record && (record->flags & ZR_ITEM_INLINE_SLOT) ? &record->extra : nullptr;
 }
@@ -31,6 +32,7 @@ namespace {
 // A reference the walk held that goes with the walk's release, and whose
 // base ARRAY goes with it: the slot the walk ended in may lie in that ARRAY.
 bool TakesItsTargetAlong(zrvalue reference) {
+    zrtableread section;
     zritem *record = ZR_LiveRecord(reference);
     if (!record || int32_t(record->refCount) > 1 || (record->staticCount & ZR_STATIC_COUNT_MASK))
         return false;
@@ -109,8 +111,7 @@ zrvalue *ZR_VarResolve(zrinstance *instance, zrvalue name, zrvalue **frameOut, u
         *frameOut = nullptr;
     if (--budget < 0)
         return nullptr;
-    zritem *record = ZR_LiveRecord(name);
-    if (record && record->length == 0)
+    if (ZR_IsItemValue(name) && ZR_ItemLength(name) == 0)
         return nullptr;
 
     if (ZR_IsArrayIndex(name)) {

@@ -2,6 +2,7 @@
 #ifndef ZR_RUNTIME_ZRSTORE_INTERNAL_H
 #define ZR_RUNTIME_ZRSTORE_INTERNAL_H
 
+#include <atomic>
 #include <cstdint>
 
 #include "runtime/zrruntime.h"
@@ -15,15 +16,73 @@ inline bool ZR_HasHandleTag(zrvalue value) {
     return (value >> 62) == 1;
 }
 
-// The record of a live item, or NULL. The pointer is good only until the
-// next call that may grow the table.
+// Threads and the moving table. Lock 0 guards the store's structure, but
+// the accessors and the reference counts work on records without it, each
+// thread on items of its own. Growing or trimming the table (or a bucket
+// array) reallocates it, so those accesses run in a read section: the move
+// waits, holding lock 0, until no other thread is in one, and no section
+// starts while it moves. A section must not take a lock or call anything
+// that may move the table; sections nest within a thread.
+struct zrtableguard {
+    std::atomic<int32_t> readers;
+    std::atomic<uint8_t> moving;
+};
+extern zrtableguard ZR_TableGuard;
+extern thread_local int32_t ZR_TableReadDepth;
+
+void ZR_TableWaitForMove(void);
+
+inline void ZR_TableReadBegin(void) {
+    if (ZR_TableReadDepth++ > 0)
+        return;
+    ZR_TableGuard.readers.fetch_add(1, std::memory_order_seq_cst);
+    if (ZR_TableGuard.moving.load(std::memory_order_seq_cst))
+        ZR_TableWaitForMove();
+}
+
+inline void ZR_TableReadEnd(void) {
+    if (--ZR_TableReadDepth == 0)
+        ZR_TableGuard.readers.fetch_sub(1, std::memory_order_release);
+}
+
+// A read section for the life of the object.
+struct zrtableread {
+    zrtableread() { ZR_TableReadBegin(); }
+    ~zrtableread() { ZR_TableReadEnd(); }
+    zrtableread(const zrtableread &) = delete;
+    zrtableread &operator=(const zrtableread &) = delete;
+};
+
+// Moving a store array, lock 0 held: waits for the other threads' read
+// sections to end and keeps new ones out until ZR_TableMoveEnd.
+void ZR_TableMoveBegin(void);
+void ZR_TableMoveEnd(void);
+
+// The table pointer and the high-water mark as a thread outside lock 0
+// reads them; the holder of lock 0 writes them with ZR_StoreHighWater and
+// the move.
+inline zritem *ZR_StoreTable(void) {
+    return __atomic_load_n(&ZR_Items.table, __ATOMIC_ACQUIRE);
+}
+
+inline uint32_t ZR_StoreHighWater(void) {
+    return __atomic_load_n(&ZR_Items.highWater, __ATOMIC_RELAXED);
+}
+
+inline void ZR_SetStoreHighWater(uint32_t n) {
+    __atomic_store_n(&ZR_Items.highWater, n, __ATOMIC_RELAXED);
+}
+
+// The record of a live item, or NULL; to be used inside a read section (or
+// under lock 0), and good only until it ends.
 inline zritem *ZR_LiveRecord(zrvalue value) {
-    if (!ZR_HasHandleTag(value) || !ZR_Items.table)
+    zritem *table = ZR_StoreTable();
+    if (!ZR_HasHandleTag(value) || !table)
         return nullptr;
     uint32_t n = ZR_HandleNumber(value);
-    if (n == 0 || n > ZR_Items.highWater)
+    if (n == 0 || n > ZR_StoreHighWater())
         return nullptr;
-    zritem *record = &ZR_Items.table[n];
+    zritem *record = &table[n];
     return record->data ? record : nullptr;
 }
 
