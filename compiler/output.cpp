@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -22,38 +23,104 @@ static HANDLE OpenExisting(const char *path) {
                        nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
+// What the output at a path is now: none, one that is refused, one written
+// in place (no plain file of one name), one replaced where its final path
+// names it, or one that changed while it was looked at.
+enum zroutputkind { kOutputNew, kOutputRefused, kOutputInPlace, kOutputReplaced, kOutputChanged };
+
+static zroutputkind ExamineOutput(const char *path, std::string *finalPath) {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return kOutputNew;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+        return kOutputRefused;
+    // Through a link to the file it names: the link stays a link.
+    HANDLE file = OpenExisting(path);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? kOutputChanged : kOutputRefused;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool plain = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+                 info.nNumberOfLinks == 1;
+    // The long form, so that a temporary name beside the output reaches as
+    // far as the output's own.
+    DWORD size = plain ? GetFinalPathNameByHandleA(file, nullptr, 0, 0) : 0;
+    std::string final(size, '\0');
+    DWORD n = size ? GetFinalPathNameByHandleA(file, &final[0], size, 0) : 0;
+    DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!plain)
+        return kOutputInPlace;
+    if (n == 0 || n >= size)
+        // A file replaced by another run since it was opened has no path.
+        return n == 0 && error == ERROR_FILE_NOT_FOUND ? kOutputChanged : kOutputRefused;
+    final.resize(n);
+    *finalPath = final;
+    return kOutputReplaced;
+}
+
+// Creates a new empty file "zrc<hex>.TMP" in folder (a path ending in its
+// separator, or empty for the current folder); false with the last error of
+// the first refusal that is not a name already taken.
+static bool MakeTemporaryFile(const std::string &folder, std::string *temp) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    uint64_t ticks = uint64_t(now.QuadPart);
+    uint32_t first = uint32_t(ticks ^ (ticks >> 16) ^ (ticks >> 32));
+    for (uint32_t step = 0; step < 0x10000u; step++) {
+        uint32_t number = (first + step) & 0xFFFFu;
+        if (number == 0)
+            continue;
+        char name[16];
+        snprintf(name, sizeof name, "zrc%X.TMP", (unsigned)number);
+        *temp = folder + name;
+        HANDLE file = CreateFileA(temp->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return true;
+        }
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return false;
+}
+
 bool BeginOutput(const char *path, zroutfile *out) {
     out->path = path;
     out->temp.clear();
     out->inPlace = false;
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
-            return false;
-        // Through a link to the file it names: the link stays a link.
-        HANDLE file = OpenExisting(path);
-        if (file == INVALID_HANDLE_VALUE)
-            return false;
-        BY_HANDLE_FILE_INFORMATION info;
-        bool plain = GetFileType(file) == FILE_TYPE_DISK &&
-                     GetFileInformationByHandle(file, &info) && info.nNumberOfLinks == 1;
-        char final[4096];
-        DWORD n = GetFinalPathNameByHandleA(file, final, sizeof final, 0);
-        CloseHandle(file);
-        if (!plain) {
+    out->replaces = false;
+    // Another run may replace the output while it is looked at: look again.
+    zroutputkind kind = kOutputChanged;
+    std::string finalPath;
+    for (int look = 0; look < 100 && kind == kOutputChanged; look++)
+        kind = ExamineOutput(path, &finalPath);
+    if (kind == kOutputRefused || kind == kOutputChanged)
+        return false;
+    if (kind == kOutputInPlace) {
+        out->inPlace = true;
+        return true;
+    }
+    if (kind == kOutputReplaced) {
+        out->path = finalPath;
+        out->replaces = true;
+    }
+    size_t slash = out->path.find_last_of("\\:");
+    std::string folder = slash == std::string::npos ? "" : out->path.substr(0, slash + 1);
+    std::string temp;
+    if (!MakeTemporaryFile(folder, &temp)) {
+        // A file that may be written in a folder that may not: written in
+        // place, as the only way left.
+        if (kind == kOutputReplaced && GetLastError() == ERROR_ACCESS_DENIED) {
+            out->path = path;
+            out->replaces = false;
             out->inPlace = true;
             return true;
         }
-        if (n == 0 || n >= sizeof final)
-            return false;
-        out->path = strncmp(final, "\\\\?\\", 4) == 0 ? final + 4 : final;
-    }
-    std::string folder = out->path;
-    size_t slash = folder.find_last_of("\\:");
-    folder = slash == std::string::npos ? "." : folder.substr(0, slash + 1);
-    char temp[MAX_PATH];
-    if (GetTempFileNameA(folder.c_str(), "zrc", 0, temp) == 0)
         return false;
+    }
     out->temp = temp;
     s_OpenTemps.push_back(out->temp);
     return true;
@@ -62,7 +129,13 @@ bool BeginOutput(const char *path, zroutfile *out) {
 bool CommitOutput(zroutfile *out) {
     if (out->inPlace)
         return true;
-    if (MoveFileExA(out->temp.c_str(), out->path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    // The old file lends the new one its mode and owner; one that went away
+    // meanwhile is replaced by a plain move.
+    bool moved = out->replaces &&
+                 ReplaceFileA(out->path.c_str(), out->temp.c_str(), nullptr, 0, nullptr, nullptr);
+    if (!moved && (!out->replaces || GetLastError() == ERROR_FILE_NOT_FOUND))
+        moved = MoveFileExA(out->temp.c_str(), out->path.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (moved) {
         Forget(out->temp);
         out->temp.clear();
         return true;

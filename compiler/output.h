@@ -1,7 +1,8 @@
-// The run's outputs are never written in place: each is written to a
+// The run's outputs are not written in place: each is written to a
 // temporary file beside the file it names (a link's target) and replaces it
-// in one step once complete, so a failure or an interrupt leaves the old
-// file as it was.
+// in one step once complete, keeping its mode and owner, so a failure or an
+// interrupt leaves the old file as it was. Only an output in a folder where
+// no file can be made is written in place.
 #ifndef ZR_COMPILER_OUTPUT_H
 #define ZR_COMPILER_OUTPUT_H
 
@@ -10,7 +11,9 @@
 struct zroutfile {
     std::string path; // the file replaced: the output, or what its link names
     std::string temp; // the file being written
-    bool inPlace;     // a device, a pipe or a file of several names: written as it is
+    bool inPlace;     // a device, a pipe, a file of several names or in a folder that
+                      // takes no new file: written as it is
+    bool replaces;    // path was there: the new file takes its attributes
     // Where the output's bytes go.
     const char *Target() const { return inPlace ? path.c_str() : temp.c_str(); }
 };
@@ -18,7 +21,8 @@ struct zroutfile {
 // Makes the temporary file for the output at path. False, touching
 // nothing, when no file can be written there: a folder or a read-only file
 // of that name, a missing folder. An existing output that is no plain file
-// of one name (a device, a pipe, a hard link) is written in place.
+// of one name (a device, a pipe, a hard link), or one in a folder that
+// refuses a new file, is written in place.
 bool BeginOutput(const char *path, zroutfile *out);
 // Puts the finished temporary file in place of the output; false (the
 // temporary file removed) when it cannot.

@@ -116,38 +116,98 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     zrhostpath destination;
     if (!PlatformToHost(to, &destination))
         return FALSE;
+    if (destination.parts.empty())
+        return FailWith(ERROR_ACCESS_DENIED);
+    // The existing parents as found, the name as found or, when new, as
+    // given.
     std::string found;
     size_t missing;
     PlatformResolve(destination, &found, &missing);
-    if (missing != SIZE_MAX)
-        return MoveFileA(from, to);
-    // Something of that name is there: only a file that may be written is
-    // replaced (the read-only attribute holds for root too).
+    if (missing != SIZE_MAX && missing + 1 < destination.parts.size())
+        return FailWith(ERROR_PATH_NOT_FOUND);
     struct stat st;
-    if (lstat(found.c_str(), &st) != 0) {
-        PlatformSetErrorFromErrno(errno, found.c_str());
-        return FALSE;
+    if (missing == SIZE_MAX) {
+        // Something of that name is there: only a file (or a link) that may
+        // be written is replaced, never a folder, a device or a pipe (the
+        // read-only attribute holds for root too).
+        if (lstat(found.c_str(), &st) != 0) {
+            PlatformSetErrorFromErrno(errno, found.c_str());
+            return FALSE;
+        }
+        if (!(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ||
+            (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)))
+            return FailWith(ERROR_ACCESS_DENIED);
     }
-    // Only a file (or a link) is replaced: never a folder, a device or a
-    // pipe.
-    if (!(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) ||
-        (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)))
-        return FailWith(ERROR_ACCESS_DENIED);
     zrhostpath source;
     std::string sourceHost;
     if (!PlatformToHost(from, &source) || !PlatformResolveExisting(source, &sourceHost))
         return FALSE;
-    struct stat sourceStat;
-    if (lstat(sourceHost.c_str(), &sourceStat) != 0) {
+    if (lstat(sourceHost.c_str(), &st) != 0) {
         PlatformSetErrorFromErrno(errno, sourceHost.c_str());
         return FALSE;
     }
-    if (S_ISDIR(sourceStat.st_mode))
+    if (S_ISDIR(st.st_mode))
         return FailWith(ERROR_ACCESS_DENIED);
+    // One rename either way: a file another process puts at a new name
+    // meanwhile is replaced as an old one would be, never refused.
     if (rename(sourceHost.c_str(), found.c_str()) != 0) {
         int error = errno;
         return FailWith(error == EXDEV ? ERROR_NOT_SAME_DEVICE : PlatformErrorFromErrno(error));
     }
+    return TRUE;
+}
+
+BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, LPVOID exclude,
+                  LPVOID reserved) {
+    (void)flags;
+    if (replaced == nullptr || replacement == nullptr || backup != nullptr || exclude != nullptr ||
+        reserved != nullptr)
+        return FailWith(ERROR_INVALID_PARAMETER);
+    zrhostpath target, source;
+    std::string targetHost, sourceHost;
+    if (!PlatformToHost(replaced, &target) || !PlatformResolveExisting(target, &targetHost))
+        return FALSE;
+    if (!PlatformToHost(replacement, &source) || !PlatformResolveExisting(source, &sourceHost))
+        return FALSE;
+    // Only a plain file that may be written is replaced.
+    struct stat old;
+    if (lstat(targetHost.c_str(), &old) != 0) {
+        PlatformSetErrorFromErrno(errno, targetHost.c_str());
+        return FALSE;
+    }
+    if (!S_ISREG(old.st_mode) || !(old.st_mode & S_IWUSR))
+        return FailWith(ERROR_ACCESS_DENIED);
+    int fd = open(sourceHost.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        PlatformSetErrorFromErrno(errno, sourceHost.c_str());
+        return FALSE;
+    }
+    // The new file takes the old one's owner and group where the process
+    // may give them (the group alone where only it may), then its mode: a
+    // change of owner clears the set-id bits.
+    struct stat st;
+    int error = 0;
+    if (fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = EACCES;
+    else if ((st.st_uid != old.st_uid || st.st_gid != old.st_gid) &&
+             fchown(fd, old.st_uid, old.st_gid) != 0) {
+        error = errno;
+        if (error == EPERM || error == EINVAL) {
+            error = 0;
+            if (st.st_gid != old.st_gid && fchown(fd, (uid_t)-1, old.st_gid) != 0 &&
+                errno != EPERM && errno != EINVAL)
+                error = errno;
+        }
+    }
+    if (error == 0 && fchmod(fd, old.st_mode & 07777) != 0)
+        error = errno;
+    close(fd);
+    if (error != 0)
+        return FailWith(PlatformErrorFromErrno(error));
+    if (rename(sourceHost.c_str(), targetHost.c_str()) != 0)
+        return FailWith(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
     return TRUE;
 }
 

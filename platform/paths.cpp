@@ -236,6 +236,9 @@ bool PlatformToHost(const char *path, zrhostpath *out, bool allowWildcardsInLast
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
+    // The long form "\\?\X:\..." names what "X:\..." names.
+    if (strncmp(path, "\\\\?\\", 4) == 0 && HasDrive(path + 4) && IsSeparator(path[6]))
+        path += 4;
     if (IsSeparator(path[0]) && IsSeparator(path[1])) {
         SetLastError(ERROR_BAD_NETPATH);
         return false;

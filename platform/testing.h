@@ -95,8 +95,9 @@ struct zrhostpath {
 // "root/part/part"; parts[0, count) only when count is given.
 std::string PlatformJoinHost(const zrhostpath &path, size_t count = SIZE_MAX);
 
-// Program path to host. On failure returns false with the last error set
-// (53 UNC, 3 unmapped drive or no current directory, 123 invalid name).
+// Program path to host; "\\?\X:\..." is taken as "X:\...". On failure
+// returns false with the last error set (53 UNC, 3 unmapped drive or no
+// current directory, 123 invalid name).
 // allowWildcardsInLast lets '*' and '?' through in the last component.
 bool PlatformToHost(const char *path, zrhostpath *out, bool allowWildcardsInLast = false);
 

@@ -76,6 +76,7 @@ static_assert(sizeof(WORD) == 2 && sizeof(HANDLE) == sizeof(void *), "Win32 widt
 #define ERROR_BAD_EXE_FORMAT 193
 #define ERROR_ENVVAR_NOT_FOUND 203
 #define ERROR_DIRECTORY 267
+#define ERROR_UNABLE_TO_MOVE_REPLACEMENT 1176
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814
@@ -220,6 +221,14 @@ BOOL MoveFileA(LPCSTR from, LPCSTR to);
 // MoveFileA.
 #define MOVEFILE_REPLACE_EXISTING 0x1u
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
+// Puts the file replacement in place of the existing file replaced, which
+// lends it its attributes: here its mode and, where the process may give
+// them, its owner and group. No backup (its name must be NULL), flags
+// ignored. Fails with 2 or 3 when replaced is not there, 5 when it is no
+// plain file or is read-only, 1176 when the move itself fails (replaced
+// then stays as it was).
+BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flags, LPVOID exclude,
+                  LPVOID reserved);
 // With unique 0: creates an empty file "<path>\<prefix, 3 characters><hex>.TMP"
 // of a name not taken, writes its name to tempFileName (MAX_PATH bytes) and
 // returns the number; 0 with the last error set when none can be made.
@@ -249,8 +258,9 @@ BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION info);
 #define FILE_TYPE_PIPE 0x3u
 DWORD GetFileType(HANDLE file);
 // The path of the file a handle is open on, links followed, as
-// "\\?\C:\..." (flags 0 only); the length written without the zero byte, or
-// the size needed with it when size is too small, or 0 with the last error.
+// "\\?\C:\..." (flags 0 only), a form the file calls take as well; the
+// length written without the zero byte, or the size needed with it when size
+// is too small, or 0 with the last error.
 DWORD GetFinalPathNameByHandleA(HANDLE file, LPSTR path, DWORD size, DWORD flags);
 
 // Directory listing.

@@ -1,8 +1,9 @@
 // Hostile runs that stand on the POSIX host: a run killed by a signal at
-// any moment, and a working folder built one chdir at a time past the host's
-// path limit (fork, kill and the host's own folder calls). Left out on
-// Windows, whose processes end by TerminateProcess and whose path limit is
-// another.
+// any moment, a working folder built one chdir at a time past the host's
+// path limit, runs started together, modes, owners and folder permissions
+// (fork, kill and the host's own file calls). Left out on Windows, whose
+// processes end by TerminateProcess and whose path limit is another.
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,7 +14,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/harness.h"
 
@@ -124,6 +127,170 @@ TEST(HostileRun, WorkingFolderPastThePathLimit) {
     }
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+const std::string kSource = "text a\r\n";
+
+// The listing of kSource compiled as demo from the folder C:\w\<folder>.
+std::string SourceListing(const std::string &folder) {
+    std::string quoted = "\"C:\\\\w\\\\";
+    for (char c : folder)
+        quoted += c == '/' ? std::string("\\\\") : std::string(1, c);
+    return "; demo.zrc" + CRLF +
+           ListingLine(quoted + (folder.empty() ? "" : "\\\\") + "demo.zrs\"", 1, "(a text)",
+                       "text a");
+}
+
+// The temporary files anywhere under C:\w.
+std::vector<std::string> LeftTemporaryFiles() {
+    std::vector<std::string> left;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(WorkFolder()))
+        if (entry.path().extension() == ".TMP")
+            left.push_back(entry.path().string());
+    return left;
+}
+
+mode_t ModeOf(const std::string &relative) {
+    struct stat st;
+    return stat((WorkFolder() + "/" + relative).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A recompile replaces both outputs and keeps the modes they were given,
+// and, where the run may give them (as root), their owner and group.
+TEST(HostileRun, RecompileKeepsModesAndOwners) {
+    for (mode_t mode : {0600, 0640, 0604}) {
+        SCOPED_TRACE(mode);
+        ResetWorkFolder();
+        WriteFile("demo.zrs", "text old\r\n");
+        ASSERT_EQ(RunCompiler({"demo"}).exitCode, 0);
+        bool root = geteuid() == 0;
+        for (const char *name : {"demo.log", "demo.zrc"}) {
+            std::string host = WorkFolder() + "/" + name;
+            ASSERT_EQ(chmod(host.c_str(), mode), 0);
+            if (root) {
+                ASSERT_EQ(chown(host.c_str(), 1234, 5678), 0);
+            }
+        }
+        WriteFile("demo.zrs", kSource);
+        RunResult r = RunCompiler({"demo"});
+        ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
+        std::string log;
+        ASSERT_TRUE(ReadFile("demo.log", &log));
+        EXPECT_EQ(Visible(log), Visible(SourceListing("")));
+        EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
+        for (const char *name : {"demo.log", "demo.zrc"}) {
+            EXPECT_EQ(ModeOf(name), mode) << name;
+            struct stat st;
+            ASSERT_EQ(stat((WorkFolder() + "/" + name).c_str(), &st), 0);
+            if (root) {
+                EXPECT_EQ(st.st_uid, 1234u) << name;
+                EXPECT_EQ(st.st_gid, 5678u) << name;
+            }
+        }
+        EXPECT_EQ(LeftTemporaryFiles(), std::vector<std::string>());
+    }
+}
+
+// In a folder that takes no new file the outputs that may be written are
+// written in place; a read-only one stays refused.
+TEST(HostileRun, FolderThatTakesNoNewFile) {
+    ResetWorkFolder();
+    WriteFile("ro/demo.zrs", "text old\r\n");
+    ASSERT_EQ(RunCompiler({"demo"}, "w/ro").exitCode, 0);
+    WriteFile("ro/demo.zrs", kSource);
+    std::string folder = WorkFolder() + "/ro";
+    std::string oldLog;
+    ASSERT_TRUE(ReadFile("ro/demo.log", &oldLog));
+    ASSERT_EQ(chmod((folder + "/demo.log").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    RunResult refused = RunCompiler({"demo"}, "w/ro");
+    ASSERT_EQ(chmod((folder + "/demo.log").c_str(), 0644), 0);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(EndsWith(refused.out, "\n\nERROR at Line 1\nFailure Writing: demo.log\n"))
+        << Visible(refused.out);
+    std::string log;
+    ASSERT_TRUE(ReadFile("ro/demo.log", &log));
+    EXPECT_EQ(log, oldLog);
+
+    // Root makes files in any folder: the in-place write is not reached.
+    if (geteuid() == 0) {
+        chmod(folder.c_str(), 0755);
+        GTEST_SKIP() << "runs as root, whom a folder's permissions do not stop";
+    }
+    RunResult r = RunCompiler({"demo"}, "w/ro");
+    chmod(folder.c_str(), 0755);
+    ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
+    ASSERT_TRUE(ReadFile("ro/demo.log", &log));
+    EXPECT_EQ(Visible(log), Visible(SourceListing("ro")));
+    EXPECT_EQ(CheckCompiledScript("ro/demo.zrc", log), "");
+    EXPECT_EQ(LeftTemporaryFiles(), std::vector<std::string>());
+}
+
+// Outputs in a folder whose path passes the short limit of 260 bytes are
+// rewritten like any other, run after run.
+TEST(HostileRun, LongFolderRecompiled) {
+    ResetWorkFolder();
+    const std::string folder = std::string(150, 'd') + "/" + std::string(150, 'e');
+    WriteFile(folder + "/demo.zrs", kSource);
+    for (int run = 0; run < 3; run++) {
+        SCOPED_TRACE(run);
+        RunResult r = RunCompiler({"demo"}, "w/" + folder);
+        ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
+        std::string log;
+        ASSERT_TRUE(ReadFile(folder + "/demo.log", &log));
+        EXPECT_EQ(Visible(log), Visible(SourceListing(folder)));
+        EXPECT_EQ(CheckCompiledScript(folder + "/demo.zrc", log), "");
+    }
+    EXPECT_EQ(LeftTemporaryFiles(), std::vector<std::string>());
+}
+
+// Runs of one script started together each succeed, over old outputs and
+// over none, and the outputs that stand are whole.
+TEST(HostileRun, ConcurrentRunsOfOneScript) {
+    ResetWorkFolder();
+    std::string statements;
+    for (int i = 0; i < 300; i++)
+        statements += "text a" + std::to_string(i) + " b\r\n";
+    WriteFile("demo.zrs", statements);
+    ASSERT_EQ(RunCompiler({"demo"}).exitCode, 0);
+    std::string expectedLog;
+    ASSERT_TRUE(ReadFile("demo.log", &expectedLog));
+    std::string out = WorkFolder() + "/out";
+    for (int trial = 0; trial < 60; trial++) {
+        SCOPED_TRACE(trial);
+        if (trial % 2) {
+            std::remove((WorkFolder() + "/demo.log").c_str());
+            std::remove((WorkFolder() + "/demo.zrc").c_str());
+        }
+        std::vector<pid_t> runs;
+        for (int i = 0; i < 3; i++) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                int file =
+                    open((out + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                dup2(file, 1);
+                dup2(file, 2);
+                if (chdir(WorkFolder().c_str()) != 0)
+                    _exit(120);
+                alarm(kRunSeconds);
+                execl(ZR_TEST_BINARY, ZR_TEST_BINARY, "demo", (char *)nullptr);
+                _exit(121);
+            }
+            runs.push_back(pid);
+        }
+        for (size_t i = 0; i < runs.size(); i++) {
+            int status = 0;
+            waitpid(runs[i], &status, 0);
+            std::string text;
+            ReadFile("out" + std::to_string(i), &text);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Visible(text);
+        }
+        std::string log;
+        ASSERT_TRUE(ReadFile("demo.log", &log));
+        ASSERT_EQ(log, expectedLog);
+        ASSERT_EQ(CheckCompiledScript("demo.zrc", log), "");
+        ASSERT_EQ(LeftTemporaryFiles(), std::vector<std::string>());
+    }
 }
 
 } // namespace

@@ -96,4 +96,39 @@ TEST_F(FileInfoPosixTest, MoveReplacing) {
     EXPECT_EQ(ReadHost(work_ + "/fresh.log"), "newer");
 }
 
+// ReplaceFileA puts the new file in the old one's place with the old one's
+// mode and, where the process may give them, its owner and group; it
+// replaces only a writable plain file that is there.
+TEST_F(FileInfoPosixTest, ReplaceKeepsModeAndOwner) {
+    WriteHost(work_ + "/Out.log", "old");
+    WriteHost(work_ + "/new.tmp", "new");
+    ASSERT_EQ(0, chmod((work_ + "/Out.log").c_str(), 0640));
+    bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(0, chown((work_ + "/Out.log").c_str(), 1234, 5678));
+    }
+    EXPECT_TRUE(
+        ReplaceFileA("\\\\?\\C:\\w\\out.log", "C:\\w\\new.tmp", nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(ReadHost(work_ + "/Out.log"), "new");
+    EXPECT_EQ((std::vector<std::string>{"Out.log"}), HostNames(work_));
+    struct stat st;
+    ASSERT_EQ(0, stat((work_ + "/Out.log").c_str(), &st));
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 1234u);
+        EXPECT_EQ(st.st_gid, 5678u);
+    }
+
+    WriteHost(work_ + "/new.tmp", "newer");
+    SetLastError(0);
+    EXPECT_FALSE(ReplaceFileA("C:\\w\\gone.log", "C:\\w\\new.tmp", nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(0, chmod((work_ + "/Out.log").c_str(), 0444));
+    SetLastError(0);
+    EXPECT_FALSE(ReplaceFileA("C:\\w\\out.log", "C:\\w\\new.tmp", nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+    EXPECT_EQ(ReadHost(work_ + "/Out.log"), "new");
+    EXPECT_EQ(ReadHost(work_ + "/new.tmp"), "newer");
+}
+
 } // namespace

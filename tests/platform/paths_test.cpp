@@ -110,6 +110,8 @@ TEST_F(PathsTest, ProgramToHost) {
         {"Z:y", "/y"},
         {"Z:\\..\\..", "/"},
         {".", work_},
+        {"\\\\?\\C:\\w\\demo.zrs", work_ + "/demo.zrs"},
+        {"\\\\?\\Z:\\opt\\x", "/opt/x"},
     };
     for (const Row &row : rows) {
         zrhostpath path;
@@ -124,7 +126,7 @@ TEST_F(PathsTest, ProgramPathErrors) {
         DWORD error;
     } rows[] = {
         {"D:\\x", ERROR_PATH_NOT_FOUND},          {"d:x", ERROR_PATH_NOT_FOUND},
-        {"\\\\srv\\share\\x", ERROR_BAD_NETPATH}, {"\\\\?\\C:\\x", ERROR_BAD_NETPATH},
+        {"\\\\srv\\share\\x", ERROR_BAD_NETPATH}, {"\\\\?\\UNC\\srv\\x", ERROR_BAD_NETPATH},
         {"//srv/share/x", ERROR_BAD_NETPATH},     {"a*.zrs", ERROR_INVALID_NAME},
         {"a?.zrs", ERROR_INVALID_NAME},           {"C:\\w\\a<b", ERROR_INVALID_NAME},
         {"C:\\w\\a|b", ERROR_INVALID_NAME},       {"a\"b", ERROR_INVALID_NAME},
