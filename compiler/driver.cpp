@@ -311,6 +311,10 @@ static std::string ReadCurrentDirectory(void) {
         if (n >= directory.size())
             n = 0;
     }
+    // A folder whose name holds a backslash has no path here: every name
+    // relative to it would lead elsewhere.
+    if (n == 0 && GetLastError() == ERROR_INVALID_NAME)
+        ReportFatal("Invalid Current Folder", "a folder name in its path holds a backslash");
     if (n == 0)
         return ".";
     directory.resize(n);

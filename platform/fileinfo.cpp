@@ -100,10 +100,10 @@ DWORD GetFinalPathNameByHandleA(HANDLE file, LPSTR path, DWORD size, DWORD flags
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::string host;
-    if (!DescriptorPath(entry.fd, &host))
+    std::string host, program;
+    if (!DescriptorPath(entry.fd, &host) || !PlatformHostToProgramChecked(host, &program))
         return 0;
-    std::string name = "\\\\?\\" + PlatformHostToProgram(host);
+    std::string name = "\\\\?\\" + program;
     if (path == nullptr || size <= name.size())
         return DWORD(name.size() + 1);
     memcpy(path, name.c_str(), name.size() + 1);

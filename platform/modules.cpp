@@ -216,8 +216,8 @@ bool ReadWhole(HANDLE file, std::vector<uint8_t> *bytes) {
 HANDLE OpenModuleFile(const std::string &name, bool bare) {
     if (bare) {
         std::string exe;
-        if (PlatformProgramHostPath(&exe)) {
-            std::string folder = PlatformHostToProgram(exe);
+        std::string folder;
+        if (PlatformProgramHostPath(&exe) && PlatformHostToProgramChecked(exe, &folder)) {
             size_t slash = folder.rfind('\\');
             if (slash != std::string::npos) {
                 std::string path = folder.substr(0, slash + 1) + name;

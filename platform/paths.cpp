@@ -104,9 +104,10 @@ std::string CurrentProgramDirectory() {
         SetLastError(PlatformErrorFromErrno(errno));
         return std::string();
     }
-    std::string out = PlatformHostToProgram(cwd);
+    std::string out;
+    bool nameable = PlatformHostToProgramChecked(cwd, &out);
     free(cwd);
-    return out;
+    return nameable ? out : std::string();
 }
 
 // True when host lies in folder root on a component boundary; *rest is what
@@ -207,21 +208,40 @@ bool PlatformProgramHostPath(std::string *path) {
     return true;
 }
 
-std::string PlatformHostToProgram(const std::string &host) {
-    std::string out;
+// The program form of a host path; false when a name of the part that is
+// converted holds a backslash, which would read as a separator.
+static bool HostToProgram(const std::string &host, std::string *out) {
+    std::string drive, rest;
     if (!host.empty() && host[0] == '/') {
-        std::string cRoot, rest;
-        if (PlatformDriveRoot('C', &cRoot) && UnderFolder(host, cRoot, &rest))
-            out = "C:\\" + rest;
-        else
-            out = "Z:\\" + host.substr(1);
+        std::string cRoot;
+        if (PlatformDriveRoot('C', &cRoot) && UnderFolder(host, cRoot, &rest)) {
+            drive = "C:\\";
+        } else {
+            drive = "Z:\\";
+            rest = host.substr(1);
+        }
     } else {
-        out = host;
+        rest = host;
     }
-    for (char &c : out)
+    bool nameable = rest.find('\\') == std::string::npos;
+    for (char &c : rest)
         if (c == '/')
             c = '\\';
+    *out = drive + rest;
+    return nameable;
+}
+
+std::string PlatformHostToProgram(const std::string &host) {
+    std::string out;
+    HostToProgram(host, &out);
     return out;
+}
+
+bool PlatformHostToProgramChecked(const std::string &host, std::string *program) {
+    if (HostToProgram(host, program))
+        return true;
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
 }
 
 void PlatformTrimName(std::string *name) {
@@ -386,8 +406,11 @@ DWORD GetCurrentDirectoryA(DWORD n, LPSTR buffer) {
         SetLastError(PlatformErrorFromErrno(errno));
         return 0;
     }
-    std::string program = PlatformHostToProgram(cwd);
+    std::string program;
+    bool nameable = PlatformHostToProgramChecked(cwd, &program);
     free(cwd);
+    if (!nameable)
+        return 0;
     if (program.size() + 1 > n)
         return static_cast<DWORD>(program.size() + 1);
     memcpy(buffer, program.c_str(), program.size() + 1);

@@ -97,13 +97,18 @@ std::string PlatformJoinHost(const zrhostpath &path, size_t count = SIZE_MAX);
 
 // Program path to host; "\\?\X:\..." is taken as "X:\...". On failure
 // returns false with the last error set (53 UNC, 3 unmapped drive or no
-// current directory, 123 invalid name).
+// current directory, 123 invalid name or a current directory of a name the
+// program form cannot hold).
 // allowWildcardsInLast lets '*' and '?' through in the last component.
 bool PlatformToHost(const char *path, zrhostpath *out, bool allowWildcardsInLast = false);
 
 // Host path to program form: absolute paths become "C:\..." under C:'s
 // folder, else "Z:\..."; '/' becomes '\' in either case.
 std::string PlatformHostToProgram(const std::string &host);
+// The same for a path the layer hands out (the current directory, a final
+// path, the program's path): false with the last error 123 when a name of
+// the converted part holds a backslash, which the program form cannot hold.
+bool PlatformHostToProgramChecked(const std::string &host, std::string *program);
 
 // The host folder of a drive letter; false when unmapped.
 bool PlatformDriveRoot(char letter, std::string *root);

@@ -122,7 +122,9 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return 0;
     }
-    std::string path = PlatformHostToProgram(exe);
+    std::string path;
+    if (!PlatformHostToProgramChecked(exe, &path))
+        return 0;
     if (size == 0 || !buffer) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;

@@ -276,7 +276,9 @@ BOOL RemoveDirectoryA(LPCSTR name);
 BOOL SetCurrentDirectoryA(LPCSTR name);
 
 // Current directory: returns the length written, or the size needed (with the
-// zero byte) when n is too small, or 0 on failure.
+// zero byte) when n is too small, or 0 on failure (123 when a host folder's
+// name holds a backslash, which no program path can hold; the paths of the
+// program and of a handle's file likewise).
 DWORD GetCurrentDirectoryA(DWORD n, LPSTR buffer);
 
 // Heap.

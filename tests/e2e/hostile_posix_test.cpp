@@ -1,8 +1,9 @@
 // Hostile runs that stand on the POSIX host: a run killed by a signal at
 // any moment, a working folder built one chdir at a time past the host's
-// path limit, runs started together, modes, owners and folder permissions
-// (fork, kill and the host's own file calls). Left out on Windows, whose
-// processes end by TerminateProcess and whose path limit is another.
+// path limit, runs started together, modes, owners and folder permissions,
+// a folder name holding a backslash (fork, kill and the host's own file
+// calls). Left out on Windows, whose processes end by TerminateProcess,
+// whose path limit is another and whose names hold no backslash.
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,23 @@ TEST(HostileRun, ConcurrentRunsOfOneScript) {
         ASSERT_EQ(CheckCompiledScript("demo.zrc", log), "");
         ASSERT_EQ(LeftTemporaryFiles(), std::vector<std::string>());
     }
+}
+
+// A current folder whose name holds a backslash has no program path: the
+// run is refused before it reads or writes anything, here and in the
+// folder its name would lead to.
+TEST(HostileRun, CurrentFolderNameWithBackslash) {
+    ResetWorkFolder();
+    WriteFile("we\\ird/demo.zrs", kSource);
+    WriteFile("we/ird/demo.zrs", kSource);
+    RunResult r = RunCompiler({"demo"}, "w/we\\ird");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Visible(r.out),
+              Visible("\n\nERROR Invalid Current Folder: a folder name in its path holds a "
+                      "backslash\n"));
+    for (const char *name :
+         {"we\\ird/demo.log", "we\\ird/demo.zrc", "we/ird/demo.log", "we/ird/demo.zrc"})
+        EXPECT_FALSE(FileIsThere(name)) << name;
 }
 
 } // namespace

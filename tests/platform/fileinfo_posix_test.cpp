@@ -131,4 +131,18 @@ TEST_F(FileInfoPosixTest, ReplaceKeepsModeAndOwner) {
     EXPECT_EQ(ReadHost(work_ + "/new.tmp"), "newer");
 }
 
+// A file in a folder whose name holds a backslash has no final path.
+TEST_F(FileInfoPosixTest, FinalPathOfABackslashFolder) {
+    MakeFolder(work_ + "/we\\ird");
+    WriteHost(work_ + "/we\\ird/t.txt", "t");
+    ASSERT_EQ(0, symlink("we\\ird/t.txt", (work_ + "/out.log").c_str()));
+    HANDLE file = Open("C:\\w\\out.log");
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char path[MAX_PATH];
+    SetLastError(0);
+    EXPECT_EQ(GetFinalPathNameByHandleA(file, path, sizeof path, 0), 0u);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_NAME);
+    CloseHandle(file);
+}
+
 } // namespace

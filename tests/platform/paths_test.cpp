@@ -55,6 +55,38 @@ TEST_F(PathsTest, HostToProgram) {
     }
 }
 
+// A host name holding a backslash cannot be written in program form: the
+// paths the layer hands out refuse it, and so does every name relative to
+// such a current folder.
+TEST_F(PathsTest, HostNamesWithBackslash) {
+    std::string program;
+    EXPECT_TRUE(PlatformHostToProgramChecked(work_ + "/sub/x", &program));
+    EXPECT_EQ(program, "C:\\w\\sub\\x");
+    for (const std::string &host :
+         {work_ + "/we\\ird", work_ + "/we\\ird/x", std::string("/a\\b")}) {
+        SetLastError(0);
+        EXPECT_FALSE(PlatformHostToProgramChecked(host, &program)) << host;
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_NAME) << host;
+    }
+
+    MakeFolder(work_ + "/we\\ird");
+    WriteHost(work_ + "/we\\ird/demo.zrs", "x");
+    WriteHost(work_ + "/a.zrs", "a");
+    ASSERT_EQ(0, chdir((work_ + "/we\\ird").c_str()));
+    char buffer[4096];
+    SetLastError(0);
+    EXPECT_EQ(GetCurrentDirectoryA(sizeof buffer, buffer), 0u);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_NAME);
+    HANDLE relative = CreateFileA("demo.zrs", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(relative, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_NAME);
+    HANDLE absolute = CreateFileA("C:\\w\\a.zrs", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(absolute, INVALID_HANDLE_VALUE);
+    CloseHandle(absolute);
+}
+
 TEST_F(PathsTest, ArgumentsToProgramForm) {
     std::vector<std::string> in = {
         "zrcomp",
