@@ -140,6 +140,12 @@ static void WriteSourceComment(char **cursor, const char *lineStart, const char 
 // CompileFile, CompileAll, main
 // ---------------------------------------------------------------------------
 
+// The .zrc, written after the .log, must not land on it through a link.
+static void CheckOutputsApart(const char *logPath, const char *zrcPath) {
+    if (SameFile(logPath, zrcPath))
+        ReportFatal("Output Overwrites Output", logPath);
+}
+
 static std::string SourceDirectory(const char *sourcePath) {
     const char *end = strrchr(sourcePath, '\\');
     if (!end)
@@ -188,6 +194,7 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
         for (const char *output : {logPath, zrcPath})
             if (SameFile(read.c_str(), output))
                 ReportFatal("Output Overwrites Source", read.c_str());
+    CheckOutputsApart(logPath, zrcPath);
 
     g_State.listing = (char *)ZR_MemAlloc(LISTING_SIZE + 1);
     if (!g_State.listing)
@@ -241,6 +248,8 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
     g_State.listing = nullptr;
     printf("Writing \"%s\"\n", zrcPath);
     fflush(stdout);
+    // A link that named no file before may name the .log now.
+    CheckOutputsApart(logPath, zrcPath);
     // The image is built in memory and its gzip stream goes to a temporary
     // file, which replaces the .zrc only when it is complete.
     zroutfile output;

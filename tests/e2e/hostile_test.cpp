@@ -248,6 +248,53 @@ TEST(HostileRun, OutputThatIsASymbolicLinkToASource) {
     });
 }
 
+// The .zrc that is, through a link, the .log: refused before either is
+// written, as the .zrc would replace the listing.
+TEST(HostileRun, OutputThatIsTheOtherOutput) {
+    ExpectOutputsRefused({
+        {"ZrcHardLinkToLog",
+         [] {
+             WriteFile("demo.zrs", kSource);
+             WriteFile("demo.log", "old");
+             HardLink("demo.log", "demo.zrc");
+         },
+         "Output Overwrites Output: demo.log"},
+    });
+}
+
+TEST(HostileRun, OutputThatIsASymbolicLinkToTheOtherOutput) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << kNoSymlinks;
+    ExpectOutputsRefused({
+        {"ZrcLinkToLog",
+         [] {
+             WriteFile("demo.zrs", kSource);
+             WriteFile("demo.log", "old");
+             Symlink("demo.log", "demo.zrc");
+         },
+         "Output Overwrites Output: demo.log"},
+        {"LogLinkToZrc",
+         [] {
+             WriteFile("demo.zrs", kSource);
+             WriteFile("demo.zrc", "old");
+             Symlink("demo.zrc", "demo.log");
+         },
+         "Output Overwrites Output: demo.log"},
+    });
+    // A link to a .log not there yet names it once the .log is written: the
+    // listing stays, the .zrc is refused.
+    ResetWorkFolder();
+    WriteFile("demo.zrs", kSource);
+    ASSERT_NO_FATAL_FAILURE(Symlink("demo.log", "demo.zrc"));
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(EndsWith(r.out, "\n\nERROR at Line 1\nOutput Overwrites Output: demo.log\n"))
+        << Visible(r.out);
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_EQ(Visible(log), Visible(ScriptListing("demo", {{"(a text)", "text a"}})));
+}
+
 // An output that is a link to a file the run does not read is written
 // through: the link stays, the file it names gets the output.
 TEST(HostileRun, OutputLinkWrittenThrough) {
