@@ -13,6 +13,7 @@
 
 // The temporary files made and not yet committed or removed.
 static std::vector<std::string> s_OpenTemps;
+static bool s_CleanupRegistered;
 
 static void Forget(const std::string &temp) {
     s_OpenTemps.erase(std::remove(s_OpenTemps.begin(), s_OpenTemps.end(), temp), s_OpenTemps.end());
@@ -121,6 +122,10 @@ bool BeginOutput(const char *path, zroutfile *out) {
         }
         return false;
     }
+    // Removed on every way out of the process, exit(3) deep in the runtime
+    // too.
+    if (!s_CleanupRegistered)
+        s_CleanupRegistered = atexit(AbandonOpenOutputs) == 0;
     out->temp = temp;
     s_OpenTemps.push_back(out->temp);
     return true;

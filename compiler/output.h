@@ -30,7 +30,7 @@ bool CommitOutput(zroutfile *out);
 // Removes the temporary file of an output given up.
 void AbandonOutput(zroutfile *out);
 // Removes the temporary files of outputs still open: the fatal report and
-// the out-of-memory exit call it.
+// the out-of-memory exit call it, and it runs at every exit of the process.
 void AbandonOpenOutputs(void);
 
 // Whether both paths name one existing file (through links too): by file

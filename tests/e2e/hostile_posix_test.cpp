@@ -1,10 +1,10 @@
 // Hostile runs that stand on the POSIX host: a run killed by a signal at
 // any moment, a working folder built one chdir at a time past the host's
 // path limit, runs started together, modes, owners and folder permissions,
-// a folder name holding a backslash (fork, kill and the host's own file
-// calls). Left out on Windows, whose processes end by TerminateProcess,
-// whose path limit is another and whose names hold no backslash.
-
+// a folder name holding a backslash, an address-space limit (fork, kill and
+// the host's own file calls). Left out on Windows, whose processes end by
+// TerminateProcess, whose path limit is another and whose names hold no
+// backslash.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -310,5 +310,49 @@ TEST(HostileRun, CurrentFolderNameWithBackslash) {
          {"we\\ird/demo.log", "we\\ird/demo.zrc", "we/ird/demo.log", "we/ird/demo.zrc"})
         EXPECT_FALSE(FileIsThere(name)) << name;
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Memory that runs out while the compiled script is built (in the item
+// store above all) leaves no temporary file. The limits tried step through
+// the stretch between a run that gets as far as the compiled script and one
+// that completes. (The sanitizer's allocator reserves far more address space
+// than such limits allow.)
+TEST(HostileRun, OutOfMemoryLeavesNoTemporaryFile) {
+    ResetWorkFolder();
+    std::string strings;
+    for (int i = 0; i < 20000; i++)
+        strings += "text \"u" + std::to_string(1000000 + i) + "\"\r\n";
+    WriteFile("demo.zrs", strings);
+    auto run = [](unsigned long long limit) {
+        RunResult r = RunCompiler({"demo"}, "w", limit);
+        EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 3) << limit << ": " << r.exitCode;
+        EXPECT_EQ(LeftTemporaryFiles(), std::vector<std::string>()) << limit;
+        return r;
+    };
+    const std::string building = "Writing \"demo.zrc\"\n";
+    // The least limit that completes, and the least that reaches the
+    // compiled script, to 64 KB.
+    const unsigned long long step = 64 << 10;
+    unsigned long long low = 4ull << 20, high = 256ull << 20;
+    while (high - low > step) {
+        unsigned long long middle = (low + high) / 2;
+        (run(middle).exitCode == 0 ? high : low) = middle;
+    }
+    unsigned long long completes = high;
+    low = 4ull << 20;
+    while (high - low > step) {
+        unsigned long long middle = (low + high) / 2;
+        (run(middle).out.find(building) != std::string::npos ? high : low) = middle;
+    }
+    unsigned long long reaches = high;
+    ASSERT_LT(reaches, completes);
+    int ranOut = 0;
+    for (int i = 0; i < 32; i++) {
+        RunResult r = run(reaches + (completes - reaches) * i / 32);
+        ranOut += r.exitCode == 3 && r.out.find(building) != std::string::npos;
+    }
+    EXPECT_GT(ranOut, 0);
+}
+#endif
 
 } // namespace
