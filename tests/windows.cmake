@@ -44,7 +44,9 @@ set(posix_host_sources
   files/drive_host.cpp
   # host programs (gzip, python3, openssl, objdump) and POSIX file modes
   e2e/run_compiler.cpp crypto/live_test.cpp
-  # a run killed by a signal, folders past the host's path limit by chdir
+  # a run killed by a signal, folders past the host's path limit by chdir,
+  # runs started together by fork, POSIX modes and owners, folder names
+  # holding a backslash, address-space limits
   e2e/hostile_posix_test.cpp)
 
 function(zr_windows_test folder)
