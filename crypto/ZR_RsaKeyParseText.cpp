@@ -73,23 +73,51 @@ Destination FieldOf(int64_t slot, RsaPublicKey *pub, RsaPrivateKey *priv) {
     return {nullptr, 0};
 }
 
-// A value of 20 or more decimal digits: the number reader takes such text
-// for base64, so a key written in decimal would be read as another number.
-bool IsLongDecimal(const char *text, int64_t length) {
-    if (length < 20)
-        return false;
+bool IsDecimalRun(const char *text, int64_t length) {
     for (int64_t i = 0; i < length; i++)
         if (text[i] < '0' || text[i] > '9')
             return false;
     return true;
 }
 
+bool IsHexRun(const char *text, int64_t length) {
+    for (int64_t i = 0; i < length; i++)
+        if (!ZR_IsHexDigit(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
 // Reads a value into its field. A value the field cannot hold whole (a
-// modulus over 4096 bits) or that would be misread returns -1: the key
+// modulus over 4096 bits) or that could be misread returns -1: the key
 // cannot be read.
 int64_t ReadValue(const Destination &dest, const char *text, int64_t length) {
-    if (IsLongDecimal(text, length))
+    // 20 or more decimal digits: the number reader takes such text for
+    // base64, so a key written in decimal would be read as another number.
+    bool decimal = IsDecimalRun(text, length);
+    if (decimal && length >= 20)
         return -1;
+    // Bare hex digits (as openssl prints a modulus) are base64 to the number
+    // reader: two readings, so none.
+    bool prefixed = length >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 's');
+    if (!prefixed && !decimal && IsHexRun(text, length))
+        return -1;
+    char upperHex[2 + 2 * RSA_MAX_BYTES + 2];
+    if (length >= 2 && text[0] == '0' && text[1] == 'X') {
+        // "0X" is hex as "0x" is; the number reader knows only the latter.
+        // Anything but hex digits after it could as well be base64.
+        int64_t at = 2;
+        if (!IsHexRun(text + at, length - at))
+            return -1;
+        while (at < length && text[at] == '0')
+            at++;
+        if (length - at > 2 * dest.size)
+            return -1;
+        upperHex[0] = '0';
+        upperHex[1] = 'x';
+        memcpy(upperHex + 2, text + at, size_t(length - at));
+        length = 2 + (length - at);
+        text = upperHex;
+    }
     uint8_t wide[RSA_MAX_BYTES + 1];
     int64_t significant = ZR_ParseBigNumber(wide, dest.size + 1, text, length);
     if (significant > dest.size)

@@ -127,6 +127,31 @@ def check_key_texts(c):
                  int(got.get("public.exponent", "0"), 16) == 65537,
                  "%s: the public key text alone gives %d bits, the modulus and 65537" % (name, bits))
 
+        # The modulus as openssl prints it, bare upper-case hex: base64 to the
+        # number reader as well, so it is not read, and encrypting to such a
+        # key text fails. Behind "0X" it is hex: openssl's key, whose private
+        # half deciphers what was encrypted to it.
+        printed = subprocess.run(["openssl", "rsa", "-in", c.key(name, ".pem"), "-modulus", "-noout"],
+                                 capture_output=True, text=True, check=True).stdout.strip()
+        digits = printed.split("=", 1)[1]
+        message = b"to the holder of the key"
+        for label, text, readable in (("bare hex", "modulus: %s\n" % digits, False),
+                                      ("as openssl prints it", printed + "\n", False),
+                                      ("after 0X", "modulus: 0X%s\n" % digits, True)):
+            keyfile = c.write((text + "publicexponent: 65537\n").encode(), "pubkey")
+            rc, out, _ = c.ours("key-parse", keyfile, "pub")
+            got = dict(line.split(" ", 1) for line in out.splitlines())
+            read = int(got.get("public.modulus", "0"), 16) == modulus and got.get("bits") == str(bits)
+            c.expect(rc == 0 and read == readable, "%s: a modulus written %s is %s (%s bits)" %
+                     (name, label, "openssl's" if readable else "not read", got.get("bits")))
+            status, block = c.chunked("chunk-pub-enc", keyfile, message)
+            if not readable:
+                c.expect(block is None, "%s: no encryption to a modulus written %s" % (name, label))
+                continue
+            plain = c.openssl("pkeyutl", "-decrypt", "-inkey", c.key(name, ".pem"), "-pkeyopt",
+                              "rsa_padding_mode:pkcs1", data=block or b"")
+            c.expect(plain == message, "%s: openssl deciphers what was encrypted to the key after 0X" % name)
+
 
 # ---- Chunked operations ----------------------------------------------------
 
