@@ -7,7 +7,7 @@
 
 namespace {
 
-const int64_t kExtraMax = 8192;
+const int64_t kExtraBlock = 8192;
 const uint64_t kGzNameMax = 1023;
 
 zrgunzipresult Plain(zrvalue file) {
@@ -61,12 +61,16 @@ bool ReadMemberHeader(zrvalue file, char *name, uint64_t *nameLength) {
         uint8_t length[2];
         if (ZR_FileRead(file, length, 2) != 2)
             return false;
+        // Up to 65,535 bytes, read past a block at a time: a field the file
+        // ends inside makes no member.
         int64_t extra = int64_t(length[0]) | int64_t(length[1]) << 8;
-        if (extra > kExtraMax)
-            return false;
-        uint8_t skip[kExtraMax];
-        if (extra > 0 && ZR_FileRead(file, skip, extra) != extra)
-            return false;
+        uint8_t skip[kExtraBlock];
+        while (extra > 0) {
+            int64_t step = extra < kExtraBlock ? extra : kExtraBlock;
+            if (ZR_FileRead(file, skip, step) != step)
+                return false;
+            extra -= step;
+        }
     }
     if ((flags & 8) && !ReadZeroTerminated(file, name, kGzNameMax, nameLength))
         return false;

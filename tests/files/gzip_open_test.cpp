@@ -85,6 +85,43 @@ TEST_F(OpenTest, PythonGzipHeadersAndMembers) {
     ZR_ItemRelease(two.file);
 }
 
+// Extra fields of any length, in the first member or a later one, are read
+// past as python's gzip reads past them; a later member whose extra field
+// runs past the end of the file makes the file bad, as for python.
+TEST_F(OpenTest, ExtraFieldsOfAnyLengthInEveryMember) {
+    if (!*ZR_TEST_PYTHON3)
+        GTEST_SKIP() << kNeedsHostShell;
+    Shell("python3 -c \""
+          "import gzip, struct\n"
+          "def member(body, extra):\n"
+          "    raw = gzip.compress(body, mtime=0)\n"
+          "    if not extra: return raw\n"
+          "    return raw[:3] + bytes([raw[3] | 4]) + raw[4:10] + struct.pack('<H', extra) + "
+          "b'x' * extra + raw[10:]\n"
+          "def save(name, data, good):\n"
+          "    try: text = gzip.decompress(data)\n"
+          "    except Exception: text = None\n"
+          "    assert (text is not None) == good, name\n"
+          "    open(name, 'wb').write(data)\n"
+          "    if good: open(name + '.out', 'wb').write(text)\n"
+          "save('later.gz', member(b'first ', 0) + member(b'second', 20000), True)\n"
+          "save('both.gz', member(b'one ', 65535) + member(b'two ', 0) + "
+          "member(b'three', 8193), True)\n"
+          "cut = member(b'second', 20000)\n"
+          "save('cut.gz', member(b'first ', 0) + cut[:5000], False)\n"
+          "\"");
+    for (const char *name : {"later.gz", "both.gz"}) {
+        SCOPED_TRACE(name);
+        Opened opened = OpenChecked(name);
+        ASSERT_NE(ZR_FileItemGet(opened.file), nullptr) << opened.code;
+        EXPECT_EQ(ReadAllFrom(opened.file), ReadHost(std::string("cwd/") + name + ".out"));
+        ZR_ItemRelease(opened.file);
+    }
+    Opened cut = OpenChecked("cut.gz");
+    EXPECT_EQ(cut.file, 0u);
+    EXPECT_EQ(cut.code, 9u);
+}
+
 // Members one after the other read as the gzip tool reads them: all of
 // them, an empty one included, bytes after the last that begin no member
 // left alone; a damaged member after a good one makes the file bad.
@@ -215,6 +252,14 @@ TEST_F(OpenTest, HandBuiltHeaders) {
     extra8192.extra = std::string(8192, 'e');
     GzipParts extra8193 = extra8192;
     extra8193.extra += "e";
+    GzipParts extra65535 = extra8192;
+    extra65535.extra = std::string(65535, 'e');
+    // A stated extra length the file ends inside.
+    GzipParts shortExtra = extra8192;
+    shortExtra.extra = "ee";
+    std::string extraPastEnd = MakeGzip(content, shortExtra);
+    extraPastEnd[10] = '\xFF';
+    extraPastEnd[11] = '\xFF';
     GzipParts comment;
     comment.flags = 16;
     comment.comment = "remark";
@@ -235,7 +280,9 @@ TEST_F(OpenTest, HandBuiltHeaders) {
     std::string unended = MakeGzip(content, unendedName).substr(0, 10) + "no end";
     const HeaderCase cases[] = {
         {"extra field of 8192 bytes", MakeGzip(content, extra8192), true, ""},
-        {"extra field of 8193 bytes", MakeGzip(content, extra8193), false, ""},
+        {"extra field of 8193 bytes", MakeGzip(content, extra8193), true, ""},
+        {"extra field of 65535 bytes", MakeGzip(content, extra65535), true, ""},
+        {"extra field running past the end", extraPastEnd, false, ""},
         {"comment", MakeGzip(content, comment), true, ""},
         {"header CRC", MakeGzip(content, hcrc), true, "n"},
         {"name of 2000 bytes keeps 1023", MakeGzip(content, longName), true, nullptr},
