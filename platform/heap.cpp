@@ -2,6 +2,9 @@
 // HeapDestroy can free what is still allocated.
 #include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <cstdlib>
@@ -54,7 +57,7 @@ struct zrheapblock {
     zrheapblock *prev;
     zrheapblock *next;
     size_t size;
-    size_t reserved;
+    size_t mapped; // bytes of the block's own mapping; 0: from malloc
 };
 static_assert(sizeof(zrheapblock) == 32, "hidden header size");
 
@@ -120,6 +123,80 @@ void AdviseLarge(void *start, size_t bytes) {
         madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
 }
 
+// Blocks from 2 MB up (header included) get a mapping of their own. The
+// huge-page advice above splits a block's mapping in several, and the C
+// library grows a split mapping by copying it: the old and the new block
+// then take memory at once, and a buffer grown step by step copies each
+// time. Our own mappings are grown by moving their pages, never their bytes.
+// Smaller blocks are never advised, so malloc keeps them.
+constexpr size_t kOwnMapping = kHugeSpan;
+
+size_t PageSize() {
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+size_t MappingFor(size_t total) {
+    return (total + PageSize() - 1) & ~(PageSize() - 1);
+}
+
+// Zero-filled, as fresh anonymous memory is.
+zrheapblock *MapBlock(size_t total) {
+    size_t length = MappingFor(total);
+    void *at = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED)
+        return nullptr;
+    zrheapblock *block = static_cast<zrheapblock *>(at);
+    block->mapped = length;
+    return block;
+}
+
+// Moves the pages of [from, from + length) to the same place in to, which
+// they replace. The kernel moves one mapping at a time, so a range that
+// spans several (the advice splits them) is halved until each part lies in
+// one; a part it will not move is copied.
+void MovePages(char *from, char *to, size_t length) {
+    if (length == 0)
+        return;
+    if (mremap(from, length, length, MREMAP_MAYMOVE | MREMAP_FIXED, to) != MAP_FAILED)
+        return;
+    if (errno == EFAULT && length > PageSize()) {
+        size_t half = (length / 2) & ~(PageSize() - 1);
+        MovePages(from, to, half);
+        MovePages(from + half, to + half, length - half);
+        return;
+    }
+    memcpy(to, from, length);
+    munmap(from, length);
+}
+
+// A block of its own mapping resized to total bytes: shrunk in place, or
+// its pages moved into a larger mapping. Null (the block kept) when no
+// mapping can be had.
+zrheapblock *RemapBlock(zrheapblock *block, size_t total) {
+    size_t length = MappingFor(total);
+    char *old = reinterpret_cast<char *>(block);
+    if (length <= block->mapped) {
+        if (length < block->mapped)
+            munmap(old + length, block->mapped - length);
+        block->mapped = length;
+        return block;
+    }
+    zrheapblock *grown = MapBlock(total);
+    if (!grown)
+        return nullptr;
+    MovePages(old, reinterpret_cast<char *>(grown), block->mapped);
+    grown->mapped = length;
+    return grown;
+}
+
+void FreeBlock(zrheapblock *block) {
+    if (block->mapped)
+        munmap(block, block->mapped);
+    else
+        free(block);
+}
+
 void Unlink(zrheap *heap, zrheapblock *block) {
     if (block->prev)
         block->prev->next = block->next;
@@ -176,12 +253,17 @@ LPVOID HeapAlloc(HANDLE handle, DWORD flags, SIZE_T bytes) {
     zrheapblock *block = nullptr;
     if (Fits(heap, 0, bytes)) {
         size_t total = sizeof(zrheapblock) + bytes;
-        block = static_cast<zrheapblock *>((flags & HEAP_ZERO_MEMORY) ? calloc(1, total)
-                                                                      : malloc(total));
+        if (total >= kOwnMapping) {
+            block = MapBlock(total);
+        } else {
+            block = static_cast<zrheapblock *>((flags & HEAP_ZERO_MEMORY) ? calloc(1, total)
+                                                                          : malloc(total));
+            if (block)
+                block->mapped = 0;
+        }
     }
     if (block) {
         block->size = bytes;
-        block->reserved = 0;
         AdviseLarge(block, sizeof(zrheapblock) + bytes);
         Link(heap, block);
         heap->used += bytes;
@@ -203,17 +285,34 @@ LPVOID HeapReAlloc(HANDLE handle, DWORD flags, LPVOID mem, SIZE_T bytes) {
     size_t oldSize = block->size;
     zrheapblock *moved = nullptr;
     if (Fits(heap, oldSize, bytes)) {
-        // Unlinked while realloc may move it; relinked whatever happens.
+        // Unlinked while it may move; relinked whatever happens.
         Unlink(heap, block);
-        moved = static_cast<zrheapblock *>(realloc(block, sizeof(zrheapblock) + bytes));
+        size_t total = sizeof(zrheapblock) + bytes;
+        // What the block may hold past its size from before: its mapping
+        // past that is fresh and zero already.
+        size_t dirtyEnd = block->mapped ? block->mapped - sizeof(zrheapblock) : SIZE_MAX;
+        if (block->mapped) {
+            moved = RemapBlock(block, total);
+        } else if (total >= kOwnMapping) {
+            // Under 2 MB to copy, once: from here on it grows by moving.
+            moved = MapBlock(total);
+            if (moved) {
+                memcpy(moved + 1, block + 1, oldSize);
+                free(block);
+                dirtyEnd = oldSize;
+            }
+        } else {
+            moved = static_cast<zrheapblock *>(realloc(block, total));
+        }
         if (moved) {
             moved->size = bytes;
             if (bytes > oldSize)
-                AdviseLarge(moved, sizeof(zrheapblock) + bytes);
+                AdviseLarge(moved, total);
             heap->used = heap->used - oldSize + bytes;
             CountBytes(oldSize, bytes);
-            if ((flags & HEAP_ZERO_MEMORY) && bytes > oldSize)
-                memset(reinterpret_cast<char *>(moved + 1) + oldSize, 0, bytes - oldSize);
+            size_t zeroEnd = bytes < dirtyEnd ? bytes : dirtyEnd;
+            if ((flags & HEAP_ZERO_MEMORY) && zeroEnd > oldSize)
+                memset(reinterpret_cast<char *>(moved + 1) + oldSize, 0, zeroEnd - oldSize);
             Link(heap, moved);
         } else {
             Link(heap, block);
@@ -231,7 +330,7 @@ BOOL HeapFree(HANDLE handle, DWORD flags, LPVOID mem) {
     Unlink(heap, block);
     heap->used -= block->size;
     CountBytes(block->size, 0);
-    free(block);
+    FreeBlock(block);
     return TRUE;
 }
 
@@ -245,7 +344,7 @@ BOOL HeapDestroy(HANDLE handle) {
     while (block) {
         zrheapblock *next = block->next;
         CountBytes(block->size, 0);
-        free(block);
+        FreeBlock(block);
         block = next;
     }
     pthread_mutex_destroy(&heap->lock);

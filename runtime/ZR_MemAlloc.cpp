@@ -179,15 +179,19 @@ void *ZR_MemRealloc(void *p, uint64_t size) {
     unsigned char *oldBlock = static_cast<unsigned char *>(p) - kHeaderSize;
     uint64_t oldSize = uint64_t(reinterpret_cast<zrmemheader *>(oldBlock)->size);
     uint64_t blockSize = ZR_MemBlockSize(size);
-    // The memset below clears everything past the kept bytes, grown or not.
-    void *block = HeapReAlloc(heap, 0, oldBlock, SIZE_T(blockSize));
+    uint64_t oldBlockSize = ZR_MemBlockSize(oldSize);
+    // The heap zeroes what a block grows by (it knows which of it is fresh
+    // memory, zero without being touched); the memset below clears the rest
+    // past the kept bytes.
+    void *block = HeapReAlloc(heap, HEAP_ZERO_MEMORY, oldBlock, SIZE_T(blockSize));
     if (!block)
         return nullptr;
     unsigned char *user = static_cast<unsigned char *>(PlaceHeader(block, size));
     // Zeroed from the kept bytes to the end of the rounded block: after a
     // shrink the shrunk-away bytes would otherwise show on a later grow.
     uint64_t keep = oldSize < size ? oldSize : size;
-    memset(user + keep, 0, blockSize - kHeaderSize - keep);
+    uint64_t clearEnd = blockSize < oldBlockSize ? blockSize : oldBlockSize;
+    memset(user + keep, 0, clearEnd - kHeaderSize - keep);
     if (user != p) {
         LiveRemove(uintptr_t(p));
         LiveInsert(uintptr_t(user));

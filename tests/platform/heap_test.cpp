@@ -69,6 +69,55 @@ TEST(PlatformHeap, ReAllocKeepsContentAndZeroesBeyondOldSize) {
     EXPECT_TRUE(HeapDestroy(heap));
 }
 
+uint8_t PatternAt(size_t i) {
+    return uint8_t((i >> 12) * 31 + i);
+}
+
+bool HoldsPattern(const unsigned char *p, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i)
+        if (p[i] != PatternAt(i))
+            return false;
+    return true;
+}
+
+// Blocks of megabytes, which grow by moving their pages, keep every byte in
+// its place through each resize (from a small block, larger, smaller and
+// back), and read as zero past their old size when grown with
+// HEAP_ZERO_MEMORY, also where a shrink left the old bytes behind.
+TEST(PlatformHeap, LargeBlocksKeepContentThroughResizes) {
+    HANDLE heap = HeapCreate(0, 0, 0);
+    ASSERT_NE(nullptr, heap);
+    const size_t sizes[] = {1000, 3u << 20, 9u << 20, (5u << 20) + 3, 12u << 20, 100, 7u << 20};
+    unsigned char *p = static_cast<unsigned char *>(HeapAlloc(heap, 0, sizes[0]));
+    ASSERT_NE(nullptr, p);
+    for (size_t i = 0; i < sizes[0]; ++i)
+        p[i] = PatternAt(i);
+    size_t filled = sizes[0];
+    for (size_t step = 1; step < sizeof sizes / sizeof sizes[0]; ++step) {
+        size_t to = sizes[step];
+        SCOPED_TRACE(to);
+        p = static_cast<unsigned char *>(HeapReAlloc(heap, HEAP_ZERO_MEMORY, p, to));
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % 16);
+        size_t kept = filled < to ? filled : to;
+        EXPECT_TRUE(HoldsPattern(p, 0, kept));
+        EXPECT_TRUE(AllBytes(p + kept, to - kept, 0));
+        // A shrink leaves the rest as it is, for the next growth to clear.
+        if (to > filled) {
+            for (size_t i = filled; i < to; ++i)
+                p[i] = PatternAt(i);
+        }
+        filled = to;
+    }
+    EXPECT_TRUE(HeapFree(heap, 0, p));
+    void *large = HeapAlloc(heap, HEAP_ZERO_MEMORY, 5u << 20);
+    ASSERT_NE(nullptr, large);
+    EXPECT_TRUE(AllBytes(large, 5u << 20, 0));
+    memset(large, 0x77, 5u << 20);
+    // Left for HeapDestroy to free.
+    EXPECT_TRUE(HeapDestroy(heap));
+}
+
 // A request that cannot be met gives NULL and leaves the block as it was.
 TEST(PlatformHeap, FailedRequestsLeaveBlocksValid) {
     HANDLE heap = HeapCreate(0, 0, 0);
