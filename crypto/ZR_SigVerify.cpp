@@ -25,6 +25,23 @@ bool ExponentLargeEnough(const RsaPublicKey *key) {
     return low >= 65537;
 }
 
+// Moduli under 1,024 bits are factored with ordinary means (512 bits in
+// hours), so a block under such a key proves nothing. 1,024 bits stays
+// accepted: files signed with such keys long ago still open, and no modulus
+// of that size is known to have been factored.
+const uint32_t kMinModulusBits = 1024;
+
+uint32_t ModulusBits(const RsaPublicKey *key) {
+    for (uint32_t i = 0; i < RSA_MAX_BYTES; ++i)
+        if (key->modulus[i] != 0) {
+            uint32_t bits = (RSA_MAX_BYTES - i) * 8;
+            for (uint8_t top = key->modulus[i]; !(top & 0x80); top = uint8_t(top << 1))
+                bits--;
+            return bits;
+        }
+    return 0;
+}
+
 } // namespace
 
 int32_t ZR_SigVerify(const RsaPublicKey *key, const uint8_t *data, int64_t length,
@@ -49,7 +66,7 @@ int32_t ZR_SigVerify(const RsaPublicKey *key, const uint8_t *data, int64_t lengt
     const RsaPublicKey *effective = key ? key : ZR_RsaBuiltinKey();
     if (effective && effective->bits == 0)
         return -1;
-    if (!effective || !ExponentLargeEnough(effective))
+    if (!effective || !ExponentLargeEnough(effective) || ModulusBits(effective) < kMinModulusBits)
         return -1;
 
     uint8_t rsa[ZR_SIG_BUFFER_SIZE];

@@ -289,7 +289,15 @@ TEST_F(SigVerifyTest, ForgeryTable) {
     const KeyPair &k1 = Key("k1");
     const KeyPair &k3 = Key("k3");
     const KeyPair &k4 = Key("k4");
+    const KeyPair &k8 = Key("k8");
+    const KeyPair &k9 = Key("k9");
+    const KeyPair &k10 = Key("k10");
     ASSERT_EQ(k3.pub.exponent[RSA_MAX_BYTES - 1], 3);
+    ASSERT_EQ(k9.pub.bits, 512u);
+    // 1,023 bits: 128 bytes, the first one's top bit clear.
+    ASSERT_EQ(k10.pub.bits, 1024u);
+    ASSERT_GE(k10.pub.modulus[RSA_MAX_BYTES - 128], 0x40);
+    ASSERT_LT(k10.pub.modulus[RSA_MAX_BYTES - 128], 0x80);
     PlainParts evil;
     evil.comment = "";
     evil.afterFields = "Note: x\r\n";
@@ -323,6 +331,11 @@ TEST_F(SigVerifyTest, ForgeryTable) {
         {"R7 exponent 65535", &k4, "abc", Make(k4.priv, "abc", "Test\r\n"), 0, -1},
         {"R8 comment runs into Bytes", &k1, "abc", Encipher(k1.priv, Plain(1024, "abc", noLineEnd)),
          1, 0},
+        // A modulus under 1,024 bits can be factored, so its blocks prove
+        // nothing; 1,024 bits and more verify.
+        {"R9 512-bit modulus", &k9, "abc", Make(k9.priv, "abc", "Test\r\n"), 0, -1},
+        {"R10 1023-bit modulus", &k10, "abc", Make(k10.priv, "abc", "Test\r\n"), 0, -1},
+        {"R11 1025-bit modulus", &k8, "abc", Make(k8.priv, "abc", "Test\r\n"), 0, 0},
     };
     for (const Case &c : cases) {
         ASSERT_FALSE(c.block.empty()) << c.row;

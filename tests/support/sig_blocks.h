@@ -42,7 +42,7 @@ struct KeyPair {
     uint32_t bits;
 };
 
-// Both records of fixture key kN ("k1" ... "k8"), read once per process.
+// Both records of fixture key kN ("k1" ... "k10"), read once per process.
 inline const KeyPair &Key(const std::string &name) {
     static std::map<std::string, std::unique_ptr<KeyPair>> keys;
     std::unique_ptr<KeyPair> &slot = keys[name];

@@ -1,5 +1,5 @@
 // The throw-away RSA keys the test run makes in the build tree (the
-// rsa_test_keys fixture): k1 ... k8, each as "kN.pem" (private PEM),
+// rsa_test_keys fixture): k1 ... k10, each as "kN.pem" (private PEM),
 // "kN.pub.pem", "kN.key" (private key text) and "kN.pub.key" (public key
 // text). Tests that read them need the fixture.
 #ifndef ZR_TESTS_SUPPORT_TEST_KEYS_H
