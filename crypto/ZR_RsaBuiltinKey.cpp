@@ -1,6 +1,7 @@
-// The program's built-in public key. The build embeds its key text from the
-// ZR_BUILTIN_PUBLIC_KEY setting (default crypto/builtin-public-key.txt, a
-// 4096-bit key of our own); deployers point the setting at their own text.
+// The program's built-in public key. The build embeds its two fields from
+// the key text of the ZR_BUILTIN_PUBLIC_KEY setting (default
+// crypto/builtin-public-key.txt, a 4096-bit key of our own); deployers point
+// the setting at their own text.
 //
 // ZR_RsaPublicEncrypt and ZR_RsaPublicDecrypt fall back to this key for a
 // null key or a key whose bits are 0. So a key text that failed to parse

@@ -1,6 +1,7 @@
-// The key text of the built-in public key, embedded by the build from the
-// file named by the ZR_BUILTIN_PUBLIC_KEY setting (a source generated at
-// configure time).
+// The built-in public key as the build embeds it: its modulus and public
+// exponent, as the key reader read them from the key text named by the
+// ZR_BUILTIN_PUBLIC_KEY setting, written as key text again (a source
+// generated at configure time; no comment of the file goes in).
 #ifndef ZR_CRYPTO_BUILTINKEY_H
 #define ZR_CRYPTO_BUILTINKEY_H
 

@@ -1,4 +1,4 @@
-// Files: the handle table, the last error and its mapping from errno, the
+// Files: the handle table, the last error's mapping from errno, the
 // CreateFileA family and the stdio open wrapper.
 #include <fcntl.h>
 #include <pthread.h>
@@ -12,8 +12,6 @@
 #include "platform/internal.h"
 
 namespace {
-
-thread_local DWORD t_lastError = 0;
 
 pthread_mutex_t g_handleLock = PTHREAD_MUTEX_INITIALIZER;
 std::vector<zrhandleentry> g_handles;
@@ -61,14 +59,6 @@ int FailFromErrno(int error, const std::string &host) {
 }
 
 } // namespace
-
-DWORD GetLastError(void) {
-    return t_lastError;
-}
-
-void SetLastError(DWORD code) {
-    t_lastError = code;
-}
 
 DWORD PlatformErrorFromErrno(int error, DWORD existsCode) {
     switch (error) {

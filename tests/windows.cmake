@@ -137,6 +137,6 @@ foreach(t crypto crypto_rsa files)
 endforeach()
 if(TARGET test_crypto)
   target_compile_definitions(test_crypto PRIVATE ZR_BUILTIN_KEY_TEXT="${host}${ZR_BUILTIN_PUBLIC_KEY}"
-                             ZR_CMAKE_COMMAND="")
+                             ZR_CMAKE_COMMAND="" ZR_KEY_CHECK_TOOL="")
 endif()
 

@@ -3,14 +3,17 @@
 // of the program.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "crypto/builtinkey.h"
 #include "crypto/testing.h"
 #include "crypto/zrrsakey.h"
+#include "tests/crypto/rsa/testkeys.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch.h"
 
@@ -21,6 +24,14 @@ std::string ReadFile(const std::string &path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// A field's bytes from its first non-zero one, in lower-case hex.
+std::string FieldHex(const uint8_t *field, size_t size) {
+    size_t at = 0;
+    while (at < size && field[at] == 0)
+        at++;
+    return testkeys::ToHex(field + at, size - at);
 }
 
 // The public exponent's value; saturates above 64 bits.
@@ -54,6 +65,18 @@ TEST(BuiltinKey, IsTheConfiguredKeyTextOf4096Bits) {
     EXPECT_EQ(ZR_RsaBuiltinKey(), key);
 }
 
+// The program holds the two fields as the reader read them, not the key
+// text: none of its comments.
+TEST(BuiltinKey, EmbedsTheFieldsAndNoComment) {
+    std::string embedded(reinterpret_cast<const char *>(ZR_BuiltinKeyText),
+                         size_t(ZR_BuiltinKeyTextLength));
+    const RsaPublicKey *key = ZR_RsaBuiltinKey();
+    EXPECT_EQ(embedded, "modulus: 0x" + FieldHex(key->modulus, sizeof key->modulus) +
+                            "\npublicexponent: 0x" + FieldHex(key->exponent, sizeof key->exponent) +
+                            "\n");
+    EXPECT_EQ(embedded.find('#'), std::string::npos);
+}
+
 TEST(BuiltinKey, TestReplacementAnswersUntilRestored) {
     RsaPublicKey original;
     memcpy(&original, ZR_RsaBuiltinKey(), sizeof original);
@@ -74,18 +97,25 @@ TEST(BuiltinKey, TestReplacementAnswersUntilRestored) {
     EXPECT_EQ(ZR_RsaBuiltinKey()->bits, 4096u);
 }
 
-// Runs the configure-time check on one file; the exit status and output.
+// Runs the configure-time check on one file: the exit status, the output
+// and the text the program would embed ("" when refused).
 struct zrcheckrun {
     int status;
     std::string output;
+    std::string embedded;
 };
 
 zrcheckrun RunKeyCheck(const std::string &path) {
-    ProgramRun ran = RunProgram({ZR_CMAKE_COMMAND, "-DZR_KEY_TEXT=" + path, "-P",
-                                 std::string(ZR_SOURCE_DIR) + "/cmake/BuiltinKey.cmake"});
+    const std::string out = path + ".embedded";
+    std::remove(out.c_str());
+    ProgramRun ran =
+        RunProgram({ZR_CMAKE_COMMAND, "-DZR_KEY_TEXT=" + path,
+                    std::string("-DZR_KEY_CHECK_TOOL=") + ZR_KEY_CHECK_TOOL, "-DZR_KEY_OUT=" + out,
+                    "-P", std::string(ZR_SOURCE_DIR) + "/cmake/BuiltinKey.cmake"});
     zrcheckrun run;
     run.status = ran.exitCode;
     run.output = ran.out;
+    run.embedded = ReadFile(out);
     return run;
 }
 
@@ -115,24 +145,6 @@ std::string Modulus2048() {
     size_t at = text.find("modulus: 0x");
     size_t end = text.find_first_of("\r\n", at);
     return at == std::string::npos ? "" : text.substr(at + 11, end - at - 11);
-}
-
-TEST_F(BuiltinKeyCheck, AcceptsPublicKeyTexts) {
-    const std::string modulus = Modulus2048();
-    ASSERT_EQ(modulus.size(), 512u);
-    const std::string texts[] = {
-        ReadFile(std::string(ZR_SOURCE_DIR) + "/crypto/builtin-public-key.txt"),
-        ReadFile(std::string(ZR_TEST_KEYS) + "/k5.pub.key"),
-        "MODULUS: 0x" + modulus + "\r\nPublicExponent: 0x010001\r\n",
-        // Comments may name anything; leading zeros count for nothing.
-        "# exponent: prime: 1 2\n\n  modulus:0x00" + modulus + "\npublicexponent :  0x10001 \n",
-    };
-    for (const std::string &text : texts) {
-        ASSERT_FALSE(text.empty());
-        zrcheckrun run = RunKeyCheck(Write("public.txt", text));
-        EXPECT_EQ(run.status, 0) << text << "\n" << run.output;
-        EXPECT_NE(run.output.find("accepted"), std::string::npos) << run.output;
-    }
 }
 
 TEST_F(BuiltinKeyCheck, RefusesEveryPrivateFieldInAnyLetterCase) {
@@ -173,43 +185,128 @@ TEST_F(BuiltinKeyCheck, RefusesPrivateFieldsBehindNulBytes) {
     EXPECT_NE(run.output.find("private field 'prime2'"), std::string::npos) << run.output;
 }
 
-// Only a key text of public fields that makes a usable key goes in: PEM and
-// DER keys, private key texts, small keys and small exponents are refused
-// with what is wrong.
-TEST_F(BuiltinKeyCheck, RefusesWhatIsNoUsablePublicKeyText) {
+std::string Upper(std::string text) {
+    for (char &ch : text)
+        if (ch >= 'a' && ch <= 'z')
+            ch = char(ch - 'a' + 'A');
+    return text;
+}
+
+// Every line of text behind "# ".
+std::string Commented(const std::string &text) {
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        out += "# " + text.substr(at, end - at) + "\n";
+        at = end + 1;
+    }
+    return out;
+}
+
+// One table of key texts for the configure-time check and the program's key
+// reader. The check takes a text only when the program reads from it the key
+// its lines state, and embeds exactly that key: the fields alone, which read
+// back as the same record. PEM and DER keys, private key texts, small keys
+// and small exponents, texts the program reads as no key or as another key
+// are refused with what is wrong.
+TEST_F(BuiltinKeyCheck, CheckAndReaderOverKeyTexts) {
     const std::string keys = ZR_TEST_KEYS;
     const std::string modulus = Modulus2048();
+    ASSERT_EQ(modulus.size(), 512u);
+    std::string other = modulus;
+    other[511] = other[511] == '1' ? '3' : '1';
+    const std::string exponent = "\npublicexponent: 0x010001\n";
+    const std::string fields = "modulus: 0x" + modulus + exponent;
     ProgramOptions quiet;
     quiet.errors = ErrorStream::Discarded;
     ASSERT_EQ(0, RunProgram({"openssl", "rsa", "-pubin", "-in", keys + "/k5.pub.pem", "-outform",
                              "DER", "-out", folder_ + "/k5.der"},
                             quiet)
                      .exitCode);
+    const uint32_t kAny = UINT32_MAX; // what the reader makes of it does not matter
     struct Row {
         std::string name;
         std::string text;
-        const char *says;
+        const char *says; // null: taken
+        uint32_t readerBits;
     } rows[] = {
-        {"pem-private", ReadFile(keys + "/k5.pem"), "no key text of public fields only"},
-        {"pem-public", ReadFile(keys + "/k5.pub.pem"), "no key text of public fields only"},
-        {"der", ReadFile(folder_ + "/k5.der"), "bytes that are not text"},
-        {"keytext-private", ReadFile(keys + "/k5.key"), "private field"},
-        {"1024-bits", ReadFile(keys + "/k1.pub.key"), "modulus of 1024 bits"},
-        {"2047-bits", "modulus: 0x7" + modulus.substr(1) + "\npublicexponent: 0x10001\n",
-         "modulus of 2047 bits"},
-        {"exponent-3", "modulus: 0x" + modulus + "\npublicexponent: 0x3\n", "below 65537"},
-        {"exponent-65535", "modulus: 0x" + modulus + "\npublicexponent: 0xffff\n", "below 65537"},
-        {"decimal", "modulus: 12345\npublicexponent: 65537\n", "no key text of public fields only"},
-        {"two-moduli",
-         "modulus: 0x" + modulus + "\nmodulus: 0x" + modulus + "\npublicexponent: 0x10001\n",
-         "no key text of public fields only"},
-        {"no-exponent", "modulus: 0x" + modulus + "\n", "lacks the modulus or the public exponent"},
+        {"default", ReadFile(std::string(ZR_SOURCE_DIR) + "/crypto/builtin-public-key.txt"),
+         nullptr, 4096},
+        {"fixture", ReadFile(keys + "/k5.pub.key"), nullptr, 2048},
+        {"letter case, CR LF", "MODULUS: 0x" + modulus + "\r\nPublicExponent: 0x010001\r\n",
+         nullptr, 2048},
+        // Comments may name anything; leading zeros count for nothing.
+        {"comments, blanks, zeros",
+         "# exponent: prime: 1 2\n\n  modulus:0x00" + modulus + "\npublicexponent :  0x10001 \n",
+         nullptr, 2048},
+        // Only the fields reach the program.
+        {"private PEM key in comments", Commented(ReadFile(keys + "/k5.pem")) + fields, nullptr,
+         2048},
+        {"capital 0X", "modulus: 0X" + Upper(modulus) + "\npublicexponent: 0X10001\n", nullptr,
+         2048},
+        {"pem-private", ReadFile(keys + "/k5.pem"), "no key text of public fields only", kAny},
+        {"pem-public", ReadFile(keys + "/k5.pub.pem"), "no key text of public fields only", kAny},
+        {"der", ReadFile(folder_ + "/k5.der"), "bytes that are not text", kAny},
+        {"keytext-private", ReadFile(keys + "/k5.key"), "private field", kAny},
+        {"1024-bits", ReadFile(keys + "/k1.pub.key"), "modulus of 1024 bits", 1024},
+        {"2047-bits", "modulus: 0x7" + modulus.substr(1) + exponent, "modulus of 2047 bits", 2048},
+        {"exponent-3", "modulus: 0x" + modulus + "\npublicexponent: 0x3\n", "below 65537", 2048},
+        {"exponent-65535", "modulus: 0x" + modulus + "\npublicexponent: 0xffff\n", "below 65537",
+         2048},
+        {"decimal", "modulus: 12345\npublicexponent: 65537\n", "no key text of public fields only",
+         kAny},
+        {"two-moduli", "modulus: 0x" + modulus + "\n" + fields, "no key text of public fields only",
+         2048},
+        {"no-exponent", "modulus: 0x" + modulus + "\n", "lacks the modulus or the public exponent",
+         kAny},
+        // Read by the program as no key: too long for the field.
+        {"8192-bit modulus", "modulus: 0x" + modulus + modulus + modulus + modulus + exponent,
+         "read by the program as no key at all", 0},
+        {"exponent of 513 bytes",
+         "modulus: 0x" + modulus + "\npublicexponent: 0x01" + std::string(1024, '0') + "\n",
+         "read by the program as no key at all", 0},
+        // A CR ends a comment for the reader: the line after it is read.
+        {"field behind a CR in a comment",
+         "modulus: 0x" + modulus + "\n# the project's key\rmodulus: 0x" + other + exponent,
+         "read by the program as another key", 2048},
+        // Hex without its prefix, as openssl prints a modulus, is no number
+        // the reader takes.
+        {"bare hex", "modulus: " + Upper(modulus) + exponent, "no key text of public fields only",
+         0},
+        {"openssl's Modulus=", "Modulus=" + Upper(modulus) + exponent,
+         "no key text of public fields only", kAny},
+        {"capital 0X before no hex digit", "modulus: 0X" + modulus + "Z" + exponent,
+         "no key text of public fields only", 0},
     };
     for (const Row &row : rows) {
-        ASSERT_FALSE(row.text.empty()) << row.name;
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.text.empty());
+        RsaPublicKey read;
+        uint32_t bits =
+            ZR_RsaKeyParseText(&read, nullptr, row.text.data(), int64_t(row.text.size()));
+        if (row.readerBits != kAny) {
+            EXPECT_EQ(bits, row.readerBits);
+        }
         zrcheckrun run = RunKeyCheck(Write(row.name + ".txt", row.text));
-        EXPECT_NE(run.status, 0) << row.name;
-        EXPECT_NE(run.output.find(row.says), std::string::npos) << row.name << "\n" << run.output;
+        if (row.says) {
+            EXPECT_NE(run.status, 0);
+            EXPECT_NE(run.output.find(row.says), std::string::npos) << run.output;
+            EXPECT_EQ(run.embedded, "");
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("accepted"), std::string::npos) << run.output;
+        EXPECT_EQ(run.embedded, "modulus: 0x" + FieldHex(read.modulus, sizeof read.modulus) +
+                                    "\npublicexponent: 0x" +
+                                    FieldHex(read.exponent, sizeof read.exponent) + "\n");
+        RsaPublicKey embedded;
+        EXPECT_EQ(ZR_RsaKeyParseText(&embedded, nullptr, run.embedded.data(),
+                                     int64_t(run.embedded.size())),
+                  bits);
+        EXPECT_EQ(memcmp(&embedded, &read, sizeof read), 0);
     }
 }
 
