@@ -1,8 +1,9 @@
 // libFuzzer target over signature blocks: finding a block, locating it,
 // reading the fixed tail and the lenient plaintext reader, the comment
-// check, and the whole verifier with a 512-bit public key (cheap public
-// operations). The first byte picks the part; the rest is the input, copied
-// to a heap block of its exact size so that any read past it is caught.
+// check, and the whole verifier with a 1,024-bit public key (the smallest
+// the verifier takes: cheap public operations). The first byte picks the
+// part; the rest is the input, copied to a heap block of its exact size so
+// that any read past it is caught.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -15,15 +16,17 @@ namespace {
 
 // The public half of a throw-away pair made for this target only.
 const char kKeyText[] = "modulus: "
-                        "0xcc56e5bc025f7664ae100693d7927f8a7e086ecba7221e5a8cf74acb414f693696f9f4f9"
-                        "0308ab2445ff8d82e0719b527e4ea35f6e61e63362eba6a85f98b6c9\n"
+                        "0xaaec061ec778a53871e611e0b4d081cddafd8482a65b27aa137061700159c8fe1092432f"
+                        "84d7c44405e1a8eecce0ec47e8cde0f1cddc16ed14abdf28a9c6936cd4db209a46bb0938"
+                        "843a3a2f5a9cc3970f86c67066f3ecfbc57c648058b0e7dec3e17d765a73f06437c6799d"
+                        "061298f20d5392a6b48da9fc0e0f31163a765c7d\n"
                         "publicexponent: 0x010001\n";
 
 const RsaPublicKey *FuzzKey() {
     static RsaPublicKey key;
     static bool ready = false;
     if (!ready) {
-        CHECK(ZR_RsaKeyParseText(&key, nullptr, kKeyText, int64_t(sizeof kKeyText - 1)) == 512);
+        CHECK(ZR_RsaKeyParseText(&key, nullptr, kKeyText, int64_t(sizeof kKeyText - 1)) == 1024);
         ready = true;
     }
     return &key;
