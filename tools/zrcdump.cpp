@@ -81,19 +81,36 @@ const char *const OPCODE_NAMES[64] = {
     "tosizey",
 };
 
+// The largest image the compiler writes: its code words (the null word
+// included) are held to 1,048,576; each word names at most one item, with a
+// two-byte length; and the item texts are words of the listing, which is
+// held to 8,388,608 bytes. Anything larger was not written by it, and a
+// small file may inflate to gigabytes, so inflating stops there.
+const uint64_t kMaxImageBytes = 20 + 1048576ull * (4 + 2) + 8388608ull;
+// Deflate adds at most about one byte in 4,096 to what it cannot shrink,
+// the gzip framing 18 bytes: the file of such an image is no larger.
+const uint64_t kMaxFileBytes = kMaxImageBytes + kMaxImageBytes / 1024 + 1024;
+
 int Fail(const char *what) {
     fprintf(stderr, "zrcdump: %s\n", what);
     return 1;
 }
 
-bool ReadFile(const char *path, std::string *out) {
+bool ReadFile(const char *path, std::string *out, const char **why) {
+    *why = "cannot read the file";
     FILE *file = fopen(path, "rb");
     if (!file)
         return false;
     char buffer[65536];
     size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) {
+        if (out->size() + got > kMaxFileBytes) {
+            fclose(file);
+            *why = "file larger than any compiled script";
+            return false;
+        }
         out->append(buffer, got);
+    }
     bool ok = !ferror(file);
     fclose(file);
     return ok;
@@ -120,7 +137,13 @@ bool Gunzip(const std::string &gz, std::string *out, const char **why) {
         stream.next_out = buffer;
         stream.avail_out = sizeof buffer;
         rc = inflate(&stream, Z_NO_FLUSH);
-        out->append((char *)buffer, sizeof buffer - stream.avail_out);
+        size_t got = sizeof buffer - stream.avail_out;
+        if (out->size() + got > kMaxImageBytes) {
+            inflateEnd(&stream);
+            *why = "image larger than any compiled script";
+            return false;
+        }
+        out->append((char *)buffer, got);
     } while (rc == Z_OK);
     size_t rest = stream.avail_in;
     inflateEnd(&stream);
@@ -216,9 +239,9 @@ int main(int argc, char **argv) {
     if (argc != 2)
         return Fail("usage: zrcdump FILE.zrc");
     std::string gz, image;
-    if (!ReadFile(argv[1], &gz))
-        return Fail("cannot read the file");
     const char *why = nullptr;
+    if (!ReadFile(argv[1], &gz, &why))
+        return Fail(why);
     if (!Gunzip(gz, &image, &why))
         return Fail(why);
 

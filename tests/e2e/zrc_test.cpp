@@ -147,6 +147,15 @@ TEST(CompiledScript, FullDeviceAfterAStatementNamesItsLine) {
                        ListingLine("\"C:\\\\w\\\\demo.zrs\"", 1, "(1 2 add)", "(1 2 add)"));
 }
 
+constexpr size_t kLargestImage = 20 + 1048576 * (4 + 2) + 8388608;
+
+// An image of the given length: the text, then zero bytes.
+std::string Zeros(const std::string &text, size_t length) {
+    std::string image(length, '\0');
+    image.replace(0, text.size(), text);
+    return image;
+}
+
 // The decoder the tests lean on refuses every image that breaks the layout
 // or its invariants. Images are gzipped by the gzip tool.
 TEST(CompiledScriptDecoder, RefusesBrokenImages) {
@@ -177,7 +186,7 @@ TEST(CompiledScriptDecoder, RefusesBrokenImages) {
     struct Row {
         const char *label;
         std::string image;
-        const char *gzipTail; // appended to the gzip file; "cut" drops its last byte
+        std::string gzipTail; // appended to the gzip file; "cut" drops its last byte
         const char *message;  // null: accepted
     } rows[] = {
         {"valid", image("ZRSCRIPT", 0, {0x40000001, 0x40000000}, {"a"}), "", nullptr},
@@ -197,6 +206,16 @@ TEST(CompiledScriptDecoder, RefusesBrokenImages) {
          "bytes after the gzip member"},
         {"member cut short", image("ZRSCRIPT", 0, {0x40000000}, {}), "cut",
          "corrupt or truncated gzip stream"},
+        // The largest image the compiler can write (1,048,576 words, as many
+        // item lengths, an 8 MB listing's worth of item text) inflates; one
+        // byte more is refused while it inflates, and so is a file larger
+        // than any such image gzipped.
+        {"largest image", Zeros("ZRSCRIPT", kLargestImage), "", "size field differs"},
+        {"image past the largest", Zeros("ZRSCRIPT", kLargestImage + 1), "",
+         "image larger than any compiled script"},
+        {"file past the largest", image("ZRSCRIPT", 0, {0x40000000}, {}),
+         std::string(kLargestImage + kLargestImage / 1024 + 1024, 'x'),
+         "file larger than any compiled script"},
     };
     ResetWorkFolder();
     for (const Row &row : rows) {
@@ -208,7 +227,7 @@ TEST(CompiledScriptDecoder, RefusesBrokenImages) {
         ASSERT_EQ(RunProgram({"gzip", "-n", "-c", WorkFolder() + "/image.bin"}, toZrc).exitCode, 0);
         std::string gz;
         ASSERT_TRUE(ReadFile("image.zrc", &gz));
-        if (std::string(row.gzipTail) == "cut")
+        if (row.gzipTail == "cut")
             gz.pop_back();
         else
             gz += row.gzipTail;
