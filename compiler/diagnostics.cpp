@@ -78,18 +78,22 @@ void ExpandTabs(std::string &destination, const char *text, size_t limit) {
 // The fatal report
 // ---------------------------------------------------------------------------
 
-// The detail up to its second line break; each break (with the CR, LF, TAB
-// and blank run that starts there) becomes one CR LF.
+// The detail up to its second line break and at most kFatalDetailChars
+// bytes (a break is not cut in two); each break (with the CR, LF, TAB and blank run that starts
+// there) becomes one CR LF. A detail may be a whole statement of hundreds of megabytes: the console
+// gets what a reader can use of it.
 std::string FatalDetailCopy(const char *detail) {
     std::string copy;
     if (!detail)
         return copy;
     int breaks = 0;
     const char *p = detail;
-    while (*p && breaks < 2) {
+    while (*p && breaks < 2 && copy.size() < kFatalDetailChars) {
         if (*p == '\r' || *p == '\n') {
             while (*p == '\r' || *p == '\n' || *p == '\t' || *p == ' ')
                 p++;
+            if (copy.size() + 2 > kFatalDetailChars)
+                break;
             copy += "\r\n";
             breaks++;
         } else {

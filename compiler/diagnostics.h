@@ -49,6 +49,9 @@ int32_t CurrentLineCounter(void);
 void ExpandTabs(std::string &destination, const char *text, size_t limit = SIZE_MAX);
 
 // Pure pieces of the report, kept apart so they can be tested.
+// The detail as the console and the box caption show it: its first two
+// lines, at most kFatalDetailChars bytes.
+const size_t kFatalDetailChars = 8192;
 std::string FatalDetailCopy(const char *detail);
 // The console lines of the report, given the detail copy.
 std::string FatalConsoleText(const char *message, const std::string &detailCopy,

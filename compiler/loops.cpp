@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "compiler/commands.h"
 #include "compiler/diagnostics.h"
@@ -71,6 +72,90 @@ static bool IsRegexBlank(unsigned char c) {
 // end of the text backwards, as bit k of ok[p]. The captures then follow
 // the first choice that can still match at every star, which is the way the
 // backtracking search finds.
+//
+// A header may be hundreds of megabytes: ok[] is kept only at every
+// kOkBlock-th position and worked out again, one block at a time, where the
+// captures are followed, so the memory is a small part of the text's.
+namespace {
+
+const size_t kOkBlock = 64;
+
+struct zrheadermatcher {
+    const unsigned char *text;
+    size_t n;
+    size_t end;                        // the step count; bit end is the end of the steps
+    uint32_t consume[256];             // steps that take the byte and go on to the next step
+    uint32_t stay[256];                // stars that take the byte and stay
+    uint32_t epsilon;                  // steps passed without a byte
+    std::vector<uint32_t> checkpoints; // ok[] at every kOkBlock-th position
+    uint32_t block[kOkBlock + 1];      // ok[] from blockStart to blockStart + kOkBlock
+    size_t blockStart;
+    bool blockSet;
+
+    // ok[p] from ok[p + 1] (after; 0 past the end).
+    uint32_t Step(uint32_t after, size_t p) const {
+        uint32_t bits = 1u << end;
+        if (p < n) {
+            unsigned char c = text[p];
+            bits |= (after >> 1 & consume[c]) | (after & stay[c]);
+        }
+        for (;;) {
+            uint32_t more = bits | (bits >> 1 & epsilon);
+            if (more == bits)
+                return bits;
+            bits = more;
+        }
+    }
+
+    uint32_t Ok(size_t p) {
+        if (!blockSet || p < blockStart || p > blockStart + kOkBlock) {
+            blockStart = p / kOkBlock * kOkBlock;
+            size_t last = blockStart + kOkBlock < n ? blockStart + kOkBlock : n;
+            uint32_t bits = last == n ? Step(0, n) : checkpoints[last / kOkBlock];
+            block[last - blockStart] = bits;
+            for (size_t q = last; q-- > blockStart;)
+                block[q - blockStart] = bits = Step(bits, q);
+            blockSet = true;
+        }
+        return block[p - blockStart];
+    }
+};
+
+bool StepTakes(const zrheaderstep &step, unsigned char c) {
+    switch (step.op) {
+    case HS_CHAR:
+        return c == (unsigned char)step.c;
+    case HS_LETTER:
+        return (c | 0x20) == (unsigned char)step.c;
+    case HS_BLANK:
+    case HS_BLANKS:
+        return IsRegexBlank(c);
+    case HS_ANY:
+    case HS_ANY_LAZY:
+        return c != '\n';
+    default:
+        return false;
+    }
+}
+
+// The bytes the steps take one each, in their order, stand in every match
+// in that order: a text without them cannot match, which is quickly seen.
+bool HoldsRequiredBytes(const unsigned char *t, size_t n, const zrheaderstep *steps) {
+    size_t p = 0;
+    for (const zrheaderstep *step = steps; step->op != HS_END; step++) {
+        if (step->op != HS_CHAR && step->op != HS_LETTER)
+            continue;
+        while (p < n && !StepTakes(*step, t[p]))
+            p++;
+        if (p == n)
+            return false;
+        p++;
+    }
+    return true;
+}
+
+} // namespace
+
 int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, const zrheaderpattern &pattern,
                   size_t *matchStart) {
     if (!text)
@@ -85,49 +170,43 @@ int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, const zrheaderpa
     }
     size_t n = strlen(text);
     const unsigned char *t = (const unsigned char *)text;
-    std::vector<uint32_t> ok(n + 1);
-    for (size_t p = n + 1; p-- > 0;) {
-        uint32_t bits = 1u << end;
-        uint32_t after = p < n ? ok[p + 1] : 0; // the steps that match after one byte
-        unsigned char c = p < n ? t[p] : 0;
-        for (size_t k = end; k-- > 0;) {
-            const zrheaderstep &step = steps[k];
-            bool next = bits >> (k + 1) & 1;
-            bool take = p < n && (after >> (k + 1) & 1);
-            bool again = p < n && (after >> k & 1);
-            bool match = false;
-            switch (step.op) {
-            case HS_CHAR:
-                match = take && c == (unsigned char)step.c;
-                break;
-            case HS_LETTER:
-                match = take && (c | 0x20) == (unsigned char)step.c;
-                break;
-            case HS_BLANK:
-                match = take && IsRegexBlank(c);
-                break;
-            case HS_ANY:
-                match = take && c != '\n';
-                break;
-            case HS_BLANKS:
-                match = (again && IsRegexBlank(c)) || next;
-                break;
-            case HS_ANY_LAZY:
-                match = next || (again && c != '\n');
-                break;
-            default:
-                match = next;
-                break;
-            }
-            if (match)
-                bits |= 1u << k;
-        }
-        ok[p] = bits;
+    if (!HoldsRequiredBytes(t, n, steps))
+        return 0;
+    zrheadermatcher m;
+    m.text = t;
+    m.n = n;
+    m.end = end;
+    m.epsilon = 0;
+    for (size_t k = 0; k < end; k++) {
+        uint8_t op = steps[k].op;
+        if (op == HS_BLANKS || op == HS_ANY_LAZY || op == HS_OPEN || op == HS_CLOSE)
+            m.epsilon |= 1u << k;
     }
-    size_t start = 0;
-    while (start <= n && !(ok[start] & 1))
-        start++;
-    if (start > n)
+    for (int c = 0; c < 256; c++) {
+        m.consume[c] = 0;
+        m.stay[c] = 0;
+        for (size_t k = 0; k < end; k++) {
+            if (!StepTakes(steps[k], (unsigned char)c))
+                continue;
+            if (steps[k].op == HS_BLANKS || steps[k].op == HS_ANY_LAZY)
+                m.stay[c] |= 1u << k;
+            else
+                m.consume[c] |= 1u << k;
+        }
+    }
+    m.checkpoints.resize(n / kOkBlock + 1);
+    m.blockSet = false;
+    m.blockStart = 0;
+    size_t start = SIZE_MAX;
+    uint32_t bits = 0;
+    for (size_t p = n + 1; p-- > 0;) {
+        bits = m.Step(bits, p);
+        if (p % kOkBlock == 0)
+            m.checkpoints[p / kOkBlock] = bits;
+        if (bits & 1)
+            start = p;
+    }
+    if (start == SIZE_MAX)
         return 0;
     std::vector<size_t> from((size_t)groups + 1), to((size_t)groups + 1);
     size_t p = start;
@@ -135,13 +214,13 @@ int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, const zrheaderpa
         const zrheaderstep &step = steps[k];
         switch (step.op) {
         case HS_BLANKS:
-            if (p < n && IsRegexBlank(t[p]) && (ok[p + 1] >> k & 1))
+            if (p < n && IsRegexBlank(t[p]) && (m.Ok(p + 1) >> k & 1))
                 p++;
             else
                 k++;
             break;
         case HS_ANY_LAZY:
-            if (ok[p] >> (k + 1) & 1)
+            if (m.Ok(p) >> (k + 1) & 1)
                 k++;
             else
                 p++;

@@ -29,10 +29,24 @@ TEST(FatalDetail, CopyTable) {
         EXPECT_EQ(FatalDetailCopy(row.detail), row.copy) << (row.detail ? row.detail : "(null)");
 }
 
-// A detail far longer than any fixed buffer is copied whole.
-TEST(FatalDetail, LongLineNotCut) {
-    std::string detail(20000, 'q');
-    EXPECT_EQ(FatalDetailCopy(detail.c_str()), detail);
+// A detail of any length gives at most kFatalDetailChars bytes; a line
+// break that does not fit whole is left out.
+TEST(FatalDetail, LongDetailCut) {
+    struct Row {
+        std::string detail;
+        std::string copy;
+    } rows[] = {
+        {std::string(20000, 'q'), std::string(kFatalDetailChars, 'q')},
+        {std::string(kFatalDetailChars, 'q'), std::string(kFatalDetailChars, 'q')},
+        {std::string(kFatalDetailChars - 1, 'q') + "\n  r",
+         std::string(kFatalDetailChars - 1, 'q')},
+        {std::string(kFatalDetailChars - 2, 'q') + "\n  r\ns",
+         std::string(kFatalDetailChars - 2, 'q') + "\r\n"},
+        {"a\n" + std::string(20000, 'q') + "\nb",
+         "a\r\n" + std::string(kFatalDetailChars - 3, 'q')},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(FatalDetailCopy(row.detail.c_str()), row.copy) << row.detail.size();
 }
 
 std::vector<zrstmtrecord> Records(int n) {

@@ -634,6 +634,41 @@ TEST(LoopHeaders, StepsAgreeWithTheRegularExpressions) {
     }
 }
 
+// The same over texts of a few hundred bytes, so that the search and the
+// captures run across the blocks the matcher keeps its table in.
+TEST(LoopHeaders, StepsAgreeOverLongTexts) {
+    const std::string run(70, ' '), word(70, 'x'), lines(70, '\n');
+    const std::string pieces[] = {"(",     ")",     ";", ";", ") {", " in ",
+                                  "\tIN ", " in x", "x", run, word,  lines};
+    std::mt19937 random(3003);
+    int matched[ZR_FOR_PATTERNS] = {};
+    for (int p = 0; p < ZR_FOR_PATTERNS; p++) {
+        zrregex *re = RegexCompile(ForHeaderPatterns[p].pattern);
+        ASSERT_NE(re, nullptr);
+        for (int i = 0; i < 3000; i++) {
+            std::string text = random() % 4 ? "(" : "";
+            int length = 1 + (int)(random() % 12);
+            for (int j = 0; j < length; j++)
+                text += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+            int64_t pairs[2 * 8];
+            int rc = RegexMatch(re, text.c_str(), (int64_t)text.size(), 0, pairs, 8);
+            std::vector<zrtoken> args;
+            int32_t n = RegexArgs(text.c_str(), args, ForHeaderPatterns[p]);
+            SCOPED_TRACE("pattern " + std::to_string(p + 1) + ": " + text);
+            ASSERT_EQ(n, rc > 0 ? rc - 1 : 0);
+            for (int32_t g = 1; g <= n; g++)
+                EXPECT_EQ(
+                    args[(size_t)g - 1].text,
+                    text.substr((size_t)pairs[2 * g], (size_t)(pairs[2 * g + 1] - pairs[2 * g])));
+            matched[p] += n > 0;
+        }
+    }
+    for (int p = 0; p < ZR_FOR_PATTERNS; p++) {
+        EXPECT_GT(matched[p], 100) << p + 1;
+        EXPECT_LT(matched[p], 2850) << p + 1;
+    }
+}
+
 // What made the backtracking search run for minutes, with the answer it
 // would have given: the blanks, lazy groups and separators of the
 // patterns over a long line.

@@ -48,11 +48,20 @@ std::vector<HostileCase> HostileCases() {
     const std::string rule = "scriptreplace \"\\x51\" '" + Repeat("$0", 1000) + "'\r\n";
     return {
         // Lazy groups between far-apart separators. The quote holds the
-        // rest of the line, so the header's "(" never closes.
+        // rest of the line, so the header's "(" never closes. The console
+        // shows the detail's first kFatalDetailChars bytes.
         {"ForHeaderBlanks",
          {{"demo.zrs", "for (" + blanks + "\";;)x{\"\r\n"}},
          1,
-         "\n\nERROR at Line 1\ninvalid for header: (" + blanks + "\";;)x{\"\n"},
+         "\n\nERROR at Line 1\ninvalid for header: (" + blanks.substr(0, kFatalDetailChars - 1) +
+             "\n"},
+        // A header of 40 MB once "[]" became "array()": the header is found
+        // and read in memory and time a small multiple of its size, and the
+        // detail is cut on the console.
+        {"ForHeaderOfEmptyArrays",
+         {{"demo.zrs", "for (" + Repeat("[]", 6u << 20) + ";;)\r\n"}},
+         1,
+         "\n\nERROR at Line 1\nCommand Items Overflow: (" + Repeat("array()", 1170) + "a\n"},
         {"ForHeaderNoClose",
          {{"demo.zrs", "for (" + blanks + "x" + blanks + "in" + blanks + "\r\n"}},
          1,
