@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "compiler/diagnostics.h"
 #include "platform/crt.h"
@@ -17,6 +19,15 @@ static const uint32_t kMaxResponseNesting = 32;
 static const uint32_t kMaxResponseFiles = 10000;
 static const uint64_t kMaxResponseBytes = 64ull * 1024 * 1024;
 static const uint32_t kMaxArguments = 1000000;
+// Work that '!' exclusions may do in all (a unit about one byte compared),
+// and what wildcards may list in all (a unit one folder entry read): each
+// under a second of work. A listing costs kListingCost besides its entries,
+// an entry it hands back kListedMatchCost more.
+static const uint64_t kMaxExclusionWork = 1ull << 28;
+static const uint64_t kMatchCost = 4; // a name tried, besides its bytes
+static const uint64_t kMaxListedEntries = 2000000;
+static const uint64_t kListingCost = 64;
+static const uint64_t kListedMatchCost = 4;
 
 static int LowerByte(char c) {
     return tolower(static_cast<unsigned char>(c));
@@ -29,6 +40,199 @@ void FatalArgumentError(const char *message) {
     exit(1);
 }
 
+// ---------------------------------------------------------------------------
+// Wildcard patterns
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// One piece of a pattern between its stars, letters folded; '?' stands for
+// any byte.
+struct zrpiece {
+    std::string text;
+    bool anyByte;                // holds a '?'
+    std::vector<size_t> failure; // without '?': the KMP table
+    size_t words;                // with '?': the 64-bit words of one state
+    std::vector<uint64_t> masks; // with '?': per byte, the places it fits
+};
+
+// A pattern made ready for many texts: the piece before the first star, the
+// ones between stars and the one after the last. A piece between stars is
+// taken where it first fits, which leaves the most text to the pieces after
+// it, so one pass over the text decides; the work is about the text's
+// length (times the words of a piece holding a '?').
+struct zrwildcard {
+    bool star;
+    std::vector<zrpiece> pieces;
+    size_t fixed; // bytes the pieces take in all
+};
+
+// LowerByte as a table: it is asked for every byte compared.
+struct zrfoldtable {
+    unsigned char lower[256];
+    zrfoldtable() {
+        for (int c = 0; c < 256; c++) {
+            lower[c] = static_cast<unsigned char>(LowerByte(static_cast<char>(c)));
+        }
+    }
+};
+
+unsigned char FoldByte(unsigned char c) {
+    static const zrfoldtable table;
+    return table.lower[c];
+}
+
+bool PieceFits(const zrpiece &piece, const unsigned char *text, uint64_t *work) {
+    for (size_t i = 0; i < piece.text.size(); i++) {
+        unsigned char p = static_cast<unsigned char>(piece.text[i]);
+        if (p != '?' && p != FoldByte(text[i])) {
+            *work += i + 1;
+            return false;
+        }
+    }
+    *work += piece.text.size();
+    return true;
+}
+
+// The first place in [from, to) where the piece fits whole, or SIZE_MAX.
+size_t FindPiece(const zrpiece &piece, const unsigned char *text, size_t from, size_t to,
+                 uint64_t *work) {
+    size_t m = piece.text.size();
+    if (m == 0) {
+        return from;
+    }
+    if (to - from < m) {
+        return SIZE_MAX;
+    }
+    if (!piece.anyByte) {
+        size_t matched = 0;
+        for (size_t j = from; j < to; j++) {
+            unsigned char c = FoldByte(text[j]);
+            while (matched > 0 && static_cast<unsigned char>(piece.text[matched]) != c) {
+                matched = piece.failure[matched - 1];
+            }
+            if (static_cast<unsigned char>(piece.text[matched]) == c) {
+                matched++;
+            }
+            if (matched == m) {
+                *work += j + 1 - from;
+                return j + 1 - m;
+            }
+        }
+        *work += to - from;
+        return SIZE_MAX;
+    }
+    // Bit i of the state: the piece's first i + 1 bytes fit just before here.
+    std::vector<uint64_t> state(piece.words, 0);
+    uint64_t top = 1ull << ((m - 1) % 64);
+    for (size_t j = from; j < to; j++) {
+        const uint64_t *mask = &piece.masks[static_cast<size_t>(text[j]) * piece.words];
+        uint64_t carry = 1;
+        for (size_t w = 0; w < piece.words; w++) {
+            uint64_t next = state[w] >> 63;
+            state[w] = ((state[w] << 1) | carry) & mask[w];
+            carry = next;
+        }
+        if ((state[piece.words - 1] & top) != 0) {
+            *work += (j + 1 - from) * piece.words;
+            return j + 1 - m;
+        }
+    }
+    *work += (to - from) * piece.words;
+    return SIZE_MAX;
+}
+
+void PreparePiece(zrpiece *piece) {
+    size_t m = piece->text.size();
+    piece->anyByte = piece->text.find('?') != std::string::npos;
+    piece->words = 0;
+    if (!piece->anyByte) {
+        piece->failure.assign(m, 0);
+        size_t k = 0;
+        for (size_t i = 1; i < m; i++) {
+            while (k > 0 && piece->text[i] != piece->text[k]) {
+                k = piece->failure[k - 1];
+            }
+            if (piece->text[i] == piece->text[k]) {
+                k++;
+            }
+            piece->failure[i] = k;
+        }
+        return;
+    }
+    piece->words = (m + 63) / 64;
+    piece->masks.assign(256 * piece->words, 0);
+    for (int c = 0; c < 256; c++) {
+        unsigned char folded = FoldByte(static_cast<unsigned char>(c));
+        uint64_t *mask = &piece->masks[static_cast<size_t>(c) * piece->words];
+        for (size_t i = 0; i < m; i++) {
+            unsigned char p = static_cast<unsigned char>(piece->text[i]);
+            if (p == '?' || p == folded) {
+                mask[i / 64] |= 1ull << (i % 64);
+            }
+        }
+    }
+}
+
+void PrepareWildcard(const char *pattern, zrwildcard *wildcard) {
+    wildcard->star = false;
+    wildcard->pieces.assign(1, zrpiece());
+    wildcard->fixed = 0;
+    for (const char *p = pattern; *p != '\0'; p++) {
+        if (*p == '*') {
+            wildcard->star = true;
+            wildcard->pieces.emplace_back();
+        } else {
+            wildcard->pieces.back().text.push_back(
+                static_cast<char>(FoldByte(static_cast<unsigned char>(*p))));
+            wildcard->fixed++;
+        }
+    }
+    for (zrpiece &piece : wildcard->pieces) {
+        PreparePiece(&piece);
+    }
+}
+
+bool MatchWildcard(const zrwildcard &wildcard, const char *name, size_t n, uint64_t *work) {
+    const unsigned char *text = reinterpret_cast<const unsigned char *>(name);
+    *work += kMatchCost;
+    if (n < wildcard.fixed || (!wildcard.star && n != wildcard.fixed)) {
+        return false;
+    }
+    const zrpiece &first = wildcard.pieces.front();
+    if (!PieceFits(first, text, work)) {
+        return false;
+    }
+    if (!wildcard.star) {
+        return true;
+    }
+    const zrpiece &last = wildcard.pieces.back();
+    size_t limit = n - last.text.size();
+    if (!PieceFits(last, text + limit, work)) {
+        return false;
+    }
+    size_t at = first.text.size();
+    for (size_t i = 1; i + 1 < wildcard.pieces.size(); i++) {
+        const zrpiece &piece = wildcard.pieces[i];
+        size_t found = FindPiece(piece, text, at, limit, work);
+        if (found == SIZE_MAX) {
+            return false;
+        }
+        at = found + piece.text.size();
+    }
+    return true;
+}
+
+std::string FoldedName(const char *text, size_t n) {
+    std::string folded(text, n);
+    for (char &c : folded) {
+        c = static_cast<char>(FoldByte(static_cast<unsigned char>(c)));
+    }
+    return folded;
+}
+
+} // namespace
+
 bool WildcardMatch(const char *pattern, const char *text) {
     if (pattern == nullptr) {
         pattern = "";
@@ -36,30 +240,74 @@ bool WildcardMatch(const char *pattern, const char *text) {
     if (text == nullptr) {
         text = "";
     }
-    // Greedy, going back only to the last '*': what an earlier '*' took
-    // can never matter once a later one has matched, so the work is at most
-    // the pattern's length times the text's, however many '*' there are.
-    const char *star = nullptr;   // just after the last '*' met
-    const char *resume = nullptr; // where the text goes on when that '*' takes one more
-    while (*text != '\0') {
-        if (*pattern == '*') {
-            star = ++pattern;
-            resume = text;
-        } else if (*pattern != '\0' &&
-                   (*pattern == '?' || LowerByte(*pattern) == LowerByte(*text))) {
-            pattern++;
-            text++;
-        } else if (star != nullptr) {
-            pattern = star;
-            text = ++resume;
-        } else {
-            return false;
+    zrwildcard wildcard;
+    PrepareWildcard(pattern, &wildcard);
+    uint64_t work = 0;
+    return MatchWildcard(wildcard, text, strlen(text), &work);
+}
+
+// ---------------------------------------------------------------------------
+// The argument list
+// ---------------------------------------------------------------------------
+
+// Where each argument stands in the buffer (the ones an exclusion took out
+// stay until they are swept away), and the arguments by their folded text,
+// so that an exclusion without wildcards finds its name without a walk.
+struct zrargentry {
+    uint64_t offset;
+    uint64_t length;
+    bool removed;
+};
+
+struct zrargindex {
+    std::vector<zrargentry> entries;
+    uint64_t removed = 0;
+    std::unordered_map<std::string, std::vector<uint32_t>> byName;
+    // What listing each folder (as written) reads, learnt once.
+    std::unordered_map<std::string, uint64_t> folderEntries;
+    uint64_t listed = 0;
+    uint64_t exclusionWork = 0;
+};
+
+static zrargindex *IndexOf(zrarglist *list) {
+    if (list->index == nullptr) {
+        list->index = new zrargindex();
+    }
+    return list->index;
+}
+
+// Moves the arguments kept down over the ones taken out, in one pass.
+static void SweepRemoved(zrarglist *list) {
+    zrargindex *index = IndexOf(list);
+    uint64_t write = 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < index->entries.size(); i++) {
+        zrargentry entry = index->entries[i];
+        if (entry.removed) {
+            continue;
         }
+        if (write != entry.offset) {
+            memmove(list->buffer + write, list->buffer + entry.offset, entry.length + 1);
+        }
+        index->entries[kept++] = {write, entry.length, false};
+        write += entry.length + 1;
     }
-    while (*pattern == '*') {
-        pattern++;
+    index->entries.resize(kept);
+    index->removed = 0;
+    list->used = write;
+    index->byName.clear();
+    // Position 0 is the program path, which the driver skips unseen.
+    for (size_t i = 1; i < kept; i++) {
+        const zrargentry &entry = index->entries[i];
+        index->byName[FoldedName(list->buffer + entry.offset, entry.length)].push_back(
+            static_cast<uint32_t>(i));
     }
-    return *pattern == '\0';
+}
+
+static void TakeOut(zrarglist *list, zrargentry *entry) {
+    entry->removed = true;
+    list->count--;
+    list->index->removed++;
 }
 
 void AddArgumentLiteral(zrarglist *list, const char *text) {
@@ -70,7 +318,9 @@ void AddArgumentLiteral(zrarglist *list, const char *text) {
     if (list->count >= kMaxArguments) {
         FatalArgumentError("TOO MANY ARGUMENTS!");
     }
-    uint64_t n = strlen(text) + 1;
+    zrargindex *index = IndexOf(list);
+    uint64_t length = strlen(text);
+    uint64_t n = length + 1;
     if (list->used + n >= list->bufferSize) {
         uint64_t size = list->bufferSize + kArgumentBufferStep;
         while (list->used + n >= size) {
@@ -84,31 +334,85 @@ void AddArgumentLiteral(zrarglist *list, const char *text) {
         list->bufferSize = size;
     }
     memcpy(list->buffer + list->used, text, n);
+    uint32_t position = static_cast<uint32_t>(index->entries.size());
+    index->entries.push_back({list->used, length, false});
+    if (position > 0) {
+        index->byName[FoldedName(text, length)].push_back(position);
+    }
     list->used += n;
     list->count++;
 }
 
 void RemoveMatchingArguments(zrarglist *list, const char *pattern) {
-    // One pass: the arguments kept move down over the ones removed.
-    uint64_t read = 0;
-    uint64_t write = 0;
-    uint32_t index = 0;
-    while (read < list->used) {
-        char *argument = list->buffer + read;
-        uint64_t n = strlen(argument) + 1;
-        // Position 0 is the program path, which the driver skips unseen.
-        if (index > 0 && WildcardMatch(pattern, argument)) {
-            list->count--;
-        } else {
-            if (write != read) {
-                memmove(list->buffer + write, argument, n);
+    zrargindex *index = IndexOf(list);
+    if (ZR_StrChr(pattern, '?') == nullptr && ZR_StrChr(pattern, '*') == nullptr) {
+        // Without wildcards the pattern matches its own text in any case.
+        auto found = index->byName.find(FoldedName(pattern, strlen(pattern)));
+        if (found != index->byName.end()) {
+            for (uint32_t position : found->second) {
+                zrargentry &entry = index->entries[position];
+                if (!entry.removed) {
+                    TakeOut(list, &entry);
+                }
             }
-            write += n;
+            index->byName.erase(found);
         }
-        read += n;
-        index++;
+    } else {
+        zrwildcard wildcard;
+        PrepareWildcard(pattern, &wildcard);
+        // Position 0 is the program path, which the driver skips unseen.
+        for (size_t i = 1; i < index->entries.size(); i++) {
+            zrargentry &entry = index->entries[i];
+            if (entry.removed) {
+                continue;
+            }
+            if (MatchWildcard(wildcard, list->buffer + entry.offset, entry.length,
+                              &index->exclusionWork)) {
+                TakeOut(list, &entry);
+            }
+            if (index->exclusionWork > kMaxExclusionWork) {
+                FatalArgumentError("'!' EXCLUSIONS TOO LARGE!");
+            }
+        }
     }
-    list->used = write;
+    // What was taken out goes once it outweighs what stays, so that walks
+    // and memory follow the arguments kept.
+    if (index->removed > 1024 && index->removed > list->count) {
+        SweepRemoved(list);
+    }
+}
+
+// A listing reads its whole folder, so what the wildcards of one command
+// line may list is bounded by the entries read: each folder (as written) is
+// counted by one listing of it, the first time.
+static void ChargeListing(zrarglist *list, const std::string &directory) {
+    zrargindex *index = IndexOf(list);
+    auto known = index->folderEntries.find(directory);
+    if (known == index->folderEntries.end()) {
+        std::string all = directory + "*";
+        uint64_t entries = 0;
+        _finddata_t entry;
+        intptr_t handle = _findfirst(all.c_str(), &entry);
+        if (handle != -1) {
+            do {
+                entries++;
+            } while (_findnext(handle, &entry) == 0);
+            _findclose(handle);
+        }
+        known = index->folderEntries.emplace(directory, entries).first;
+        index->listed += kListingCost + entries;
+    }
+    index->listed += kListingCost + known->second;
+    if (index->listed > kMaxListedEntries) {
+        FatalArgumentError("TOO MANY FILES LISTED!");
+    }
+}
+
+static void ChargeListedMatch(zrarglist *list) {
+    list->index->listed += kListedMatchCost;
+    if (list->index->listed > kMaxListedEntries) {
+        FatalArgumentError("TOO MANY FILES LISTED!");
+    }
 }
 
 void AddArgument(zrarglist *list, const char *text) {
@@ -134,6 +438,7 @@ void AddArgument(zrarglist *list, const char *text) {
     }
     size_t directoryLength = separator == nullptr ? 0 : static_cast<size_t>(separator - text) + 1;
     std::string path(text, directoryLength);
+    ChargeListing(list, path);
 
     _finddata_t entry;
     intptr_t handle = _findfirst(text, &entry);
@@ -144,6 +449,7 @@ void AddArgument(zrarglist *list, const char *text) {
         if ((entry.attrib & _A_SUBDIR) != 0) {
             continue;
         }
+        ChargeListedMatch(list);
         bool hasLower = false;
         for (const char *c = entry.name; *c != '\0'; c++) {
             if (islower(static_cast<unsigned char>(*c))) {
@@ -254,12 +560,18 @@ void ExpandArguments(int *argc, char ***argv) {
     list.nesting = 0;
     list.responseFiles = 0;
     list.responseBytes = 0;
+    list.index = nullptr;
     list.buffer = static_cast<char *>(ZR_MemAlloc(list.bufferSize));
     if (list.buffer == nullptr) {
         FatalOutOfMemory();
     }
     for (int i = 0; i < *argc; i++) {
         AddArgument(&list, (*argv)[i]);
+    }
+    if (list.index != nullptr) {
+        SweepRemoved(&list);
+        delete list.index;
+        list.index = nullptr;
     }
     if (list.used > 0) {
         char *shrunk = static_cast<char *>(ZR_MemRealloc(list.buffer, list.used));

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,79 @@ TEST(WildcardMatch, Table) {
     EXPECT_TRUE(WildcardMatch(nullptr, nullptr));
     EXPECT_TRUE(WildcardMatch("*", nullptr));
     EXPECT_FALSE(WildcardMatch(nullptr, "a"));
+}
+
+// The greedy matcher the command line used before: the oracle for the
+// pass over the text that took its place.
+bool GreedyMatch(const char *pattern, const char *text) {
+    auto lower = [](char c) { return tolower(static_cast<unsigned char>(c)); };
+    const char *star = nullptr;
+    const char *resume = nullptr;
+    while (*text != '\0') {
+        if (*pattern == '*') {
+            star = ++pattern;
+            resume = text;
+        } else if (*pattern != '\0' && (*pattern == '?' || lower(*pattern) == lower(*text))) {
+            pattern++;
+            text++;
+        } else if (star != nullptr) {
+            pattern = star;
+            text = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') {
+        pattern++;
+    }
+    return *pattern == '\0';
+}
+
+// Random patterns and names, short ones over a few bytes (so that both
+// answers come often) and long ones whose '?' pieces span several words.
+TEST(WildcardMatch, AgreesWithTheGreedyMatcher) {
+    std::mt19937 random(3006);
+    const std::string patternBytes = "aAb?*\xc9.";
+    const std::string nameBytes = "aAbB\xc9.?*";
+    int matched = 0, matchedLong = 0;
+    const int rounds = 200000;
+    for (int i = 0; i < rounds; i++) {
+        bool longOne = i % 10 == 0;
+        std::string pattern, name;
+        size_t patternLength = random() % (longOne ? 400 : 10);
+        size_t nameLength = random() % (longOne ? 600 : 14);
+        for (size_t j = 0; j < patternLength; j++) {
+            char c = patternBytes[random() % patternBytes.size()];
+            // Long patterns: stars rarer, so that pieces run long.
+            if (longOne && c == '*' && random() % 16 != 0)
+                c = 'a';
+            pattern += c;
+        }
+        if (random() % 2 == 0) {
+            // A name the pattern spells, with a byte changed now and then.
+            for (char c : pattern) {
+                if (c == '*') {
+                    for (size_t k = random() % (longOne ? 40 : 4); k > 0; k--)
+                        name += nameBytes[random() % nameBytes.size()];
+                } else {
+                    name += c == '?' ? nameBytes[random() % nameBytes.size()] : c;
+                }
+            }
+            if (!name.empty() && random() % 3 == 0)
+                name[random() % name.size()] = nameBytes[random() % nameBytes.size()];
+        } else {
+            for (size_t j = 0; j < nameLength; j++)
+                name += longOne && random() % 4 != 0 ? 'a' : nameBytes[random() % nameBytes.size()];
+        }
+        bool expected = GreedyMatch(pattern.c_str(), name.c_str());
+        ASSERT_EQ(WildcardMatch(pattern.c_str(), name.c_str()), expected)
+            << pattern << " vs " << name;
+        matched += expected;
+        matchedLong += expected && longOne;
+    }
+    EXPECT_GT(matched, rounds / 5);
+    EXPECT_LT(matched, rounds - rounds / 5);
+    EXPECT_GT(matchedLong, rounds / 100);
 }
 
 // ---------------------------------------------------------------------------

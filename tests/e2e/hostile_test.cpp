@@ -119,6 +119,68 @@ TEST(HostileRun, ExclusionWithManyStars) {
     EXPECT_TRUE(FileIsThere(name + ".zrc"));
 }
 
+// Exclusions by name take out their names through an index, not a walk of
+// every name: 80,000 names, 80,000 exclusions that take out nothing, then
+// one for each name.
+TEST(HostileRun, ExclusionsOfManyNames) {
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "text a\r\n");
+    std::string names, exclusions;
+    for (int i = 0; i < 80000; i++) {
+        names += "n" + std::to_string(i) + "\r\n";
+        exclusions += "!N" + std::to_string(i) + "\r\n";
+    }
+    WriteFile("r.txt", names + Repeat("!zz\r\n", 80000) + exclusions + "demo\r\n");
+    RunResult r = RunCompiler({"@r.txt"});
+    EXPECT_EQ(r.exitCode, 0) << Visible(r.out.substr(0, 400));
+    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\n"
+                                      "Writing \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n"));
+}
+
+// One pattern against one long name costs about the name's length: a
+// piece of 500,000 bytes between stars that first fits at the name's end
+// (the greedy search tried it at each of 500,000 places).
+TEST(HostileRun, ExclusionOfALongPattern) {
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "text a\r\n");
+    WriteFile("r.txt",
+              std::string(1000000, 'a') + "b\r\n!*" + std::string(500000, 'A') + "B*\r\ndemo\r\n");
+    RunResult r = RunCompiler({"@r.txt"});
+    EXPECT_EQ(r.exitCode, 0) << Visible(r.out.substr(0, 400));
+    EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\n"
+                                      "Writing \"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n"));
+}
+
+// Exclusions with wildcards each try every name: what they may try in all
+// is bounded, and the run ends before it compiles anything.
+TEST(HostileRun, WildcardExclusionsBounded) {
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "text a\r\n");
+    std::string names;
+    for (int i = 0; i < 80000; i++)
+        names += "n" + std::to_string(i) + "\r\n";
+    WriteFile("r.txt", names + Repeat("!z*\r\n", 80000) + "demo\r\n");
+    RunResult r = RunCompiler({"@r.txt"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Visible(r.out), Visible("\n'!' EXCLUSIONS TOO LARGE!\n"));
+    EXPECT_FALSE(FileIsThere("demo.log"));
+}
+
+// Each wildcard lists its folder: what the wildcards of one command line
+// may list is bounded, counted by the folder's entries even when no name
+// matches.
+TEST(HostileRun, RepeatedWildcardsBounded) {
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "text a\r\n");
+    for (int i = 0; i < 2000; i++)
+        WriteFile("big/file" + std::to_string(i) + ".zrs", "");
+    WriteFile("r.txt", Repeat("big\\q*\r\n", 4000) + "demo\r\n");
+    RunResult r = RunCompiler({"@r.txt"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Visible(r.out), Visible("\nTOO MANY FILES LISTED!\n"));
+    EXPECT_FALSE(FileIsThere("demo.log"));
+}
+
 // Response files that each name the next ten times, eight deep: 10^8 reads
 // if nothing bounds them.
 TEST(HostileRun, ResponseFilesFanOut) {
