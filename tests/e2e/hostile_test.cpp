@@ -119,6 +119,19 @@ TEST(HostileRun, ExclusionWithManyStars) {
     EXPECT_TRUE(FileIsThere(name + ".zrc"));
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
+// The FOR header of 42 MB (12 MB of "[]" in the source) is read within an
+// address space of 192 MB, about four times the header. (The sanitizer's
+// allocator reserves far more than that, so this runs in the plain build.)
+TEST(HostileRun, ForHeaderMemoryBounded) {
+    ResetWorkFolder();
+    WriteFile("demo.zrs", "for (" + Repeat("[]", 6u << 20) + ";;)\r\n");
+    RunResult r = RunCompiler({"demo"}, "w", 192ull << 20);
+    EXPECT_EQ(r.exitCode, 1) << Visible(r.err);
+    EXPECT_TRUE(EndsWith(r.out, "array()a\n")) << Visible(r.out.substr(0, 400));
+}
+#endif
+
 // Exclusions by name take out their names through an index, not a walk of
 // every name: 80,000 names, 80,000 exclusions that take out nothing, then
 // one for each name.
