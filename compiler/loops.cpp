@@ -16,6 +16,7 @@
 #include "compiler/lexer.h"
 #include "compiler/statement.h"
 #include "compiler/writer.h"
+#include "platform/crt.h"
 #include "runtime/zrruntime.h"
 
 // The steps spell out the expressions: x+ is x x*, so every choice is a
@@ -157,7 +158,7 @@ bool HoldsRequiredBytes(const unsigned char *t, size_t n, const zrheaderstep *st
 } // namespace
 
 int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, const zrheaderpattern &pattern,
-                  size_t *matchStart) {
+                  size_t *matchStart, size_t *matchEnd) {
     if (!text)
         return 0;
     const zrheaderstep *steps = pattern.steps;
@@ -243,6 +244,8 @@ int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, const zrheaderpa
         args.push_back(MakeStringToken(text + from[(size_t)g], to[(size_t)g] - from[(size_t)g]));
     if (matchStart)
         *matchStart = start;
+    if (matchEnd)
+        *matchEnd = p;
     return groups;
 }
 
@@ -829,6 +832,14 @@ static int32_t ReadPartsHeader(const char *header, std::vector<zrtoken> &args) {
     return (int32_t)args.size();
 }
 
+// Where a FOR header's "(" may stand: after blanks, and the word "each".
+static const char *HeaderStart(const char *text) {
+    const char *p = SkipHeaderBlanks(text);
+    if (_strnicmp(p, "each", 4) == 0 && (IsRegexBlank((unsigned char)p[4]) || p[4] == '('))
+        p = SkipHeaderBlanks(p + 4);
+    return p;
+}
+
 bool CompileForHeader(const char *text, char **output) {
     // Three parts first (with the brace, then without), then name in
     // collection. The three-part patterns only find the header: its parts
@@ -840,10 +851,20 @@ bool CompileForHeader(const char *text, char **output) {
         {3, LOOP_FORM_THREE_PART}, {2, LOOP_FORM_THREE_PART}, {1, LOOP_FORM_IN}, {0, LOOP_FORM_IN}};
     for (const auto &o : order) {
         std::vector<zrtoken> args;
-        size_t start = 0;
-        int32_t count = RegexArgs(text, args, ForHeaderPatterns[o.pattern], &start);
+        size_t start = 0, end = 0;
+        int32_t count = RegexArgs(text, args, ForHeaderPatterns[o.pattern], &start, &end);
         if (count == 0)
             continue;
+        // The header is the whole text: nothing before its "(" but the word
+        // "each" (for each (x in a)), and after the ")" of a
+        // name-in-collection header only blanks, comments and the "{" its
+        // pattern takes (a cut collection is refused with its own detail).
+        if (HeaderStart(text) != text + start ||
+            (o.form == LOOP_FORM_IN && args[1].hasText && IsWholeCollection(args[1].text) &&
+             *SkipHeaderBlanks(text + end))) {
+            std::string whole = TrimBlanks(text, text + strlen(text));
+            ReportFatal("invalid for header", whole.c_str());
+        }
         if (o.form == LOOP_FORM_THREE_PART) {
             FreeArgs(args.data(), count);
             args.clear();

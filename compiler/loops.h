@@ -51,10 +51,11 @@ extern const zrheaderpattern ForHeaderPatterns[ZR_FOR_PATTERNS];
 
 // Runs the pattern unanchored over the whole of text. On a match, appends
 // one string token (kind 5, the captured bytes) per group, stores the
-// offset where the match begins in *matchStart when given, and returns the
-// number of groups; 0 for no match.
+// offset where the match begins in *matchStart and the one where it ends
+// in *matchEnd when given, and returns the number of groups; 0 for no
+// match.
 int32_t RegexArgs(const char *text, std::vector<zrtoken> &args, const zrheaderpattern &pattern,
-                  size_t *matchStart = nullptr);
+                  size_t *matchStart = nullptr, size_t *matchEnd = nullptr);
 
 // Opens a loop: (output, arguments, count, form) -> 0. Frees the arguments.
 int32_t CompileBeginLoop(char **output, zrtoken *args, int32_t count, uint32_t form);

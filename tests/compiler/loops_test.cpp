@@ -73,7 +73,8 @@ TEST_F(Loops, FifthLoopOfTheFile) {
               {"next", "(1 _li5 inc) _beginloop5 _goto _endloop5 _label (_loopin5 _li5 _loopto5 "
                        "free)"}})},
          true},
-        // The pattern is not anchored: a word before the bracket is passed over.
+        // "each" before the bracket is passed over (any other text there is
+        // refused).
         {"ForEach",
          {AfterFourLoops(
              {{"for each (x in arr)",

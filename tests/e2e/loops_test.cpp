@@ -221,6 +221,16 @@ std::vector<SourceFatalCase> LoopFatalCases() {
          "invalid for header: i = 0,"},
         {"PartsEmptyInNext", bare + "for (i = 0; i < n; , i++) {\r\n}\r\n", 2,
          "invalid for header: , i++"},
+        // A header is the whole text after FOR: a word before its "(" or a
+        // statement after the ")" of a name-in-collection header is not
+        // dropped unseen.
+        {"InTextAfterHeader", "for (x in a) text b\r\nnext\r\n", 1,
+         "invalid for header: (x in a) text b"},
+        {"InTextBeforeHeader", "for x (y in z)\r\nnext\r\n", 1, "invalid for header: x (y in z)"},
+        {"InWordLikeEachBeforeHeader", "for eachx (y in z)\r\nnext\r\n", 1,
+         "invalid for header: eachx (y in z)"},
+        {"PartsTextBeforeHeader", bare + "for x (i = 0; i < 3; i++) {\r\n}\r\n", 2,
+         "invalid for header: x (i = 0; i < 3; i++) {"},
         {"PartsLeftOverInCondition", bare + "for (i = 0; i < n ~; i++) {\r\n}\r\n", 2,
          "Unexpected Text: ~"},
         // The next part is compiled where the loop closes.
