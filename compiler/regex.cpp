@@ -5,12 +5,25 @@
 
 #include "compiler/regex.h"
 
+#include <cstring>
+
 #include "compiler/diagnostics.h"
 #include "runtime/zrruntime.h"
 
 struct zrregex {
     pcre2_code *code;
+    bool windowSafe;
 };
+
+// What one match may cost. The JIT stack grows from 32 KB to 4 MB (a string
+// literal of many thousand characters needs more than the library's default
+// 32 KB); where it still runs out the interpreter, bounded by the heap limit,
+// takes over. The match limit (kRegexMatchLimit, some milliseconds of
+// backtracking) and the depth limit stop runaway backtracking.
+static const PCRE2_SIZE kJitStackStart = 32 * 1024;
+static const PCRE2_SIZE kJitStackMax = 4 * 1024 * 1024;
+static const uint32_t kDepthLimit = 1000000;
+static const uint32_t kHeapLimitKiB = 64 * 1024;
 
 // The library's blocks come from the private heap like every other block,
 // so a pattern kept for the whole run goes with the heap at the end.
@@ -44,8 +57,9 @@ zrregex *RegexCompile(const char *pattern) {
     pcre2_set_newline(context, PCRE2_NEWLINE_LF);
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
-                                     PCRE2_CASELESS, &errorCode, &errorOffset, context);
+    pcre2_code *code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
+                      PCRE2_CASELESS | PCRE2_USE_OFFSET_LIMIT, &errorCode, &errorOffset, context);
     pcre2_compile_context_free(context);
     if (code == nullptr) {
         return nullptr;
@@ -55,13 +69,17 @@ zrregex *RegexCompile(const char *pattern) {
     // for each of its cases to the end of the subject on every call, so a
     // rule with many matches took time quadratic in the text. Where the
     // machine code cannot be made, the interpreter serves.
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    // The partial mode serves the search in windows (RegexMatch).
+    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
     zrregex *re = static_cast<zrregex *>(ZR_MemAlloc(sizeof(zrregex)));
     if (re == nullptr) {
         pcre2_code_free(code);
         FatalOutOfMemory();
     }
     re->code = code;
+    // \G and the backtracking verbs depend on where a search starts, so a
+    // pattern using them is never searched from a later offset than asked.
+    re->windowSafe = strstr(pattern, "\\G") == nullptr && strstr(pattern, "(*") == nullptr;
     return re;
 }
 
@@ -94,21 +112,69 @@ static pcre2_match_data *MatchDataFor(int pairCount) {
     return s_data;
 }
 
+bool RegexWindowSafe(const zrregex *re) {
+    return re != nullptr && re->windowSafe;
+}
+
+// The one match context, kept for the process. It comes from the C heap, not
+// the private one, as it must outlive every heap of the run.
+static pcre2_match_context *MatchContext() {
+    static pcre2_match_context *s_context = nullptr;
+    if (s_context == nullptr) {
+        pcre2_match_context *context = pcre2_match_context_create(nullptr);
+        pcre2_jit_stack *stack = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
+        if (context == nullptr || stack == nullptr) {
+            FatalOutOfMemory();
+        }
+        pcre2_jit_stack_assign(context, nullptr, stack);
+        pcre2_set_depth_limit(context, kDepthLimit);
+        pcre2_set_heap_limit(context, kHeapLimitKiB);
+        s_context = context;
+    }
+    return s_context;
+}
+
 int RegexMatch(const zrregex *re, const char *subject, int64_t length, int64_t startOffset,
-               int64_t *ovector, int pairCount) {
+               int64_t *ovector, int pairCount, uint32_t mode, uint32_t matchLimit) {
     for (int i = 0; i < 2 * pairCount; i++) {
         ovector[i] = -1;
     }
     if (re == nullptr || subject == nullptr || pairCount < 1 || length < 0 || startOffset < 0 ||
         startOffset > length) {
-        return PCRE2_ERROR_NOMATCH;
+        return kRegexNoMatch;
     }
     pcre2_match_data *matchData = MatchDataFor(pairCount);
-    int rc = pcre2_match(re->code, reinterpret_cast<PCRE2_SPTR>(subject),
-                         static_cast<PCRE2_SIZE>(length), static_cast<PCRE2_SIZE>(startOffset), 0,
-                         matchData, nullptr);
+    uint32_t options = (mode & kRegexPartial) != 0 ? PCRE2_PARTIAL_HARD : 0;
+    // One start through the offset limit rather than PCRE2_ANCHORED, which
+    // the machine code does not take.
+    pcre2_match_context *context = MatchContext();
+    pcre2_set_match_limit(
+        context, matchLimit != 0 && matchLimit < kRegexMatchLimit ? matchLimit : kRegexMatchLimit);
+    pcre2_set_offset_limit(
+        context, (mode & kRegexAnchored) != 0 ? static_cast<PCRE2_SIZE>(startOffset) : PCRE2_UNSET);
+    PCRE2_SPTR text = reinterpret_cast<PCRE2_SPTR>(subject);
+    int rc = pcre2_match(re->code, text, static_cast<PCRE2_SIZE>(length),
+                         static_cast<PCRE2_SIZE>(startOffset), options, matchData, context);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        // The machine code's stack has a fixed ceiling; the interpreter keeps
+        // its frames on the heap, under the heap limit.
+        rc = pcre2_match(re->code, text, static_cast<PCRE2_SIZE>(length),
+                         static_cast<PCRE2_SIZE>(startOffset), options | PCRE2_NO_JIT, matchData,
+                         context);
+    }
+    if (rc == PCRE2_ERROR_PARTIAL) {
+        ovector[0] = static_cast<int64_t>(pcre2_get_startchar(matchData));
+        ovector[1] = length;
+        return kRegexNeedsMore;
+    }
+    if (rc == PCRE2_ERROR_NOMATCH) {
+        return kRegexNoMatch;
+    }
+    if (rc == PCRE2_ERROR_MATCHLIMIT) {
+        return kRegexTooLong;
+    }
     if (rc < 0) {
-        return rc;
+        return kRegexFailed;
     }
     const PCRE2_SIZE *pairs = pcre2_get_ovector_pointer(matchData);
     int setPairs = rc == 0 ? pairCount : rc;

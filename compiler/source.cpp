@@ -21,6 +21,35 @@ static const int kMaxMergesPerFile = 1000;
 static const int kReplacePairs = 10;
 static const int32_t kMaxReplaceRules = 1000;
 
+// A rule searches the text in windows, so that what one search costs is
+// known: its attempts look at no more than the window (an attempt that needs
+// the text behind it stops the search, and it goes on alone in a window twice
+// as large) and may take a backtracking step for every few bytes the window
+// holds. A search starts with the smallest window, which doubles up to the
+// quiet one while no match turns up.
+static const int64_t kFirstWindow = 64;
+static const int64_t kQuietWindow = 256;
+// What every search counts besides its window: the call itself.
+static const int64_t kSearchCost = 64;
+// A backtracking step costs some bytes' worth of searching.
+static const int64_t kStepCost = 4;
+// The rule work of one source with its merges, in bytes searched: far above
+// ordinary use (a rule that matches on every line of a 2 MB script costs some
+// 9 MB, one that finds nothing under 3 MB), and at most some seconds of
+// matching however the rules are made.
+static const int64_t kRuleWorkBudget = 4 * kMaxSourceLength;
+
+namespace {
+
+struct zrrulework {
+    int64_t spent;
+    const char *sourcePath; // the main source, for line reports
+};
+
+} // namespace
+
+static zrrulework s_RuleWork;
+
 // The file being read or merged, named when the text grows too large.
 
 static void GuardLength(int64_t length) {
@@ -48,31 +77,249 @@ static void AppendGuarded(DynamicArray<char> *out, const char *source, int64_t f
     out->AppendRange(source, from, count);
 }
 
-void ExpandReplacement(DynamicArray<char> *out, const char *replacement, const char *subject,
-                       const int64_t *ovector, int resultCount, int64_t limit) {
+namespace {
+
+// A replacement text read once for all the matches of a rule: runs of plain
+// text and group references, a reference repeated in a row counted once
+// (a replacement of a thousand "$0" is one piece, not a thousand).
+struct zrpiece {
+    int group;      // -1 for plain text
+    int64_t offset; // plain text: where its bytes start in the text
+    int64_t count;  // plain text: its length
+    int64_t repeat; // group: how many times in a row
+};
+
+struct zrreplacement {
+    std::string text;
+    std::vector<zrpiece> pieces;
+};
+
+} // namespace
+
+static void ReadReplacement(const char *replacement, zrreplacement *parsed) {
+    parsed->text.clear();
+    parsed->pieces.clear();
+    auto addText = [parsed](const char *from, int64_t count) {
+        if (parsed->pieces.empty() || parsed->pieces.back().group >= 0) {
+            parsed->pieces.push_back({-1, static_cast<int64_t>(parsed->text.size()), 0, 1});
+        }
+        parsed->pieces.back().count += count;
+        parsed->text.append(from, static_cast<size_t>(count));
+    };
     const char *r = replacement;
     while (*r != '\0') {
         if (*r != '$') {
-            AppendGuarded(out, r, 0, 1, limit);
-            r++;
-            continue;
-        }
-        char next = r[1];
-        if (next >= '0' && next <= '9') {
-            int group = next - '0';
-            bool usable = group < resultCount || (resultCount == 0 && group == 0);
-            if (usable && ovector[2 * group] >= 0 && ovector[2 * group + 1] >= ovector[2 * group]) {
-                AppendGuarded(out, subject, ovector[2 * group],
-                              ovector[2 * group + 1] - ovector[2 * group], limit);
+            int64_t count = 1;
+            while (r[count] != '\0' && r[count] != '$') {
+                count++;
+            }
+            addText(r, count);
+            r += count;
+        } else if (r[1] >= '0' && r[1] <= '9') {
+            int group = r[1] - '0';
+            if (!parsed->pieces.empty() && parsed->pieces.back().group == group) {
+                parsed->pieces.back().repeat++;
+            } else {
+                parsed->pieces.push_back({group, 0, 0, 1});
             }
             r += 2;
-        } else if (next == '$') {
-            AppendGuarded(out, "$", 0, 1, limit);
+        } else if (r[1] == '$') {
+            addText(r, 1);
             r += 2;
-        } else if (next == '\0') {
-            r++;
         } else {
-            r += 2;
+            // "$" and the character after it are dropped, a last "$" alone.
+            r += r[1] == '\0' ? 1 : 2;
+        }
+    }
+}
+
+// The text of group `group` of the match, or none (a group that took no
+// part, does not exist, or does not fit the pairs).
+static int64_t GroupLength(const int64_t *ovector, int resultCount, int group) {
+    bool usable = group < resultCount || (resultCount == 0 && group == 0);
+    if (!usable || ovector[2 * group] < 0 || ovector[2 * group + 1] < ovector[2 * group]) {
+        return 0;
+    }
+    return ovector[2 * group + 1] - ovector[2 * group];
+}
+
+static void ExpandRead(DynamicArray<char> *out, const zrreplacement &parsed, const char *subject,
+                       const int64_t *ovector, int resultCount, int64_t limit) {
+    // The length first, so that the limit is checked once and the pieces are
+    // copied into room made once.
+    int64_t size = 0;
+    for (const zrpiece &piece : parsed.pieces) {
+        size += piece.group < 0 ? piece.count
+                                : GroupLength(ovector, resultCount, piece.group) * piece.repeat;
+    }
+    if (size > limit - out->Size()) {
+        ReportFatal("Source Too Large", g_State.loadingPath.c_str());
+    }
+    if (size == 0) {
+        return;
+    }
+    int64_t at = out->Size();
+    out->SetSize(at + size);
+    char *to = out->Data() + at;
+    for (const zrpiece &piece : parsed.pieces) {
+        if (piece.group < 0) {
+            memcpy(to, parsed.text.data() + piece.offset, static_cast<size_t>(piece.count));
+            to += piece.count;
+            continue;
+        }
+        int64_t length = GroupLength(ovector, resultCount, piece.group);
+        if (length == 0) {
+            continue;
+        }
+        // A repeated group: copied once, then from the copy in doubling steps.
+        int64_t total = length * piece.repeat;
+        memcpy(to, subject + ovector[2 * piece.group], static_cast<size_t>(length));
+        for (int64_t done = length; done < total;) {
+            int64_t step = done < total - done ? done : total - done;
+            memcpy(to + done, to, static_cast<size_t>(step));
+            done += step;
+        }
+        to += total;
+    }
+}
+
+void ExpandReplacement(DynamicArray<char> *out, const char *replacement, const char *subject,
+                       const int64_t *ovector, int resultCount, int64_t limit) {
+    zrreplacement parsed;
+    ReadReplacement(replacement, &parsed);
+    ExpandRead(out, parsed, subject, ovector, resultCount, limit);
+}
+
+// Ends the compile for a rule: the detail names the file and line where its
+// search stood, counted as the splitter will count them (a marker line starts
+// the count of a merged file), and the rule's pattern.
+[[noreturn]] static void RefuseRule(const char *message, const zrreplacerule *rule,
+                                    const char *text, int64_t position) {
+    static const char kMarker[] = "; MERGE SCRIPT";
+    const size_t markerLength = sizeof(kMarker) - 1;
+    std::string name =
+        s_RuleWork.sourcePath != nullptr ? s_RuleWork.sourcePath : g_State.loadingPath;
+    // A search often starts at the end of a line or of a file: the line
+    // named is the first one after it with text.
+    for (;;) {
+        while (text[position] == '\r' || text[position] == '\n') {
+            position++;
+        }
+        if (position == 0 || text[position - 1] != '\n' ||
+            strncmp(text + position, kMarker, markerLength) != 0) {
+            break;
+        }
+        position += static_cast<int64_t>(strcspn(text + position, "\r\n"));
+    }
+    int64_t line = 1;
+    for (int64_t i = 0; i < position; i++) {
+        if (text[i] != '\n') {
+            continue;
+        }
+        line++;
+        if (strncmp(text + i + 1, kMarker, markerLength) == 0) {
+            const char *at = text + i + 1 + markerLength;
+            size_t count = strcspn(at, "\r\n");
+            name.assign(at, count);
+            line = 0;
+        }
+    }
+    // A pattern may hold a whole line: its start names it well enough.
+    const size_t kPatternShown = 256;
+    std::string pattern = rule->pattern;
+    if (pattern.size() > kPatternShown) {
+        pattern = pattern.substr(0, kPatternShown) + "...";
+    }
+    std::string detail = name + " line " + std::to_string(line) + ": " + pattern;
+    ReportFatal(message, detail.c_str());
+}
+
+// Counts one search against the budget, before it runs.
+static void ChargeRuleWork(const zrreplacerule *rule, const char *text, int64_t position,
+                           int64_t cost) {
+    s_RuleWork.spent += cost;
+    if (s_RuleWork.spent > kRuleWorkBudget) {
+        RefuseRule("Replace Work Too Large", rule, text, position);
+    }
+}
+
+// One search, counted first: the window and the call, or the largest
+// backtracking limit when the search may use it.
+static int Search(const zrreplacerule *rule, const char *text, int64_t end, int64_t start,
+                  int64_t *ovector, uint32_t mode, bool fullLimit) {
+    int64_t cost = end - start + kSearchCost;
+    uint32_t limit = kRegexMatchLimit;
+    if (fullLimit) {
+        cost = kStepCost * kRegexMatchLimit;
+    } else if (cost / kStepCost < limit) {
+        limit = static_cast<uint32_t>(cost / kStepCost);
+    }
+    ChargeRuleWork(rule, text, start, cost);
+    int rc = RegexMatch(rule->compiled, text, end, start, ovector, kReplacePairs, mode, limit);
+    if (rc == kRegexFailed || (rc == kRegexTooLong && limit == kRegexMatchLimit)) {
+        RefuseRule("Replace Pattern Too Complex", rule, text, start);
+    }
+    return rc;
+}
+
+// The next match of the rule from `from` on, the same as one search of the
+// whole text from there. One search over the whole text can cost the square
+// of its length (an attempt at every start that looks far ahead, as a
+// lookahead over a long run does); in windows every byte an attempt looks at
+// is counted.
+static int NextMatch(const zrreplacerule *rule, const char *text, int64_t length, int64_t from,
+                     int64_t *ovector) {
+    const zrregex *re = rule->compiled;
+    if (re == nullptr) {
+        return kRegexNoMatch;
+    }
+    if (!RegexWindowSafe(re)) {
+        // One search over all the rest, counted as such.
+        int rc = Search(rule, text, length, from, ovector, 0, false);
+        return rc == kRegexTooLong ? Search(rule, text, length, from, ovector, 0, true) : rc;
+    }
+    int64_t start = from;
+    int64_t window = kFirstWindow;
+    bool alone = false;     // only the attempt at start, which needs a larger window
+    bool fullLimit = false; // backtracking needs more than the window allows
+    for (;;) {
+        int64_t end = length - start > window ? start + window : length;
+        uint32_t mode = (end < length ? kRegexPartial : 0) | (alone ? kRegexAnchored : 0);
+        int rc = Search(rule, text, end, start, ovector, mode, fullLimit);
+        if (rc >= 0) {
+            return rc;
+        }
+        if (rc == kRegexTooLong) {
+            // The attempts took more steps than the window allows: they go on
+            // one at a time, the one at start in ever larger windows that
+            // allow more steps; at the end of the text only the largest
+            // limit is left.
+            if (!alone) {
+                alone = true;
+            } else if (end < length) {
+                window *= 2;
+            } else {
+                fullLimit = true;
+            }
+            continue;
+        }
+        fullLimit = false;
+        if (rc == kRegexNeedsMore) {
+            start = ovector[0] > start ? ovector[0] : start;
+            window *= 2;
+            alone = true;
+        } else if (alone) {
+            start++;
+            window = kFirstWindow;
+            alone = false;
+        } else if (end < length) {
+            start = end;
+            window = window < kQuietWindow ? window * 2 : kQuietWindow;
+        } else {
+            return kRegexNoMatch;
+        }
+        if (start > length) {
+            return kRegexNoMatch;
         }
     }
 }
@@ -94,9 +341,11 @@ void ApplyScriptReplace(zrreplacerule *rules, int32_t ruleCount, char **buffer, 
         const int64_t kept = from;
         const int64_t room = kMaxSourceLength - kept;
         DynamicArray<char> work(2048, true);
+        zrreplacement replacement;
+        ReadReplacement(rule->replacement, &replacement);
         int64_t ovector[2 * kReplacePairs];
         while (from < oldLength) {
-            int rc = RegexMatch(rule->compiled, text, oldLength, from, ovector, kReplacePairs);
+            int rc = NextMatch(rule, text, oldLength, from, ovector);
             if (rc < 0) {
                 AppendGuarded(&work, text, from, oldLength - from, room);
                 from = oldLength;
@@ -105,7 +354,7 @@ void ApplyScriptReplace(zrreplacerule *rules, int32_t ruleCount, char **buffer, 
             int64_t start = ovector[0] < from ? from : ovector[0];
             int64_t end = ovector[1] < start ? start : ovector[1];
             AppendGuarded(&work, text, from, start - from, room);
-            ExpandReplacement(&work, rule->replacement, text, ovector, rc, room);
+            ExpandRead(&work, replacement, text, ovector, rc, room);
             if (end == start) {
                 // An empty match would match again at the same place: keep
                 // the byte there and go on behind it.
@@ -351,6 +600,9 @@ void LoadSource(FILE *file, const char *sourcePath, const char *sourceDirectory,
     load.sourceDirectory = sourceDirectory != nullptr ? sourceDirectory : "";
     load.mergeCount = 0;
     g_State.loadingPath = sourcePath != nullptr ? sourcePath : "";
+    // The budget of the rule work covers this source and everything it merges.
+    s_RuleWork.spent = 0;
+    s_RuleWork.sourcePath = sourcePath;
 
     // The buffer moves with every append and rewrite: the scan keeps offsets.
     int64_t scan = 0;
@@ -405,6 +657,7 @@ void LoadSource(FILE *file, const char *sourcePath, const char *sourceDirectory,
         ZR_MemFree(load.rules[i].replacement);
     }
     ZR_MemFree(load.rules);
+    s_RuleWork.sourcePath = nullptr;
     *bufferOut = load.buffer;
     *lengthOut = load.length;
     if (mergedPaths != nullptr) {

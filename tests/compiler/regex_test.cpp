@@ -103,3 +103,87 @@ TEST(Regex, CompiledPatternInPrivateHeap) {
     EXPECT_EQ(pairs[2], 1);
     EXPECT_EQ(pairs[3], 2);
 }
+
+// A long match needs more than the library's default machine stack; past
+// the stack the interpreter serves, and past its memory limit the result is a
+// failure, never "no match".
+TEST(Regex, LongQuotedStringMatchesOrFails) {
+    zrregex *re = RegexCompile("\"([^\"\\\\]|\\\\.)*\"");
+    ASSERT_NE(re, nullptr);
+    struct Case {
+        size_t inside;
+        int rc;
+    };
+    const Case cases[] = {
+        {2000, 2},               // the default 32 KB stack ends near 1,050
+        {150000, 2},             // past the 4 MB stack: the interpreter
+        {2000000, kRegexFailed}, // past the interpreter's heap limit
+    };
+    for (const Case &c : cases) {
+        std::string subject = "a = \"" + std::string(c.inside, 'x') + "\"\n";
+        int64_t ov[20];
+        int rc = RegexMatch(re, subject.data(), static_cast<int64_t>(subject.size()), 0, ov, 10);
+        EXPECT_EQ(rc, c.rc) << c.inside;
+        if (c.rc > 0) {
+            EXPECT_EQ(ov[0], 4);
+            EXPECT_EQ(ov[1], static_cast<int64_t>(subject.size()) - 1);
+        }
+    }
+    RegexFree(re);
+}
+
+TEST(Regex, ModesAndLimits) {
+    struct Case {
+        const char *pattern;
+        std::string subject;
+        int64_t start;
+        uint32_t mode;
+        uint32_t limit;
+        int rc;
+        int64_t first; // ovector[0] for a match or for kRegexNeedsMore
+    };
+    const std::string run(24, 'x');
+    const Case cases[] = {
+        {"abc", "xxab", 0, kRegexPartial, 0, kRegexNeedsMore, 2},
+        {"abc", "xxabc", 0, kRegexPartial, 0, 1, 2},
+        {"ab+", "xab", 0, kRegexPartial, 0, kRegexNeedsMore, 1}, // more b's may follow
+        {"q", "abc", 0, kRegexPartial, 0, kRegexNoMatch, -1},
+        {"x*", "ab", 2, kRegexPartial, 0, kRegexNeedsMore, 2}, // empty or longer: open
+        {"$", "ab", 0, kRegexPartial, 0, kRegexNeedsMore, 2},
+        {"b", "ab", 0, kRegexAnchored, 0, kRegexNoMatch, -1},
+        {"b", "ab", 1, kRegexAnchored, 0, 1, 1},
+        {"(x+x+)+[yz]", run.substr(0, 10), 0, 0, 0, kRegexNoMatch, -1},
+        {"(x+x+)+[yz]", run.substr(0, 10), 0, 0, 100, kRegexTooLong, -1},
+        {"(x+x+)+[yz]", run, 0, 0, 0, kRegexTooLong, -1},
+        {"(x+x+)+[yz]", run, 0, 0, 5000000, kRegexTooLong, -1}, // never above the largest
+    };
+    for (const Case &c : cases) {
+        zrregex *re = RegexCompile(c.pattern);
+        ASSERT_NE(re, nullptr) << c.pattern;
+        int64_t ov[20];
+        int rc = RegexMatch(re, c.subject.data(), static_cast<int64_t>(c.subject.size()), c.start,
+                            ov, 10, c.mode, c.limit);
+        EXPECT_EQ(rc, c.rc) << c.pattern << " over " << c.subject;
+        if (c.first >= 0) {
+            EXPECT_EQ(ov[0], c.first) << c.pattern << " over " << c.subject;
+        }
+        RegexFree(re);
+    }
+}
+
+TEST(Regex, WindowSafeUnlessTheStartMatters) {
+    const struct {
+        const char *pattern;
+        bool safe;
+    } cases[] = {
+        {"a+b", true},   {"(?=b)", true},        {"(?<=a)b", true},
+        {"\\Gx", false}, {"a(*COMMIT)b", false}, {"(*SKIP)a", false},
+    };
+    for (const auto &c : cases) {
+        zrregex *re = RegexCompile(c.pattern);
+        ASSERT_NE(re, nullptr) << c.pattern;
+        EXPECT_EQ(RegexWindowSafe(re), c.safe) << c.pattern;
+        RegexFree(re);
+    }
+    EXPECT_FALSE(RegexWindowSafe(nullptr));
+}

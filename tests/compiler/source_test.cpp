@@ -216,6 +216,143 @@ TEST(ApplyScriptReplace, AgreesWithPythonOnSimplePatterns) {
     }
 }
 
+// The rule as one search of all the rest of the text per match would apply
+// it: what the rules' search in windows must give.
+static std::string OneSearchEach(zrregex *re, const char *replacement, const std::string &text) {
+    DynamicArray<char> out;
+    int64_t length = static_cast<int64_t>(text.size());
+    int64_t from = 0;
+    int64_t ov[20];
+    while (from < length) {
+        int rc = RegexMatch(re, text.data(), length, from, ov, 10);
+        if (rc < 0) {
+            EXPECT_EQ(rc, kRegexNoMatch);
+            out.AppendRange(text.data(), from, length - from);
+            break;
+        }
+        out.AppendRange(text.data(), from, ov[0] - from);
+        ExpandReplacement(&out, replacement, text.data(), ov, rc);
+        if (ov[1] == ov[0]) {
+            if (ov[0] < length) {
+                out.AppendRange(text.data(), ov[0], 1);
+            }
+            from = ov[0] + 1;
+        } else {
+            from = ov[1];
+        }
+    }
+    return std::string(out.Data() == nullptr ? "" : out.Data(), static_cast<size_t>(out.Size()));
+}
+
+// Matches that reach far past a window (long strings, long lines, a
+// lookahead over a long run), empty matches and anchors give what one search
+// over all the text gives.
+TEST(ApplyScriptReplace, WindowsGiveTheMatchesOfOneSearch) {
+    std::string text;
+    const char *pieces[] = {"a = \"short\"\n",
+                            "x",
+                            "bbbbbbbb",
+                            "foo food\r\n",
+                            " \"esc\\\"aped\" ",
+                            "q",
+                            "w",
+                            "Yk",
+                            "\n"};
+    unsigned seed = 7;
+    while (text.size() < 40000) {
+        seed = seed * 1103515245 + 12345;
+        unsigned pick = (seed >> 16) % 12;
+        if (pick < 9) {
+            text += pieces[pick];
+        } else if (pick == 9) {
+            text += "b = \"" + std::string(3000 + (seed % 5000), 'x') + "\"\n";
+        } else if (pick == 10) {
+            text += std::string(600 + (seed % 900), 'Y');
+        } else {
+            text += "; " + std::string(300, 'c') + "\n";
+        }
+    }
+    const struct {
+        const char *pattern;
+        const char *replacement;
+    } rules[] = {
+        {"\"([^\"\\\\]|\\\\.)*\"", "\"S\""},
+        {"(?s)q.*w", "<$0>"},
+        {"q.*?w", "[$0]"},
+        {"(?=Y*k)", "z"},
+        {"x*", "-"},
+        {"(?=b)", "^"},
+        {"(?m)^", "|"},
+        {"(?m)^.*$", "($0)"},
+        {"$", "!"},
+        {"\\bfoo\\b", "bar"},
+        {"(?<=o)d", "D"},
+        {"c{100,}", "C"},
+        {"(?s).{5000}", "."},
+        {"\\Gb", "B"},
+        {"(b)(*SKIP)(*FAIL)|x", "y"},
+    };
+    for (const auto &r : rules) {
+        zrregex *re = RegexCompile(r.pattern);
+        ASSERT_NE(re, nullptr) << r.pattern;
+        std::string expected = OneSearchEach(re, r.replacement, text);
+        zrreplacerule rule;
+        rule.pattern = const_cast<char *>(r.pattern);
+        rule.replacement = const_cast<char *>(r.replacement);
+        rule.compiled = re;
+        rule.appliedUpTo = 0;
+        int64_t length = static_cast<int64_t>(text.size());
+        char *buffer =
+            static_cast<char *>(ZR_MemAllocCopy(text.data(), text.size(), text.size() + 257));
+        ASSERT_NE(buffer, nullptr);
+        ApplyScriptReplace(&rule, 1, &buffer, &length);
+        std::string got(buffer, static_cast<size_t>(length));
+        EXPECT_EQ(got.size(), expected.size()) << r.pattern;
+        EXPECT_TRUE(got == expected) << r.pattern;
+        ZR_MemFree(buffer);
+        RegexFree(re);
+    }
+}
+
+// A search that cannot be finished is never taken for "no match": the
+// compile stops, naming the rule's pattern and the line its search stood at.
+TEST(ApplyScriptReplace, SearchPastItsLimitsIsRefused) {
+    ResetCompilerRun();
+    g_State.loadingPath = "demo.zrs";
+    const struct {
+        const char *pattern;
+        std::string text;
+        std::string detail;
+    } cases[] = {
+        {"(x+x+)+[yz]", "rule\r\n" + std::string(30, 'x') + "\r\n", "demo.zrs line 2: (x+x+)+[yz]"},
+        {"\"([^\"\\\\]|\\\\.)*\"", "rule\na\nb = \"" + std::string(2000000, 'x') + "\"\n",
+         "demo.zrs line 3: \"([^\"\\\\]|\\\\.)*\""},
+    };
+    SetFatalCapture(true);
+    for (const auto &c : cases) {
+        zrreplacerule rule;
+        rule.pattern = const_cast<char *>(c.pattern);
+        rule.replacement = const_cast<char *>("S");
+        rule.compiled = RegexCompile(c.pattern);
+        rule.appliedUpTo = 4;
+        int64_t length = static_cast<int64_t>(c.text.size());
+        char *buffer =
+            static_cast<char *>(ZR_MemAllocCopy(c.text.data(), c.text.size(), c.text.size() + 257));
+        ASSERT_NE(buffer, nullptr);
+        try {
+            ApplyScriptReplace(&rule, 1, &buffer, &length);
+            ADD_FAILURE() << c.pattern << " was applied";
+        } catch (const zrfatalerror &error) {
+            EXPECT_EQ(error.message, "Replace Pattern Too Complex");
+            EXPECT_EQ(error.detail, c.detail);
+        }
+        ZR_MemFree(buffer);
+        RegexFree(rule.compiled);
+    }
+    SetFatalCapture(false);
+    ResetCompilerRun();
+}
+
 // ---------------------------------------------------------------------------
 // Source loading
 // ---------------------------------------------------------------------------

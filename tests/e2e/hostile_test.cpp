@@ -43,6 +43,34 @@ std::string SelfMerging() {
     return text;
 }
 
+// Ten rules of a pattern that backtracks over a run of x's, and sixty small
+// files of such runs merged sixteen times each.
+std::vector<std::pair<std::string, std::string>> BacktrackingOverMerges(size_t run) {
+    std::string demo = Repeat("scriptreplace '(x+x+)+[yz]' 'q'\r\n", 10);
+    for (int round = 0; round < 16; round++)
+        for (int f = 0; f < 60; f++)
+            demo += "scriptmerge \"f" + std::to_string(f) + "\"\r\n";
+    std::vector<std::pair<std::string, std::string>> files = {{"demo.zrs", demo}};
+    for (int f = 0; f < 60; f++)
+        files.emplace_back("f" + std::to_string(f) + ".zrs", ";" + std::string(run, 'x') + "\r\n");
+    return files;
+}
+
+// Sixty files that each add a rule matching the empty text everywhere and
+// merge the next: the rules pile up over the chain.
+std::vector<std::pair<std::string, std::string>> EmptyMatchesOverMergeChain() {
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"demo.zrs", "scriptmerge \"f0\"\r\n"}};
+    for (int f = 0; f < 60; f++) {
+        std::string text = "scriptreplace \"x*\" '$0$1$2'\r\n";
+        while (text.size() < 780)
+            text += "text axc\r\n";
+        text += "scriptmerge \"f" + std::to_string((f + 1) % 60) + "\"\r\n";
+        files.emplace_back("f" + std::to_string(f) + ".zrs", text);
+    }
+    return files;
+}
+
 std::vector<HostileCase> HostileCases() {
     const std::string blanks(200000, ' ');
     const std::string rule = "scriptreplace \"\\x51\" '" + Repeat("$0", 1000) + "'\r\n";
@@ -76,16 +104,44 @@ std::vector<HostileCase> HostileCases() {
          {{"demo.zrs", Repeat(rule, 4) + "Q\r\n"}},
          1,
          "\n\nERROR Source Too Large: demo.zrs\n"},
-        // Each rule runs over all the text after it.
+        // Each rule runs over all the text after it: some 800 rules over the
+        // megabyte spend the rule work before the 1,001st is read.
         {"ManyReplaceRules",
          {{"demo.zrs",
            Repeat("scriptreplace \"zz\" 'y'\r\n", 1001) + Repeat("text abc\r\n", 100000)}},
          1,
-         "\n\nERROR Too Many Replace Rules: demo.zrs\n"},
+         "\n\nERROR Replace Work Too Large: demo.zrs line 30921: y\n"},
+        // The lookahead rule's patterns double their b's with every merge:
+        // searching the runs of b's spends the rule work before the merges
+        // run out.
         {"ReplaceOverSelfMerges",
          {{"demo.zrs", SelfMerging()}},
          1,
-         "\n\nERROR Too Many Merges: demo.zrs\n"},
+         "\n\nERROR Replace Work Too Large: demo.zrs line 1: (?=" + Repeat("b", 253) + "...\n"},
+        // Each position of a million Y's looks ahead to the end.
+        {"ReplaceLookaheadOverLongRun",
+         {{"demo.zrs", "scriptreplace 'Q' '" + std::string(1000, 'W') + "'\r\nscriptreplace 'W' '" +
+                           std::string(1000, 'Y') + "'\r\nscriptreplace '(?=Y*k)' 'z'\r\n;Q\r\n"}},
+         1,
+         "\n\nERROR Replace Work Too Large: demo.zrs line 4: (?=Y*k)\n"},
+        // Backtracking past the limit of one match ends the compile at once;
+        // backtracking just below it spends the rule work.
+        {"ReplaceBacktrackingOverMerges", BacktrackingOverMerges(20), 1,
+         "\n\nERROR Replace Pattern Too Complex: f0.zrs line 1: (x+x+)+[yz]\n"},
+        {"ReplaceNearLimitOverMerges", BacktrackingOverMerges(19), 1,
+         "\n\nERROR Replace Work Too Large: f1.zrs line 1: (x+x+)+[yz]\n"},
+        // Three rules grow the text to 250 MB, a thousand cheap ones would
+        // each search all of it (the later ones read "k": the first rewrites
+        // the lines of the others).
+        {"ReplaceGrowthThenCheapRules",
+         {{"demo.zrs", "scriptreplace 'Q' '" + std::string(1000, 'W') + "'\r\nscriptreplace 'W' '" +
+                           std::string(1000, 'Y') + "'\r\nscriptreplace 'Y' '" +
+                           std::string(250, 'Z') + "'\r\n" +
+                           Repeat("scriptreplace 'jj' 'k'\r\n", 997) + ";Q\r\n"}},
+         1,
+         "\n\nERROR Replace Work Too Large: demo.zrs line 1001: k\n"},
+        {"ReplaceEmptyMatchesOverMergeChain", EmptyMatchesOverMergeChain(), 1,
+         "\n\nERROR Replace Work Too Large: f22.zrs line 13: x*\n"},
     };
 }
 
@@ -107,6 +163,33 @@ INSTANTIATE_TEST_SUITE_P(Table, Hostile, ::testing::ValuesIn(HostileCases()),
                          [](const ::testing::TestParamInfo<HostileCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// A rule whose matches run past the library's default machine stack still
+// replaces every one of them, before and after the long one.
+TEST(HostileRun, RuleOverLongQuotedString) {
+    ResetWorkFolder();
+    const std::string rule = "scriptreplace '\"([^\"\\\\]|\\\\.)*\"' '\"S\"'";
+    WriteFile("demo.zrs", rule + "\r\na = \"short\"\r\nb = \"" + std::string(2000, 'x') +
+                              "\"\r\nc = \"short too\"\r\n");
+    WriteFile("plain.zrs", rule + "\r\na = \"S\"\r\nb = \"S\"\r\nc = \"S\"\r\n");
+    RunResult r = RunCompiler({"demo"});
+    ASSERT_EQ(r.exitCode, 0) << Visible(r.out);
+    EXPECT_TRUE(EndsWith(r.out, "Done\n")) << Visible(r.out);
+    RunResult plain = RunCompiler({"plain"});
+    ASSERT_EQ(plain.exitCode, 0) << Visible(plain.out);
+    std::string log;
+    std::string plainLog;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    ASSERT_TRUE(ReadFile("plain.log", &plainLog));
+    // The same listing but for the names of the two files.
+    auto renamed = [](std::string text) {
+        for (size_t at = text.find("plain."); at != std::string::npos; at = text.find("plain."))
+            text.replace(at, 6, "demo.");
+        return text;
+    };
+    EXPECT_EQ(Visible(log), Visible(renamed(plainLog)));
+    EXPECT_NE(log.find("\t; b = \"S\"\r\n"), std::string::npos) << Visible(log);
+}
 
 // An exclusion with many stars against a long name that almost matches.
 TEST(HostileRun, ExclusionWithManyStars) {
