@@ -85,6 +85,37 @@ static void BM_ScriptReplace(benchmark::State &state) {
 }
 BENCHMARK(BM_ScriptReplace)->Arg(256 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
 
+// Rules whose matches or lookaheads reach past the first search window (a
+// string literal of 300 bytes, whole lines, a lookahead over a run of x's):
+// searched in windows, their cost must stay linear too.
+static void BM_ScriptReplaceLongMatches(benchmark::State &state) {
+    fs::path dir = Scratch("replace-long");
+    fs::path file = dir / "rules.zrs";
+    std::string text = "scriptreplace '\"([^\"\\\\]|\\\\.)*\"' '\"$1\"'\r\n"
+                       "scriptreplace '(?m)^.*$' '$0'\r\nscriptreplace '(?=x+y)' 'z'\r\n";
+    std::string body = GenerateSource((size_t)state.range(0));
+    for (size_t at = 0; at < body.size(); at += 4096) {
+        at = body.find("\r\n", at);
+        if (at == std::string::npos)
+            break;
+        body.insert(at + 2, "s = \"" + std::string(300, 'x') + "\"\r\n");
+    }
+    text += body;
+    WriteText(file, text);
+    std::string path = ProgramPath(file);
+    std::string directory = ProgramPath(dir) + "\\";
+    for (auto _ : state) {
+        FILE *source = PlatformFopen(path.c_str(), "rb");
+        char *buffer = nullptr;
+        int64_t length = 0;
+        LoadSource(source, path.c_str(), directory.c_str(), &buffer, &length);
+        benchmark::DoNotOptimize(buffer);
+        ZR_MemFree(buffer);
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
+}
+BENCHMARK(BM_ScriptReplaceLongMatches)->Arg(256 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
+
 // A .qms script of raw lines in a folder of a few thousand files. Its marker
 // line names "big.zrc", so the _line path asks for big.zrs, which is not
 // there: that miss must not cost a scan of the folder per statement.
