@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compiler/diagnostics.h"
+#include "compiler/source.h"
 #include "platform/crt.h"
 #include "runtime/zrruntime.h"
 
@@ -503,7 +504,11 @@ void ReadResponseFile(zrarglist *list, const char *name) {
         FatalArgumentError("TOO MANY '@' FILES!");
     }
     list->responseFiles++;
-    FILE *file = PlatformFopen(name, "rb");
+    bool device = false;
+    FILE *file = OpenInputFile(name, &device);
+    if (device) {
+        FatalArgumentError("'@' FILE IS A DEVICE!");
+    }
     if (file == nullptr) {
         FatalArgumentError("CANNOT FIND '@' FILE!");
     }

@@ -178,7 +178,10 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
         ReportFatal("Output Overwrites Source", sourcePath);
 
     std::string sourceDirectory = SourceDirectory(sourcePath);
-    FILE *file = PlatformFopen(sourcePath, "rb");
+    bool device = false;
+    FILE *file = OpenInputFile(sourcePath, &device);
+    if (device)
+        ReportFatal("Source Is A Device", sourcePath);
     if (!file) {
         CheckPathLength(sourcePath);
         ReportFatal("Failure Opening", sourcePath);

@@ -519,6 +519,37 @@ static void AddRule(zrsourceload *load, const std::string &pattern, const std::s
     load->ruleCount++;
 }
 
+// The name part of a path, up to its first dot and without the blanks
+// before it, is one Windows keeps for a device.
+static bool IsReservedDeviceName(const char *path) {
+    const char *name = path;
+    for (const char *p = path; *p; p++)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            name = p + 1;
+    size_t n = strcspn(name, ".");
+    while (n > 0 && name[n - 1] == ' ')
+        n--;
+    std::string base(name, n);
+    for (const char *device : {"con", "prn", "aux", "nul", "conin$", "conout$"})
+        if (ZR_StrICmp(base.c_str(), device) == 0)
+            return true;
+    return base.size() == 4 && (_strnicmp(name, "com", 3) == 0 || _strnicmp(name, "lpt", 3) == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
+FILE *OpenInputFile(const char *path, bool *device) {
+    *device = IsReservedDeviceName(path);
+    if (*device)
+        return nullptr;
+    FILE *file = PlatformFopen(path, "rb");
+    if (file && PlatformFileIsDevice(file)) {
+        fclose(file);
+        *device = true;
+        return nullptr;
+    }
+    return file;
+}
+
 // Opens the file a scriptmerge names and writes its marker line; *path
 // receives the path opened.
 static FILE *OpenMerge(zrsourceload *load, std::string name, std::string *path) {
@@ -536,14 +567,18 @@ static FILE *OpenMerge(zrsourceload *load, std::string name, std::string *path) 
     } else {
         *path = std::string(load->sourceDirectory) + name;
     }
-    FILE *file = PlatformFopen(path->c_str(), "rb");
-    if (file == nullptr && extensionAdded) {
+    bool device = false;
+    FILE *file = OpenInputFile(path->c_str(), &device);
+    if (file == nullptr && !device && extensionAdded) {
         const char *extension = ZR_PathExtension(path->c_str());
         if (extension != nullptr) {
             path->resize(static_cast<size_t>(extension - path->c_str()));
         }
         *path += ".qms";
-        file = PlatformFopen(path->c_str(), "rb");
+        file = OpenInputFile(path->c_str(), &device);
+    }
+    if (device) {
+        ReportFatal("Source Is A Device", path->c_str());
     }
     if (file == nullptr) {
         ReportFatal("Failure Opening", path->c_str());

@@ -49,6 +49,10 @@ int _strnicmp(const char *a, const char *b, size_t n);
 // ignored (no newline translation, on Windows too). NULL on failure, errno and last error set.
 FILE *PlatformFopen(const char *path, const char *mode);
 
+// Whether an open file is a device (a character or block device; Windows:
+// FILE_TYPE_CHAR). Pipes and files are not.
+bool PlatformFileIsDevice(FILE *file);
+
 // The host folder of drive C:, a build setting. Each executable links one
 // definition (a generated one-line source), so a second build of the program
 // with another C: does not rebuild this library.

@@ -403,3 +403,8 @@ FILE *PlatformFopen(const char *path, const char *mode) {
     }
     return file;
 }
+
+bool PlatformFileIsDevice(FILE *file) {
+    struct stat st;
+    return file && fstat(fileno(file), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+}

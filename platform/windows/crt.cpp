@@ -1,6 +1,8 @@
 // What the program needs of the layer's C-runtime side on Windows: the
 // arguments are already in program form, and files open without newline
 // translation, as on every host.
+#include <io.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,4 +44,11 @@ FILE *PlatformFopen(const char *path, const char *mode) {
             binary.push_back(*p);
     binary.push_back('b');
     return fopen(path, binary.c_str());
+}
+
+bool PlatformFileIsDevice(FILE *file) {
+    if (!file)
+        return false;
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR;
 }

@@ -355,4 +355,34 @@ TEST(HostileRun, OutOfMemoryLeavesNoTemporaryFile) {
 }
 #endif
 
+// A merged file or a response file that is a character device on the host
+// is refused once open; a pipe is read as a file is.
+TEST(HostileRun, CharacterDevicesAreNoInput) {
+    ResetWorkFolder();
+    std::error_code ec;
+    std::filesystem::create_symlink("/dev/zero", WorkFolder() + "/zero.zrs", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    WriteFile("demo.zrs", "scriptmerge 'zero'\r\ntext a\r\n");
+    RunResult merged = RunCompiler({"demo"});
+    EXPECT_EQ(merged.exitCode, 1);
+    EXPECT_TRUE(EndsWith(merged.out, "\n\nERROR Source Is A Device: zero.zrs\n"))
+        << Visible(merged.out);
+    EXPECT_FALSE(FileIsThere("demo.zrc"));
+
+    RunResult response = RunCompiler({"@/dev/null"});
+    EXPECT_EQ(response.exitCode, 1);
+    EXPECT_TRUE(EndsWith(response.out, "'@' FILE IS A DEVICE!\n")) << Visible(response.out);
+
+    // A response file that is a pipe still names what to compile.
+    WriteFile("demo.zrs", "text a\r\n");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "demo\n", 5), 5);
+    close(fds[1]);
+    RunResult piped = RunCompiler({"@/dev/fd/" + std::to_string(fds[0])});
+    close(fds[0]);
+    EXPECT_EQ(piped.exitCode, 0) << Visible(piped.out);
+    EXPECT_TRUE(FileIsThere("demo.zrc"));
+}
+
 } // namespace
