@@ -11,9 +11,16 @@
 #include "platform/crt.h"
 #include "platform/win32.h"
 
+// The arguments are in program form already, but for "/", which a path on
+// the command line may use for "\", as the POSIX build takes it: every "/"
+// becomes "\" (the strings of argv are the program's own to change).
 void PlatformConvertArgs(int *argc, char ***argv) {
-    (void)argc;
-    (void)argv;
+    for (int i = 0; i < *argc; ++i) {
+        char *arg = (*argv)[i];
+        for (char *p = arg; p && *p; ++p)
+            if (*p == '/')
+                *p = '\\';
+    }
 }
 
 namespace {

@@ -92,6 +92,19 @@ std::vector<Case> Cases() {
          "sub/demo.log",
          "; sub\\demo.zrc\r\n" + ListingLine(R"("sub\\demo.zrs")", 1, "(1)", "(1)"),
          ""},
+        // A "/" on the command line separates folders on every build: the
+        // merged file is found beside the source.
+        {"SubFolderMergeBesideTheSource",
+         {{"sub/demo.zrs", "scriptmerge 'parts'\r\n(2)\r\n"}, {"sub/parts.zrs", "(1)\r\n"}},
+         {"sub/demo"},
+         "\nReading \"sub\\demo.zrs\"\nLine 1\rLine 1\r\nWriting \"sub\\demo.log\"\nWriting "
+         "\"sub\\demo.zrc\"\nCompressing \"sub\\demo.zrc\"\nDone\n",
+         0,
+         "sub/demo.log",
+         "; sub\\demo.zrc\r\n" + std::string(11, '\t') + "; scriptmerge 'parts'\r\n" +
+             ListingLine(R"("sub\\demo.zrs")", 2, "(2)", "(2)") +
+             ListingLine(R"("sub\\parts.zrs")", 1, "(1)", "(1)"),
+         ""},
         {"NeitherSource",
          {},
          {"demo"},
