@@ -80,7 +80,10 @@ bool Shift(uint64_t ticks, int64_t offset, uint64_t *out) {
 }
 
 bool ToTimespec(const FILETIME *t, struct timespec *out) {
-    if (!t) {
+    // No time, a time of 0 and one of all bits set each leave the file's
+    // time as it is (SetFileTime's own convention).
+    if (!t || (t->dwLowDateTime == 0 && t->dwHighDateTime == 0) ||
+        (t->dwLowDateTime == 0xFFFFFFFFu && t->dwHighDateTime == 0xFFFFFFFFu)) {
         out->tv_sec = 0;
         out->tv_nsec = UTIME_OMIT;
         return true;

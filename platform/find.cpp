@@ -66,13 +66,17 @@ bool Matches(const std::string &pattern, const std::string &name) {
 }
 
 // Matches, where a ".*" that ends the pattern may also match nothing at the
-// end of the name: "x.*" lists "x" as well as "x.txt".
+// end of the name ("x.*" lists "x" as well as "x.txt"), and a "." that ends
+// it the end of a name without an extension ("*." lists the names that have
+// none, "x." lists "x").
 bool MatchesName(const std::string &pattern, const std::string &name) {
     if (Matches(pattern, name))
         return true;
     size_t n = pattern.size();
-    return n >= 2 && pattern.compare(n - 2, 2, ".*") == 0 &&
-           Matches(pattern.substr(0, n - 2), name);
+    if (n >= 2 && pattern.compare(n - 2, 2, ".*") == 0 && Matches(pattern.substr(0, n - 2), name))
+        return true;
+    return n >= 2 && pattern[n - 1] == '.' && name.find('.') == std::string::npos &&
+           Matches(pattern.substr(0, n - 1), name);
 }
 
 // NTFS order: "." and ".." first, then by upper-case name, ties by bytes.

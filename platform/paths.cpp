@@ -302,8 +302,16 @@ bool PlatformToHost(const char *path, zrhostpath *out, bool allowWildcardsInLast
     }
     out->parts.clear();
     out->folderOnly = !below.empty() && IsSeparator(below.back());
-    if (!out->folderOnly && !raw.empty())
-        PlatformTrimName(&raw.back());
+    // The last name loses its trailing dots and blanks; any other name, and
+    // the last before a closing separator, one trailing dot ("sub.\b" names
+    // "sub\b"; a run of dots stays, as "." and ".." do).
+    for (size_t i = 0; i < raw.size(); ++i) {
+        std::string &part = raw[i];
+        if (i + 1 == raw.size() && !out->folderOnly)
+            PlatformTrimName(&part);
+        else if (part.size() >= 2 && part.back() == '.' && part[part.size() - 2] != '.')
+            part.pop_back();
+    }
     for (size_t i = 0; i < raw.size(); ++i) {
         if (!ValidComponent(raw[i], allowWildcardsInLast && i + 1 == raw.size())) {
             SetLastError(ERROR_INVALID_NAME);

@@ -341,6 +341,20 @@ TEST_F(FilesTest, TrailingDotsAndBlanksOfTheLastNameAreDropped) {
     EXPECT_EQ(std::count(names2.begin(), names2.end(), std::string("new.log. ")), 0);
     // A name of dots alone keeps its meaning.
     EXPECT_EQ(GetFileAttributesA("sub\\.."), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+    // A name before a separator loses one trailing dot: "sub." is the
+    // folder "sub", and a folder made as "nd3.\" is "nd3".
+    WriteHost(work_ + "/Sub/in.txt", "in");
+    h = OpenRead("sub.\\in.txt");
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadAll(h), "in");
+    CloseHandle(h);
+    EXPECT_EQ(GetFileAttributesA("C:\\w\\Sub.\\in.txt"), DWORD(FILE_ATTRIBUTE_ARCHIVE));
+    ASSERT_TRUE(CreateDirectoryA("nd3.\\", nullptr));
+    std::vector<std::string> names3 = HostNames(work_);
+    EXPECT_EQ(std::count(names3.begin(), names3.end(), std::string("nd3")), 1);
+    EXPECT_EQ(std::count(names3.begin(), names3.end(), std::string("nd3.")), 0);
+    // A run of dots stays: "a.." is a name of its own.
+    EXPECT_EQ(GetFileAttributesA("a..\\x"), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(FilesTest, TrailingSeparatorNamesAFolderOnly) {

@@ -140,6 +140,26 @@ TEST_F(FolderCallTest, SetFileTimeStampsAccessAndWrite) {
     EXPECT_EQ(Ticks(data.ftLastWriteTime), Ticks(write));
 }
 
+// A time of 0 and one of all bits set leave the file's time as it is, as
+// no time does.
+TEST_F(FolderCallTest, SetFileTimeOfZeroOrAllOnesLeavesTheTime) {
+    MakeZrsFolder();
+    HANDLE h = CreateFileA("C:\\w\\x.txt", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const FILETIME start = FromTicks(TicksOfEpoch(1677917287));
+    ASSERT_TRUE(SetFileTime(h, nullptr, &start, &start));
+    FILETIME zero = {0, 0}, ones = {0xFFFFFFFFu, 0xFFFFFFFFu};
+    for (const FILETIME *when : {&zero, &ones}) {
+        EXPECT_TRUE(SetFileTime(h, nullptr, when, when));
+        struct stat after;
+        ASSERT_EQ(stat((work_ + "/x.txt").c_str(), &after), 0);
+        EXPECT_EQ(after.st_mtim.tv_sec, 1677917287);
+        EXPECT_EQ(after.st_atim.tv_sec, 1677917287);
+    }
+    CloseHandle(h);
+}
+
 // Success means the file holds the time asked for: a valid time that the
 // host's file system cannot hold (ext4 keeps nothing before 1901-12-13) is a
 // failure, and the file keeps the times it had.
@@ -151,7 +171,7 @@ TEST_F(FolderCallTest, SetFileTimeFailsWhenTheTimeDoesNotStay) {
     const FILETIME start = FromTicks(TicksOfEpoch(1677917287));
     ASSERT_TRUE(SetFileTime(h, nullptr, &start, &start));
     const uint64_t rows[] = {
-        0,                         // 1601-01-01, the first FILETIME
+        1,                         // 1601-01-01, the first FILETIME but 0
         TicksOfEpoch(0) - 1,       // 1969-12-31 23:59:59.9999999
         TicksOfEpoch(1719830096),  // 2024-07-01
         TicksOfEpoch(16725225600), // 2500-01-01

@@ -83,6 +83,11 @@ TEST_F(FindTest, Patterns) {
         {"sub.*", {"Sub"}},
         {"x.txt.*", {"X.TXT", "x.txt"}},
         {"?ub.*", {"Sub"}},
+        // "." at the end matches the end of a name without an extension.
+        {"*.", {".", "..", "Sub"}},
+        {"s*.", {"Sub"}},
+        {"sub.", {"Sub"}},
+        {"sub./*.txt", {"in.txt"}},
         // Without wildcards, one lookup that gives the stored name; the dots
         // and blanks that end a name are dropped.
         {"a.zrs", {"A.ZRS"}},
