@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/shared.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
 
@@ -27,15 +28,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         writer(text, caption);
         return IDOK;
     }
-    // Whatever the program printed comes before the box.
-    fflush(stdout);
-    std::string frame = "--- message box ---\ncaption: ";
-    frame += caption;
-    frame += '\n';
-    frame += text;
-    frame += "\n--- end ---\n";
-    fwrite(frame.data(), 1, frame.size(), stderr);
-    fflush(stderr);
+    PlatformWriteBoxFrame(text, caption);
     return IDOK;
 }
 

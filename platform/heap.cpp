@@ -11,46 +11,11 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/shared.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
 
 namespace {
-
-// The failure switch of PlatformFailHeapAllocations: the armed flag keeps
-// the usual path to one relaxed load.
-std::atomic<bool> g_failArmed{false};
-std::mutex g_failMutex;
-unsigned long g_failSkip;
-unsigned long g_failCount;
-std::atomic<unsigned long> g_heapCalls{0};
-
-// Bytes held by all heaps together, and the most held since the last reset.
-std::atomic<uint64_t> g_heapBytes{0};
-std::atomic<uint64_t> g_heapPeak{0};
-
-void CountBytes(size_t oldSize, size_t newSize) {
-    uint64_t change = uint64_t(newSize) - uint64_t(oldSize);
-    uint64_t now = g_heapBytes.fetch_add(change, std::memory_order_relaxed) + change;
-    uint64_t peak = g_heapPeak.load(std::memory_order_relaxed);
-    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed))
-        ;
-}
-
-bool TakeFailure() {
-    g_heapCalls.fetch_add(1, std::memory_order_relaxed);
-    if (!g_failArmed.load(std::memory_order_relaxed))
-        return false;
-    std::lock_guard<std::mutex> guard(g_failMutex);
-    if (g_failCount == 0)
-        return false;
-    if (g_failSkip > 0) {
-        g_failSkip--;
-        return false;
-    }
-    if (--g_failCount == 0)
-        g_failArmed.store(false, std::memory_order_relaxed);
-    return true;
-}
 
 // 32 bytes, so blocks keep malloc's 16-byte alignment.
 struct zrheapblock {
@@ -208,25 +173,6 @@ void Unlink(zrheap *heap, zrheapblock *block) {
 
 } // namespace
 
-uint64_t PlatformHeapPeakBytes(void) {
-    return g_heapPeak.load();
-}
-
-void PlatformHeapResetPeak(void) {
-    g_heapPeak.store(g_heapBytes.load());
-}
-
-unsigned long PlatformHeapCallCount(void) {
-    return g_heapCalls.load(std::memory_order_relaxed);
-}
-
-void PlatformFailHeapAllocations(unsigned long skip, unsigned long count) {
-    std::lock_guard<std::mutex> guard(g_failMutex);
-    g_failSkip = skip;
-    g_failCount = count;
-    g_failArmed.store(count != 0, std::memory_order_relaxed);
-}
-
 HANDLE HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T maximumSize) {
     (void)options;
     (void)initialSize;
@@ -244,7 +190,7 @@ HANDLE HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T maximumSize) {
 }
 
 LPVOID HeapAlloc(HANDLE handle, DWORD flags, SIZE_T bytes) {
-    if (TakeFailure()) {
+    if (PlatformHeapTakeFailure()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
@@ -267,7 +213,7 @@ LPVOID HeapAlloc(HANDLE handle, DWORD flags, SIZE_T bytes) {
         AdviseLarge(block, sizeof(zrheapblock) + bytes);
         Link(heap, block);
         heap->used += bytes;
-        CountBytes(0, bytes);
+        PlatformHeapCountBytes(0, bytes);
     }
     return block ? block + 1 : nullptr;
 }
@@ -275,7 +221,7 @@ LPVOID HeapAlloc(HANDLE handle, DWORD flags, SIZE_T bytes) {
 LPVOID HeapReAlloc(HANDLE handle, DWORD flags, LPVOID mem, SIZE_T bytes) {
     if (!mem)
         return nullptr;
-    if (TakeFailure()) {
+    if (PlatformHeapTakeFailure()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
@@ -309,7 +255,7 @@ LPVOID HeapReAlloc(HANDLE handle, DWORD flags, LPVOID mem, SIZE_T bytes) {
             if (bytes > oldSize)
                 AdviseLarge(moved, total);
             heap->used = heap->used - oldSize + bytes;
-            CountBytes(oldSize, bytes);
+            PlatformHeapCountBytes(oldSize, bytes);
             size_t zeroEnd = bytes < dirtyEnd ? bytes : dirtyEnd;
             if ((flags & HEAP_ZERO_MEMORY) && zeroEnd > oldSize)
                 memset(reinterpret_cast<char *>(moved + 1) + oldSize, 0, zeroEnd - oldSize);
@@ -329,7 +275,7 @@ BOOL HeapFree(HANDLE handle, DWORD flags, LPVOID mem) {
     zrheapblock *block = HeaderOf(mem);
     Unlink(heap, block);
     heap->used -= block->size;
-    CountBytes(block->size, 0);
+    PlatformHeapCountBytes(block->size, 0);
     FreeBlock(block);
     return TRUE;
 }
@@ -343,7 +289,7 @@ BOOL HeapDestroy(HANDLE handle) {
     zrheapblock *block = heap->first;
     while (block) {
         zrheapblock *next = block->next;
-        CountBytes(block->size, 0);
+        PlatformHeapCountBytes(block->size, 0);
         FreeBlock(block);
         block = next;
     }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/shared.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
 
@@ -22,38 +23,6 @@ std::atomic<PlatformMessageBoxWriter> g_messageBoxWriter{nullptr};
 std::atomic<PlatformLockTrace> g_lockTrace{nullptr};
 std::atomic<const PlatformFakeClock *> g_fakeClock{nullptr};
 std::atomic<PlatformFakeRandom *> g_fakeRandom{nullptr};
-
-std::atomic<bool> g_failArmed{false};
-std::mutex g_failMutex;
-unsigned long g_failSkip;
-unsigned long g_failCount;
-std::atomic<unsigned long> g_heapCalls{0};
-std::atomic<uint64_t> g_heapBytes{0};
-std::atomic<uint64_t> g_heapPeak{0};
-
-void CountBytes(uint64_t oldSize, uint64_t newSize) {
-    uint64_t change = newSize - oldSize;
-    uint64_t now = g_heapBytes.fetch_add(change, std::memory_order_relaxed) + change;
-    uint64_t peak = g_heapPeak.load(std::memory_order_relaxed);
-    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed))
-        ;
-}
-
-bool TakeFailure() {
-    g_heapCalls.fetch_add(1, std::memory_order_relaxed);
-    if (!g_failArmed.load(std::memory_order_relaxed))
-        return false;
-    std::lock_guard<std::mutex> guard(g_failMutex);
-    if (g_failCount == 0)
-        return false;
-    if (g_failSkip > 0) {
-        g_failSkip--;
-        return false;
-    }
-    if (--g_failCount == 0)
-        g_failArmed.store(false, std::memory_order_relaxed);
-    return true;
-}
 
 uint64_t BlockSize(HANDLE heap, LPCVOID mem) {
     SIZE_T size = HeapSize(heap, 0, mem);
@@ -78,14 +47,7 @@ int PlatformMessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         writer(text, caption);
         return IDOK;
     }
-    fflush(stdout);
-    std::string frame = "--- message box ---\ncaption: ";
-    frame += caption;
-    frame += '\n';
-    frame += text;
-    frame += "\n--- end ---\n";
-    fwrite(frame.data(), 1, frame.size(), stderr);
-    fflush(stderr);
+    PlatformWriteBoxFrame(text, caption);
     return IDOK;
 }
 
@@ -141,54 +103,35 @@ void PlatformGetSystemTime(SYSTEMTIME *time) {
     (GetSystemTime)(time);
 }
 
-void PlatformFailHeapAllocations(unsigned long skip, unsigned long count) {
-    std::lock_guard<std::mutex> guard(g_failMutex);
-    g_failSkip = skip;
-    g_failCount = count;
-    g_failArmed.store(count != 0);
-}
-
-unsigned long PlatformHeapCallCount(void) {
-    return g_heapCalls.load();
-}
-
-uint64_t PlatformHeapPeakBytes(void) {
-    return g_heapPeak.load();
-}
-
-void PlatformHeapResetPeak(void) {
-    g_heapPeak.store(g_heapBytes.load());
-}
-
 LPVOID PlatformHeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
-    if (TakeFailure()) {
+    if (PlatformHeapTakeFailure()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     LPVOID mem = (HeapAlloc)(heap, flags, bytes);
     if (mem)
-        CountBytes(0, BlockSize(heap, mem));
+        PlatformHeapCountBytes(0, BlockSize(heap, mem));
     return mem;
 }
 
 LPVOID PlatformHeapReAlloc(HANDLE heap, DWORD flags, LPVOID mem, SIZE_T bytes) {
     if (!mem)
         return nullptr;
-    if (TakeFailure()) {
+    if (PlatformHeapTakeFailure()) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     uint64_t oldSize = BlockSize(heap, mem);
     LPVOID moved = (HeapReAlloc)(heap, flags, mem, bytes);
     if (moved)
-        CountBytes(oldSize, BlockSize(heap, moved));
+        PlatformHeapCountBytes(oldSize, BlockSize(heap, moved));
     return moved;
 }
 
 BOOL PlatformHeapFree(HANDLE heap, DWORD flags, LPVOID mem) {
     if (!mem)
         return TRUE;
-    CountBytes(BlockSize(heap, mem), 0);
+    PlatformHeapCountBytes(BlockSize(heap, mem), 0);
     return (HeapFree)(heap, flags, mem);
 }
 
@@ -204,7 +147,7 @@ BOOL PlatformHeapDestroy(HANDLE heap) {
     }
     BOOL done = (HeapDestroy)(heap);
     if (done)
-        CountBytes(held, 0);
+        PlatformHeapCountBytes(held, 0);
     return done;
 }
 
