@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/shared.h"
 #include "platform/testing.h"
 #include "platform/win32.h"
 
@@ -35,30 +36,6 @@ bool ResolveProgram(const std::string &program, std::string *file) {
         return true;
     }
     return Refuse(ERROR_FILE_NOT_FOUND);
-}
-
-// One argument as the C runtime's command-line parser reads it back.
-void AppendQuoted(const std::string &word, std::string *line) {
-    if (!line->empty())
-        line->push_back(' ');
-    if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) {
-        *line += word;
-        return;
-    }
-    line->push_back('"');
-    size_t slashes = 0;
-    for (char c : word) {
-        if (c == '\\') {
-            slashes++;
-            continue;
-        }
-        // Backslashes before a quote are doubled, and the quote escaped.
-        line->append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
-        slashes = 0;
-        line->push_back(c);
-    }
-    line->append(slashes * 2, '\\');
-    line->push_back('"');
 }
 
 } // namespace
@@ -96,7 +73,7 @@ BOOL PlatformCreateProcessA(LPCSTR applicationName, LPSTR commandLine,
     }
     std::string line;
     for (const std::string &word : parsed.argv)
-        AppendQuoted(word, &line);
+        PlatformAppendQuotedArgument(word, &line);
 
     STARTUPINFOA start = {};
     start.cb = sizeof start;

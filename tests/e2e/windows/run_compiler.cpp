@@ -39,9 +39,9 @@ RunResult RunCompiler(const std::vector<std::string> &arguments, const std::stri
     start.hStdOutput = out;
     start.hStdError = err;
     std::string line;
-    AppendQuoted(ZR_TEST_BINARY, &line);
+    PlatformAppendQuotedArgument(ZR_TEST_BINARY, &line);
     for (const std::string &a : arguments)
-        AppendQuoted(a, &line);
+        PlatformAppendQuotedArgument(a, &line);
     PROCESS_INFORMATION process = {};
     RunResult result{121, "", ""};
     BOOL started = (CreateProcessA)(ZR_TEST_BINARY, &line[0], nullptr, nullptr, TRUE, 0, nullptr,

@@ -6,9 +6,7 @@
 
 #include <string>
 
-// Appends one argument, after a blank when the line is not empty, quoted as
-// the C runtime's command-line parser reads it back.
-void AppendQuoted(const std::string &word, std::string *line);
+#include "platform/shared.h"
 
 // Console text of Windows programs ends its lines in CR LF: read back as LF,
 // so that it compares with that of other hosts.

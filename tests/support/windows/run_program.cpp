@@ -62,7 +62,7 @@ ProgramRun RunProgram(const std::vector<std::string> &arguments, const ProgramOp
     start.hStdError = errors;
     std::string line;
     for (const std::string &word : arguments)
-        AppendQuoted(word, &line);
+        PlatformAppendQuotedArgument(word, &line);
     std::string environment = Environment(options.environment);
     PROCESS_INFORMATION process = {};
     BOOL started = (CreateProcessA)(nullptr, &line[0], nullptr, nullptr, TRUE, 0, &environment[0],
@@ -96,28 +96,6 @@ std::string Capture(const std::vector<std::string> &arguments) {
     ProgramRun run = RunProgram(arguments, options);
     EXPECT_EQ(0, run.exitCode) << arguments[0];
     return run.out;
-}
-
-void AppendQuoted(const std::string &word, std::string *line) {
-    if (!line->empty())
-        line->push_back(' ');
-    if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) {
-        *line += word;
-        return;
-    }
-    line->push_back('"');
-    size_t slashes = 0;
-    for (char c : word) {
-        if (c == '\\') {
-            slashes++;
-            continue;
-        }
-        line->append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
-        slashes = 0;
-        line->push_back(c);
-    }
-    line->append(slashes * 2, '\\');
-    line->push_back('"');
 }
 
 std::string FoldCrLf(const std::string &text) {
