@@ -55,21 +55,60 @@ fi
 
 src="$deps/src"
 mkdir -p "$src"
-fetch() { # package: unpacks Debian's source package once, prints its folder
-  local pkg="$1" dir version
-  dir="$(find "$src" -maxdepth 1 -mindepth 1 -type d -name "$pkg-*" | head -n 1)"
-  if [ -z "$dir" ]; then
-    # The newest version whose files the registry serves (a mirror may lack
-    # a security update's source files).
-    for version in $(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' | sort -r -V); do
-      if (cd "$src" && apt-get source -q "$pkg=$version" >&2); then
-        break
-      fi
-      echo "apt-get source $pkg=$version failed; trying an older version" >&2
-    done
-    dir="$(find "$src" -maxdepth 1 -mindepth 1 -type d -name "$pkg-*" | head -n 1)"
+# The version of pkg unpacked in $src: recorded at the fetch, or read from
+# the name of its .dsc (folders unpacked before the record was kept).
+unpacked_version() {
+  local pkg="$1" dsc
+  if [ -f "$src/$pkg.version" ]; then
+    cat "$src/$pkg.version"
+    return
   fi
-  [ -n "$dir" ] || { echo "apt-get source $pkg unpacked nothing" >&2; exit 1; }
+  dsc="$(find "$src" -maxdepth 1 -name "${pkg}_*.dsc" | head -n 1)"
+  [ -n "$dsc" ] && basename "$dsc" .dsc | sed "s/^${pkg}_//"
+}
+
+# Unpacks pkg=version into $src in place of what is there; false, leaving
+# $src as it was, when the registry does not serve its files (apt's output
+# goes to a log beside, not to the build's output).
+fetch_version() {
+  local pkg="$1" version="$2" tmp
+  tmp="$(mktemp -d "$src/.fetch.XXXXXX")"
+  if ! (cd "$tmp" && apt-get source -q "$pkg=$version" >"$src/.fetch-$pkg.log" 2>&1); then
+    rm -rf "$tmp"
+    return 1
+  fi
+  rm -rf "$src/$pkg"-[0-9]* "$src/${pkg}"_*
+  mv "$tmp"/* "$src/"
+  rmdir "$tmp"
+  echo "$version" >"$src/$pkg.version"
+}
+
+fetch() { # package: unpacks Debian's source package once, prints its folder
+  local pkg="$1" dir have newest version
+  newest="$(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' | sort -V | tail -n 1)"
+  have="$(unpacked_version "$pkg")"
+  # The newest version listed whose files the registry serves (a mirror may
+  # lack a security update's source files). One unpacked before is kept
+  # only while no newer one is served, so a later build takes an update.
+  if [ "$have" != "$newest" ]; then
+    for version in $(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' | sort -r -V); do
+      [ "$version" = "$have" ] && break
+      fetch_version "$pkg" "$version" && break
+    done
+  fi
+  have="$(unpacked_version "$pkg")"
+  dir="$(find "$src" -maxdepth 1 -mindepth 1 -type d -name "$pkg-[0-9]*" | head -n 1)"
+  [ -n "$dir" ] || { echo "apt-get source $pkg unpacked nothing (see $src/.fetch-$pkg.log)" >&2; exit 1; }
+  if [ "$have" != "$newest" ]; then
+    {
+      echo "=================================================================="
+      echo "WARNING: the Windows libraries are built from $pkg $have: the"
+      echo "registry lists $pkg $newest but does not serve its source files,"
+      echo "so the Windows build lacks the fixes of that update (the Linux"
+      echo "build links it). A later build takes it once it is served."
+      echo "=================================================================="
+    } >&2
+  fi
   echo "$dir"
 }
 
@@ -84,8 +123,9 @@ for triplet in "$@"; do
   mkdir -p "$prefix/include" "$prefix/lib" "$work"
   # With its JIT, as Debian builds it: the compiler counts on matched code
   # to find the next match in time linear in the distance to it. The stamp
-  # names the build's settings, so a folder built with others is redone.
-  pcre2_settings="pcre2 static jit"
+  # names the build's settings and the source's version, so a folder built
+  # with others, or from an older source, is redone.
+  pcre2_settings="pcre2 static jit $(unpacked_version pcre2)"
   if [ "$(cat "$prefix/pcre2.stamp" 2>/dev/null)" != "$pcre2_settings" ]; then
     rm -rf "$work/pcre2"
     echo "Building PCRE2 for $triplet"
