@@ -11,9 +11,14 @@ bool ZR_FileClose(zrvalue value) {
             ZR_FileItemClose(f);
         return true;
     }
-    HANDLE h = ZR_FileOsHandle(value);
-    if (!h)
+    if (ZR_HandleToOs(value) == 0)
         return true;
+    // A number wider than a handle is none.
+    HANDLE h = ZR_FileOsHandle(value);
+    if (!h) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
     return CloseHandle(h) != FALSE;
 }
 

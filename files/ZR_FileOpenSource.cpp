@@ -12,8 +12,6 @@
 
 namespace {
 
-const uint64_t kInvalidOsHandle = ~0ull;
-
 // Decodes the part of a file URL after "file:///". False for an encoded
 // zero byte, which would cut the path short.
 bool DecodeFileUrl(const char *url, std::string *out) {
@@ -99,17 +97,17 @@ zrvalue ZR_FileOpenSource(zrinstance *inst, const char *name) {
         name += 5;
     uint64_t handle = ZR_FileOsOpen(name, 1, 0);
     std::string path;
-    if (handle == kInvalidOsHandle && !strchr(name, '\\')) {
+    if (ZR_FileOsOpenFailed(handle) && !strchr(name, '\\')) {
         path = "C:\\Orvasto\\";
         path += name;
         handle = ZR_FileOsOpen(path.c_str(), 1, 0);
-        if (handle == kInvalidOsHandle) {
+        if (ZR_FileOsOpenFailed(handle)) {
             path = inst ? inst->directory : "";
             path += name;
             handle = ZR_FileOsOpen(path.c_str(), 1, 0);
         }
     }
-    if (handle == kInvalidOsHandle)
+    if (ZR_FileOsOpenFailed(handle))
         return 0;
     return WrapOsHandle(inst, name, handle, path.empty() ? nullptr : path.c_str());
 }

@@ -8,15 +8,13 @@
 
 namespace {
 
-const uint64_t kInvalidOsHandle = ~0ull;
-
 zrvalue OpenOnDisk(zrinstance *inst, const char *name, uint8_t read, uint8_t write) {
     if (ZR_PathIsDisk(name))
         name += 5;
     if (strlen(name) > ZR_OPEN_NAME_MAX)
         return 0;
     uint64_t handle = ZR_FileOsOpen(name, read, write);
-    if (handle == kInvalidOsHandle)
+    if (ZR_FileOsOpenFailed(handle))
         return 0;
     zrvalue file = ZR_FileItemCreate(inst, name, zrvalue(handle), nullptr, read, write, 0, 0, 0);
     ZR_FileGetSize(file);

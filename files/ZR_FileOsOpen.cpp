@@ -22,11 +22,11 @@ uint64_t ZR_FileOsOpen(const char *name, uint8_t read, uint8_t write) {
         share = 0;
         disposition = CREATE_ALWAYS;
     } else {
-        return uint64_t(uintptr_t(INVALID_HANDLE_VALUE));
+        return ZR_FileOsValue(INVALID_HANDLE_VALUE);
     }
     HANDLE h =
         CreateFileA(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         g_lastFileError = GetLastError();
-    return uint64_t(uintptr_t(h));
+    return ZR_FileOsValue(h);
 }

@@ -2,12 +2,6 @@
 #include "files/zrfile.h"
 #include "files/zrfile_internal.h"
 
-namespace {
-
-const uint64_t kInvalidOsHandle = uint64_t(uintptr_t(INVALID_HANDLE_VALUE));
-
-} // namespace
-
 bool ZR_FileReopen(zrvalue file, uint8_t read, uint8_t write) {
     zrfile *f = ZR_FileItemGet(file);
     if (!f)
@@ -30,7 +24,7 @@ bool ZR_FileReopen(zrvalue file, uint8_t read, uint8_t write) {
         return false;
     // The new handle first: a failed open leaves the FILE as it was.
     uint64_t opened = ZR_FileOsOpen(ZR_ItemData(path), read, write);
-    if (opened == kInvalidOsHandle)
+    if (ZR_FileOsOpenFailed(opened))
         return false;
     CloseHandle(ZR_FileOsHandle(f->underlying));
     f->underlying = zrvalue(opened);

@@ -49,8 +49,21 @@ extern uint32_t g_lastFileError;
 zrvalue ZR_FileItemCreate(zrinstance *inst, const char *name, zrvalue underlying, const void *extra,
                           uint8_t readable, uint8_t writable, uint8_t sourceA, uint8_t sourceB,
                           uint8_t sourceC);
-// The OS handle as a 64-bit value, or all bits set.
+// The OS handle as a 64-bit value (ZR_FileOsValue), or all bits set.
 uint64_t ZR_FileOsOpen(const char *name, uint8_t read, uint8_t write);
+
+// A HANDLE as the file layer keeps it in a 64-bit word: widened with its
+// sign, as 64-bit Windows widens a 32-bit handle, so that
+// INVALID_HANDLE_VALUE is all bits set on every word size and any handle
+// narrows back to itself.
+inline uint64_t ZR_FileOsValue(HANDLE h) {
+    return uint64_t(int64_t(reinterpret_cast<intptr_t>(h)));
+}
+
+// Whether a value ZR_FileOsOpen returned is its failure.
+inline bool ZR_FileOsOpenFailed(uint64_t handle) {
+    return handle == ZR_FileOsValue(INVALID_HANDLE_VALUE);
+}
 
 bool ZR_FileClose(zrvalue value);
 bool ZR_FileItemClose(zrfile *record);

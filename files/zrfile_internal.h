@@ -20,8 +20,13 @@ inline void *ZR_FileHookWord(zrvalue v) {
     return reinterpret_cast<void *>(uintptr_t(v));
 }
 
+// The HANDLE an OS handle value holds; null for a value no HANDLE of this
+// word size widens to (ZR_FileOsValue), which no call then takes for
+// another handle.
 inline HANDLE ZR_FileOsHandle(zrvalue v) {
-    return reinterpret_cast<HANDLE>(uintptr_t(ZR_HandleToOs(v)));
+    uint64_t value = ZR_HandleToOs(v);
+    HANDLE h = reinterpret_cast<HANDLE>(uintptr_t(value));
+    return ZR_FileOsValue(h) == value ? h : nullptr;
 }
 
 // A count for one Win32 transfer: larger requests become a short transfer
