@@ -541,30 +541,9 @@ TEST_F(FsQueryTest, ReadAllReadsFromThePosition) {
     ZR_ItemRelease(memory);
 }
 
-TEST_F(FsQueryTest, ReopenKeepsAWorkingFileWhenTheOpenFails) {
-    zrvalue ro = ZR_FileOpenRead(nullptr, "C:\\data\\ro.txt");
-    ASSERT_TRUE(ZR_IsFileItem(ro));
-    EXPECT_FALSE(ZR_FileReopen(ro, 1, 1));
-    zrfile *f = ZR_FileItemGet(ro);
-    EXPECT_EQ(f->readable, 1);
-    EXPECT_EQ(f->writable, 0);
-    char buffer[7] = {};
-    EXPECT_EQ(ZR_FileRead(ro, buffer, 7), 7);
-    EXPECT_EQ(std::string(buffer, 7), "content");
-    ZR_FileClose(ro);
-    ZR_ItemRelease(ro);
-
-    zrvalue a = ZR_FileOpenRead(nullptr, "C:\\data\\a.txt");
-    ASSERT_TRUE(ZR_IsFileItem(a));
-    EXPECT_TRUE(ZR_FileReopen(a, 1, 1));
-    f = ZR_FileItemGet(a);
-    EXPECT_EQ(f->writable, 1);
-    EXPECT_EQ(ZR_FileWrite(a, "CONTENT", 7), 7);
-    EXPECT_TRUE(ZR_FileReopen(a, 1, 1)); // already so
-    ZR_FileClose(a);
-    ZR_ItemRelease(a);
-    EXPECT_EQ(Read("data/a.txt"), "CONTENT of data/a.txt");
-
+// The portable cases of ZR_FileReopen are in reopen_test.cpp; this one
+// needs C:\Orvasto, which over the real drives is the machine's own.
+TEST_F(FsQueryTest, ReopenOpensTheFileTheSearchPathFound) {
     // A file the search path found opens again at the same place, not under
     // its bare name in the current folder.
     ASSERT_EQ(mkdir(Host("Orvasto").c_str(), 0777), 0);
@@ -584,19 +563,6 @@ TEST_F(FsQueryTest, ReopenKeepsAWorkingFileWhenTheOpenFails) {
     EXPECT_EQ(Read("Orvasto/data.bin"), "THERE");
     EXPECT_EQ(Read("data/data.bin"), "other");
     RemoveTree(Host("Orvasto"));
-
-    // A memory FILE changes its flags only; its content stays.
-    zrvalue memory = MemoryFile("in memory", 0);
-    zrvalue underlying = ZR_FileItemGet(memory)->underlying;
-    EXPECT_TRUE(ZR_FileReopen(memory, 1, 1));
-    EXPECT_EQ(ZR_FileItemGet(memory)->underlying, underlying);
-    EXPECT_EQ(ZR_FileItemGet(memory)->writable, 1);
-    char text[9];
-    EXPECT_EQ(ZR_FileRead(memory, text, 9), 9);
-    EXPECT_EQ(std::string(text, 9), "in memory");
-    ZR_FileClose(memory);
-    ZR_ItemRelease(memory);
-    EXPECT_FALSE(ZR_FileReopen(ZR_NULL_HANDLE, 1, 0));
 }
 
 } // namespace
