@@ -1,6 +1,6 @@
 # Front for the CMake build. `make demo`, `make test` and `make bench` first
 # install any missing Debian package from the one list below; the Windows
-# part of it is installed only by `make windows` and `make windows-test`.
+# part of it is installed only by the windows targets.
 PACKAGES := make cmake g++ clang pkg-config zlib1g-dev libpcre2-dev libgtest-dev \
             libbenchmark-dev python3 valgrind openssl xxd binutils lua5.4 libdeflate-dev time \
             clang-format ninja-build
@@ -14,7 +14,7 @@ CMAKE_FLAGS ?=
 generator = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
 
 .PHONY: setup configure build demo test bench bench-smoke format-check layer-check asan fuzz clean \
-        windows-setup windows windows-i686 windows-test
+        windows-setup windows windows-i686 windows-test windows-i686-setup windows-i686-test
 
 # $(call install-missing,packages): apt-get install of those not installed.
 define install-missing
@@ -105,14 +105,34 @@ endef
 windows: windows-setup
 	$(call windows-build,build-windows,x86_64-w64-mingw32)
 
-# The 32-bit program: built (the programs only), not run.
+# The 32-bit programs and their tests.
 windows-i686: windows-setup
-	$(call windows-build,build-windows-i686,i686-w64-mingw32,-DZR_TESTS=OFF)
+	$(call windows-build,build-windows-i686,i686-w64-mingw32)
 
-# The suite under Wine, in a Wine prefix of the build's own.
+# $(call windows-ctest,folder,wine prefix[,environment]): the suite under
+# Wine, in a Wine prefix of the build's own.
+define windows-ctest
+	WINEPREFIX=$(2) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" $(3) \
+	  sh -c 'wineboot -i >/dev/null 2>&1; cd $(1) && ctest --output-on-failure -j $(JOBS)'
+endef
+
 windows-test: windows
-	WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-	  sh -c 'wineboot -i >/dev/null 2>&1; cd build-windows && ctest --output-on-failure -j $(JOBS)'
+	$(call windows-ctest,build-windows,$(WINE_PREFIX))
+
+# 32-bit programs run under Wine's 32-bit loader: Debian's wine32, of the
+# i386 architecture, which is added first when missing. Without it Wine
+# starts no 32-bit program and yet exits 0; the suite's probe fails then.
+windows-i686-setup: windows-setup
+	@if ! dpkg --print-foreign-architectures | grep -qx i386; then \
+	  echo "Adding the i386 architecture (for wine32)"; \
+	  SUDO=""; [ "$$(id -u)" -ne 0 ] && SUDO=sudo; \
+	  $$SUDO dpkg --add-architecture i386; \
+	fi
+	$(call install-missing,wine32:i386)
+
+# A 32-bit Wine prefix: the programs see the system a 32-bit Windows has.
+windows-i686-test: windows-i686-setup windows-i686
+	$(call windows-ctest,build-windows-i686,$(CURDIR)/build-windows-i686/wineprefix,WINEARCH=win32)
 
 clean:
 	rm -rf build build-asan build-fuzz build-windows build-windows-i686

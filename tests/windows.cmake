@@ -26,8 +26,18 @@ endif()
 add_library(zrhooks_recording OBJECT runtime/recording_hooks.cpp
             ${CMAKE_SOURCE_DIR}/compiler/hooks_shared.cpp)
 
+# Wine without its 32-bit loader (Debian's wine32) starts no 32-bit program
+# and yet exits 0: every test would pass unrun. The probe must print the
+# build's word size before any test runs, and an output holding Wine's hint
+# fails.
+add_executable(zrwineprobe support/windows/wine_probe.cpp)
+math(EXPR word_bits "${CMAKE_SIZEOF_VOID_P} * 8")
+add_test(NAME wine_probe COMMAND zrwineprobe)
+set_tests_properties(wine_probe PROPERTIES FIXTURES_SETUP wine_probe LABELS windows
+                     PASS_REGULAR_EXPRESSION "ran as a ${word_bits}-bit program")
+
 # Left out on Windows, by reason.
-set(posix_host_sources
+set(left_out_sources
   # the POSIX layer's own pieces: path translation, the drive map and its
   # setter, the fixture's POSIX part
   platform/paths_test.cpp platform/platform_fixture_host.cpp
@@ -48,11 +58,16 @@ set(posix_host_sources
   # runs started together by fork, POSIX modes and owners, folder names
   # holding a backslash, address-space limits
   e2e/hostile_posix_test.cpp)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  # Their reference arithmetic is unsigned __int128, which a 32-bit GCC does
+  # not have; the 64-bit builds run them.
+  list(APPEND left_out_sources runtime/clock_test.cpp crypto/rsa_chunks_test.cpp)
+endif()
 
 function(zr_windows_test folder)
   string(REPLACE "/" "_" name "${folder}")
   file(GLOB sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${folder}/*.cpp)
-  list(REMOVE_ITEM sources runtime/recording_hooks.cpp ${posix_host_sources})
+  list(REMOVE_ITEM sources runtime/recording_hooks.cpp ${left_out_sources})
   # The tests that stand on the POSIX host itself (fnmatch, setenv with
   # printenv, mmap, alarm, the drive map) are kept apart in *_posix_test.cpp.
   list(FILTER sources EXCLUDE REGEX "_posix_test\\.cpp$")
@@ -86,7 +101,8 @@ function(zr_windows_test folder)
     ZR_TEST_SHA256="")
   add_dependencies(test_${name} zrcdump)
   add_test(NAME windows_${name} COMMAND test_${name})
-  set_tests_properties(windows_${name} PROPERTIES LABELS windows TIMEOUT 1200)
+  set_tests_properties(windows_${name} PROPERTIES LABELS windows TIMEOUT 1200
+                       FIXTURES_REQUIRED wine_probe FAIL_REGULAR_EXPRESSION "wine32 is missing")
 endfunction()
 
 # The platform tests over the real calls, working in the scratch folder's
@@ -132,7 +148,7 @@ if(TARGET test_e2e_modular)
 endif()
 foreach(t crypto crypto_rsa files)
   if(TEST windows_${t} AND TEST rsa_test_keys)
-    set_tests_properties(windows_${t} PROPERTIES FIXTURES_REQUIRED rsa_test_keys)
+    set_property(TEST windows_${t} APPEND PROPERTY FIXTURES_REQUIRED rsa_test_keys)
   endif()
 endforeach()
 if(TARGET test_crypto)

@@ -19,17 +19,20 @@ bool AllBytes(const void *p, size_t n, unsigned char value) {
     return true;
 }
 
+// Win32's MEMORY_ALLOCATION_ALIGNMENT: two words.
+const uintptr_t kAlignment = 2 * sizeof(void *);
+
 TEST(PlatformHeap, AllocAlignmentAndZeroing) {
     HANDLE heap = HeapCreate(0, 0, 0);
     ASSERT_NE(nullptr, heap);
     for (size_t n : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{1000}, size_t{1} << 20}) {
         void *p = HeapAlloc(heap, HEAP_ZERO_MEMORY, n);
         ASSERT_NE(nullptr, p) << n;
-        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % 16) << n;
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % kAlignment) << n;
         EXPECT_TRUE(AllBytes(p, n, 0)) << n;
         void *q = HeapAlloc(heap, 0, n);
         ASSERT_NE(nullptr, q) << n;
-        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(q) % 16) << n;
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(q) % kAlignment) << n;
         memset(q, 0xAB, n);
         EXPECT_TRUE(HeapFree(heap, 0, p));
         // q stays allocated: HeapDestroy frees it (the sanitizer run checks).
@@ -56,7 +59,7 @@ TEST(PlatformHeap, ReAllocKeepsContentAndZeroesBeyondOldSize) {
         memset(p, 0x5A, row.from);
         p = static_cast<unsigned char *>(HeapReAlloc(heap, row.flags, p, row.to));
         ASSERT_NE(nullptr, p) << row.from << " -> " << row.to;
-        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % 16);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(p) % kAlignment);
         size_t kept = row.from < row.to ? row.from : row.to;
         EXPECT_TRUE(AllBytes(p, kept, 0x5A)) << row.from << " -> " << row.to;
         if (row.to > row.from) {
@@ -125,7 +128,13 @@ TEST(PlatformHeap, FailedRequestsLeaveBlocksValid) {
     char *p = static_cast<char *>(HeapAlloc(heap, 0, 8));
     ASSERT_NE(nullptr, p);
     memcpy(p, "1234567", 8);
-    for (size_t n : {SIZE_MAX, SIZE_MAX - 16, size_t{1} << 60, size_t{1} << 41}) {
+    // Past any address space; on a 64-bit build also past any memory.
+    std::vector<size_t> sizes = {SIZE_MAX, SIZE_MAX - 16, SIZE_MAX / 4 * 3};
+    if (sizeof(size_t) > 4) {
+        sizes.push_back(size_t(uint64_t{1} << 60));
+        sizes.push_back(size_t(uint64_t{1} << 41));
+    }
+    for (size_t n : sizes) {
         EXPECT_EQ(nullptr, HeapAlloc(heap, HEAP_ZERO_MEMORY, n)) << n;
         EXPECT_EQ(nullptr, HeapReAlloc(heap, HEAP_ZERO_MEMORY, p, n)) << n;
         EXPECT_STREQ("1234567", p);

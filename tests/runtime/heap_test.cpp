@@ -89,6 +89,8 @@ TEST(HeapAlloc, SizesOverTheLimitAreRefused) {
 }
 
 TEST(HeapHuge, LargestSizeIsAccepted) {
+    if (sizeof(void *) < 8)
+        GTEST_SKIP() << "a 32-bit process has no free 2 GB of address space";
     unsigned char *p = static_cast<unsigned char *>(ZR_MemAlloc(ZR_MEM_MAX_SIZE));
     ASSERT_NE(p, nullptr);
     ExpectBlock(p, ZR_MEM_MAX_SIZE);
