@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <string>
 
-#include "tests/support/drive_reasons.h"
-
 // Makes hostRoot drive C: where drives are mapped; the other undoes it.
 void EnterTestDrive(const std::string &hostRoot);
 void LeaveTestDrive();

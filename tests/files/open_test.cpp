@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,11 @@ struct ReadCase {
 };
 
 TEST_F(OpenTest, ReadNameFormsAndSearchOrder) {
-    // The search looks in C:\Orvasto\ itself.
+    // The search looks in C:\Orvasto\ itself; ReadNameFormsOnAnyDrive below
+    // holds the cases that do not.
     if (ZR_TEST_REAL_DRIVES)
-        GTEST_SKIP() << kNeedsScratchDrive;
+        GTEST_SKIP() << "puts files in C:\\Orvasto, which over the real drives is the "
+                        "machine's own";
     const ReadCase cases[] = {
         {"file URL with an escaped blank",
          {{"dir/my file.txt", "url"}},
@@ -98,6 +101,69 @@ TEST_F(OpenTest, ReadNameFormsAndSearchOrder) {
         EXPECT_EQ(ItemText(record->name), c.fileName);
         EXPECT_EQ(record->sizeKnown, 1);
         EXPECT_EQ(record->size, int64_t(strlen(c.content)));
+        ZR_ItemRelease(file);
+    }
+}
+
+// The name forms that need no C:\Orvasto, with the test's folder named by
+// its drive path, so that they hold over the real drives too.
+TEST_F(OpenTest, ReadNameFormsOnAnyDrive) {
+    // A file URL of the drive path: '/' for '\\', escapes as given.
+    auto url = [this](const std::string &relative) {
+        std::string text = "file:///" + Drive(relative);
+        std::replace(text.begin(), text.end(), '\\', '/');
+        return text;
+    };
+    struct Row {
+        const char *label;
+        std::vector<std::pair<std::string, std::string>> files; // host path, bytes
+        std::string name;
+        const char *content; // null: the open gives 0
+        std::string fileName;
+    };
+    const Row rows[] = {
+        {"file URL with an escaped blank",
+         {{"dir/my file.txt", "url"}},
+         url("dir/my%20file.txt"),
+         "url",
+         Drive("dir\\my file.txt")},
+        {"file URL in other letter case, lower-case escape",
+         {{"dir/a+b.txt", "plus"}},
+         "FILE" + url("dir/a%2bb.txt").substr(4),
+         "plus",
+         Drive("dir\\a+b.txt")},
+        {"escaped zero byte", {{"a.txt", "a"}}, url("a.txt%00.png"), nullptr, ""},
+        {"percent without two digits stays",
+         {{"dir/5%x", "pct"}},
+         url("dir/5%x"),
+         "pct",
+         Drive("dir\\5%x")},
+        {"current directory", {{"cwd/data.bin", "here"}}, "data.bin", "here", "data.bin"},
+        {"disk: prefix", {{"cwd/data.bin", "here"}}, "DISK:data.bin", "here", "data.bin"},
+        {"absolute path", {{"x/y.txt", "abs"}}, Drive("x\\y.txt"), "abs", Drive("x\\y.txt")},
+        {"instance prefix with no registered instance",
+         {{"cwd/f.dat", "ins"}},
+         "ins:0x10:f.dat",
+         "ins",
+         "f.dat"},
+        {"unknown drive", {}, "Q:\\x.bin", nullptr, ""},
+        {"dot-dot steps", {{"x/y.txt", "dots"}}, "..\\x\\y.txt", "dots", "..\\x\\y.txt"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        for (const auto &f : row.files)
+            WriteHost(f.first, f.second);
+        zrvalue file = ZR_FileOpenSource(nullptr, row.name.c_str());
+        if (!row.content) {
+            EXPECT_EQ(file, 0u);
+            continue;
+        }
+        zrfile *record = ZR_FileItemGet(file);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(ReadAllFrom(file), row.content);
+        EXPECT_EQ(ItemText(record->name), row.fileName);
+        EXPECT_EQ(record->sizeKnown, 1);
+        EXPECT_EQ(record->size, int64_t(strlen(row.content)));
         ZR_ItemRelease(file);
     }
 }

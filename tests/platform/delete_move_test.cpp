@@ -1,5 +1,6 @@
 // Moves that never replace an existing entry, names found without regard
 // to case.
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,23 +10,28 @@
 
 namespace {
 
+// The name with its drive letter in lower case.
+std::string Lower(std::string name) {
+    name[0] = char(tolower(static_cast<unsigned char>(name[0])));
+    return name;
+}
+
 class DeleteMoveTest : public PlatformFolderTest {
   protected:
     void SetUp() override {
         PlatformFolderTest::SetUp();
-        bin_ = croot_ + "/B";
+        bin_ = work_ + "/B";
         MakeFolder(bin_);
     }
     std::string bin_;
 };
 
 TEST_F(DeleteMoveTest, MoveNeverReplacesAnExistingEntry) {
-    if (ZR_TEST_REAL_DRIVES)
-        GTEST_SKIP() << kNeedsScratchDrive;
     WriteHost(bin_ + "/temp.exe", "new");
     WriteHost(bin_ + "/ModZrPlay.exe", "old");
     SetLastError(0);
-    EXPECT_FALSE(MoveFileA("c:\\B\\temp.exe", "c:\\B\\modzrplay.exe"));
+    EXPECT_FALSE(
+        MoveFileA(Lower(Work("B\\temp.exe")).c_str(), Lower(Work("B\\modzrplay.exe")).c_str()));
     EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), GetLastError());
     EXPECT_EQ("new", ReadHost(bin_ + "/temp.exe"));
     EXPECT_EQ("old", ReadHost(bin_ + "/ModZrPlay.exe"));
@@ -33,11 +39,11 @@ TEST_F(DeleteMoveTest, MoveNeverReplacesAnExistingEntry) {
     // A folder in the way counts the same.
     MakeFolder(bin_ + "/Dest.exe");
     SetLastError(0);
-    EXPECT_FALSE(MoveFileA("c:\\B\\temp.exe", "c:\\b\\dest.EXE"));
+    EXPECT_FALSE(MoveFileA(Lower(Work("B\\temp.exe")).c_str(), Lower(Work("b\\dest.EXE")).c_str()));
     EXPECT_EQ(static_cast<DWORD>(ERROR_ALREADY_EXISTS), GetLastError());
 
     ASSERT_TRUE(std::filesystem::remove(bin_ + "/ModZrPlay.exe"));
-    EXPECT_TRUE(MoveFileA("C:\\b\\TEMP.EXE", "c:\\B\\modzrplay.exe"));
+    EXPECT_TRUE(MoveFileA(Work("b\\TEMP.EXE").c_str(), Lower(Work("B\\modzrplay.exe")).c_str()));
     EXPECT_EQ((std::vector<std::string>{"Dest.exe", "modzrplay.exe"}), HostNames(bin_));
     EXPECT_EQ("new", ReadHost(bin_ + "/modzrplay.exe"));
 }

@@ -1,5 +1,6 @@
 // Positions, lengths and attribute records of files.
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
 #include "platform_fixture.h"
@@ -8,16 +9,21 @@ namespace {
 
 using FilePointerTest = PlatformFolderTest;
 
+// An ASCII name as a wide string, with its terminating zero.
+std::vector<WCHAR> Wide(const std::string &name) {
+    std::vector<WCHAR> wide(name.begin(), name.end());
+    wide.push_back(0);
+    return wide;
+}
+
 HANDLE Open(const char *path, DWORD access) {
     DWORD disposition = access == GENERIC_WRITE ? CREATE_ALWAYS : OPEN_EXISTING;
     return CreateFileA(path, access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 TEST_F(FilePointerTest, MovesAndReportsBothWords) {
-    if (ZR_TEST_REAL_DRIVES)
-        GTEST_SKIP() << kNeedsScratchDrive;
     WriteHost(work_ + "/p.bin", std::string(100, 'p'));
-    HANDLE h = Open("C:\\w\\p.bin", GENERIC_READ);
+    HANDLE h = Open(Work("p.bin").c_str(), GENERIC_READ);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     struct Row {
         int64_t distance;
@@ -57,9 +63,7 @@ TEST_F(FilePointerTest, MovesAndReportsBothWords) {
 }
 
 TEST_F(FilePointerTest, EndOfFileAndSize) {
-    if (ZR_TEST_REAL_DRIVES)
-        GTEST_SKIP() << kNeedsScratchDrive;
-    HANDLE h = Open("C:\\w\\e.bin", GENERIC_WRITE);
+    HANDLE h = Open(Work("e.bin").c_str(), GENERIC_WRITE);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(SetFilePointer(h, 30, nullptr, FILE_BEGIN), 30u);
     EXPECT_TRUE(SetEndOfFile(h)); // lengthens
@@ -75,40 +79,46 @@ TEST_F(FilePointerTest, EndOfFileAndSize) {
     EXPECT_EQ(GetFileSize(h, nullptr), INVALID_FILE_SIZE);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
 
-    HANDLE reader = Open("C:\\w\\e.bin", GENERIC_READ);
+    HANDLE reader = Open(Work("e.bin").c_str(), GENERIC_READ);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(SetEndOfFile(reader));
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    // Wine answers ERROR_INVALID_PARAMETER where Windows answers this.
+    if (!ZR_TEST_REAL_DRIVES) {
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    }
     CloseHandle(reader);
     EXPECT_EQ(ReadHost(work_ + "/e.bin"), std::string(12, '\0'));
 }
 
 TEST_F(FilePointerTest, AttributeRecords) {
-    if (ZR_TEST_REAL_DRIVES)
-        GTEST_SKIP() << kNeedsScratchDrive;
     MakeZrsFolder();
     WIN32_FILE_ATTRIBUTE_DATA data;
-    ASSERT_TRUE(GetFileAttributesExA("C:\\w\\data.bin", GetFileExInfoStandard, &data));
+    ASSERT_TRUE(GetFileAttributesExA(Work("data.bin").c_str(), GetFileExInfoStandard, &data));
     EXPECT_EQ(data.nFileSizeLow, 8u); // holds "Data.BIN"
     EXPECT_EQ(data.nFileSizeHigh, 0u);
     EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
-    ASSERT_TRUE(GetFileAttributesExA("C:\\w\\Sub", GetFileExInfoStandard, &data));
+    ASSERT_TRUE(GetFileAttributesExA(Work("Sub").c_str(), GetFileExInfoStandard, &data));
     EXPECT_NE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_EQ(data.nFileSizeLow, 0u);
-    EXPECT_FALSE(GetFileAttributesExA("C:\\w\\none", GetFileExInfoStandard, &data));
+    EXPECT_FALSE(GetFileAttributesExA(Work("none").c_str(), GetFileExInfoStandard, &data));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
-    EXPECT_FALSE(GetFileAttributesExA("C:\\w\\data.bin", GetFileExMaxInfoLevel, &data));
+    EXPECT_FALSE(GetFileAttributesExA(Work("data.bin").c_str(), GetFileExMaxInfoLevel, &data));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 
-    const WCHAR wide[] = {'C', ':', '\\', 'w', '\\', 'X', '.', 't', 'x', 't', 0};
-    ASSERT_TRUE(GetFileAttributesExW(wide, GetFileExInfoStandard, &data));
+    std::vector<WCHAR> wide = Wide(Work("X.txt"));
+    ASSERT_TRUE(GetFileAttributesExW(wide.data(), GetFileExInfoStandard, &data));
     EXPECT_EQ(data.nFileSizeLow, 5u);
-    const WCHAR euro[] = {'C', ':', '\\', 'w', '\\', 0x20AC, 0};
-    EXPECT_FALSE(GetFileAttributesExW(euro, GetFileExInfoStandard, &data));
+    std::vector<WCHAR> euro = Wide(Work(""));
+    euro.insert(euro.end() - 1, 0x20AC);
+    EXPECT_FALSE(GetFileAttributesExW(euro.data(), GetFileExInfoStandard, &data));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND)); // narrowed to 0x80, not there
-    const WCHAR alien[] = {'C', ':', '\\', 0x4E00, 0};
-    EXPECT_FALSE(GetFileAttributesExW(alien, GetFileExInfoStandard, &data));
-    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_NAME));
+    // The layer's narrow calls cannot name what the code page lacks; Windows
+    // takes the wide name as it is.
+    if (!ZR_TEST_REAL_DRIVES) {
+        const WCHAR alien[] = {'C', ':', '\\', 0x4E00, 0};
+        EXPECT_FALSE(GetFileAttributesExW(alien, GetFileExInfoStandard, &data));
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_NAME));
+    }
 }
 
 } // namespace

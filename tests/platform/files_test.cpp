@@ -321,17 +321,15 @@ TEST_F(FilesTest, Attributes) {
 // The dots and blanks that end a path's last name are dropped, as Win32
 // drops them: the file opens and no second file is made.
 TEST_F(FilesTest, TrailingDotsAndBlanksOfTheLastNameAreDropped) {
-    if (ZR_TEST_REAL_DRIVES)
-        GTEST_SKIP() << kNeedsScratchDrive;
     MakeZrsFolder();
-    const char *names[] = {"a.zrs.", "A.ZRS ", "C:\\w\\a.zrs . ."};
-    for (const char *name : names) {
+    const std::string names[] = {"a.zrs.", "A.ZRS ", Work("a.zrs . .")};
+    for (const std::string &name : names) {
         SCOPED_TRACE(name);
-        HANDLE h = OpenRead(name);
+        HANDLE h = OpenRead(name.c_str());
         ASSERT_NE(h, INVALID_HANDLE_VALUE);
         EXPECT_EQ(ReadAll(h), "A.ZRS");
         CloseHandle(h);
-        EXPECT_EQ(GetFileAttributesA(name), DWORD(FILE_ATTRIBUTE_ARCHIVE));
+        EXPECT_EQ(GetFileAttributesA(name.c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE));
     }
     HANDLE h = OpenWrite("new.log. ");
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -358,11 +356,9 @@ TEST_F(FilesTest, TrailingDotsAndBlanksOfTheLastNameAreDropped) {
 }
 
 TEST_F(FilesTest, TrailingSeparatorNamesAFolderOnly) {
-    if (ZR_TEST_REAL_DRIVES)
-        GTEST_SKIP() << kNeedsScratchDrive;
     MakeZrsFolder();
     struct Row {
-        const char *program;
+        std::string program;
         DWORD attributes;
         DWORD attributeError;
         DWORD readError;
@@ -370,28 +366,28 @@ TEST_F(FilesTest, TrailingSeparatorNamesAFolderOnly) {
     } rows[] = {
         {"a.zrs\\", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME,
          ERROR_INVALID_NAME},
-        {"C:\\w\\Data.BIN/", INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME,
+        {Work("Data.BIN/"), INVALID_FILE_ATTRIBUTES, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME,
          ERROR_INVALID_NAME},
         {"new.log\\", INVALID_FILE_ATTRIBUTES, ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND,
          ERROR_INVALID_NAME},
         {"sub\\", FILE_ATTRIBUTE_DIRECTORY, 0, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
-        {"C:\\w\\", FILE_ATTRIBUTE_DIRECTORY, 0, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+        {Work(""), FILE_ATTRIBUTE_DIRECTORY, 0, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.program);
         SetLastError(0);
-        EXPECT_EQ(row.attributes, GetFileAttributesA(row.program));
+        EXPECT_EQ(row.attributes, GetFileAttributesA(row.program.c_str()));
         EXPECT_EQ(row.attributeError, GetLastError());
         WIN32_FILE_ATTRIBUTE_DATA data;
         SetLastError(0);
         EXPECT_EQ(row.attributeError == 0,
-                  bool(GetFileAttributesExA(row.program, GetFileExInfoStandard, &data)));
+                  bool(GetFileAttributesExA(row.program.c_str(), GetFileExInfoStandard, &data)));
         EXPECT_EQ(row.attributeError, GetLastError());
         SetLastError(0);
-        EXPECT_EQ(INVALID_HANDLE_VALUE, OpenRead(row.program));
+        EXPECT_EQ(INVALID_HANDLE_VALUE, OpenRead(row.program.c_str()));
         EXPECT_EQ(row.readError, GetLastError());
         SetLastError(0);
-        EXPECT_EQ(INVALID_HANDLE_VALUE, OpenWrite(row.program));
+        EXPECT_EQ(INVALID_HANDLE_VALUE, OpenWrite(row.program.c_str()));
         EXPECT_EQ(row.writeError, GetLastError());
     }
     // Nothing was made or emptied.

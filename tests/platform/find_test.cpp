@@ -1,4 +1,6 @@
 // Directory listing: order, patterns, attributes and errors.
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -8,6 +10,12 @@
 #include "platform_fixture.h"
 
 namespace {
+
+// The name with its drive letter in lower case.
+std::string Lower(std::string name) {
+    name[0] = char(tolower(static_cast<unsigned char>(name[0])));
+    return name;
+}
 
 // Every name FindFirstFileA/FindNextFileA give for pattern; the last error
 // when the first call fails is returned through *error.
@@ -30,13 +38,19 @@ std::vector<std::string> List(const char *pattern, DWORD *error = nullptr) {
 
 using FindTest = PlatformFolderTest;
 
-TEST_F(FindTest, ListingOrder) {
+// The names without x.txt where one folder cannot hold it beside X.TXT
+// (MakeZrsFolder leaves it out there).
+std::vector<std::string> Held(std::vector<std::string> names) {
     if (ZR_TEST_REAL_DRIVES)
-        GTEST_SKIP() << kNeedsScratchDrive;
+        names.erase(std::remove(names.begin(), names.end(), "x.txt"), names.end());
+    return names;
+}
+
+TEST_F(FindTest, ListingOrder) {
     MakeZrsFolder();
     std::vector<std::string> expected = {".",   "..",    "A.ZRS", "b.Zrs",   "Data.BIN",
                                          "Sub", "X.TXT", "x.txt", "\xC9.zrs"};
-    EXPECT_EQ(expected, List("C:\\w\\*"));
+    EXPECT_EQ(Held(expected), List(Work("*").c_str()));
 }
 
 TEST_F(FindTest, CrtListing) {
@@ -61,12 +75,12 @@ TEST_F(FindTest, CrtListing) {
 }
 
 TEST_F(FindTest, Patterns) {
-    if (ZR_TEST_REAL_DRIVES)
-        GTEST_SKIP() << kNeedsScratchDrive;
     MakeZrsFolder();
     WriteHost(work_ + "/Sub/in.txt", "in");
+    std::string upperW = Work("");
+    upperW[upperW.size() - 2] = 'W';
     struct Row {
-        const char *pattern;
+        std::string pattern;
         std::vector<std::string> names;
     } rows[] = {
         {"*.*", {".", "..", "A.ZRS", "b.Zrs", "Data.BIN", "Sub", "X.TXT", "x.txt", "\xC9.zrs"}},
@@ -74,7 +88,7 @@ TEST_F(FindTest, Patterns) {
         {"d*", {"Data.BIN"}},
         {"*.ZRS", {"A.ZRS", "b.Zrs", "\xC9.zrs"}},
         {"\xE9*", {"\xC9.zrs"}},
-        {"c:\\W\\x.*", {"X.TXT", "x.txt"}},
+        {Lower(upperW) + "x.*", {"X.TXT", "x.txt"}},
         {"sub/*", {".", "..", "in.txt"}},
         {"*a*", {"A.ZRS", "Data.BIN"}},
         {"?", {"."}},
@@ -97,13 +111,14 @@ TEST_F(FindTest, Patterns) {
         {"Data.BIN. .", {"Data.BIN"}},
     };
     for (const Row &row : rows)
-        EXPECT_EQ(row.names, List(row.pattern)) << row.pattern;
+        EXPECT_EQ(Held(row.names), List(row.pattern.c_str())) << row.pattern;
 }
 
 // A drive's root folder lists no "." and "..".
 TEST_F(FindTest, DriveRootHasNoDotEntries) {
     if (ZR_TEST_REAL_DRIVES)
-        GTEST_SKIP() << kNeedsScratchDrive;
+        GTEST_SKIP() << "needs a drive whose root is its scratch folder; the real C:'s root is "
+                        "the machine's";
     WriteHost(croot_ + "/top.txt", "t");
     EXPECT_EQ((std::vector<std::string>{"top.txt", "w"}), List("C:\\*"));
     EXPECT_EQ((std::vector<std::string>{"top.txt", "w"}), List("\\*.*"));
@@ -111,29 +126,30 @@ TEST_F(FindTest, DriveRootHasNoDotEntries) {
 }
 
 TEST_F(FindTest, Errors) {
-    if (ZR_TEST_REAL_DRIVES)
-        GTEST_SKIP() << kNeedsScratchDrive;
     MakeZrsFolder();
     struct Row {
-        const char *pattern;
+        std::string pattern;
         DWORD error;
+        bool wineDiffers = false; // the error code Wine answers is another
     } rows[] = {
         {"*.none", ERROR_FILE_NOT_FOUND},
         {"c.zrs", ERROR_FILE_NOT_FOUND},
         {"nodir\\*", ERROR_PATH_NOT_FOUND},
         {"nodir\\a\\*", ERROR_PATH_NOT_FOUND},
-        {"A.ZRS\\*", ERROR_PATH_NOT_FOUND},
+        {"A.ZRS\\*", ERROR_PATH_NOT_FOUND, true}, // Wine: ERROR_INVALID_NAME
         {"S*\\x", ERROR_INVALID_NAME},
         {"*:*", ERROR_INVALID_NAME},
-        {"C:\\w\\", ERROR_FILE_NOT_FOUND},
-        {"C:\\w\\sub/", ERROR_FILE_NOT_FOUND},
+        {Work(""), ERROR_FILE_NOT_FOUND},
+        {Work("sub/"), ERROR_FILE_NOT_FOUND},
         {"D:\\*", ERROR_PATH_NOT_FOUND},
-        {"\\\\srv\\share\\*", ERROR_BAD_NETPATH},
+        {"\\\\srv\\share\\*", ERROR_BAD_NETPATH, true}, // Wine: ERROR_PATH_NOT_FOUND
     };
     for (const Row &row : rows) {
         DWORD error = 0;
-        EXPECT_TRUE(List(row.pattern, &error).empty()) << row.pattern;
-        EXPECT_EQ(row.error, error) << row.pattern;
+        EXPECT_TRUE(List(row.pattern.c_str(), &error).empty()) << row.pattern;
+        if (!ZR_TEST_REAL_DRIVES || !row.wineDiffers) {
+            EXPECT_EQ(row.error, error) << row.pattern;
+        }
     }
 }
 

@@ -38,6 +38,12 @@ void PlatformFolderTest::MakeZrsFolder() {
     MakeFolder(work_ + "/Sub");
 }
 
+std::string PlatformFolderTest::Work(const std::string &name) const {
+    std::string folder = ZR_TEST_REAL_DRIVES ? work_ : "C:\\w";
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    return folder + "\\" + name;
+}
+
 void PlatformFolderTest::WriteHost(const std::string &path, const std::string &content) {
     std::ofstream out(path, std::ios::binary);
     out << content;

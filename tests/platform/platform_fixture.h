@@ -1,8 +1,9 @@
 // A scratch folder per test with the working directory at its "w" folder.
 // Where the host layer maps drives (ZR_TEST_REAL_DRIVES 0), the scratch
 // folder is drive C:, so the program path of "w" is C:\w; over the real
-// drives (ZR_TEST_REAL_DRIVES 1, the Windows build) C: is the machine's own
-// and tests that need it skip with one of the reasons below.
+// drives (ZR_TEST_REAL_DRIVES 1, the Windows build) C: is the machine's own,
+// so tests name w's files through Work(), and a test that needs C: itself
+// skips with its reason.
 #ifndef ZR_TESTS_PLATFORM_FIXTURE_H
 #define ZR_TESTS_PLATFORM_FIXTURE_H
 
@@ -10,8 +11,6 @@
 
 #include <string>
 #include <vector>
-
-#include "tests/support/drive_reasons.h"
 
 // Reasons to skip over the real drives.
 constexpr const char kNeedsTwoCases[] =
@@ -26,6 +25,10 @@ class PlatformFolderTest : public ::testing::Test {
     // (each file holds its own name) and the empty folder Sub. Over the real
     // drives x.txt is left out: it is the same name as X.TXT there.
     void MakeZrsFolder();
+
+    // The program's absolute name of name in w: C:\w\name where drives are
+    // mapped, over the real drives w's own path.
+    std::string Work(const std::string &name) const;
 
     void WriteHost(const std::string &path, const std::string &content);
     std::string ReadHost(const std::string &path);
