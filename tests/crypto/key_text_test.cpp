@@ -3,10 +3,9 @@
 // library tests' own reader.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -257,15 +256,13 @@ TEST(KeyText, ReadsOnlyTheLengthGiven) {
 
 std::vector<std::string> FixtureKeyNames() {
     std::vector<std::string> names;
-    DIR *dir = opendir(testkeys::FixturePath("keys").c_str());
-    if (dir == nullptr)
-        return names;
-    while (dirent *entry = readdir(dir)) {
-        std::string name = entry->d_name;
+    std::error_code ec;
+    for (const auto &entry :
+         std::filesystem::directory_iterator(testkeys::FixturePath("keys"), ec)) {
+        std::string name = entry.path().filename().string();
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".key") == 0)
             names.push_back(name);
     }
-    closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
 }

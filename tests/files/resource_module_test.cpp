@@ -1,7 +1,6 @@
 // "resource:" opens from module files, and the reader's refusal of damaged
 // images.
-#include <unistd.h>
-
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,13 +35,18 @@ class ResourceModuleTest : public OwnDriveTest {
         if (HasFatalFailure())
             return;
         RemoveTree(Host("dir"));
-        ASSERT_EQ(mkdir(Host("dir").c_str(), 0777), 0);
+        std::error_code ec;
+        ASSERT_TRUE(std::filesystem::create_directory(Host("dir"), ec)) << ec.message();
         WriteBytes(Host("dir/lib.dll"), BuildPe(LibResources()));
-        ASSERT_NE(getcwd(saved_, sizeof saved_), nullptr);
-        ASSERT_EQ(chdir(Host("dir").c_str()), 0);
+        saved_ = std::filesystem::current_path(ec);
+        ASSERT_FALSE(ec) << ec.message();
+        std::filesystem::current_path(Host("dir"), ec);
+        ASSERT_FALSE(ec) << ec.message();
     }
     void TearDown() override {
-        EXPECT_EQ(chdir(saved_), 0);
+        std::error_code ec;
+        std::filesystem::current_path(saved_, ec);
+        EXPECT_FALSE(ec) << ec.message();
         RemoveTree(Host("dir"));
         RemoveTree(root_);
         FileTest::TearDown();
@@ -62,7 +66,7 @@ class ResourceModuleTest : public OwnDriveTest {
         return out;
     }
 
-    char saved_[4096];
+    std::filesystem::path saved_;
 };
 
 std::string FileText(zrvalue file) {
@@ -75,25 +79,25 @@ std::string FileText(zrvalue file) {
 
 TEST_F(ResourceModuleTest, OpensFindResourcesOfModuleFiles) {
     struct Row {
-        const char *name;
+        std::string name;
         const char *expected; // null: no FILE
     };
     const Row rows[] = {
         {"resource:lib.dll:LOGO:PNG", "lib-png"},
-        {"resource:C:\\dir\\lib.dll:LOGO", "lib-rc"},
-        {"resource:C:\\dir\\lib.dll:LOGO:ICON", "lib-icon"},
+        {"resource:" + Drive("dir\\lib.dll") + ":LOGO", "lib-rc"},
+        {"resource:" + Drive("dir\\lib.dll") + ":LOGO:ICON", "lib-icon"},
         {"resource:lib.dll", "lib-qm"},
         {"resource:lib", "lib-qm"},
         {"resource:lib.:QM", nullptr}, // a trailing '.': the file "lib", no extension
         {"resource:lib.dll:#7", "lib-seven"},
-        {"resource:C:\\DIR\\LIB.DLL:logo:png", "lib-png"},
+        {"resource:" + Drive("DIR\\LIB.DLL") + ":logo:png", "lib-png"},
         {"resource:C:x", nullptr},
         {"resource:lib.dll:NOPE", nullptr},
         {"resource:lib.dll:LOGO:GIF", nullptr},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        zrvalue file = ZR_FileOpenSource(nullptr, row.name);
+        zrvalue file = ZR_FileOpenSource(nullptr, row.name.c_str());
         if (!row.expected) {
             EXPECT_EQ(file, 0u);
             continue;
@@ -116,8 +120,9 @@ TEST_F(ResourceModuleTest, OpensFindResourcesOfModuleFiles) {
         0u);
     EXPECT_EQ(code, 9u);
     code = 0;
-    zrvalue file = ZR_FileOpenChecked(nullptr, "resource:C:\\DIR\\LIB.DLL:Logo", nullptr,
-                                      ZR_FileKindData, &code);
+    zrvalue file =
+        ZR_FileOpenChecked(nullptr, ("resource:" + Drive("DIR\\LIB.DLL") + ":Logo").c_str(),
+                           nullptr, ZR_FileKindData, &code);
     EXPECT_EQ(FileText(file), "lib-rc");
     ZR_FileClose(file);
     ZR_ItemRelease(file);
@@ -127,6 +132,9 @@ TEST_F(ResourceModuleTest, OpensFindResourcesOfModuleFiles) {
 // that the code page puts at 0x80-0x9F are found in either case, and a C1
 // control stored in a name is no byte of the code page at all.
 TEST_F(ResourceModuleTest, NamesInTheCodePagesUpperHalf) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << "Windows widens the name with the system's ANSI code page, which under "
+                        "Wine in the C locale is not Windows-1252";
     // Stored names in UTF-8 (0x4D is 'M', 0x43 is 'C').
     const std::vector<PeResource> stored = {
         {{"", 10}, {"\xC5\x92\x4D", 0}, "oe"},          // U+0152
@@ -153,23 +161,28 @@ TEST_F(ResourceModuleTest, NamesInTheCodePagesUpperHalf) {
 }
 
 TEST_F(ResourceModuleTest, ModuleLoadErrors) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << "the error codes of the layer's own module reader; Wine's loader answers "
+                        "2 for a missing folder, 5 for a folder and 193 after a missing type";
     Write("dir/text.dll", "just some text, long enough to hold an e_lfanew field......");
-    ASSERT_EQ(mkdir(Host("dir/folder.dll").c_str(), 0777), 0);
+    std::error_code ec;
+    ASSERT_TRUE(std::filesystem::create_directory(Host("dir/folder.dll"), ec)) << ec.message();
     struct Row {
-        const char *name;
+        std::string name;
         DWORD error;
     };
     const Row rows[] = {
         {"missing.dll", ERROR_FILE_NOT_FOUND},
-        {"C:\\dir\\missing.dll", ERROR_FILE_NOT_FOUND},
-        {"C:\\nodir\\missing.dll", ERROR_PATH_NOT_FOUND},
-        {"C:\\dir\\folder.dll", ERROR_MOD_NOT_FOUND},
+        {Drive("dir\\missing.dll"), ERROR_FILE_NOT_FOUND},
+        {Drive("nodir\\missing.dll"), ERROR_PATH_NOT_FOUND},
+        {Drive("dir\\folder.dll"), ERROR_MOD_NOT_FOUND},
         {"text", ERROR_BAD_EXE_FORMAT},
-        {"C:\\dir\\text.dll", ERROR_BAD_EXE_FORMAT},
+        {Drive("dir\\text.dll"), ERROR_BAD_EXE_FORMAT},
     };
     for (const Row &row : rows) {
         SetLastError(0);
-        EXPECT_EQ(LoadLibraryExA(row.name, nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr) << row.name;
+        EXPECT_EQ(LoadLibraryExA(row.name.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr)
+            << row.name;
         EXPECT_EQ(GetLastError(), row.error) << row.name;
     }
     HMODULE m = LoadLibraryExA("lib", nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -202,14 +215,18 @@ TEST_F(ResourceModuleTest, ModuleLoadErrors) {
 // Every damaged image either fails or yields bytes that lie inside it; the
 // sanitizer run checks that nothing outside is read.
 TEST_F(ResourceModuleTest, DamagedImagesAreRefused) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << "checks the layer's own image reader; the Windows loader reads damaged "
+                        "images by rules of its own";
     PeLayout layout;
     const std::vector<uint8_t> good = BuildPe(LibResources(), &layout);
     const std::string path = Host("dir/bad.dll");
+    const std::string module = Drive("dir\\bad.dll");
     auto lookupAll = [&]() {
         std::string seen;
-        seen += Lookup("C:\\dir\\bad.dll", "LOGO", "PNG");
-        seen += Lookup("C:\\dir\\bad.dll", "QM", MAKEINTRESOURCEA(10));
-        seen += Lookup("C:\\dir\\bad.dll", "#7", "#10");
+        seen += Lookup(module.c_str(), "LOGO", "PNG");
+        seen += Lookup(module.c_str(), "QM", MAKEINTRESOURCEA(10));
+        seen += Lookup(module.c_str(), "#7", "#10");
         return seen;
     };
     // Truncated anywhere: refused, or still the right bytes.
@@ -267,7 +284,7 @@ TEST_F(ResourceModuleTest, DamagedImagesAreRefused) {
         else
             PePut16(bad, d.at, uint16_t(d.value));
         WriteBytes(path, bad);
-        std::string png = Lookup("C:\\dir\\bad.dll", "LOGO", "PNG");
+        std::string png = Lookup(module.c_str(), "LOGO", "PNG");
         if (harmless) {
             EXPECT_EQ(png, "lib-png");
         } else {
@@ -283,6 +300,8 @@ namespace {
 // Outside reference: binutils reads the builder's image as pei-i386 and
 // lists the same tree, each leaf pointing at the bytes the builder put in.
 TEST(PeBuilderTest, BinutilsReadsTheSameTree) {
+    if (ZR_TEST_REAL_DRIVES)
+        GTEST_SKIP() << "objdump is a host program, which this build cannot start";
     if (RunProgram({"objdump", "--version"}).exitCode != 0)
         GTEST_SKIP() << "objdump is not installed";
     const std::vector<PeResource> resources = LibResources();
