@@ -50,6 +50,10 @@ set(left_out_sources
   # out by the header check below)
   # the file tests' version query of C:'s own folder
   files/version_test.cpp
+  # the file queries name C:\data throughout, C: being their scratch folder,
+  # and set the TZ variable, times through utimensat and modes through chmod
+  # (the ZR_FileReopen cases run in files/reopen_test.cpp)
+  files/fsquery_test.cpp
   # the file tests' drive map (C: as their scratch folder)
   files/drive_host.cpp
   # host programs (gzip, python3, openssl, objdump) and POSIX file modes
@@ -57,7 +61,10 @@ set(left_out_sources
   # a run killed by a signal, folders past the host's path limit by chdir,
   # runs started together by fork, POSIX modes and owners, folder names
   # holding a backslash, address-space limits
-  e2e/hostile_posix_test.cpp)
+  e2e/hostile_posix_test.cpp
+  # the stand-in tools started by fork and execv with descriptors redirected
+  # (the modular build's end-to-end tests run them on Windows)
+  e2e_modular/standin_test.cpp)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # Their reference arithmetic is unsigned __int128, which a 32-bit GCC does
   # not have; the 64-bit builds run them.
@@ -72,13 +79,16 @@ function(zr_windows_test folder)
   # printenv, mmap, alarm, the drive map) are kept apart in *_posix_test.cpp.
   list(FILTER sources EXCLUDE REGEX "_posix_test\\.cpp$")
   foreach(source IN LISTS sources)
-    # Any other source that includes a POSIX header stays out as well.
-    # So does one on the drive map's test setter (C: mapped to a scratch
-    # folder), which has no counterpart over the real drives.
+    # A source that includes a POSIX header, or uses the drive map's test
+    # setter (C: mapped to a scratch folder, which has no counterpart over
+    # the real drives), is no silent hole: it is named above with its reason
+    # or kept in a *_posix_test.cpp.
     file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${source} posix
          REGEX "^#include <(unistd|fcntl|dirent|spawn|ftw|pwd|dlfcn|signal|sys/[a-z]+)\\.h>|PlatformSetDriveRoot")
     if(posix)
-      list(REMOVE_ITEM sources ${source})
+      message(FATAL_ERROR "tests/${source} stands on the POSIX host (${posix}): split that part "
+                          "into a *_posix_test.cpp or name the source in tests/windows.cmake with "
+                          "its reason")
     endif()
   endforeach()
   if(NOT sources)
