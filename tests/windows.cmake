@@ -52,7 +52,8 @@ set(left_out_sources
   files/version_test.cpp
   # the file queries name C:\data throughout, C: being their scratch folder,
   # and set the TZ variable, times through utimensat and modes through chmod
-  # (the ZR_FileReopen cases run in files/reopen_test.cpp)
+  # (the reopen cases run in files/reopen_test.cpp, the path, sniffing and
+  # folder-making ones in files/fspath_test.cpp)
   files/fsquery_test.cpp
   # the file tests' drive map (C: as their scratch folder)
   files/drive_host.cpp
