@@ -107,13 +107,13 @@ windows: windows-setup
 
 # The 32-bit programs and their tests.
 windows-i686: windows-setup
-	$(call windows-build,build-windows-i686,i686-w64-mingw32)
+	$(call windows-build,build-windows-i686,i686-w64-mingw32,-DZR_TESTS=ON)
 
 # $(call windows-ctest,folder,wine prefix[,environment]): the suite under
-# Wine, in a Wine prefix of the build's own.
+# Wine, in a Wine prefix of the build's own; a folder without tests fails.
 define windows-ctest
 	WINEPREFIX=$(2) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" $(3) \
-	  sh -c 'wineboot -i >/dev/null 2>&1; cd $(1) && ctest --output-on-failure -j $(JOBS)'
+	  sh -c 'wineboot -i >/dev/null 2>&1; cd $(1) && ctest --output-on-failure --no-tests=error -j $(JOBS)'
 endef
 
 windows-test: windows

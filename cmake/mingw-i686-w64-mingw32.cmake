@@ -8,10 +8,6 @@ set(ZR_MINGW_TRIPLET i686-w64-mingw32)
 set(CMAKE_C_COMPILER ${ZR_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${ZR_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${ZR_MINGW_TRIPLET}-windres)
-# Doubles rounded as every other build rounds them: SSE2 arithmetic, not the
-# x87's wider registers, whose excess precision changes packed numbers.
-set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_FIND_ROOT_PATH /usr/${ZR_MINGW_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
