@@ -403,9 +403,6 @@ void RunCase(const Case &c) {
 class Compile : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Compile, Run) {
-    if (ZR_TEST_REAL_DRIVES && std::string(GetParam().name) == "SubFolderNotMadeAbsolute")
-        GTEST_SKIP() << "the Windows build takes no '/' in a command-line path for a separator "
-                        "yet, and fails to open sub/parts.qms";
     RunCase(GetParam());
 }
 
