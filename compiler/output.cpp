@@ -134,11 +134,13 @@ bool BeginOutput(const char *path, zroutfile *out) {
 bool CommitOutput(zroutfile *out) {
     if (out->inPlace)
         return true;
-    // The old file lends the new one its mode and owner; one that went away
-    // meanwhile is replaced by a plain move.
+    // The old file lends the new one its mode and owner. One that went away
+    // meanwhile, or that the host's replace call will not take (Wine's
+    // refuses some names Windows takes), is replaced by a plain move: the
+    // output is written either way.
     bool moved = out->replaces &&
                  ReplaceFileA(out->path.c_str(), out->temp.c_str(), nullptr, 0, nullptr, nullptr);
-    if (!moved && (!out->replaces || GetLastError() == ERROR_FILE_NOT_FOUND))
+    if (!moved)
         moved = MoveFileExA(out->temp.c_str(), out->path.c_str(), MOVEFILE_REPLACE_EXISTING);
     if (moved) {
         Forget(out->temp);

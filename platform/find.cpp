@@ -66,17 +66,13 @@ bool Matches(const std::string &pattern, const std::string &name) {
 }
 
 // Matches, where a ".*" that ends the pattern may also match nothing at the
-// end of the name ("x.*" lists "x" as well as "x.txt"), and a "." that ends
-// it the end of a name without an extension ("*." lists the names that have
-// none, "x." lists "x").
+// end of the name: "x.*" lists "x" as well as "x.txt".
 bool MatchesName(const std::string &pattern, const std::string &name) {
     if (Matches(pattern, name))
         return true;
     size_t n = pattern.size();
-    if (n >= 2 && pattern.compare(n - 2, 2, ".*") == 0 && Matches(pattern.substr(0, n - 2), name))
-        return true;
-    return n >= 2 && pattern[n - 1] == '.' && name.find('.') == std::string::npos &&
-           Matches(pattern.substr(0, n - 1), name);
+    return n >= 2 && pattern.compare(n - 2, 2, ".*") == 0 &&
+           Matches(pattern.substr(0, n - 2), name);
 }
 
 // NTFS order: "." and ".." first, then by upper-case name, ties by bytes.
@@ -189,6 +185,9 @@ bool Snapshot(const char *pattern, zrfindsnapshot *snapshot) {
         SetLastError(PlatformErrorFromErrno(errno));
         return false;
     }
+    // A pattern is a last name like any other: its trailing dots and blanks
+    // go ("*." lists what "*" lists).
+    PlatformTrimName(&name);
     if (name == "*.*")
         name = "*";
     std::vector<std::string> names;

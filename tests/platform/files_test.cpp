@@ -346,7 +346,7 @@ TEST_F(FilesTest, TrailingDotsAndBlanksOfTheLastNameAreDropped) {
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(ReadAll(h), "in");
     CloseHandle(h);
-    EXPECT_EQ(GetFileAttributesA("C:\\w\\Sub.\\in.txt"), DWORD(FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(GetFileAttributesA("Sub.\\in.txt"), DWORD(FILE_ATTRIBUTE_ARCHIVE));
     ASSERT_TRUE(CreateDirectoryA("nd3.\\", nullptr));
     std::vector<std::string> names3 = HostNames(work_);
     EXPECT_EQ(std::count(names3.begin(), names3.end(), std::string("nd3")), 1);

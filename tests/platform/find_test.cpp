@@ -97,9 +97,9 @@ TEST_F(FindTest, Patterns) {
         {"sub.*", {"Sub"}},
         {"x.txt.*", {"X.TXT", "x.txt"}},
         {"?ub.*", {"Sub"}},
-        // "." at the end matches the end of a name without an extension.
-        {"*.", {".", "..", "Sub"}},
-        {"s*.", {"Sub"}},
+        // A pattern loses its trailing dots and blanks as any last name does.
+        {"*.", {".", "..", "A.ZRS", "b.Zrs", "Data.BIN", "Sub", "X.TXT", "x.txt", "\xC9.zrs"}},
+        {"s*. ", {"Sub"}},
         {"sub.", {"Sub"}},
         {"sub./*.txt", {"in.txt"}},
         // Without wildcards, one lookup that gives the stored name; the dots
