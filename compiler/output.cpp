@@ -44,14 +44,24 @@ static zroutputkind ExamineOutput(const char *path, std::string *finalPath) {
                  info.nNumberOfLinks == 1;
     // The long form, so that a temporary name beside the output reaches as
     // far as the output's own.
+    // The size asked for is taken with room for one more byte, and asked
+    // again when the path needs more: Wine answers the size without the
+    // terminating zero.
     DWORD size = plain ? GetFinalPathNameByHandleA(file, nullptr, 0, 0) : 0;
-    std::string final(size, '\0');
-    DWORD n = size ? GetFinalPathNameByHandleA(file, &final[0], size, 0) : 0;
+    std::string final;
+    DWORD n = 0;
+    for (int tries = 0; size && tries < 3; tries++) {
+        final.assign(size + 1, '\0');
+        n = GetFinalPathNameByHandleA(file, &final[0], size + 1, 0);
+        if (n <= size)
+            break;
+        size = n;
+    }
     DWORD error = GetLastError();
     CloseHandle(file);
     if (!plain)
         return kOutputInPlace;
-    if (n == 0 || n >= size)
+    if (n == 0 || n > size)
         // A file replaced by another run since it was opened has no path.
         return n == 0 && error == ERROR_FILE_NOT_FOUND ? kOutputChanged : kOutputRefused;
     final.resize(n);
