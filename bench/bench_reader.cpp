@@ -62,14 +62,12 @@ static void BM_LoadAndSplit(benchmark::State &state) {
 }
 BENCHMARK(BM_LoadAndSplit)->Arg(256 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
 
-// A replace rule that matches on every line and one that inserts before a
-// letter, over a generated source at two sizes: the bytes per second of the
-// two sizes show whether the rules stay linear.
-static void BM_ScriptReplace(benchmark::State &state) {
-    fs::path dir = Scratch("replace");
+// Reads the source text (its rules applied) from a file of its own in the
+// named scratch folder, once per iteration.
+static void LoadSourceEachIteration(benchmark::State &state, const char *folder,
+                                    const std::string &text) {
+    fs::path dir = Scratch(folder);
     fs::path file = dir / "rules.zrs";
-    std::string text = "scriptreplace \"\\r\\n\" '$0$1$2'\r\nscriptreplace \"(?=x)\" 'y'\r\n" +
-                       GenerateSource((size_t)state.range(0));
     WriteText(file, text);
     std::string path = ProgramPath(file);
     std::string directory = ProgramPath(dir) + "\\";
@@ -83,14 +81,21 @@ static void BM_ScriptReplace(benchmark::State &state) {
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
 }
+
+// A replace rule that matches on every line and one that inserts before a
+// letter, over a generated source at two sizes: the bytes per second of the
+// two sizes show whether the rules stay linear.
+static void BM_ScriptReplace(benchmark::State &state) {
+    LoadSourceEachIteration(state, "replace",
+                            "scriptreplace \"\\r\\n\" '$0$1$2'\r\nscriptreplace \"(?=x)\" 'y'\r\n" +
+                                GenerateSource((size_t)state.range(0)));
+}
 BENCHMARK(BM_ScriptReplace)->Arg(256 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
 
 // Rules whose matches or lookaheads reach past the first search window (a
 // string literal of 300 bytes, whole lines, a lookahead over a run of x's):
 // searched in windows, their cost must stay linear too.
 static void BM_ScriptReplaceLongMatches(benchmark::State &state) {
-    fs::path dir = Scratch("replace-long");
-    fs::path file = dir / "rules.zrs";
     std::string text = "scriptreplace '\"([^\"\\\\]|\\\\.)*\"' '\"$1\"'\r\n"
                        "scriptreplace '(?m)^.*$' '$0'\r\nscriptreplace '(?=x+y)' 'z'\r\n";
     std::string body = GenerateSource((size_t)state.range(0));
@@ -100,19 +105,7 @@ static void BM_ScriptReplaceLongMatches(benchmark::State &state) {
             break;
         body.insert(at + 2, "s = \"" + std::string(300, 'x') + "\"\r\n");
     }
-    text += body;
-    WriteText(file, text);
-    std::string path = ProgramPath(file);
-    std::string directory = ProgramPath(dir) + "\\";
-    for (auto _ : state) {
-        FILE *source = PlatformFopen(path.c_str(), "rb");
-        char *buffer = nullptr;
-        int64_t length = 0;
-        LoadSource(source, path.c_str(), directory.c_str(), &buffer, &length);
-        benchmark::DoNotOptimize(buffer);
-        ZR_MemFree(buffer);
-    }
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
+    LoadSourceEachIteration(state, "replace-long", text + body);
 }
 BENCHMARK(BM_ScriptReplaceLongMatches)->Arg(256 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
 

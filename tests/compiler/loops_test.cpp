@@ -597,41 +597,55 @@ TEST(LoopHeaders, PatternCaptures) {
     }
 }
 
-// The steps find what the regular expressions find: against PCRE2 itself,
-// on every pattern, over random texts made of the bytes the patterns care
-// about (short enough that PCRE2's own search ends).
-TEST(LoopHeaders, StepsAgreeWithTheRegularExpressions) {
-    const char *const pieces[] = {"(",    ")",  ";",     "{",     " ", "  ", "\t", "\n", "\r", "\v",
-                                  " in ", "in", " IN\t", "\nIn ", "x", "ab", "}",  ";;", ") {"};
-    std::mt19937 random(1217);
-    int matched[ZR_FOR_PATTERNS] = {};
+// Random texts of 1 to maxPieces pieces, three in four after a "(", run
+// through each pattern's steps and through PCRE2 itself: the same answer
+// and the same captures. Returns how many texts each pattern matched.
+std::vector<int> StepsAgainstTheRegularExpressions(const std::vector<std::string> &pieces,
+                                                   unsigned seed, int texts, int maxPieces) {
+    std::mt19937 random(seed);
+    std::vector<int> matched(ZR_FOR_PATTERNS, 0);
     for (int p = 0; p < ZR_FOR_PATTERNS; p++) {
         zrregex *re = RegexCompile(ForHeaderPatterns[p].pattern);
-        ASSERT_NE(re, nullptr);
-        for (int i = 0; i < 20000; i++) {
+        EXPECT_NE(re, nullptr);
+        if (!re)
+            return matched;
+        for (int i = 0; i < texts; i++) {
             std::string text = random() % 4 ? "(" : "";
-            int length = 1 + (int)(random() % 10);
+            int length = 1 + (int)(random() % (unsigned)maxPieces);
             for (int j = 0; j < length; j++)
-                text += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+                text += pieces[random() % pieces.size()];
             int64_t pairs[2 * 8];
             int rc = RegexMatch(re, text.c_str(), (int64_t)text.size(), 0, pairs, 8);
             std::vector<zrtoken> args;
             int32_t n = RegexArgs(text.c_str(), args, ForHeaderPatterns[p]);
             SCOPED_TRACE("pattern " + std::to_string(p + 1) + ": " + text);
-            ASSERT_EQ(n, rc > 0 ? rc - 1 : 0);
+            EXPECT_EQ(n, rc > 0 ? rc - 1 : 0);
+            if (n != (rc > 0 ? rc - 1 : 0))
+                return matched;
             for (int32_t g = 1; g <= n; g++) {
-                ASSERT_GE(pairs[2 * g], 0);
+                EXPECT_GE(pairs[2 * g], 0);
                 EXPECT_EQ(
                     args[(size_t)g - 1].text,
                     text.substr((size_t)pairs[2 * g], (size_t)(pairs[2 * g + 1] - pairs[2 * g])));
             }
-            matched[p] += n > 0;
+            matched[(size_t)p] += n > 0;
         }
     }
+    return matched;
+}
+
+// The steps find what the regular expressions find, over random texts made
+// of the bytes the patterns care about (short enough that PCRE2's own search
+// ends).
+TEST(LoopHeaders, StepsAgreeWithTheRegularExpressions) {
+    std::vector<int> matched = StepsAgainstTheRegularExpressions(
+        {"(", ")", ";", "{", " ", "  ", "\t", "\n", "\r", "\v", " in ", "in", " IN\t", "\nIn ", "x",
+         "ab", "}", ";;", ") {"},
+        1217, 20000, 10);
     // Both answers occur often for every pattern.
     for (int p = 0; p < ZR_FOR_PATTERNS; p++) {
-        EXPECT_GT(matched[p], 500) << p + 1;
-        EXPECT_LT(matched[p], 19500) << p + 1;
+        EXPECT_GT(matched[(size_t)p], 500) << p + 1;
+        EXPECT_LT(matched[(size_t)p], 19500) << p + 1;
     }
 }
 
@@ -639,34 +653,12 @@ TEST(LoopHeaders, StepsAgreeWithTheRegularExpressions) {
 // captures run across the blocks the matcher keeps its table in.
 TEST(LoopHeaders, StepsAgreeOverLongTexts) {
     const std::string run(70, ' '), word(70, 'x'), lines(70, '\n');
-    const std::string pieces[] = {"(",     ")",     ";", ";", ") {", " in ",
-                                  "\tIN ", " in x", "x", run, word,  lines};
-    std::mt19937 random(3003);
-    int matched[ZR_FOR_PATTERNS] = {};
+    std::vector<int> matched = StepsAgainstTheRegularExpressions(
+        {"(", ")", ";", ";", ") {", " in ", "\tIN ", " in x", "x", run, word, lines}, 3003, 3000,
+        12);
     for (int p = 0; p < ZR_FOR_PATTERNS; p++) {
-        zrregex *re = RegexCompile(ForHeaderPatterns[p].pattern);
-        ASSERT_NE(re, nullptr);
-        for (int i = 0; i < 3000; i++) {
-            std::string text = random() % 4 ? "(" : "";
-            int length = 1 + (int)(random() % 12);
-            for (int j = 0; j < length; j++)
-                text += pieces[random() % (sizeof pieces / sizeof pieces[0])];
-            int64_t pairs[2 * 8];
-            int rc = RegexMatch(re, text.c_str(), (int64_t)text.size(), 0, pairs, 8);
-            std::vector<zrtoken> args;
-            int32_t n = RegexArgs(text.c_str(), args, ForHeaderPatterns[p]);
-            SCOPED_TRACE("pattern " + std::to_string(p + 1) + ": " + text);
-            ASSERT_EQ(n, rc > 0 ? rc - 1 : 0);
-            for (int32_t g = 1; g <= n; g++)
-                EXPECT_EQ(
-                    args[(size_t)g - 1].text,
-                    text.substr((size_t)pairs[2 * g], (size_t)(pairs[2 * g + 1] - pairs[2 * g])));
-            matched[p] += n > 0;
-        }
-    }
-    for (int p = 0; p < ZR_FOR_PATTERNS; p++) {
-        EXPECT_GT(matched[p], 100) << p + 1;
-        EXPECT_LT(matched[p], 2850) << p + 1;
+        EXPECT_GT(matched[(size_t)p], 100) << p + 1;
+        EXPECT_LT(matched[(size_t)p], 2850) << p + 1;
     }
 }
 
