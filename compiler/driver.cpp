@@ -165,7 +165,9 @@ struct zrfilestoreguard {
 
 void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPath, bool lastFile) {
     g_State.listingPath = logPath;
-    // Each file numbers its items from the command names on.
+    // Each file numbers its items from the command names on. Its store is
+    // filled as it compiles and dropped whole after the image is built.
+    ZR_ItemsKeepTexts(1);
     ZR_ItemsInit(0);
     zrfilestoreguard storeGuard{true};
     ResetCompilerState();

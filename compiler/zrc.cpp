@@ -109,59 +109,77 @@ namespace {
 
 // The codes of the words of one image by text, while its listing is cut: a
 // word met again takes the code that its first meeting interned, since the
-// store hands back the same item for the same text. The texts are the
-// listing's own, which stays in place until the image is built.
+// store hands back the same item for the same text. An entry holds where
+// its word starts in the listing, which stays in place until the image is
+// built: the cut has written a zero byte after each word, so the text
+// compares with its length. Words from elsewhere are not kept.
 class WordCodes {
   public:
+    WordCodes(const char *listing, size_t length) : base(listing), size(length) {}
+    bool Holds(const char *text) const {
+        return text >= base && size_t(text - base) < size && size < kQuoted;
+    }
     bool Find(const char *text, size_t length, uint8_t quoted, zrcodeword *code) const {
         if (entries.empty())
             return false;
         const Entry &entry = entries[Slot(text, length, quoted)];
-        if (!entry.text)
+        if (!entry.at)
             return false;
         *code = entry.code;
         return true;
     }
     void Add(const char *text, size_t length, uint8_t quoted, zrcodeword code) {
-        if ((used + 1) * 2 > entries.size())
+        // Linear probing stays short up to three quarters full.
+        if ((used + 1) * 4 > entries.size() * 3)
             Grow();
         Entry &entry = entries[Slot(text, length, quoted)];
-        if (!entry.text)
+        if (!entry.at)
             used++;
-        entry = {text, length, quoted, code};
+        entry = {uint32_t(text - base + 1) | (quoted ? kQuoted : 0), code};
     }
 
   private:
+    // at: one past the word's offset in the listing (0: a free slot), with
+    // the quoted mark in its top bit.
+    static constexpr uint32_t kQuoted = 0x80000000u;
     struct Entry {
-        const char *text;
-        size_t length;
-        uint8_t quoted;
+        uint32_t at;
         zrcodeword code;
     };
+    static_assert(sizeof(Entry) == 8, "entries of two words");
     static uint64_t Hash(const char *text, size_t length, uint8_t quoted) {
         uint64_t h = 1469598103934665603ull ^ quoted;
         for (size_t i = 0; i < length; i++)
             h = (h ^ (unsigned char)text[i]) * 1099511628211ull;
         return h;
     }
+    const char *TextOf(const Entry &entry) const { return base + (entry.at & ~kQuoted) - 1; }
     size_t Slot(const char *text, size_t length, uint8_t quoted) const {
         size_t mask = entries.size() - 1;
+        uint32_t mark = quoted ? kQuoted : 0;
         for (size_t i = size_t(Hash(text, length, quoted)) & mask;; i = (i + 1) & mask) {
             const Entry &entry = entries[i];
-            if (!entry.text || (entry.length == length && entry.quoted == quoted &&
-                                memcmp(entry.text, text, length) == 0))
+            if (!entry.at)
+                return i;
+            const char *other = TextOf(entry);
+            if ((entry.at & kQuoted) == mark && memcmp(other, text, length) == 0 &&
+                other[length] == 0)
                 return i;
         }
     }
     void Grow() {
         std::vector<Entry> old;
         old.swap(entries);
-        entries.assign(old.empty() ? 1024 : old.size() * 2, Entry{nullptr, 0, 0, 0});
+        entries.assign(old.empty() ? 1024 : old.size() * 2, Entry{0, 0});
         for (const Entry &entry : old)
-            if (entry.text)
-                entries[Slot(entry.text, entry.length, entry.quoted)] = entry;
+            if (entry.at) {
+                const char *text = TextOf(entry);
+                entries[Slot(text, strlen(text), entry.at & kQuoted ? 1 : 0)] = entry;
+            }
     }
 
+    const char *base;
+    size_t size;
     std::vector<Entry> entries;
     size_t used = 0;
 };
@@ -169,14 +187,26 @@ class WordCodes {
 // The cache of the image being cut, or null.
 WordCodes *s_WordCodes;
 
+// The words brackets stand for, and their codes while an image is cut.
+constexpr const char *kBracketWords[3] = {"_tail", "_call", "_pop"};
+zrcodeword s_BracketCodes[3];
+
 // The interned code of a word (the null word when the store cannot grow).
 // Numbers (line numbers above all, nearly all different) are read again
 // each time, which costs less than remembering them.
 zrcodeword WordCode(const char *word, size_t length, uint8_t quoted) {
+    for (int b = 0; b < 3; b++)
+        if (word == kBracketWords[b] && s_WordCodes) {
+            if (s_BracketCodes[b] == ZR_NULL_CODE)
+                s_BracketCodes[b] = ZR_CodeFromText(nullptr, word, (int64_t)length);
+            return s_BracketCodes[b];
+        }
     unsigned char first = (unsigned char)word[0];
-    WordCodes *codes = quoted || !((first >= '0' && first <= '9') || first == '-' || first == '.')
-                           ? s_WordCodes
-                           : nullptr;
+    WordCodes *codes =
+        s_WordCodes && s_WordCodes->Holds(word) &&
+                (quoted || !((first >= '0' && first <= '9') || first == '-' || first == '.'))
+            ? s_WordCodes
+            : nullptr;
     zrcodeword w;
     if (codes && codes->Find(word, length, quoted, &w))
         return w;
@@ -195,11 +225,11 @@ static void EncodeWordOf(const char *word, size_t length, zrcodeword *buffer, ui
         return;
     if (!quoted && length == 1) {
         if (word[0] == '(' || word[0] == '{')
-            word = "_tail", length = 5;
+            word = kBracketWords[0], length = 5;
         else if (word[0] == ')')
-            word = "_call", length = 5;
+            word = kBracketWords[1], length = 5;
         else if (word[0] == '}')
-            word = "_pop", length = 4;
+            word = kBracketWords[2], length = 4;
     }
     zrcodeword w = WordCode(word, length, quoted);
     // Interning hands back the null word for a text only when the store
@@ -395,15 +425,19 @@ void BuildZrcImage(char *listing, std::vector<uint8_t> *image, const char *shown
     if (!words)
         FatalOutOfMemory();
     uint32_t count = 0;
-    WordCodes codes;
-    s_WordCodes = &codes;
-    try {
-        CutWords(listing, words, &count);
-    } catch (...) {
+    {
+        WordCodes codes(listing, strlen(listing));
+        s_WordCodes = &codes;
+        for (zrcodeword &code : s_BracketCodes)
+            code = ZR_NULL_CODE;
+        try {
+            CutWords(listing, words, &count);
+        } catch (...) {
+            s_WordCodes = nullptr;
+            throw;
+        }
         s_WordCodes = nullptr;
-        throw;
     }
-    s_WordCodes = nullptr;
     StoreWord(words, &count, ZR_NULL_CODE);
 
     uint32_t high = ZR_Items.highWater;

@@ -4,15 +4,50 @@
 #include <cstring>
 
 #include "runtime/zrruntime.h"
+#include "runtime/zrruntime_internal.h"
 #include "runtime/zrstore_internal.h"
 
 namespace {
+
+// Texts kept until the store goes: interned copies of up to kKeptTextMax
+// bytes are cut from chunks in turn, each laid out as a heap block's user
+// area would be (16-byte aligned, zero to its rounded end). Releasing such
+// an item gives nothing back; freeing the store drops the chunks whole.
+bool keepTexts = false;
+constexpr uint64_t kKeptChunk = 256u << 10;
+constexpr uint64_t kKeptTextMax = 4096;
+constexpr uint64_t kChunkLink = 16; // the previous chunk's address, padded
+unsigned char *keptChunk = nullptr; // the newest chunk, linked to the older
+uint64_t keptUsed = 0;
+
+// A zeroed area for a text of length bytes, or null to copy it the usual
+// way. Under lock 0.
+char *KeptArea(uint64_t length) {
+    if (!keepTexts || length > kKeptTextMax)
+        return nullptr;
+    uint64_t size = ZR_MemBlockSize(length + 4) - 16;
+    if (!keptChunk || keptUsed + size > kKeptChunk) {
+        auto *chunk = static_cast<unsigned char *>(ZR_MemAlloc(kKeptChunk));
+        if (!chunk)
+            return nullptr;
+        memcpy(chunk, &keptChunk, sizeof keptChunk);
+        keptChunk = chunk;
+        keptUsed = kChunkLink;
+    }
+    char *area = reinterpret_cast<char *>(keptChunk + keptUsed);
+    keptUsed += size;
+    return area;
+}
 
 // Copies the bytes into record n (length bytes and at least four zero
 // bytes) and indexes it. 0 when the copy could not be had: the record is
 // given back.
 uint32_t InsertCopy(uint32_t n, const void *data, const zritem *key, int64_t found) {
-    char *copy = static_cast<char *>(ZR_MemAllocCopy(data, key->length, key->length + 4));
+    char *copy = KeptArea(key->length);
+    if (copy)
+        memcpy(copy, data, key->length);
+    else
+        copy = static_cast<char *>(ZR_MemAllocCopy(data, key->length, key->length + 4));
     if (!copy) {
         ZR_ItemRecordGiveBack(n);
         return 0;
@@ -34,6 +69,20 @@ uint32_t FindOrInsertCopy(const void *data, int64_t length, uint32_t type) {
 }
 
 } // namespace
+
+void ZR_ItemsKeepTexts(uint8_t on) {
+    keepTexts = on != 0;
+}
+
+void ZR_ItemKeptTextsFree(void) {
+    while (keptChunk) {
+        unsigned char *older;
+        memcpy(&older, keptChunk, sizeof older);
+        ZR_MemFree(keptChunk);
+        keptChunk = older;
+    }
+    keptUsed = 0;
+}
 
 zrvalue ZR_ItemAdd(const void *data, int64_t length, uint32_t type, uint8_t locked) {
     if (!data || !ZR_StoreTable())

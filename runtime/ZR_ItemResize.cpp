@@ -3,11 +3,13 @@
 #include <cstring>
 
 #include "runtime/zrruntime.h"
+#include "runtime/zrruntime_internal.h"
 #include "runtime/zrstore_internal.h"
 
 zrvalue ZR_ItemResize(zrvalue value, uint64_t newLength) {
     bool inPlace;
     uint32_t type;
+    const void *data;
     {
         zrtableread section;
         zritem *record = ZR_LiveRecord(value);
@@ -16,8 +18,11 @@ zrvalue ZR_ItemResize(zrvalue value, uint64_t newLength) {
         // Root bytes belong to the caller and are never reallocated.
         inPlace = !(record->bits & (ZR_ITEM_FIXED | ZR_ITEM_ROOT)) &&
                   (int32_t(record->refCount) <= 1 || (record->flags & ZR_ITEM_UNIQUE));
+        data = record->data;
         type = record->type;
     }
+    // Kept texts (ZR_ItemsKeepTexts) are no heap blocks of their own.
+    inPlace = inPlace && ZR_MemIsLive(data);
     // Also keeps newLength + 4 from wrapping.
     if (newLength > ZR_MEM_MAX_SIZE - 4)
         return ZR_NullHandle();

@@ -63,6 +63,7 @@ void ZR_ItemsFree(void) {
     // numbers that are free or trimmed away by then.
     for (uint32_t n = ZR_Items.highWater; n >= 1; n--)
         ZR_ItemFreeIndex(ZR_IndexCode(n));
+    ZR_ItemKeptTextsFree();
     ZR_MemFreeNull(reinterpret_cast<void **>(&ZR_Items.table));
     for (int b = 0; b < ZR_ITEM_BUCKETS; b++)
         ZR_MemFreeNull(reinterpret_cast<void **>(&ZR_Items.bucket[b]));

@@ -178,6 +178,10 @@ uint32_t ZR_ItemsGeneration(void);
 
 void ZR_ItemsInit(uint8_t makeConstants);
 void ZR_ItemsFree(void);
+// With on set, the texts of interned items are kept until the store is
+// freed: they are cut from large chunks, and a released item gives its
+// bytes back only then. For a store that is filled once and dropped whole.
+void ZR_ItemsKeepTexts(uint8_t on);
 zrvalue ZR_ItemAdd(const void *data, int64_t length, uint32_t type, uint8_t locked);
 zrvalue ZR_ItemAddFixed(const void *data, int64_t length, uint32_t type, uint8_t locked);
 zrvalue ZR_ItemAddRoot(const void *data, int64_t length, uint32_t type, uint8_t locked);

@@ -107,5 +107,7 @@ bool ZR_ItemTypeHasRelease(uint32_t type);
 // be had, to the free list as a freed record goes (cleared, pushed, trimmed).
 // Caller holds lock 0; n is not indexed.
 void ZR_ItemRecordGiveBack(uint32_t n);
+// Drops the chunks of kept texts (ZR_ItemsKeepTexts); for the store's end.
+void ZR_ItemKeptTextsFree(void);
 
 #endif
