@@ -213,6 +213,10 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
     SetCurrentSourceName(sourcePath);
     g_State.lineCounter = 1;
 
+    // The words of the listing are cut as its lines are written; the image
+    // is built from them once the listing is out.
+    zrwordstream words;
+    size_t cutTaken = 0;
     char *position = source;
     int32_t firstLine = 0;
     while (char *statement = GetNextStatement(&position, &firstLine, &g_State.lineCounter)) {
@@ -231,6 +235,8 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
         PutStr(&cursor, "\r\n");
         ZR_MemFree(code);
         ZR_MemFree(statement);
+        cutTaken += words.Cut(g_State.listing + cutTaken,
+                              size_t(cursor - g_State.listing) - cutTaken, false);
 
         if (firstLine % 50 == 1) {
             printf("Line %d\r", firstLine);
@@ -242,14 +248,15 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
     if (lastFile)
         CheckRunEnd();
     ZR_MemFree(source);
+    words.Cut(g_State.listing + cutTaken, size_t(cursor - g_State.listing) - cutTaken, true);
     printf("\nWriting \"%s\"\n", logPath);
     fflush(stdout);
     if (!WriteListing(logPath, g_State.listing))
         ReportFatal("Failure Writing", logPath);
 
     // Once the .log is out a later error must not write it again, and the
-    // compiled-script writer cuts the listing into words in place.
-    char *listing = g_State.listing;
+    // image needs only the words cut from it.
+    ZR_MemFree(g_State.listing);
     g_State.listing = nullptr;
     printf("Writing \"%s\"\n", zrcPath);
     fflush(stdout);
@@ -261,8 +268,8 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
     if (!BeginOutput(zrcPath, &output))
         ReportFatal("Failure Writing", zrcPath);
     std::vector<uint8_t> image;
-    BuildZrcImage(listing, &image, zrcPath);
-    ZR_MemFree(listing);
+    BuildZrcImageFromWords(&words, &image, zrcPath);
+    std::vector<uint32_t>().swap(words.tokens);
     storeGuard.armed = false;
     ZR_ItemsFree();
 

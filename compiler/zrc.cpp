@@ -190,13 +190,24 @@ WordCodes *s_WordCodes;
 // The words brackets stand for, and their codes while an image is cut.
 constexpr const char *kBracketWords[3] = {"_tail", "_call", "_pop"};
 zrcodeword s_BracketCodes[3];
+bool s_BracketCache; // set while an image is built
+
+// The bracket codes are looked up once per image.
+struct zrbracketcache {
+    zrbracketcache() {
+        for (zrcodeword &code : s_BracketCodes)
+            code = ZR_NULL_CODE;
+        s_BracketCache = true;
+    }
+    ~zrbracketcache() { s_BracketCache = false; }
+};
 
 // The interned code of a word (the null word when the store cannot grow).
 // Numbers (line numbers above all, nearly all different) are read again
 // each time, which costs less than remembering them.
 zrcodeword WordCode(const char *word, size_t length, uint8_t quoted) {
     for (int b = 0; b < 3; b++)
-        if (word == kBracketWords[b] && s_WordCodes) {
+        if (word == kBracketWords[b] && s_BracketCache) {
             if (s_BracketCodes[b] == ZR_NULL_CODE)
                 s_BracketCodes[b] = ZR_CodeFromText(nullptr, word, (int64_t)length);
             return s_BracketCodes[b];
@@ -218,20 +229,8 @@ zrcodeword WordCode(const char *word, size_t length, uint8_t quoted) {
 
 } // namespace
 
-// A word of length bytes at word, with a zero byte after it.
-static void EncodeWordOf(const char *word, size_t length, zrcodeword *buffer, uint32_t *count,
-                         uint8_t quoted) {
-    if (!word || (length == 0 && !quoted))
-        return;
-    if (!quoted && length == 1) {
-        if (word[0] == '(' || word[0] == '{')
-            word = kBracketWords[0], length = 5;
-        else if (word[0] == ')')
-            word = kBracketWords[1], length = 5;
-        else if (word[0] == '}')
-            word = kBracketWords[2], length = 4;
-    }
-    zrcodeword w = WordCode(word, length, quoted);
+// Appends the interned code of a word, merged with the words before it.
+static void EncodeCode(zrcodeword w, uint8_t quoted, zrcodeword *buffer, uint32_t *count) {
     // Interning hands back the null word for a text only when the store
     // could not grow.
     if (w == ZR_NULL_CODE)
@@ -276,6 +275,22 @@ static void EncodeWordOf(const char *word, size_t length, zrcodeword *buffer, ui
         }
     }
     StoreWord(buffer, count, w);
+}
+
+// A word of length bytes at word, with a zero byte after it.
+static void EncodeWordOf(const char *word, size_t length, zrcodeword *buffer, uint32_t *count,
+                         uint8_t quoted) {
+    if (!word || (length == 0 && !quoted))
+        return;
+    if (!quoted && length == 1) {
+        if (word[0] == '(' || word[0] == '{')
+            word = kBracketWords[0], length = 5;
+        else if (word[0] == ')')
+            word = kBracketWords[1], length = 5;
+        else if (word[0] == '}')
+            word = kBracketWords[2], length = 4;
+    }
+    EncodeCode(WordCode(word, length, quoted), quoted, buffer, count);
 }
 
 void EncodeWord(const char *word, zrcodeword *buffer, uint32_t *count, uint8_t quoted) {
@@ -419,6 +434,9 @@ static void BuildImage(std::vector<uint8_t> *image, const zrcodeword *words, uin
     }
 }
 
+static void LayOutImage(const zrcodeword *words, uint32_t count, std::vector<uint8_t> *image,
+                        const char *shownPath);
+
 void BuildZrcImage(char *listing, std::vector<uint8_t> *image, const char *shownPath) {
     g_State.zrcPath = shownPath;
     zrcodeword *words = (zrcodeword *)ZR_MemAlloc(ZRC_WORD_CAPACITY * sizeof(zrcodeword));
@@ -428,8 +446,7 @@ void BuildZrcImage(char *listing, std::vector<uint8_t> *image, const char *shown
     {
         WordCodes codes(listing, strlen(listing));
         s_WordCodes = &codes;
-        for (zrcodeword &code : s_BracketCodes)
-            code = ZR_NULL_CODE;
+        zrbracketcache brackets;
         try {
             CutWords(listing, words, &count);
         } catch (...) {
@@ -439,7 +456,14 @@ void BuildZrcImage(char *listing, std::vector<uint8_t> *image, const char *shown
         s_WordCodes = nullptr;
     }
     StoreWord(words, &count, ZR_NULL_CODE);
+    LayOutImage(words, count, image, shownPath);
+    ZR_MemFree(words);
+}
 
+// Lays out the image of count code words (the closing null word included):
+// the referenced items are numbered from 1 in the store's order.
+static void LayOutImage(const zrcodeword *words, uint32_t count, std::vector<uint8_t> *image,
+                        const char *shownPath) {
     uint32_t high = ZR_Items.highWater;
     uint32_t *newNumber = (uint32_t *)ZR_MemAlloc(((size_t)high + 1) * sizeof(uint32_t));
     if (!newNumber)
@@ -458,7 +482,305 @@ void BuildZrcImage(char *listing, std::vector<uint8_t> *image, const char *shown
     }
     BuildImage(image, words, count, newNumber, itemCount);
     ZR_MemFree(newNumber);
-    ZR_MemFree(words);
+}
+
+// Words the image cache does not keep: those read as numbers (line numbers
+// above all), which the whole-listing cut reads again at every meeting.
+static bool ReadAgain(const char *text, uint8_t quoted) {
+    unsigned char first = (unsigned char)text[0];
+    return !quoted && ((first >= '0' && first <= '9') || first == '-' || first == '.');
+}
+
+static uint64_t TextHash(const char *text, size_t length, uint8_t quoted) {
+    uint64_t h = 1469598103934665603ull ^ quoted;
+    for (size_t i = 0; i < length; i++)
+        h = (h ^ (unsigned char)text[i]) * 1099511628211ull;
+    return h;
+}
+
+uint32_t zrwordstream::Keep(const char *text, size_t length, uint8_t quoted) {
+    uint32_t mark = uint32_t(length) | (quoted ? kQuoted : 0);
+    if ((kept.size() + 1) * 4 > slots.size() * 3) {
+        // Three quarters full at most: rehashed into twice the slots.
+        std::vector<uint32_t> grown(slots.empty() ? 1024 : slots.size() * 2, 0);
+        size_t mask = grown.size() - 1;
+        for (uint32_t id = 0; id < kept.size(); id++) {
+            const zrkepttext &entry = kept[id];
+            size_t i = size_t(TextHash(texts.data() + entry.offset, entry.lengthQuoted & ~kQuoted,
+                                       entry.lengthQuoted & kQuoted ? 1 : 0)) &
+                       mask;
+            while (grown[i])
+                i = (i + 1) & mask;
+            grown[i] = id + 1;
+        }
+        slots.swap(grown);
+    }
+    size_t mask = slots.size() - 1;
+    size_t i = size_t(TextHash(text, length, quoted)) & mask;
+    for (; slots[i]; i = (i + 1) & mask) {
+        const zrkepttext &entry = kept[slots[i] - 1];
+        if (entry.lengthQuoted == mark && memcmp(texts.data() + entry.offset, text, length) == 0)
+            return slots[i] - 1;
+    }
+    if (kept.size() >= kNumberToken || texts.size() + length + 1 > kNumberToken)
+        ReportFatal("Code Words Overflow", g_State.zrcPath);
+    uint32_t id = uint32_t(kept.size());
+    kept.push_back({uint32_t(texts.size()), mark});
+    texts.insert(texts.end(), text, text + length);
+    texts.push_back(0);
+    slots[i] = id + 1;
+    return id;
+}
+
+void zrwordstream::Word(const char *text, size_t length, uint8_t quoted) {
+    if (length == 0 && !quoted)
+        return;
+    if (ReadAgain(length ? text : "", quoted)) {
+        // A number's code depends on its text alone; a text that reads as
+        // no number is interned, at its place, as the whole cut does.
+        zrcodeword code = ZR_CodeNumberFromText(nullptr, text, int64_t(length));
+        if (code != ZR_NULL_CODE) {
+            if (numbers.size() >= kValueToken)
+                ReportFatal("Code Words Overflow", g_State.zrcPath);
+            tokens.push_back(kNumberToken | kValueToken | uint32_t(numbers.size()));
+            numbers.push_back(code);
+            return;
+        }
+        if (texts.size() + length + 1 > kValueToken)
+            ReportFatal("Code Words Overflow", g_State.zrcPath);
+        tokens.push_back(kNumberToken | uint32_t(texts.size()));
+        texts.insert(texts.end(), text, text + length);
+        texts.push_back(0);
+        return;
+    }
+    tokens.push_back(Keep(text, length, quoted));
+}
+
+void zrwordstream::ReleaseTexts() {
+    std::vector<char>().swap(texts);
+    std::vector<zrkepttext>().swap(kept);
+    std::vector<uint32_t>().swap(slots);
+    std::vector<zrcodeword>().swap(numbers);
+    std::string().swap(quoted);
+}
+
+const char *zrwordstream::Text(uint32_t token, size_t *length, uint8_t *quoted) const {
+    if (token & kNumberToken) {
+        const char *text = texts.data() + (token & ~kNumberToken);
+        *length = strlen(text);
+        *quoted = 0;
+        return text;
+    }
+    const zrkepttext &entry = kept[token];
+    *length = entry.lengthQuoted & ~kQuoted;
+    *quoted = entry.lengthQuoted & kQuoted ? 1 : 0;
+    return texts.data() + entry.offset;
+}
+
+// The first carriage return, line feed or zero byte of text[from, length),
+// or length.
+static size_t CommentEnd(const char *text, size_t from, size_t length) {
+    size_t end = length;
+    for (int c : {int('\r'), int('\n'), 0})
+        if (const void *found = memchr(text + from, c, end - from))
+            end = size_t(static_cast<const char *>(found) - text);
+    return end;
+}
+
+// The cut of CutWords, on a text that may go on: a word, quoted word or
+// comment that reaches the end of the text waits for what follows, unless
+// the text is the last. A quoted word is read once however many texts it
+// spans.
+size_t zrwordstream::Cut(const char *text, size_t length, bool last) {
+    static const char brackets[] = "(){}";
+    if (stopped)
+        return length;
+    // A quoted word left open reads on from the start of this text.
+    size_t i = 0;
+    size_t pending = SIZE_MAX;
+    for (;;) {
+        // The bytes of a word, in one sweep.
+        if (!inQuote && i < length && kCutClasses.of[(unsigned char)text[i]] == kWordByte) {
+            if (pending == SIZE_MAX)
+                pending = i;
+            do
+                i++;
+            while (i < length && kCutClasses.of[(unsigned char)text[i]] == kWordByte);
+        }
+        if (inQuote || (i < length && kCutClasses.of[(unsigned char)text[i]] == kQuote)) {
+            char mark;
+            size_t r;
+            // The word so far is in `quoted` once an escape or an earlier
+            // text made it differ from the bytes; before that it is read in
+            // place. run: the first byte read and not yet in `quoted`.
+            bool copied = inQuote;
+            if (inQuote) {
+                mark = quoteMark;
+                r = 0;
+            } else {
+                if (pending != SIZE_MAX)
+                    Word(text + pending, i - pending, 0);
+                pending = SIZE_MAX;
+                mark = text[i];
+                quoted.clear();
+                r = i + 1;
+            }
+            size_t run = r;
+            auto flush = [&]() {
+                quoted.append(text + run, r - run);
+                copied = true;
+            };
+            bool closed = false, ended = false;
+            for (;;) {
+                while (r < length) {
+                    unsigned char d = (unsigned char)text[r];
+                    if (d == (unsigned char)mark || d == '\\' || d == 0)
+                        break;
+                    r++;
+                }
+                if (r >= length) {
+                    ended = last;
+                    break;
+                }
+                unsigned char d = (unsigned char)text[r];
+                if (d == 0) {
+                    ended = true;
+                    break;
+                }
+                if (d == (unsigned char)mark) {
+                    closed = true;
+                    break;
+                }
+                // A backslash: it waits for the byte it escapes, and one
+                // with nothing after it ends the word without itself.
+                if (r + 1 >= length && !last)
+                    break;
+                unsigned char e = r + 1 < length ? (unsigned char)text[r + 1] : 0;
+                flush();
+                if (e == 0) {
+                    r++;
+                    run = r;
+                    ended = true;
+                    break;
+                }
+                quoted.push_back(e == 'b'   ? 8
+                                 : e == 'n' ? 10
+                                 : e == 'r' ? 13
+                                 : e == 't' ? 9
+                                            : (char)e);
+                r += 2;
+                run = r;
+            }
+            if (!closed && !ended) {
+                // The text ran out inside the word: what is read of it is
+                // kept, and the next text goes on from the byte not taken.
+                flush();
+                inQuote = true;
+                quoteMark = mark;
+                return r;
+            }
+            inQuote = false;
+            if (copied) {
+                flush();
+                Word(quoted.data(), quoted.size(), 1);
+            } else {
+                Word(text + run, r - run, 1);
+            }
+            if (!closed) {
+                stopped = true;
+                return length;
+            }
+            i = r + 1;
+            continue;
+        }
+        if (i >= length) {
+            if (!last)
+                return pending != SIZE_MAX ? pending : length;
+            break;
+        }
+        unsigned char c = (unsigned char)text[i];
+        uint8_t kind = kCutClasses.of[c];
+        if (kind == kSlash) {
+            if (i + 1 >= length && !last)
+                return pending != SIZE_MAX ? pending : i;
+            if (i + 1 >= length || text[i + 1] != '/')
+                kind = kWordByte;
+        }
+        if (kind == kWordByte) {
+            if (pending == SIZE_MAX)
+                pending = i;
+            i++;
+            continue;
+        }
+        if (kind == kEnd) {
+            stopped = true;
+            break;
+        }
+        if (pending != SIZE_MAX)
+            Word(text + pending, i - pending, 0);
+        pending = SIZE_MAX;
+        if (kind == kSemicolon || kind == kSlash) {
+            size_t end = CommentEnd(text, i + 1, length);
+            if (end >= length && !last)
+                return i;
+            i = end;
+            continue;
+        }
+        if (kind == kBracket)
+            tokens.push_back(kBracketToken | uint32_t(strchr(brackets, c) - brackets));
+        i++;
+    }
+    if (pending != SIZE_MAX)
+        Word(text + pending, i - pending, 0);
+    return length;
+}
+
+void BuildZrcImageFromWords(zrwordstream *stream, std::vector<uint8_t> *image,
+                            const char *shownPath) {
+    g_State.zrcPath = shownPath;
+    std::vector<uint32_t> &tokens = stream->tokens;
+    // Interned in the order of first meeting, as the whole-listing cut does.
+    std::vector<zrcodeword> codes(stream->TextCount(), ZR_NULL_CODE);
+    // "(" and "{" stand for _tail, ")" for _call, "}" for _pop.
+    zrcodeword bracketCodes[4] = {ZR_NULL_CODE, ZR_NULL_CODE, ZR_NULL_CODE, ZR_NULL_CODE};
+    uint32_t count = 0;
+    zrbracketcache brackets;
+    // Each token gives at most one word: the words are written over the
+    // tokens already read.
+    for (size_t k = 0; k < tokens.size(); k++) {
+        uint32_t token = tokens[k];
+        if ((token & zrwordstream::kNumberToken) && (token & zrwordstream::kValueToken)) {
+            EncodeCode(stream->Number(token), 0, tokens.data(), &count);
+            continue;
+        }
+        if (token & zrwordstream::kBracketToken) {
+            zrcodeword &code = bracketCodes[token & 3];
+            if (code == ZR_NULL_CODE)
+                code = WordCode(kBracketWords[(token & 3) == 1   ? 1
+                                              : (token & 3) == 3 ? 2
+                                                                 : 0],
+                                (token & 3) == 3 ? 4 : 5, 0);
+            EncodeCode(code, 0, tokens.data(), &count);
+            continue;
+        }
+        size_t length;
+        uint8_t quoted;
+        const char *text = stream->Text(token, &length, &quoted);
+        zrcodeword w;
+        if (token & zrwordstream::kNumberToken) {
+            w = ZR_StringTextCode(text, (int64_t)length, 0);
+        } else if ((w = codes[token]) == ZR_NULL_CODE) {
+            w = quoted ? ZR_StringCode(text, 0) : ZR_CodeFromText(nullptr, text, (int64_t)length);
+            codes[token] = w;
+        }
+        EncodeCode(w, quoted, tokens.data(), &count);
+    }
+    if (count == tokens.size())
+        tokens.push_back(0);
+    StoreWord(tokens.data(), &count, ZR_NULL_CODE);
+    std::vector<zrcodeword>().swap(codes);
+    stream->ReleaseTexts();
+    LayOutImage(tokens.data(), count, image, shownPath);
 }
 
 bool WriteZrc(char *listing, const char *path, const char *shownPath) {

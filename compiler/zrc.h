@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "runtime/zrruntime.h"
@@ -62,6 +63,62 @@ void EncodeWord(const char *word, zrcodeword *buffer, uint32_t *count, uint8_t q
 // Cuts the listing into words in place and builds the compiled-script image
 // in memory. Every failure is fatal, naming shownPath.
 void BuildZrcImage(char *listing, std::vector<uint8_t> *image, const char *shownPath);
+
+// The words of a listing, cut while its lines are written so that the
+// listing need not stay for the image. Each text is kept once, in the order
+// it first appears; nothing is interned until the image is built, and then
+// in the order a cut of the whole listing interns, so that every item takes
+// the number it took there.
+class zrwordstream {
+  public:
+    // Cuts the words of text[0, length) that can be told apart from what
+    // may follow (all of them when last is set) and returns how many bytes
+    // it took; the rest must be passed again at the head of the next text.
+    // The text is only read.
+    size_t Cut(const char *text, size_t length, bool last);
+
+    // For the image builder: the words in order, and the texts they name.
+    // A token below kNumberToken names a kept text; one with kNumberToken
+    // set a number's code (with kValueToken) or the offset of a text that
+    // reads as a number to the cut but is none; one with kBracketToken the
+    // bracket (0 to 3 for "(", ")", "{", "}").
+    static constexpr uint32_t kNumberToken = 0x40000000u;
+    static constexpr uint32_t kBracketToken = 0x80000000u;
+    // With kNumberToken: the number's code is read already.
+    static constexpr uint32_t kValueToken = 0x20000000u;
+    zrcodeword Number(uint32_t token) const { return numbers[token & (kValueToken - 1)]; }
+    std::vector<uint32_t> tokens;
+    const char *Text(uint32_t token, size_t *length, uint8_t *quoted) const;
+    size_t TextCount() const { return kept.size(); }
+    // Gives back the memory of the texts (the tokens stay).
+    void ReleaseTexts();
+
+  private:
+    void Word(const char *text, size_t length, uint8_t quoted);
+    uint32_t Keep(const char *text, size_t length, uint8_t quoted);
+    static constexpr uint32_t kQuoted = 0x80000000u;
+    struct zrkepttext {
+        uint32_t offset;
+        uint32_t lengthQuoted;
+    };
+    std::vector<char> texts;         // the kept texts and the numbers, each with a zero byte
+    std::vector<zrkepttext> kept;    // by number, in the order of first meeting
+    std::vector<uint32_t> slots;     // hash of the kept texts: number + 1, 0 when free
+    std::vector<zrcodeword> numbers; // the codes of the numbers read
+    bool stopped = false;            // a zero byte or an unclosed last quote ended the cut
+    // A quoted word the text ended in: its mark, what of it is read (with
+    // its escapes undone) and how many bytes of the text that took.
+    bool inQuote = false;
+    char quoteMark = 0;
+    std::string quoted;
+    size_t quoteRead = 0;
+};
+
+// Builds the image from the words of a listing cut as it was written. The
+// same image as BuildZrcImage of that listing; every failure is fatal,
+// naming shownPath. The stream's tokens become the code words.
+void BuildZrcImageFromWords(zrwordstream *words, std::vector<uint8_t> *image,
+                            const char *shownPath);
 
 // The same, written to path. Every failure is fatal, naming shownPath (path
 // when null).

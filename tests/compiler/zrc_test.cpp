@@ -2,6 +2,7 @@
 // byte layout, and the writer's refusals.
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -404,3 +405,130 @@ TEST(ZrcWords, OpcodeTables) {
 }
 
 } // namespace
+
+// The words of a listing cut as its lines are written give the image the
+// cut of the whole listing gives, wherever the listing is split: the whole
+// cut is the oracle. Each image is built in a fresh store, so that the item
+// numbers are compared too.
+class WordStreamTest : public CompilerTest {
+  protected:
+    std::string ByListing(const std::string &listing) {
+        ZR_ItemsInit(0);
+        std::vector<char> text(listing.begin(), listing.end());
+        text.push_back(0);
+        std::vector<uint8_t> image;
+        BuildZrcImage(text.data(), &image, "C:\\t\\unit.zrc");
+        return std::string(image.begin(), image.end());
+    }
+
+    // The listing is passed in the pieces that end at the given points, as
+    // the driver passes what each statement adds; what a cut leaves comes
+    // again at the head of the next piece.
+    std::string ByStream(const std::string &listing, std::vector<size_t> ends) {
+        ZR_ItemsInit(0);
+        zrwordstream stream;
+        size_t taken = 0;
+        ends.push_back(listing.size());
+        for (size_t i = 0; i < ends.size(); i++) {
+            size_t end = std::max(ends[i], taken);
+            taken += stream.Cut(listing.data() + taken, end - taken, i + 1 == ends.size());
+        }
+        EXPECT_EQ(taken, listing.size());
+        std::vector<uint8_t> image;
+        BuildZrcImageFromWords(&stream, &image, "C:\\t\\unit.zrc");
+        return std::string(image.begin(), image.end());
+    }
+
+    void ExpectSame(const std::string &listing, const std::vector<size_t> &ends) {
+        std::string oracle = ByListing(listing);
+        std::string streamed = ByStream(listing, ends);
+        EXPECT_EQ(streamed, oracle)
+            << "listing [" << listing << "] split at " << ends.size() << " points";
+    }
+};
+
+TEST_F(WordStreamTest, TrickyListingsSplitAnywhere) {
+    const char *const listings[] = {
+        "; c.zrc\r\n\"C:\\\\t\\\\unit.zrs\"     1 _line ((3 b multiply) a add)\t\t; a+b*3\r\n",
+        "\"C:\\\\t\\\\unit.zrs\"     2 _line (\"two\" 1 f)\r\n\"C:\\\\t\\\\unit.zrs\"     3 _line "
+        "(\"two\" 2 f)\r\n",
+        "(a \"unclosed quote\r\nnext line (b c)\r\nand \"more\" words",
+        "x 'single \\' quoted' \"esc \\n\\t\\r\\b\\q\\\\\" y\r\n",
+        "a/b c//comment (x)\r\nd / e ;comment \"q\r\nf",
+        "-1 .5 -x 0x10 1e3 12345678901234567890 -0 . - 3.25\r\n",
+        "{(_tail _call _pop)} ( ) { } _tail\r\n",
+        "\"\" '' \"a\"\"b\" 'a'\"a\" a \"a\" 'a'\r\n",
+        "word\\ \"back\\",
+        "trailing \"quote\\",
+        "slash/",
+        "semi;",
+        "nul\0after (a b)",
+        "\xE9t\xE9 \"caf\xE9\" \x7F\x80 x\r\n",
+        "goto label _label label _if _ifnot _return _goto\r\n",
+    };
+    for (const char *literal : listings) {
+        std::string listing =
+            literal == listings[12] ? std::string(literal, 15) : std::string(literal);
+        // Every single split point, and every pair of points on short ones.
+        for (size_t at = 0; at <= listing.size(); at++)
+            ExpectSame(listing, {at});
+        if (listing.size() <= 40)
+            for (size_t a = 0; a <= listing.size(); a++)
+                for (size_t b = a; b <= listing.size(); b++)
+                    ExpectSame(listing, {a, b});
+        // One byte at a time.
+        std::vector<size_t> each;
+        for (size_t at = 1; at < listing.size(); at++)
+            each.push_back(at);
+        ExpectSame(listing, each);
+    }
+}
+
+TEST_F(WordStreamTest, RandomListingsSplitAtRandom) {
+    // Bytes that matter to the cut, and words that repeat, so that texts met
+    // again and the merging of words are exercised.
+    const std::vector<std::string> pieces = {
+        " ",     "\t",    "\r\n", "\n",  "(",   ")", "{",     "}",   "\"",   "'",   "\\",
+        ";",     "/",     "//",   "a",   "b1",  "-", ".",     "7",   "-2",   "0.5", "_line",
+        "_tail", "_call", "_pop", "add", "set", "x", "\"s\"", "'t'", "\\\"", "\\n"};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (int round = 0; round < 3000; round++) {
+        std::string listing;
+        size_t words = 1 + next(60);
+        for (size_t i = 0; i < words; i++)
+            listing += pieces[next(uint32_t(pieces.size()))];
+        std::vector<size_t> ends;
+        size_t splits = next(6);
+        for (size_t i = 0; i < splits; i++)
+            ends.push_back(next(uint32_t(listing.size() + 1)));
+        std::sort(ends.begin(), ends.end());
+        ExpectSame(listing, ends);
+        if (HasFailure())
+            break;
+    }
+}
+
+// A quoted word left open across many pieces is read once: the cut of each
+// piece takes all of it.
+TEST_F(WordStreamTest, OpenQuoteIsTakenPieceByPiece) {
+    zrwordstream stream;
+    std::string line = "abc def\r\n";
+    EXPECT_EQ(stream.Cut("x \"open", 7, false), 7u);
+    for (int i = 0; i < 1000; i++)
+        EXPECT_EQ(stream.Cut(line.data(), line.size(), false), line.size());
+    // A backslash that ends a piece waits for the byte it escapes: it is
+    // passed again with what follows.
+    EXPECT_EQ(stream.Cut("q\\", 2, false), 1u);
+    EXPECT_EQ(stream.Cut("\\\"\" y", 5, true), 5u);
+    size_t length;
+    uint8_t quoted;
+    ASSERT_EQ(stream.tokens.size(), 3u);
+    const char *text = stream.Text(stream.tokens[1], &length, &quoted);
+    EXPECT_EQ(quoted, 1);
+    EXPECT_EQ(length, 4 + 1000 * line.size() + 2);
+    EXPECT_EQ(std::string(text + length - 3, 3), "\nq\"");
+}

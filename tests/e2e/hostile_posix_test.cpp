@@ -319,9 +319,15 @@ TEST(HostileRun, CurrentFolderNameWithBackslash) {
 // than such limits allow.)
 TEST(HostileRun, OutOfMemoryLeavesNoTemporaryFile) {
     ResetWorkFolder();
+    // Items enough that building the image needs more than the listing
+    // the compile held, which is given back before the image is built.
     std::string strings;
-    for (int i = 0; i < 20000; i++)
-        strings += "text \"u" + std::to_string(1000000 + i) + "\"\r\n";
+    for (int i = 0; i < 12000; i++) {
+        strings += "text";
+        for (char c = 'q'; c <= 'z'; c++)
+            strings += std::string(" \"") + c + std::to_string(1000000 + i) + "\"";
+        strings += "\r\n";
+    }
     WriteFile("demo.zrs", strings);
     auto run = [](unsigned long long limit) {
         RunResult r = RunCompiler({"demo"}, "w", limit);
