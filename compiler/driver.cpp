@@ -225,8 +225,12 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
 
         char *code = CompileStatement(statement, position);
         char *lineStart = cursor;
-        if (!g_State.noLineRecords && *code)
+        if (!g_State.noLineRecords && *code) {
             WriteLineRecord(&cursor, firstLine);
+            if (cutTaken == size_t(lineStart - g_State.listing))
+                cutTaken += words.CutRecord(lineStart, size_t(cursor - lineStart),
+                                            CurrentLinePath().written.size());
+        }
         if (OpenTailCount() > 0)
             ReportFatal("Tail without command", nullptr);
         PutStr(&cursor, code);
@@ -269,7 +273,7 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
         ReportFatal("Failure Writing", zrcPath);
     std::vector<uint8_t> image;
     BuildZrcImageFromWords(&words, &image, zrcPath);
-    std::vector<uint32_t>().swap(words.tokens);
+    words.tokens.Clear();
     storeGuard.armed = false;
     ZR_ItemsFree();
 

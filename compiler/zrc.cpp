@@ -500,13 +500,13 @@ static uint64_t TextHash(const char *text, size_t length, uint8_t quoted) {
 
 uint32_t zrwordstream::Keep(const char *text, size_t length, uint8_t quoted) {
     uint32_t mark = uint32_t(length) | (quoted ? kQuoted : 0);
-    if ((kept.size() + 1) * 4 > slots.size() * 3) {
+    if ((size_t(kept.Size()) + 1) * 4 > slots.size() * 3) {
         // Three quarters full at most: rehashed into twice the slots.
         std::vector<uint32_t> grown(slots.empty() ? 1024 : slots.size() * 2, 0);
         size_t mask = grown.size() - 1;
-        for (uint32_t id = 0; id < kept.size(); id++) {
-            const zrkepttext &entry = kept[id];
-            size_t i = size_t(TextHash(texts.data() + entry.offset, entry.lengthQuoted & ~kQuoted,
+        for (uint32_t id = 0; id < size_t(kept.Size()); id++) {
+            const zrkepttext &entry = kept.data[id];
+            size_t i = size_t(TextHash(texts.data + entry.offset, entry.lengthQuoted & ~kQuoted,
                                        entry.lengthQuoted & kQuoted ? 1 : 0)) &
                        mask;
             while (grown[i])
@@ -518,16 +518,16 @@ uint32_t zrwordstream::Keep(const char *text, size_t length, uint8_t quoted) {
     size_t mask = slots.size() - 1;
     size_t i = size_t(TextHash(text, length, quoted)) & mask;
     for (; slots[i]; i = (i + 1) & mask) {
-        const zrkepttext &entry = kept[slots[i] - 1];
-        if (entry.lengthQuoted == mark && memcmp(texts.data() + entry.offset, text, length) == 0)
+        const zrkepttext &entry = kept.data[slots[i] - 1];
+        if (entry.lengthQuoted == mark && memcmp(texts.data + entry.offset, text, length) == 0)
             return slots[i] - 1;
     }
-    if (kept.size() >= kNumberToken || texts.size() + length + 1 > kNumberToken)
+    if (size_t(kept.Size()) >= kNumberToken || size_t(texts.Size()) + length + 1 > kNumberToken)
         ReportFatal("Code Words Overflow", g_State.zrcPath);
-    uint32_t id = uint32_t(kept.size());
-    kept.push_back({uint32_t(texts.size()), mark});
-    texts.insert(texts.end(), text, text + length);
-    texts.push_back(0);
+    uint32_t id = uint32_t(size_t(kept.Size()));
+    kept.PushBack(zrkepttext{uint32_t(size_t(texts.Size())), mark});
+    texts.AppendRange(text, 0, int64_t(length));
+    texts.PushBack(0);
     slots[i] = id + 1;
     return id;
 }
@@ -540,41 +540,41 @@ void zrwordstream::Word(const char *text, size_t length, uint8_t quoted) {
         // no number is interned, at its place, as the whole cut does.
         zrcodeword code = ZR_CodeNumberFromText(nullptr, text, int64_t(length));
         if (code != ZR_NULL_CODE) {
-            if (numbers.size() >= kValueToken)
+            if (size_t(numbers.Size()) >= kValueToken)
                 ReportFatal("Code Words Overflow", g_State.zrcPath);
-            tokens.push_back(kNumberToken | kValueToken | uint32_t(numbers.size()));
-            numbers.push_back(code);
+            tokens.PushBack(kNumberToken | kValueToken | uint32_t(size_t(numbers.Size())));
+            numbers.PushBack(code);
             return;
         }
-        if (texts.size() + length + 1 > kValueToken)
+        if (size_t(texts.Size()) + length + 1 > kValueToken)
             ReportFatal("Code Words Overflow", g_State.zrcPath);
-        tokens.push_back(kNumberToken | uint32_t(texts.size()));
-        texts.insert(texts.end(), text, text + length);
-        texts.push_back(0);
+        tokens.PushBack(kNumberToken | uint32_t(size_t(texts.Size())));
+        texts.AppendRange(text, 0, int64_t(length));
+        texts.PushBack(0);
         return;
     }
-    tokens.push_back(Keep(text, length, quoted));
+    tokens.PushBack(Keep(text, length, quoted));
 }
 
 void zrwordstream::ReleaseTexts() {
-    std::vector<char>().swap(texts);
-    std::vector<zrkepttext>().swap(kept);
+    texts.Clear();
+    kept.Clear();
     std::vector<uint32_t>().swap(slots);
-    std::vector<zrcodeword>().swap(numbers);
+    numbers.Clear();
     std::string().swap(quoted);
 }
 
 const char *zrwordstream::Text(uint32_t token, size_t *length, uint8_t *quoted) const {
     if (token & kNumberToken) {
-        const char *text = texts.data() + (token & ~kNumberToken);
+        const char *text = texts.data + (token & ~kNumberToken);
         *length = strlen(text);
         *quoted = 0;
         return text;
     }
-    const zrkepttext &entry = kept[token];
+    const zrkepttext &entry = kept.data[token];
     *length = entry.lengthQuoted & ~kQuoted;
     *quoted = entry.lengthQuoted & kQuoted ? 1 : 0;
-    return texts.data() + entry.offset;
+    return texts.data + entry.offset;
 }
 
 // The first carriage return, line feed or zero byte of text[from, length),
@@ -727,7 +727,7 @@ size_t zrwordstream::Cut(const char *text, size_t length, bool last) {
             continue;
         }
         if (kind == kBracket)
-            tokens.push_back(kBracketToken | uint32_t(strchr(brackets, c) - brackets));
+            tokens.PushBack(kBracketToken | uint32_t(strchr(brackets, c) - brackets));
         i++;
     }
     if (pending != SIZE_MAX)
@@ -735,11 +735,62 @@ size_t zrwordstream::Cut(const char *text, size_t length, bool last) {
     return length;
 }
 
+// Where the number of a line record ends: past the blanks after its path
+// and a run of digits, or 0 when there is no such run.
+static size_t RecordNumberEnd(const char *text, size_t length, size_t pathLength,
+                              size_t *numberStart) {
+    size_t i = pathLength;
+    while (i < length && text[i] == ' ')
+        i++;
+    *numberStart = i;
+    while (i < length && text[i] >= '0' && text[i] <= '9')
+        i++;
+    return i > *numberStart && i < length && text[i] == ' ' ? i : 0;
+}
+
+size_t zrwordstream::CutRecord(const char *text, size_t length, size_t pathLength) {
+    if (stopped || inQuote || pathLength == 0 || pathLength >= length || text[0] != '"' ||
+        text[length - 1] != ' ')
+        return Cut(text, length, false);
+    size_t numberStart;
+    size_t numberEnd = RecordNumberEnd(text, length, pathLength, &numberStart);
+    if (!numberEnd)
+        return Cut(text, length, false);
+    if (recordPath.size() == pathLength && memcmp(recordPath.data(), text, pathLength) == 0 &&
+        recordTail.size() == length - numberEnd &&
+        memcmp(recordTail.data(), text + numberEnd, recordTail.size()) == 0) {
+        tokens.PushBack(recordPathToken);
+        Word(text + numberStart, numberEnd - numberStart, 0);
+        tokens.PushBack(recordTailToken);
+        return length;
+    }
+    // Cut in full, the path apart from the rest (as any split cuts alike).
+    // The words are kept for the records to come when the path is one word
+    // whole in itself, and the rest the number and one word.
+    recordPath.clear();
+    int64_t before = tokens.Size();
+    size_t taken = Cut(text, pathLength, false);
+    if (taken != pathLength)
+        return taken;
+    bool pathWhole = !stopped && !inQuote && tokens.Size() == before + 1;
+    taken += Cut(text + pathLength, length - pathLength, false);
+    if (pathWhole && taken == length && !stopped && !inQuote && tokens.Size() == before + 3 &&
+        tokens.data[before] < kNumberToken && (tokens.data[before + 1] & kNumberToken) &&
+        tokens.data[before + 2] < kNumberToken) {
+        recordPath.assign(text, pathLength);
+        recordTail.assign(text + numberEnd, length - numberEnd);
+        recordPathToken = tokens.data[before];
+        recordTailToken = tokens.data[before + 2];
+    }
+    return taken;
+}
+
 void BuildZrcImageFromWords(zrwordstream *stream, std::vector<uint8_t> *image,
                             const char *shownPath) {
     g_State.zrcPath = shownPath;
-    std::vector<uint32_t> &tokens = stream->tokens;
+    DynamicArray<uint32_t> &tokens = stream->tokens;
     // Interned in the order of first meeting, as the whole-listing cut does.
+    stream->ReleaseIndex();
     std::vector<zrcodeword> codes(stream->TextCount(), ZR_NULL_CODE);
     // "(" and "{" stand for _tail, ")" for _call, "}" for _pop.
     zrcodeword bracketCodes[4] = {ZR_NULL_CODE, ZR_NULL_CODE, ZR_NULL_CODE, ZR_NULL_CODE};
@@ -747,10 +798,10 @@ void BuildZrcImageFromWords(zrwordstream *stream, std::vector<uint8_t> *image,
     zrbracketcache brackets;
     // Each token gives at most one word: the words are written over the
     // tokens already read.
-    for (size_t k = 0; k < tokens.size(); k++) {
-        uint32_t token = tokens[k];
+    for (size_t k = 0; k < size_t(tokens.Size()); k++) {
+        uint32_t token = tokens.data[k];
         if ((token & zrwordstream::kNumberToken) && (token & zrwordstream::kValueToken)) {
-            EncodeCode(stream->Number(token), 0, tokens.data(), &count);
+            EncodeCode(stream->Number(token), 0, tokens.data, &count);
             continue;
         }
         if (token & zrwordstream::kBracketToken) {
@@ -760,7 +811,7 @@ void BuildZrcImageFromWords(zrwordstream *stream, std::vector<uint8_t> *image,
                                               : (token & 3) == 3 ? 2
                                                                  : 0],
                                 (token & 3) == 3 ? 4 : 5, 0);
-            EncodeCode(code, 0, tokens.data(), &count);
+            EncodeCode(code, 0, tokens.data, &count);
             continue;
         }
         size_t length;
@@ -773,14 +824,14 @@ void BuildZrcImageFromWords(zrwordstream *stream, std::vector<uint8_t> *image,
             w = quoted ? ZR_StringCode(text, 0) : ZR_CodeFromText(nullptr, text, (int64_t)length);
             codes[token] = w;
         }
-        EncodeCode(w, quoted, tokens.data(), &count);
+        EncodeCode(w, quoted, tokens.data, &count);
     }
-    if (count == tokens.size())
-        tokens.push_back(0);
-    StoreWord(tokens.data(), &count, ZR_NULL_CODE);
+    if (count == tokens.Size())
+        tokens.PushBack(0);
+    StoreWord(tokens.data, &count, ZR_NULL_CODE);
     std::vector<zrcodeword>().swap(codes);
     stream->ReleaseTexts();
-    LayOutImage(tokens.data(), count, image, shownPath);
+    LayOutImage(tokens.data, count, image, shownPath);
 }
 
 bool WriteZrc(char *listing, const char *path, const char *shownPath) {

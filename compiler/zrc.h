@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/dynarray.h"
 #include "runtime/zrruntime.h"
 
 // Capacity of the code-word buffer, the closing null word included.
@@ -76,6 +77,11 @@ class zrwordstream {
     // it took; the rest must be passed again at the head of the next text.
     // The text is only read.
     size_t Cut(const char *text, size_t length, bool last);
+    // Cut for a line record alone: a quoted path of pathLength bytes, blanks,
+    // a line number and the words after it. A record like the last one but
+    // for its number takes the words the last one gave without reading its
+    // path again.
+    size_t CutRecord(const char *text, size_t length, size_t pathLength);
 
     // For the image builder: the words in order, and the texts they name.
     // A token below kNumberToken names a kept text; one with kNumberToken
@@ -86,12 +92,14 @@ class zrwordstream {
     static constexpr uint32_t kBracketToken = 0x80000000u;
     // With kNumberToken: the number's code is read already.
     static constexpr uint32_t kValueToken = 0x20000000u;
-    zrcodeword Number(uint32_t token) const { return numbers[token & (kValueToken - 1)]; }
-    std::vector<uint32_t> tokens;
+    zrcodeword Number(uint32_t token) const { return numbers.data[token & (kValueToken - 1)]; }
+    DynamicArray<uint32_t> tokens{1024, true};
     const char *Text(uint32_t token, size_t *length, uint8_t *quoted) const;
-    size_t TextCount() const { return kept.size(); }
+    size_t TextCount() const { return size_t(kept.Size()); }
     // Gives back the memory of the texts (the tokens stay).
     void ReleaseTexts();
+    // Gives back the hash of the texts: nothing more is cut.
+    void ReleaseIndex() { std::vector<uint32_t>().swap(slots); }
 
   private:
     void Word(const char *text, size_t length, uint8_t quoted);
@@ -101,13 +109,17 @@ class zrwordstream {
         uint32_t offset;
         uint32_t lengthQuoted;
     };
-    std::vector<char> texts;         // the kept texts and the numbers, each with a zero byte
-    std::vector<zrkepttext> kept;    // by number, in the order of first meeting
-    std::vector<uint32_t> slots;     // hash of the kept texts: number + 1, 0 when free
-    std::vector<zrcodeword> numbers; // the codes of the numbers read
-    bool stopped = false;            // a zero byte or an unclosed last quote ended the cut
+    DynamicArray<char> texts{4096, true}; // the kept texts and the numbers, each with a zero byte
+    DynamicArray<zrkepttext> kept{1024, true};    // by number, in the order of first meeting
+    std::vector<uint32_t> slots;                  // hash of the kept texts: number + 1, 0 when free
+    DynamicArray<zrcodeword> numbers{1024, true}; // the codes of the numbers read
+    bool stopped = false; // a zero byte or an unclosed last quote ended the cut
     // A quoted word the text ended in: its mark, what of it is read (with
     // its escapes undone) and how many bytes of the text that took.
+    // The last line record cut in full: its path and the bytes after its
+    // number, and the tokens they gave.
+    std::string recordPath, recordTail;
+    uint32_t recordPathToken = 0, recordTailToken = 0;
     bool inQuote = false;
     char quoteMark = 0;
     std::string quoted;

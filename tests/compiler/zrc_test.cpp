@@ -526,9 +526,62 @@ TEST_F(WordStreamTest, OpenQuoteIsTakenPieceByPiece) {
     EXPECT_EQ(stream.Cut("\\\"\" y", 5, true), 5u);
     size_t length;
     uint8_t quoted;
-    ASSERT_EQ(stream.tokens.size(), 3u);
-    const char *text = stream.Text(stream.tokens[1], &length, &quoted);
+    ASSERT_EQ(stream.tokens.Size(), 3);
+    const char *text = stream.Text(stream.tokens.data[1], &length, &quoted);
     EXPECT_EQ(quoted, 1);
     EXPECT_EQ(length, 4 + 1000 * line.size() + 2);
     EXPECT_EQ(std::string(text + length - 3, 3), "\nq\"");
+}
+
+// Line records taken by CutRecord, as the driver passes them, give the
+// image the whole cut gives: with paths that change, records after an open
+// quote, and codes that are raw text.
+TEST_F(WordStreamTest, LineRecordsGiveTheWholeCutsImage) {
+    const std::vector<std::string> paths = {"\"C:\\\\t\\\\unit.zrs\"", "\"C:\\\\t\\\\other.zrs\"",
+                                            "\"C:\\\\q\\\"uote.zrs\"", "\"\""};
+    const std::vector<std::string> codes = {"((3 b multiply) a add)\t\t; a+b*3",
+                                            "(\"two\" 1 f)",
+                                            "(x \"open quote",
+                                            "closed\" (y z))",
+                                            "(v // comment",
+                                            "12 -3 .5 (n at)",
+                                            "(\"s\\\\t\" text)"};
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (int round = 0; round < 200; round++) {
+        std::string listing = "; unit.zrc\r\n";
+        std::vector<std::pair<size_t, size_t>> records; // start, path length
+        std::vector<size_t> lineEnds;
+        size_t path = next(uint32_t(paths.size()));
+        for (int line = 1; line <= 60; line++) {
+            if (next(10) == 0)
+                path = next(uint32_t(paths.size()));
+            std::string padding(line < 10 ? 5 : line < 100 ? 4 : 3, ' ');
+            records.push_back({listing.size(), paths[path].size()});
+            listing += paths[path] + padding + std::to_string(line) + " _line ";
+            listing += codes[next(uint32_t(codes.size()))] + "\r\n";
+            lineEnds.push_back(listing.size());
+        }
+        std::string oracle = ByListing(listing);
+
+        ZR_ItemsInit(0);
+        zrwordstream stream;
+        size_t taken = stream.Cut(listing.data(), records[0].first, false);
+        for (size_t i = 0; i < records.size(); i++) {
+            size_t start = records[i].first;
+            size_t pathLength = records[i].second;
+            size_t recordEnd = listing.find("_line ", start) + 6;
+            if (taken == start)
+                taken += stream.CutRecord(listing.data() + start, recordEnd - start, pathLength);
+            taken +=
+                stream.Cut(listing.data() + taken, lineEnds[i] - taken, i + 1 == records.size());
+        }
+        ASSERT_EQ(taken, listing.size());
+        std::vector<uint8_t> image;
+        BuildZrcImageFromWords(&stream, &image, "C:\\t\\unit.zrc");
+        ASSERT_EQ(std::string(image.begin(), image.end()), oracle) << "round " << round;
+    }
 }
