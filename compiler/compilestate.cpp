@@ -92,6 +92,7 @@ void ResetCompilerRun(void) {
         g_State.listing = nullptr;
     }
     g_State.listingPath = nullptr;
+    g_State.listingStream = nullptr;
     g_State.loadingPath.clear();
     g_State.sourceName.clear();
     g_State.zrcPath = nullptr;

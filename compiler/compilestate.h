@@ -140,6 +140,9 @@ struct zrcompilestate {
     // the listing buffer of the current file while it is built, or null.
     char *listing;
     const char *listingPath;
+    // Where the parts of the listing written out so far went, or null: the
+    // rest of the .log follows them.
+    struct zrlistingstream *listingStream;
     // Statement records: only the newest ones are kept, which are all the
     // error box shows. They sit in a window of twice that many; when it is
     // full the newer half moves to its front, so the records kept stay in

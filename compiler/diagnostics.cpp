@@ -185,8 +185,12 @@ void ReportFatal(const char *message, const char *detail) {
 
     // A .log that cannot be written here is left as it is: the console has
     // the error already.
-    if (g_State.listing && g_State.listingPath)
-        WriteListing(g_State.listingPath, g_State.listing);
+    if (g_State.listing && g_State.listingPath) {
+        if (g_State.listingStream)
+            ListingStreamFinish(g_State.listingStream, g_State.listingPath, g_State.listing);
+        else
+            WriteListing(g_State.listingPath, g_State.listing);
+    }
 
     AbandonOpenOutputs();
     MessageBoxA(nullptr, box.c_str(), FatalBoxCaption(copy).c_str(), MB_OK);

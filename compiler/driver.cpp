@@ -26,6 +26,9 @@
 #include "runtime/zrruntime.h"
 
 #define LISTING_SIZE 8388608
+// The listing is written out in parts of at least this many bytes, once the
+// word cut has taken them.
+#define LISTING_PART 1048576
 
 std::string g_CurrentDirectory;
 
@@ -163,6 +166,12 @@ struct zrfilestoreguard {
     }
 };
 
+// Names the file's listing stream to the fatal report while it is there.
+struct zrlistingstreamguard {
+    explicit zrlistingstreamguard(zrlistingstream *stream) { g_State.listingStream = stream; }
+    ~zrlistingstreamguard() { g_State.listingStream = nullptr; }
+};
+
 void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPath, bool lastFile) {
     g_State.listingPath = logPath;
     // Each file numbers its items from the command names on. Its store is
@@ -214,9 +223,14 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
     g_State.lineCounter = 1;
 
     // The words of the listing are cut as its lines are written; the image
-    // is built from them once the listing is out.
+    // is built from them once the listing is out. What the cut has taken
+    // goes out to the .log in parts, and the buffer's room is used again:
+    // the listing's limit stays that of all its bytes.
     zrwordstream words;
     size_t cutTaken = 0;
+    zrlistingstream listingOut;
+    zrlistingstreamguard listingGuard{&listingOut};
+    size_t writtenOut = 0;
     char *position = source;
     int32_t firstLine = 0;
     while (char *statement = GetNextStatement(&position, &firstLine, &g_State.lineCounter)) {
@@ -241,6 +255,19 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
         ZR_MemFree(statement);
         cutTaken += words.Cut(g_State.listing + cutTaken,
                               size_t(cursor - g_State.listing) - cutTaken, false);
+        if (cutTaken >= LISTING_PART &&
+            ListingStreamWrite(&listingOut, logPath, g_State.listing, cutTaken)) {
+            // The rest moves to the front; the bytes after it are zero again,
+            // as a listing is read up to its first zero byte.
+            size_t rest = size_t(cursor - g_State.listing) - cutTaken;
+            memmove(g_State.listing, g_State.listing + cutTaken, rest);
+            memset(g_State.listing + rest, 0, cutTaken);
+            writtenOut += cutTaken;
+            cursor = g_State.listing + rest;
+            cutTaken = 0;
+            SetOutputTarget(
+                {g_State.listing, g_State.listing + (LISTING_SIZE - writtenOut), "listing"});
+        }
 
         if (firstLine % 50 == 1) {
             printf("Line %d\r", firstLine);
@@ -255,7 +282,7 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
     words.Cut(g_State.listing + cutTaken, size_t(cursor - g_State.listing) - cutTaken, true);
     printf("\nWriting \"%s\"\n", logPath);
     fflush(stdout);
-    if (!WriteListing(logPath, g_State.listing))
+    if (!ListingStreamFinish(&listingOut, logPath, g_State.listing))
         ReportFatal("Failure Writing", logPath);
 
     // Once the .log is out a later error must not write it again, and the

@@ -222,3 +222,58 @@ bool WriteListing(const char *path, const char *listing) {
     }
     return CommitOutput(&output);
 }
+
+zrlistingstream::~zrlistingstream() {
+    // Left unfinished (an error on the way): the old .log stays.
+    if (file) {
+        fclose(file);
+        AbandonOutput(&output);
+    }
+}
+
+bool ListingStreamWrite(zrlistingstream *stream, const char *path, const char *text,
+                        size_t length) {
+    if (stream->failed)
+        return true;
+    if (stream->refused)
+        return false;
+    if (!stream->file) {
+        zroutfile output;
+        if (!BeginOutput(path, &output) || output.inPlace) {
+            stream->refused = true;
+            return false;
+        }
+        stream->file = PlatformFopen(output.Target(), "wb");
+        if (!stream->file) {
+            AbandonOutput(&output);
+            stream->refused = true;
+            return false;
+        }
+        stream->output = output;
+    }
+    if (fwrite(text, 1, length, stream->file) != length) {
+        fclose(stream->file);
+        stream->file = nullptr;
+        AbandonOutput(&stream->output);
+        stream->failed = true;
+    }
+    return true;
+}
+
+bool ListingStreamFinish(zrlistingstream *stream, const char *path, const char *rest) {
+    if (stream->failed)
+        return false;
+    if (!stream->file)
+        return WriteListing(path, rest);
+    size_t length = strlen(rest);
+    bool ok = fwrite(rest, 1, length, stream->file) == length;
+    ok = fclose(stream->file) == 0 && ok;
+    stream->file = nullptr;
+    if (!ok) {
+        AbandonOutput(&stream->output);
+        stream->failed = true;
+        return false;
+    }
+    stream->failed = !CommitOutput(&stream->output);
+    return !stream->failed;
+}

@@ -6,6 +6,7 @@
 #ifndef ZR_COMPILER_OUTPUT_H
 #define ZR_COMPILER_OUTPUT_H
 
+#include <cstdio>
 #include <string>
 
 struct zroutfile {
@@ -44,5 +45,25 @@ bool FileExists(const char *path);
 // replaces it when complete; false (the old .log untouched) when it cannot
 // be written.
 bool WriteListing(const char *path, const char *listing);
+
+// The .log written while the listing is built: a part of the listing that
+// is no longer needed goes to the .log's temporary file and its room is
+// used again. Where no temporary file can be made, or the .log is written
+// in place, the listing stays whole and is written at the end.
+struct zrlistingstream {
+    zroutfile output;
+    FILE *file = nullptr;
+    bool refused = false; // no part is written out: the listing stays whole
+    bool failed = false;  // a part could not be written: the .log stays as it was
+    ~zrlistingstream();
+};
+// Writes out a part of the listing at path, making the temporary file
+// first. True when the listing may drop the part (written, or past
+// writing once one failed); false when it must keep it.
+bool ListingStreamWrite(zrlistingstream *stream, const char *path, const char *text, size_t length);
+// Writes the rest of the listing after the parts written out and puts the
+// .log in place (all of the listing through WriteListing when no part was);
+// false, the old .log untouched, when it cannot.
+bool ListingStreamFinish(zrlistingstream *stream, const char *path, const char *rest);
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -461,6 +462,59 @@ TEST(CompileErrors, StatementOutputLimit) {
     EXPECT_EQ(Visible(r.out), Visible("\nReading \"demo.zrs\"\nLine 1\r"
                                       "\n\nERROR at Line 2\nOutput Overflow: statement\n"));
     EXPECT_EQ(r.exitCode, 1);
+}
+
+// The temporary files anywhere under C:\w.
+int TemporaryFilesLeft() {
+    int left = 0;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(WorkFolder(), error))
+        left += entry.path().extension() == ".TMP";
+    return left;
+}
+
+// A listing of many megabytes goes out to the .log in parts while it grows:
+// the .log is still the whole listing, byte for byte; one that ends in a
+// fatal error after parts went out holds all of the listing before it; a
+// .log that may not be written is left as it was. No temporary file stays.
+TEST(CompileListing, LongListingWrittenInParts) {
+    std::string source, listing = "; demo.zrc" + CRLF;
+    for (int i = 1; i <= 40000; i++) {
+        std::string word = "\"s" + std::to_string(i) + "\"";
+        source += "text " + word + "\r\n";
+        listing += ListingLine(DEMO, i, "(" + word + " text)", "text " + word);
+    }
+    ASSERT_GT(listing.size(), 2u << 20);
+
+    ResetWorkFolder();
+    WriteFile("demo.zrs", source);
+    RunResult r = RunCompiler({"demo"});
+    ASSERT_EQ(r.exitCode, 0) << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_TRUE(log == listing) << "the .log differs from the listing";
+    EXPECT_EQ(CheckCompiledScript("demo.zrc", log), "");
+    EXPECT_EQ(TemporaryFilesLeft(), 0);
+
+    WriteFile("demo.zrs", source + "endif\r\n");
+    RunResult fatal = RunCompiler({"demo"});
+    EXPECT_EQ(fatal.exitCode, 1);
+    EXPECT_NE(fatal.out.find("\n\nERROR at Line 40001\nendif without if\n"), std::string::npos);
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_TRUE(log == listing) << "the .log differs from the listing before the error";
+    EXPECT_EQ(TemporaryFilesLeft(), 0);
+
+    WriteFile("demo.log", "old");
+    ASSERT_TRUE(MakeHostReadOnly(WorkFolder() + "/demo.log"));
+    WriteFile("demo.zrs", source);
+    RunResult refused = RunCompiler({"demo"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(EndsWith(refused.out, "Writing \"demo.log\"\n\n\nERROR at Line 40000\n"
+                                      "Failure Writing: demo.log\n"))
+        << refused.out.substr(refused.out.size() > 300 ? refused.out.size() - 300 : 0);
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_EQ(log, "old");
+    EXPECT_EQ(TemporaryFilesLeft(), 0);
 }
 
 // At the drive root the current directory already ends in a backslash; the
