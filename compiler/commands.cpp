@@ -5,7 +5,7 @@
 
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "runtime/zrcommandnames.h"
 #include "runtime/zrruntime.h"
@@ -79,23 +79,103 @@ const zrmethodalias MethodAliasTable[ZR_METHOD_ALIASES] = {
     {"math_tan", "tan"},
 };
 
+namespace {
+
 // The slots the command table's dictionary gave for each text in the
 // current item store. Only a text looked up before in this store is
 // answered here: the first lookup of a store builds the dictionary, whose
-// place among the store's items must stay where it was.
+// place among the store's items must stay where it was. Every name a
+// script uses is looked up, so the texts sit in one array, each with a zero
+// byte, and the hash holds their offsets.
+class zrslotcache {
+  public:
+    bool Find(const char *name, size_t length, uint64_t hash, zrcommand *number) const {
+        if (slots.empty())
+            return false;
+        const Entry &entry = slots[Slot(name, length, hash)];
+        if (!entry.at)
+            return false;
+        *number = entry.number;
+        return true;
+    }
+    void Add(const char *name, size_t length, uint64_t hash, zrcommand number) {
+        if ((used + 1) * 4 > slots.size() * 3)
+            Grow();
+        Entry &entry = slots[Slot(name, length, hash)];
+        if (entry.at)
+            return;
+        entry = {uint32_t(texts.size() + 1), number, uint32_t(hash)};
+        texts.insert(texts.end(), name, name + length + 1);
+        used++;
+    }
+    void Clear() {
+        std::vector<Entry>().swap(slots);
+        std::vector<char>().swap(texts);
+        used = 0;
+    }
+    static uint64_t Hash(const char *name, size_t length) {
+        uint64_t h = 1469598103934665603ull;
+        for (size_t i = 0; i < length; i++)
+            h = (h ^ (unsigned char)name[i]) * 1099511628211ull;
+        return h;
+    }
+
+  private:
+    struct Entry {
+        uint32_t at; // one past the text's offset; 0 for a free slot
+        zrcommand number;
+        uint32_t hash;
+    };
+    size_t Slot(const char *name, size_t length, uint64_t hash) const {
+        size_t mask = slots.size() - 1;
+        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+            const Entry &entry = slots[i];
+            if (!entry.at)
+                return i;
+            const char *text = texts.data() + entry.at - 1;
+            if (entry.hash == uint32_t(hash) && memcmp(text, name, length) == 0 &&
+                text[length] == 0)
+                return i;
+        }
+    }
+    void Grow() {
+        std::vector<Entry> old;
+        old.swap(slots);
+        slots.assign(old.empty() ? 1024 : old.size() * 2, Entry{0, 0, 0});
+        size_t mask = slots.size() - 1;
+        for (const Entry &entry : old) {
+            if (!entry.at)
+                continue;
+            // The slots stay far fewer than 2^32: the low half of the
+            // hash kept places the entry.
+            size_t i = size_t(entry.hash) & mask;
+            while (slots[i].at)
+                i = (i + 1) & mask;
+            slots[i] = entry;
+        }
+    }
+
+    std::vector<Entry> slots;
+    std::vector<char> texts;
+    size_t used = 0;
+};
+
+} // namespace
+
 static zrcommand CommandSlot(const char *name) {
-    static std::unordered_map<std::string, zrcommand> slots;
+    static zrslotcache slots;
     static uint32_t generation;
     if (generation != ZR_ItemsGeneration()) {
-        slots.clear();
+        slots.Clear();
         generation = ZR_ItemsGeneration();
     }
-    std::string key = name;
-    auto found = slots.find(key);
-    if (found != slots.end())
-        return found->second;
-    zrcommand number = (zrcommand)ZR_NameTableLookup(CommandNameTable(), ZR_COMMAND_SLOTS, name);
-    slots.emplace(std::move(key), number);
+    size_t length = strlen(name);
+    uint64_t hash = zrslotcache::Hash(name, length);
+    zrcommand number;
+    if (slots.Find(name, length, hash, &number))
+        return number;
+    number = (zrcommand)ZR_NameTableLookup(CommandNameTable(), ZR_COMMAND_SLOTS, name);
+    slots.Add(name, length, hash, number);
     return number;
 }
 

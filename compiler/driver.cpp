@@ -166,6 +166,13 @@ struct zrfilestoreguard {
     }
 };
 
+// The store of a file keeps its texts until it is dropped (see
+// ZR_ItemsKeepTexts); other stores of the process free theirs as usual.
+struct zrkepttextsguard {
+    zrkepttextsguard() { ZR_ItemsKeepTexts(1); }
+    ~zrkepttextsguard() { ZR_ItemsKeepTexts(0); }
+};
+
 // Names the file's listing stream to the fatal report while it is there.
 struct zrlistingstreamguard {
     explicit zrlistingstreamguard(zrlistingstream *stream) { g_State.listingStream = stream; }
@@ -176,7 +183,7 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
     g_State.listingPath = logPath;
     // Each file numbers its items from the command names on. Its store is
     // filled as it compiles and dropped whole after the image is built.
-    ZR_ItemsKeepTexts(1);
+    zrkepttextsguard keptTexts;
     ZR_ItemsInit(0);
     zrfilestoreguard storeGuard{true};
     ResetCompilerState();
