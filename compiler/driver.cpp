@@ -185,6 +185,9 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
     // filled as it compiles and dropped whole after the image is built.
     zrkepttextsguard keptTexts;
     ZR_ItemsInit(0);
+    // The store may hold the texts of the word cut (made below): they go
+    // after it, whichever way the function is left.
+    zrwordstream words;
     zrfilestoreguard storeGuard{true};
     ResetCompilerState();
     g_State.lineCounter = 0;
@@ -233,7 +236,6 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
     // is built from them once the listing is out. What the cut has taken
     // goes out to the .log in parts, and the buffer's room is used again:
     // the listing's limit stays that of all its bytes.
-    zrwordstream words;
     size_t cutTaken = 0;
     zrlistingstream listingOut;
     zrlistingstreamguard listingGuard{&listingOut};
@@ -305,18 +307,18 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
     zroutfile output;
     if (!BeginOutput(zrcPath, &output))
         ReportFatal("Failure Writing", zrcPath);
-    std::vector<uint8_t> image;
-    BuildZrcImageFromWords(&words, &image, zrcPath);
-    words.tokens.Clear();
+    size_t imageSize = 0;
+    const uint8_t *image = BuildZrcImageFromWords(&words, &imageSize, zrcPath);
     storeGuard.armed = false;
     ZR_ItemsFree();
+    words.ReleaseTexts();
 
     // Deflated in memory and written once; a file that cannot take it fails
     // before the compressing step is reported, as when the image itself was
     // written first.
     std::vector<uint8_t> member;
-    bool compressed = GzipImage(image.data(), image.size(), &member);
-    std::vector<uint8_t>().swap(image);
+    bool compressed = GzipImage(image, imageSize, &member);
+    words.tokens.Clear();
     if (!compressed || !WriteFileBytes(output.Target(), member))
         ReportFatal("Failure Writing", zrcPath);
     std::vector<uint8_t>().swap(member);

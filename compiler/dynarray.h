@@ -71,6 +71,22 @@ template <typename T> class DynamicArray {
         }
     }
 
+    // Room for exactly n elements when there is less: for an array whose
+    // final size is known, which doubling would overshoot. False when the
+    // room cannot be had (the array is as it was).
+    bool ReserveExactly(int64_t n) {
+        if (n <= capacity)
+            return true;
+        if (static_cast<uint64_t>(n) > UINT64_MAX / sizeof(T))
+            return false;
+        void *grown = ZR_MemRealloc(data, static_cast<uint64_t>(n) * sizeof(T));
+        if (grown == nullptr)
+            return false;
+        data = static_cast<T *>(grown);
+        capacity = n;
+        return true;
+    }
+
     void SetSize(int64_t n) {
         size = n < 0 ? 0 : n;
         Reserve();

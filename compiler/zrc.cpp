@@ -399,21 +399,49 @@ static uint8_t *PutU32(uint8_t *at, uint32_t value) {
     return at + 4;
 }
 
-static void BuildImage(std::vector<uint8_t> *image, const zrcodeword *words, uint32_t count,
-                       const uint32_t *newNumber, uint32_t itemCount) {
+// The numbering of an image: each referenced item's number in it (0 for
+// none), from 1 in the store's order, and the image's size.
+struct zrimageplan {
+    uint32_t *newNumber;
+    uint32_t itemCount;
+    uint64_t size;
+};
+
+static zrimageplan PlanImage(const zrcodeword *words, uint32_t count, const char *shownPath) {
+    uint32_t high = ZR_Items.highWater;
+    zrimageplan plan{(uint32_t *)ZR_MemAlloc(((size_t)high + 1) * sizeof(uint32_t)), 0, 0};
+    if (!plan.newNumber)
+        FatalOutOfMemory();
+    memset(plan.newNumber, 0, ((size_t)high + 1) * sizeof(uint32_t));
+    for (uint32_t n = 0; n < count; n++)
+        if (IsItemRefCode(words[n]))
+            plan.newNumber[words[n] & ZRC_OPERAND_MASK] = 1;
     const zritem *table = ZR_Items.table;
-    uint64_t size = 20 + 4ull * count;
-    for (uint32_t n = 1; n <= ZR_Items.highWater; n++)
-        if (newNumber[n])
-            size += 2 + table[n].length;
-    if (size > 0xFFFFFFFFu)
+    plan.size = 20 + 4ull * count;
+    for (uint32_t n = 1; n <= high; n++) {
+        if (!plan.newNumber[n])
+            continue;
+        if (table[n].length > 0xFFFF)
+            ReportFatal("String Too Long", shownPath);
+        plan.newNumber[n] = ++plan.itemCount;
+        plan.size += 2 + table[n].length;
+    }
+    if (plan.size > 0xFFFFFFFFu)
         ReportFatal("Failure Writing", g_State.zrcPath);
-    image->assign(size_t(size), 0);
-    uint8_t *at = image->data();
+    return plan;
+}
+
+// Writes the image of the plan at out. The words may be those at out + 20,
+// where they are written again renumbered.
+static void WriteImage(uint8_t *out, const zrcodeword *words, uint32_t count,
+                       const zrimageplan &plan) {
+    const zritem *table = ZR_Items.table;
+    const uint32_t *newNumber = plan.newNumber;
+    uint8_t *at = out;
     memcpy(at, "ZRSCRIPT", 8);
-    at = PutU32(at + 8, uint32_t(size));
+    at = PutU32(at + 8, uint32_t(plan.size));
     at = PutU32(at, count);
-    at = PutU32(at, itemCount);
+    at = PutU32(at, plan.itemCount);
     for (uint32_t n = 0; n < count; n++) {
         zrcodeword w = words[n];
         if (IsItemRefCode(w))
@@ -434,8 +462,14 @@ static void BuildImage(std::vector<uint8_t> *image, const zrcodeword *words, uin
     }
 }
 
+// Lays out the image of count code words (the closing null word included).
 static void LayOutImage(const zrcodeword *words, uint32_t count, std::vector<uint8_t> *image,
-                        const char *shownPath);
+                        const char *shownPath) {
+    zrimageplan plan = PlanImage(words, count, shownPath);
+    image->assign(size_t(plan.size), 0);
+    WriteImage(image->data(), words, count, plan);
+    ZR_MemFree(plan.newNumber);
+}
 
 void BuildZrcImage(char *listing, std::vector<uint8_t> *image, const char *shownPath) {
     g_State.zrcPath = shownPath;
@@ -458,30 +492,6 @@ void BuildZrcImage(char *listing, std::vector<uint8_t> *image, const char *shown
     StoreWord(words, &count, ZR_NULL_CODE);
     LayOutImage(words, count, image, shownPath);
     ZR_MemFree(words);
-}
-
-// Lays out the image of count code words (the closing null word included):
-// the referenced items are numbered from 1 in the store's order.
-static void LayOutImage(const zrcodeword *words, uint32_t count, std::vector<uint8_t> *image,
-                        const char *shownPath) {
-    uint32_t high = ZR_Items.highWater;
-    uint32_t *newNumber = (uint32_t *)ZR_MemAlloc(((size_t)high + 1) * sizeof(uint32_t));
-    if (!newNumber)
-        FatalOutOfMemory();
-    memset(newNumber, 0, ((size_t)high + 1) * sizeof(uint32_t));
-    for (uint32_t n = 0; n < count; n++)
-        if (IsItemRefCode(words[n]))
-            newNumber[words[n] & ZRC_OPERAND_MASK] = 1;
-    uint32_t itemCount = 0;
-    for (uint32_t n = 1; n <= high; n++) {
-        if (!newNumber[n])
-            continue;
-        if (ZR_Items.table[n].length > 0xFFFF)
-            ReportFatal("String Too Long", shownPath);
-        newNumber[n] = ++itemCount;
-    }
-    BuildImage(image, words, count, newNumber, itemCount);
-    ZR_MemFree(newNumber);
 }
 
 // Words the image cache does not keep: those read as numbers (line numbers
@@ -527,7 +537,9 @@ uint32_t zrwordstream::Keep(const char *text, size_t length, uint8_t quoted) {
     uint32_t id = uint32_t(size_t(kept.Size()));
     kept.PushBack(zrkepttext{uint32_t(size_t(texts.Size())), mark});
     texts.AppendRange(text, 0, int64_t(length));
-    texts.PushBack(0);
+    // Four zero bytes, as the store's own copies end: the store may hold
+    // the text where it is.
+    texts.AppendRange("\0\0\0", 0, 4);
     slots[i] = id + 1;
     return id;
 }
@@ -556,12 +568,16 @@ void zrwordstream::Word(const char *text, size_t length, uint8_t quoted) {
     tokens.PushBack(Keep(text, length, quoted));
 }
 
-void zrwordstream::ReleaseTexts() {
-    texts.Clear();
+void zrwordstream::ReleaseCodes() {
     kept.Clear();
     std::vector<uint32_t>().swap(slots);
     numbers.Clear();
     std::string().swap(quoted);
+}
+
+void zrwordstream::ReleaseTexts() {
+    ReleaseCodes();
+    texts.Clear();
 }
 
 const char *zrwordstream::Text(uint32_t token, size_t *length, uint8_t *quoted) const {
@@ -785,12 +801,13 @@ size_t zrwordstream::CutRecord(const char *text, size_t length, size_t pathLengt
     return taken;
 }
 
-void BuildZrcImageFromWords(zrwordstream *stream, std::vector<uint8_t> *image,
-                            const char *shownPath) {
+const uint8_t *BuildZrcImageFromWords(zrwordstream *stream, size_t *size, const char *shownPath) {
     g_State.zrcPath = shownPath;
     DynamicArray<uint32_t> &tokens = stream->tokens;
     // Interned in the order of first meeting, as the whole-listing cut does.
     stream->ReleaseIndex();
+    // The texts stay until the store is freed: it may hold them in place.
+    ZR_ItemsBorrowTexts(stream->TextsBegin(), stream->TextsEnd());
     std::vector<zrcodeword> codes(stream->TextCount(), ZR_NULL_CODE);
     // "(" and "{" stand for _tail, ")" for _call, "}" for _pop.
     zrcodeword bracketCodes[4] = {ZR_NULL_CODE, ZR_NULL_CODE, ZR_NULL_CODE, ZR_NULL_CODE};
@@ -830,8 +847,18 @@ void BuildZrcImageFromWords(zrwordstream *stream, std::vector<uint8_t> *image,
         tokens.PushBack(0);
     StoreWord(tokens.data, &count, ZR_NULL_CODE);
     std::vector<zrcodeword>().swap(codes);
-    stream->ReleaseTexts();
-    LayOutImage(tokens.data, count, image, shownPath);
+    stream->ReleaseCodes();
+    // The image takes the place of the words: they move up past its
+    // header and are written again renumbered, the items after them.
+    zrimageplan plan = PlanImage(tokens.data, count, shownPath);
+    if (!tokens.ReserveExactly(int64_t((plan.size + 3) / 4)))
+        FatalOutOfMemory();
+    uint8_t *out = reinterpret_cast<uint8_t *>(tokens.data);
+    memmove(out + 20, out, 4 * size_t(count));
+    WriteImage(out, reinterpret_cast<const zrcodeword *>(out + 20), count, plan);
+    ZR_MemFree(plan.newNumber);
+    *size = size_t(plan.size);
+    return out;
 }
 
 bool WriteZrc(char *listing, const char *path, const char *shownPath) {

@@ -96,8 +96,14 @@ class zrwordstream {
     DynamicArray<uint32_t> tokens{1024, true};
     const char *Text(uint32_t token, size_t *length, uint8_t *quoted) const;
     size_t TextCount() const { return size_t(kept.Size()); }
-    // Gives back the memory of the texts (the tokens stay).
+    // Gives back what only the cut and the interning need.
+    void ReleaseCodes();
+    // Gives back the memory of the texts (the tokens stay). The store may
+    // hold them (ZR_ItemsBorrowTexts): only once it is freed.
     void ReleaseTexts();
+    // The bytes of the kept texts, each with four zero bytes after it.
+    const char *TextsBegin() const { return texts.data; }
+    const char *TextsEnd() const { return texts.data + texts.Size(); }
     // Gives back the hash of the texts: nothing more is cut.
     void ReleaseIndex() { std::vector<uint32_t>().swap(slots); }
 
@@ -126,11 +132,11 @@ class zrwordstream {
     size_t quoteRead = 0;
 };
 
-// Builds the image from the words of a listing cut as it was written. The
-// same image as BuildZrcImage of that listing; every failure is fatal,
-// naming shownPath. The stream's tokens become the code words.
-void BuildZrcImageFromWords(zrwordstream *words, std::vector<uint8_t> *image,
-                            const char *shownPath);
+// Builds the image from the words of a listing cut as it was written: the
+// same image as BuildZrcImage of that listing, made in the memory of the
+// stream's tokens (valid until they are cleared), its size at *size. Every
+// failure is fatal, naming shownPath.
+const uint8_t *BuildZrcImageFromWords(zrwordstream *words, size_t *size, const char *shownPath);
 
 // The same, written to path. Every failure is fatal, naming shownPath (path
 // when null).

@@ -3,6 +3,9 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 
@@ -176,6 +179,15 @@ void Unlink(zrheap *heap, zrheapblock *block) {
 HANDLE HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T maximumSize) {
     (void)options;
     (void)initialSize;
+#ifdef __GLIBC__
+    // Blocks from 128 KB up come from mappings of their own, always. glibc
+    // otherwise raises that bound to the size of each such block freed, and
+    // the large blocks after it (growing arrays and tables above all) are
+    // then made and moved inside the heap, where the room they leave stays
+    // resident.
+    static std::once_flag mappingBound;
+    std::call_once(mappingBound, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+#endif
     zrheap *heap = static_cast<zrheap *>(malloc(sizeof(zrheap)));
     if (!heap) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

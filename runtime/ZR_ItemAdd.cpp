@@ -19,6 +19,9 @@ constexpr uint64_t kKeptTextMax = 4096;
 constexpr uint64_t kChunkLink = 16; // the previous chunk's address, padded
 unsigned char *keptChunk = nullptr; // the newest chunk, linked to the older
 uint64_t keptUsed = 0;
+// Bytes the caller lends for the store's life (ZR_ItemsBorrowTexts).
+const char *lentBegin = nullptr;
+const char *lentEnd = nullptr;
 
 // A zeroed area for a text of length bytes, or null to copy it the usual
 // way. Under lock 0.
@@ -43,8 +46,13 @@ char *KeptArea(uint64_t length) {
 // bytes) and indexes it. 0 when the copy could not be had: the record is
 // given back.
 uint32_t InsertCopy(uint32_t n, const void *data, const zritem *key, int64_t found) {
-    char *copy = KeptArea(key->length);
-    if (copy)
+    const char *bytes = static_cast<const char *>(data);
+    char *copy = nullptr;
+    if (keepTexts && bytes >= lentBegin && bytes < lentEnd &&
+        key->length + 4 <= uint64_t(lentEnd - bytes) &&
+        memcmp(bytes + key->length, "\0\0\0\0", 4) == 0)
+        copy = const_cast<char *>(bytes);
+    else if ((copy = KeptArea(key->length)) != nullptr)
         memcpy(copy, data, key->length);
     else
         copy = static_cast<char *>(ZR_MemAllocCopy(data, key->length, key->length + 4));
@@ -74,7 +82,13 @@ void ZR_ItemsKeepTexts(uint8_t on) {
     keepTexts = on != 0;
 }
 
+void ZR_ItemsBorrowTexts(const void *begin, const void *end) {
+    lentBegin = static_cast<const char *>(begin);
+    lentEnd = static_cast<const char *>(end);
+}
+
 void ZR_ItemKeptTextsFree(void) {
+    lentBegin = lentEnd = nullptr;
     while (keptChunk) {
         unsigned char *older;
         memcpy(&older, keptChunk, sizeof older);

@@ -182,6 +182,11 @@ void ZR_ItemsFree(void);
 // freed: they are cut from large chunks, and a released item gives its
 // bytes back only then. For a store that is filled once and dropped whole.
 void ZR_ItemsKeepTexts(uint8_t on);
+// While texts are kept, an interned text whose bytes lie in [begin, end)
+// with four zero bytes after them is not copied: the item holds those
+// bytes, which the caller keeps unchanged until the store is freed (the
+// lending ends then).
+void ZR_ItemsBorrowTexts(const void *begin, const void *end);
 zrvalue ZR_ItemAdd(const void *data, int64_t length, uint32_t type, uint8_t locked);
 zrvalue ZR_ItemAddFixed(const void *data, int64_t length, uint32_t type, uint8_t locked);
 zrvalue ZR_ItemAddRoot(const void *data, int64_t length, uint32_t type, uint8_t locked);

@@ -434,9 +434,9 @@ class WordStreamTest : public CompilerTest {
             taken += stream.Cut(listing.data() + taken, end - taken, i + 1 == ends.size());
         }
         EXPECT_EQ(taken, listing.size());
-        std::vector<uint8_t> image;
-        BuildZrcImageFromWords(&stream, &image, "C:\\t\\unit.zrc");
-        return std::string(image.begin(), image.end());
+        size_t size = 0;
+        const uint8_t *image = BuildZrcImageFromWords(&stream, &size, "C:\\t\\unit.zrc");
+        return std::string(reinterpret_cast<const char *>(image), size);
     }
 
     void ExpectSame(const std::string &listing, const std::vector<size_t> &ends) {
@@ -580,8 +580,9 @@ TEST_F(WordStreamTest, LineRecordsGiveTheWholeCutsImage) {
                 stream.Cut(listing.data() + taken, lineEnds[i] - taken, i + 1 == records.size());
         }
         ASSERT_EQ(taken, listing.size());
-        std::vector<uint8_t> image;
-        BuildZrcImageFromWords(&stream, &image, "C:\\t\\unit.zrc");
-        ASSERT_EQ(std::string(image.begin(), image.end()), oracle) << "round " << round;
+        size_t size = 0;
+        const uint8_t *image = BuildZrcImageFromWords(&stream, &size, "C:\\t\\unit.zrc");
+        ASSERT_EQ(std::string(reinterpret_cast<const char *>(image), size), oracle)
+            << "round " << round;
     }
 }

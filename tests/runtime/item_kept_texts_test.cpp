@@ -92,3 +92,50 @@ TEST(KeptTextsStore, FreeingTheStoreGivesEveryChunkBack) {
 }
 
 } // namespace
+
+namespace {
+
+// Lent texts: an interned text inside the lent bytes, with four zero bytes
+// after it, is held where it is; anything else is copied as before.
+TEST_F(KeptTextsTest, LentTextsAreHeldInPlace) {
+    // "held" with its zeros, "short" with one zero only, then "last" at the
+    // very end with too little room for its zeros.
+    std::string lent = std::string("held\0\0\0\0", 8) + std::string("short\0xy", 8) + "last";
+    ZR_ItemsBorrowTexts(lent.data(), lent.data() + lent.size());
+    zrvalue held = ZR_ItemAdd(lent.data(), 4, ZR_TYPE_STRING, 0);
+    zrvalue shortOne = ZR_ItemAdd(lent.data() + 8, 5, ZR_TYPE_STRING, 0);
+    zrvalue last = ZR_ItemAdd(lent.data() + 16, 4, ZR_TYPE_STRING, 0);
+    std::string outside = "outside";
+    zrvalue copied = Add(outside);
+    EXPECT_EQ(ZR_ItemData(held), lent.data());
+    EXPECT_NE(ZR_ItemData(shortOne), lent.data() + 8);
+    EXPECT_NE(ZR_ItemData(last), lent.data() + 16);
+    EXPECT_NE(ZR_ItemData(copied), outside.data());
+    ExpectHolds(held, "held");
+    ExpectHolds(shortOne, "short");
+    ExpectHolds(last, "last");
+    ExpectHolds(copied, "outside");
+    // An equal text finds the held item; releasing it gives nothing back.
+    EXPECT_EQ(Add("held"), held);
+    ZR_ItemRelease(held);
+    ZR_ItemRelease(held);
+    EXPECT_EQ(lent.substr(0, 4), "held");
+    ExpectHolds(Add("held"), "held");
+}
+
+// The lending ends with the store: the next store copies those bytes.
+TEST(KeptTextsStore, LendingEndsWithTheStore) {
+    std::string lent("lent\0\0\0\0", 8);
+    ZR_ItemsKeepTexts(1);
+    ZR_ItemsInit(0);
+    ZR_ItemsBorrowTexts(lent.data(), lent.data() + lent.size());
+    EXPECT_EQ(ZR_ItemData(ZR_ItemAdd(lent.data(), 4, ZR_TYPE_STRING, 0)), lent.data());
+    ZR_ItemsFree();
+    ZR_ItemsInit(0);
+    zrvalue again = ZR_ItemAdd(lent.data(), 4, ZR_TYPE_STRING, 0);
+    EXPECT_NE(ZR_ItemData(again), lent.data());
+    ZR_ItemsFree();
+    ZR_ItemsKeepTexts(0);
+}
+
+} // namespace
