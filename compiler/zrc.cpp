@@ -508,6 +508,16 @@ static uint64_t TextHash(const char *text, size_t length, uint8_t quoted) {
     return h;
 }
 
+// A slot of the kept texts' hash: the text's number + 1 in its low bits
+// (0 for a free slot), the top byte of the text's hash above them, so that
+// most texts that differ are told apart without reading them.
+constexpr uint32_t kSlotNumberBits = 24;
+constexpr uint32_t kSlotNumberMask = (1u << kSlotNumberBits) - 1;
+
+static uint32_t SlotTag(uint64_t hash) {
+    return uint32_t(hash >> 56) << kSlotNumberBits;
+}
+
 uint32_t zrwordstream::Keep(const char *text, size_t length, uint8_t quoted) {
     uint32_t mark = uint32_t(length) | (quoted ? kQuoted : 0);
     if ((size_t(kept.Size()) + 1) * 4 > slots.size() * 3) {
@@ -516,23 +526,29 @@ uint32_t zrwordstream::Keep(const char *text, size_t length, uint8_t quoted) {
         size_t mask = grown.size() - 1;
         for (uint32_t id = 0; id < size_t(kept.Size()); id++) {
             const zrkepttext &entry = kept.data[id];
-            size_t i = size_t(TextHash(texts.data + entry.offset, entry.lengthQuoted & ~kQuoted,
-                                       entry.lengthQuoted & kQuoted ? 1 : 0)) &
-                       mask;
+            uint64_t hash = TextHash(texts.data + entry.offset, entry.lengthQuoted & ~kQuoted,
+                                     entry.lengthQuoted & kQuoted ? 1 : 0);
+            size_t i = size_t(hash) & mask;
             while (grown[i])
                 i = (i + 1) & mask;
-            grown[i] = id + 1;
+            grown[i] = SlotTag(hash) | (id + 1);
         }
         slots.swap(grown);
     }
     size_t mask = slots.size() - 1;
-    size_t i = size_t(TextHash(text, length, quoted)) & mask;
+    uint64_t hash = TextHash(text, length, quoted);
+    uint32_t tag = SlotTag(hash);
+    size_t i = size_t(hash) & mask;
     for (; slots[i]; i = (i + 1) & mask) {
-        const zrkepttext &entry = kept.data[slots[i] - 1];
+        if ((slots[i] & ~kSlotNumberMask) != tag)
+            continue;
+        const zrkepttext &entry = kept.data[(slots[i] & kSlotNumberMask) - 1];
         if (entry.lengthQuoted == mark && memcmp(texts.data + entry.offset, text, length) == 0)
-            return slots[i] - 1;
+            return (slots[i] & kSlotNumberMask) - 1;
     }
-    if (size_t(kept.Size()) >= kNumberToken || size_t(texts.Size()) + length + 1 > kNumberToken)
+    // Far more texts than a listing of the largest size holds.
+    if (size_t(kept.Size()) + 1 >= kSlotNumberMask ||
+        size_t(texts.Size()) + length + 4 > kNumberToken)
         ReportFatal("Code Words Overflow", g_State.zrcPath);
     uint32_t id = uint32_t(size_t(kept.Size()));
     kept.PushBack(zrkepttext{uint32_t(size_t(texts.Size())), mark});
@@ -540,7 +556,7 @@ uint32_t zrwordstream::Keep(const char *text, size_t length, uint8_t quoted) {
     // Four zero bytes, as the store's own copies end: the store may hold
     // the text where it is.
     texts.AppendRange("\0\0\0", 0, 4);
-    slots[i] = id + 1;
+    slots[i] = tag | (id + 1);
     return id;
 }
 

@@ -59,6 +59,13 @@ void ZR_ItemsInit(uint8_t makeConstants) {
 void ZR_ItemsFree(void) {
     const uint32_t line = __LINE__;
     ZR_Lock(1, __FILE__, line);
+    // The index goes first, whole: no item is looked up while the store is
+    // dropped, and taking each entry out of its sorted bucket one at a time
+    // would shift half a bucket per item.
+    for (uint32_t n = 1; n <= ZR_Items.highWater; n++)
+        ZR_Items.table[n].bucketPos = 0;
+    for (int b = 0; b < ZR_ITEM_BUCKETS; b++)
+        ZR_Items.bucketCount[b] = 0;
     // Releases may free items above the one being freed; ZR_ItemFree skips
     // numbers that are free or trimmed away by then.
     for (uint32_t n = ZR_Items.highWater; n >= 1; n--)
