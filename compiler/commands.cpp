@@ -174,7 +174,8 @@ static zrcommand CommandSlot(const char *name) {
     zrcommand number;
     if (slots.Find(name, length, hash, &number))
         return number;
-    number = (zrcommand)ZR_NameTableLookup(CommandNameTable(), ZR_COMMAND_SLOTS, name);
+    static zrnametextindex index;
+    number = (zrcommand)ZR_NameTableLookupText(CommandNameTable(), ZR_COMMAND_SLOTS, name, &index);
     slots.Add(name, length, hash, number);
     return number;
 }

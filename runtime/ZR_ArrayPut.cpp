@@ -1,4 +1,5 @@
 // The general put and the set and touch calls built on it.
+#include "runtime/zrarray_internal.h"
 #include "runtime/zrruntime.h"
 #include "runtime/zrstore_internal.h"
 
@@ -15,7 +16,9 @@ struct AppendKeys {
 };
 AppendKeys appendKeys;
 
-void EnsureAppendKeys(void) {
+} // namespace
+
+void ZR_ArrayEnsureAppendKeys(void) {
     uint32_t generation = ZR_ItemsGeneration();
     if (appendKeys.made && appendKeys.generation == generation)
         return;
@@ -27,11 +30,9 @@ void EnsureAppendKeys(void) {
     appendKeys.made = 1;
 }
 
-} // namespace
-
 zrelement *ZR_ArrayPut(zrvalue *slot, zrarray *record, zrvalue key, zrvalue value, uint8_t setValue,
                        zrvalue attribute, uint8_t setAttribute) {
-    EnsureAppendKeys();
+    ZR_ArrayEnsureAppendKeys();
     if (appendKeys.made && appendKeys.generation == ZR_ItemsGeneration()) {
         if (key == appendKeys.plus)
             return ZR_ArrayAppend(slot, value, attribute);

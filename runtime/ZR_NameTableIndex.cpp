@@ -7,6 +7,8 @@
 // store generation it was filled in; a slot 0 without a current entry
 // counts as empty.
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include "runtime/zrarray_internal.h"
 #include "runtime/zrruntime.h"
@@ -73,11 +75,49 @@ zrarray *BuildDictionary(zrnametable table, int64_t n) {
     return ZR_ArrayData(dictionary);
 }
 
+// Whether item number holds exactly the root name text: interning then
+// finds it and adding it as a root changes nothing.
+bool IsRootNamed(uint32_t number, const char *text) {
+    zrtableread section;
+    zritem *table = ZR_StoreTable();
+    if (!table || number == 0 || number > ZR_StoreHighWater())
+        return false;
+    const zritem &record = table[number];
+    if (!record.data || !(record.bits & ZR_ITEM_ROOT) || record.type != ZR_TYPE_STRING ||
+        record.bucketPos == 0)
+        return false;
+    size_t length = strlen(text);
+    return record.length == length && memcmp(record.data, text, length) == 0;
+}
+
+// BuildDictionary's effect on the store without the elements: the ARRAY,
+// the names as roots, and the append keys the first put of a store interns
+// (right after the first name).
+zrarray *BuildEmptyDictionary(zrnametable table, int64_t n) {
+    zrvalue dictionary = ZR_ArrayNew();
+    if (!ZR_ArrayData(dictionary))
+        return nullptr;
+    bool put = false;
+    for (int64_t i = 1; i < n; i++) {
+        if (!table[i])
+            continue;
+        // A table that starts with the runtime commands finds most of its
+        // names at their own numbers, already roots.
+        if (!IsRootNamed(uint32_t(i), table[i]))
+            ZR_ItemAddRootName(table[i], 0);
+        if (!put) {
+            ZR_ArrayEnsureAppendKeys();
+            put = true;
+        }
+    }
+    return ZR_ArrayData(dictionary);
+}
+
 // The table's dictionary of the current store, built when there is none.
-zrarray *Dictionary(zrnametable table, int64_t n) {
+zrarray *Dictionary(zrnametable table, int64_t n, bool fill = true) {
     zrarray *record = CachedRecord(table);
     if (!record) {
-        record = BuildDictionary(table, n);
+        record = fill ? BuildDictionary(table, n) : BuildEmptyDictionary(table, n);
         if (!record)
             return nullptr;
         RecordCache(table);
@@ -123,4 +163,82 @@ int64_t ZR_NameTableLookup(zrnametable table, int64_t n, const char *text) {
     int64_t found = ZR_ItemFind(text, length, ZR_TYPE_STRING, &key);
     ZR_StoreUnlock(wasLocked, __FILE__, line);
     return found > 0 ? ZR_NameTableIndex(table, n, ZR_MakeHandle(uint32_t(found))) : 0;
+}
+
+namespace {
+
+uint32_t TextHash(const char *text) {
+    uint32_t hash = 2166136261u;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++)
+        hash = (hash ^ *p) * 16777619u;
+    return hash;
+}
+
+std::mutex indexMutex;
+
+// "+" and "-" are the append keys: put into an ARRAY they append and
+// prepend, so the dictionary never holds them as names.
+bool IsAppendKey(const char *text) {
+    return (text[0] == '+' || text[0] == '-') && text[1] == 0;
+}
+
+// The index, made under indexMutex at its first use; a later duplicate
+// takes the place of the earlier one, as in the dictionary.
+bool EnsureTextIndex(zrnametable table, int64_t n, zrnametextindex *index) {
+    if (__atomic_load_n(&index->slots, __ATOMIC_ACQUIRE))
+        return true;
+    std::lock_guard<std::mutex> hold(indexMutex);
+    if (index->slots)
+        return true;
+    if (n > int64_t(UINT32_MAX / 4))
+        return false;
+    uint32_t capacity = 16;
+    while (capacity < uint32_t(n) * 2)
+        capacity *= 2;
+    uint32_t *slots = new (std::nothrow) uint32_t[capacity]();
+    if (!slots)
+        return false;
+    uint32_t mask = capacity - 1;
+    for (int64_t i = 1; i < n; i++) {
+        if (!table[i] || IsAppendKey(table[i]))
+            continue;
+        uint32_t place = TextHash(table[i]) & mask;
+        while (slots[place] && strcmp(table[slots[place]], table[i]) != 0)
+            place = (place + 1) & mask;
+        slots[place] = uint32_t(i);
+    }
+    index->mask = mask;
+    __atomic_store_n(&index->slots, slots, __ATOMIC_RELEASE);
+    return true;
+}
+
+int64_t TextSlot(zrnametable table, const char *text, const zrnametextindex *index) {
+    uint32_t place = TextHash(text) & index->mask;
+    while (uint32_t slot = index->slots[place]) {
+        if (strcmp(table[slot], text) == 0)
+            return slot;
+        place = (place + 1) & index->mask;
+    }
+    return 0;
+}
+
+} // namespace
+
+int64_t ZR_NameTableLookupText(zrnametable table, int64_t n, const char *text,
+                               zrnametextindex *index) {
+    if (n < 1 || !table || !text || !index || !EnsureTextIndex(table, n, index))
+        return 0;
+    // As ZR_NameTableLookup: the first lookup of a store and any of "0" or
+    // "1" intern the text around the making of the dictionary.
+    if (!CachedRecord(table) || ((text[0] == '0' || text[0] == '1') && text[1] == 0)) {
+        zrvalue name = ZR_ItemAddCString(text, 0);
+        int64_t slot = 0;
+        if (Dictionary(table, n, false) && ZR_IsItemValue(name))
+            slot = TextSlot(table, text, index);
+        ZR_ItemRelease(name);
+        return slot;
+    }
+    // Every name is a root item of the store now, so a text the store does
+    // not hold is no name either.
+    return TextSlot(table, text, index);
 }

@@ -88,6 +88,21 @@ zrvalue ZR_ArrayIndexCopy(const zrarrayindex *record);
 int64_t ZR_NameTableIndex(zrnametable table, int64_t n, zrvalue name);
 int64_t ZR_NameTableLookup(zrnametable table, int64_t n, const char *text);
 
+// The slots of a name table by text, made at its first use; for a table
+// whose names (slots 1 to n - 1) never change. Zero-initialised by its owner.
+struct zrnametextindex {
+    uint32_t *slots; // open addressing over hashed texts; 0 is an empty place
+    uint32_t mask;
+};
+
+// ZR_NameTableLookup for large tables of fixed names: every lookup answers
+// the same slot and leaves the store as that lookup would (the first one of
+// a store interns the text, makes the dictionary ARRAY and the names as
+// roots, in that order), but the ARRAY in slot 0 stays empty and the slot is
+// found through index.
+int64_t ZR_NameTableLookupText(zrnametable table, int64_t n, const char *text,
+                               zrnametextindex *index);
+
 // ---------------------------------------------------------------------------
 // Named colours
 // ---------------------------------------------------------------------------

@@ -25,6 +25,10 @@ uint32_t ZR_ArrayIndexFreeStep(zrarrayindex *record, uint32_t *stage, zrvalue ou
 bool ZR_ArrayElementDetach(zrinstance *instance, zrarray *record, zrelement *element,
                            zrvalue out[3]);
 
+// The "+" and "-" keys of the current store, interned as roots unless they
+// are already: ZR_ArrayPut does it at the first put of a store.
+void ZR_ArrayEnsureAppendKeys(void);
+
 // Name tables whose slot 0 may hold a dictionary of the current item store.
 #define ZR_NAME_TABLE_CACHES 16
 

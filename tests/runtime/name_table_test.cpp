@@ -2,6 +2,9 @@
 // item numbers the first lookup makes, and rebuilding in a new store.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "runtime/zrarray_internal.h"
 #include "runtime/zrcommandnames.h"
 #include "runtime/zrruntime.h"
@@ -153,6 +156,83 @@ TEST_F(NameTableTest, IndexTakesAnInternedName) {
     EXPECT_EQ(ZR_NameTableIndex(greek, 4, ZR_NULL_HANDLE), 0);
     EXPECT_EQ(ZR_NameTableIndex(greek, -1, beta), 0);
     ZR_ItemRelease(beta);
+}
+
+// Everything of the store a later compile can observe: each record (the
+// counts of roots aside: roots never go), the free list and the counts.
+std::vector<std::string> StoreSnapshot() {
+    std::vector<std::string> records;
+    records.push_back(std::to_string(ZR_Items.highWater) + " " +
+                      std::to_string(ZR_Items.liveCount) + " " + std::to_string(ZR_Items.freeHead));
+    for (uint32_t n = 1; n <= ZR_Items.highWater; n++) {
+        const zritem &r = probe::Record(n);
+        std::string row = std::to_string(r.type) + " " + std::to_string(r.length) + " " +
+                          std::to_string(r.bits) + " " + std::to_string(r.flags) + " " +
+                          std::to_string(r.hash) + " " + std::to_string(r.bucketPos) + " " +
+                          std::to_string(r.staticCount);
+        if (!r.data)
+            row += " free";
+        else if (!(r.bits & ZR_ITEM_ROOT))
+            row += " refs " + std::to_string(r.refCount);
+        if (r.data && r.type == ZR_TYPE_STRING)
+            row += " " + probe::Text(n);
+        records.push_back(row);
+    }
+    return records;
+}
+
+// The text lookup answers as the dictionary does and leaves the same items,
+// numbers and free list behind, with and without the store's constants; its
+// dictionary is a live ARRAY without elements.
+TEST_F(NameTableTest, TextLookupAnswersAndNumbersAsTheDictionary) {
+    const int64_t n = ZR_RUNTIME_COMMAND_COUNT + 6;
+    static char kZero[] = "0", kPlus[] = "+";
+    static char *byDictionary[ZR_RUNTIME_COMMAND_COUNT + 6];
+    static char *byText[ZR_RUNTIME_COMMAND_COUNT + 6];
+    for (int i = 1; i <= ZR_RUNTIME_COMMAND_COUNT; i++)
+        byDictionary[i] = const_cast<char *>(RuntimeCommandTable[i]);
+    char *extra[] = {kAlpha, kBeta, kAlpha, kZero, kPlus};
+    for (int i = 0; i < 5; i++)
+        byDictionary[ZR_RUNTIME_COMMAND_COUNT + 1 + i] = extra[i];
+    // A runtime name again and a gap.
+    byDictionary[ZR_RUNTIME_COMMAND_COUNT + 2] = const_cast<char *>(RuntimeCommandTable[14]);
+    byDictionary[20] = nullptr;
+    for (int i = 1; i < n; i++)
+        byText[i] = byDictionary[i];
+    zrnametextindex index{};
+    const char *texts[] = {"gamma", "beta", "0",   "alpha", "xor", "abs", "Abs", "1",    "+",
+                           "",      "-",    "add", "gamma", "0",   "1",   "1",   "delta"};
+    for (uint8_t constants : {0, 1}) {
+        SCOPED_TRACE(int(constants));
+        for (bool text : {false, true}) {
+            ZR_ItemsFree();
+            ZR_ItemsInit(constants);
+            zrnametable table = text ? byText : byDictionary;
+            table[0] = nullptr;
+            std::vector<int64_t> slots;
+            for (const char *t : texts)
+                slots.push_back(text ? ZR_NameTableLookupText(table, n, t, &index)
+                                     : ZR_NameTableLookup(table, n, t));
+            static std::vector<int64_t> dictionarySlots;
+            static std::vector<std::string> dictionaryStore;
+            if (!text) {
+                dictionarySlots = slots;
+                dictionaryStore = StoreSnapshot();
+                EXPECT_EQ(slots[3], ZR_RUNTIME_COMMAND_COUNT + 3);
+                EXPECT_EQ(slots[5], ZR_RUNTIME_COMMAND_COUNT + 2);
+                EXPECT_EQ(slots[2], ZR_RUNTIME_COMMAND_COUNT + 4);
+                EXPECT_EQ(slots[6], 0);
+                continue;
+            }
+            EXPECT_EQ(slots, dictionarySlots);
+            EXPECT_EQ(StoreSnapshot(), dictionaryStore);
+            ExpectLiveDictionary(table);
+            EXPECT_EQ(Cached(table)->count, 0);
+        }
+    }
+    EXPECT_EQ(ZR_NameTableLookupText(byText, n, nullptr, &index), 0);
+    EXPECT_EQ(ZR_NameTableLookupText(byText, 0, "abs", &index), 0);
+    EXPECT_EQ(ZR_NameTableLookupText(nullptr, n, "abs", &index), 0);
 }
 
 } // namespace
