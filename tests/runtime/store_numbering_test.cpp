@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "runtime/zrcommandnames.h"
 #include "runtime/zrruntime.h"
@@ -73,6 +74,87 @@ TEST_F(StoreNumberingTest, StoreWithConstantsShiftsByTwo) {
     ZR_ItemsFree();
     ZR_ItemsInit(1);
     ExpectFreshNumbering(2);
+    ZR_ItemsFree();
+    ZR_ItemsInit(0);
+    ExpectFreshNumbering(0);
+}
+
+// Records, buckets and counts of the store, as text to compare.
+std::vector<std::string> StoreLayout() {
+    std::vector<std::string> rows;
+    rows.push_back(std::to_string(ZR_Items.highWater) + " " + std::to_string(ZR_Items.liveCount) +
+                   " " + std::to_string(ZR_Items.freeHead) + " " +
+                   std::to_string(ZR_Items.itemCapacity));
+    for (uint32_t n = 1; n <= ZR_Items.highWater; n++) {
+        const zritem &r = Record(n);
+        rows.push_back(std::to_string(n) + " " + std::to_string(r.type) + " " +
+                       std::to_string(r.length) + " " + std::to_string(r.refCount) + " " +
+                       std::to_string(r.bucketPos) + " " + std::to_string(r.extra) + " " +
+                       std::to_string(r.staticCount) + " " + std::to_string(r.bits) + " " +
+                       std::to_string(r.hash) + " " + std::to_string(r.flags) + " " + Text(n));
+    }
+    for (int b = 0; b < ZR_ITEM_BUCKETS; b++) {
+        std::string row =
+            "bucket " + std::to_string(b) + " " + std::to_string(ZR_Items.bucketCapacity[b]) + ":";
+        for (uint32_t i = 1; i <= ZR_Items.bucketCount[b]; i++)
+            row += " " + std::to_string(ZR_Items.bucket[b][i]);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// An empty store, then what was before the command names.
+void EmptyStore(int before) {
+    ZR_ItemsFree();
+    memset(&ZR_Items, 0, sizeof ZR_Items);
+    ZR_ItemArrayResize(-1, 0);
+    ASSERT_NE(ZR_Items.table, nullptr);
+    if (before >= 1) {
+        ZR_ItemAddRootName("0", 0);
+        ZR_ItemAddRootName("1", 0);
+    }
+    if (before == 2) {
+        // A command name there already, not as a root.
+        zrvalue add = ZR_ItemAddCString("add", 0);
+        ASSERT_EQ(NumberOf(add), 3u);
+    }
+    if (before == 3) {
+        // A free record to take first.
+        zrvalue gone = ZR_ItemAddCString("gone", 0);
+        ZR_ItemAddCString("kept", 0);
+        ZR_ItemRelease(gone);
+        ASSERT_EQ(ZR_Items.freeHead, 3u);
+    }
+}
+
+// The names placed at once leave the store exactly as adding them one by
+// one: empty, with the constants, and (by the one-by-one way) with a name
+// or a free record there already.
+TEST_F(StoreNumberingTest, RegisteredNamesLieAsOneByOneAdding) {
+    for (int before = 0; before <= 3; before++) {
+        SCOPED_TRACE(before);
+        EmptyStore(before);
+        for (uint32_t n = 1; n <= ZR_RUNTIME_COMMAND_COUNT; n++)
+            ZR_ItemAddRootName(RuntimeCommandTable[n], 0);
+        std::vector<std::string> oneByOne = StoreLayout();
+        EmptyStore(before);
+        ZR_RegisterCommandNames();
+        EXPECT_EQ(StoreLayout(), oneByOne);
+        // A store that goes on from there sees the same index.
+        for (const char *text : {"zzz", "abs", "0", "teal", "add"}) {
+            ZR_ItemAddCString(text, 0);
+            ZR_ItemAddRootName(text, 0);
+        }
+        std::vector<std::string> placed = StoreLayout();
+        EmptyStore(before);
+        for (uint32_t n = 1; n <= ZR_RUNTIME_COMMAND_COUNT; n++)
+            ZR_ItemAddRootName(RuntimeCommandTable[n], 0);
+        for (const char *text : {"zzz", "abs", "0", "teal", "add"}) {
+            ZR_ItemAddCString(text, 0);
+            ZR_ItemAddRootName(text, 0);
+        }
+        EXPECT_EQ(StoreLayout(), placed);
+    }
     ZR_ItemsFree();
     ZR_ItemsInit(0);
     ExpectFreshNumbering(0);
