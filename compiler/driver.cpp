@@ -179,7 +179,8 @@ struct zrlistingstreamguard {
     ~zrlistingstreamguard() { g_State.listingStream = nullptr; }
 };
 
-void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPath, bool lastFile) {
+void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPath, bool lastFile,
+                 bool processEnds) {
     g_State.listingPath = logPath;
     // Each file numbers its items from the command names on. Its store is
     // filled as it compiles and dropped whole after the image is built.
@@ -310,8 +311,11 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
     size_t imageSize = 0;
     const uint8_t *image = BuildZrcImageFromWords(&words, &imageSize, zrcPath);
     storeGuard.armed = false;
-    ZR_ItemsFree();
-    words.ReleaseTexts();
+    // The texts go after the store that may hold them.
+    if (!processEnds) {
+        ZR_ItemsFree();
+        words.ReleaseTexts();
+    }
 
     // Deflated in memory and written once; a file that cannot take it fails
     // before the compressing step is reported, as when the image itself was
@@ -340,6 +344,9 @@ static std::string WithExtension(const char *argument, const char *extension) {
     return name + extension;
 }
 
+// Set while CompilerMain runs: the process ends with the run.
+static bool s_RunEndsProcess;
+
 void CompileAll(int argc, char **argv, uint8_t modular) {
     MarkCommandUsed(0);
     if (modular)
@@ -356,7 +363,10 @@ void CompileAll(int argc, char **argv, uint8_t modular) {
         }
         std::string zrc = WithExtension(argument, ".zrc");
         std::string log = WithExtension(argument, ".log");
-        CompileFile(source.c_str(), zrc.c_str(), log.c_str(), i + 1 == argc);
+        // The modular build runs on after the last file.
+        bool last = i + 1 == argc;
+        CompileFile(source.c_str(), zrc.c_str(), log.c_str(), last,
+                    last && !modular && s_RunEndsProcess);
     }
     if (modular)
         BuildModularPlayer();
@@ -397,9 +407,15 @@ int CompilerMain(int argc, char **argv) {
         }
         argc = argc > 0 ? kept : 0;
 
+#ifndef ZR_FREE_AT_EXIT
+        s_RunEndsProcess = true;
+#endif
         CompileAll(argc, argv, modular);
         ZR_LocksFree();
-        ZR_HeapDestroy();
+        // A store left for the process end goes with it, and the heap
+        // holding it too: freeing them block by block would only cost time.
+        if (!ZR_Items.table)
+            ZR_HeapDestroy();
         fflush(stdout);
         return 0;
     } catch (DynamicArray<char>::exception) {

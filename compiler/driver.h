@@ -13,8 +13,10 @@ extern std::string g_CurrentDirectory;
 int CompilerMain(int argc, char **argv);
 void CompileAll(int argc, char **argv, uint8_t modular);
 // lastFile: the run ends with this file, so what spans files must be closed.
+// processEnds: the process ends after it too, which frees the file's item
+// store at once, so it is left as it is.
 void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPath,
-                 bool lastFile = true);
+                 bool lastFile = true, bool processEnds = false);
 
 // The path a _line record names, before quoting.
 std::string LineRecordPath(const char *sourceName, const char *currentDirectory);
