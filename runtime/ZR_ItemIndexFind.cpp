@@ -75,9 +75,7 @@ void ZR_ItemIndexInsert(int64_t hint, uint32_t number, const zritem *key, uint8_
     // Positions 1..count + 1 must exist. Growth keeps spare entries; after a
     // failed one there may be none, and one more try decides.
     if (!ZR_Items.bucket[b] || ZR_Items.bucketCount[b] + 1 >= ZR_Items.bucketCapacity[b]) {
-        ZR_ItemListResizeOne(reinterpret_cast<void **>(&ZR_Items.bucket[b]),
-                             &ZR_Items.bucketCount[b], &ZR_Items.bucketCapacity[b],
-                             sizeof(uint32_t), 1);
+        ZR_ItemBucketResize(b, 1);
         if (!ZR_Items.bucket[b] || ZR_Items.bucketCount[b] + 1 >= ZR_Items.bucketCapacity[b])
             ZR_RuntimeOutOfMemory();
     }

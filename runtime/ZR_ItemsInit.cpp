@@ -138,8 +138,8 @@ bool PlaceCommandNames(void) {
             continue;
         uint32_t total = mergedStart[b + 1] - mergedStart[b];
         ZR_Items.bucketCount[b] = total;
-        ZR_ItemArrayResize(b, 1);
-        if (!ZR_Items.bucket[b] || total >= ZR_Items.bucketCapacity[b])
+        ZR_ItemBucketResize(b, 1);
+        if (!ZR_Items.bucket[b] || total + 1 >= ZR_Items.bucketCapacity[b])
             ZR_RuntimeOutOfMemory();
         uint32_t *entries = ZR_Items.bucket[b];
         for (uint32_t pos = 1; pos <= total; pos++) {

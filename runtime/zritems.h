@@ -238,6 +238,7 @@ void ZR_ItemIndexRemove(uint32_t number);
 void ZR_ItemArrayResize(int32_t bucket, uint8_t locked);
 void ZR_ItemListResizeOne(void **array, uint32_t *count, uint32_t *capacity, uint32_t elementSize,
                           uint8_t locked);
+void ZR_ItemBucketResize(int32_t bucket, uint8_t locked);
 void ZR_RegisterCommandNames(void);
 
 // ---------------------------------------------------------------------------

@@ -148,7 +148,10 @@ void CheckStore(const StoreModel &model, bool tableResized, int step) {
     for (int b = 0; b < ZR_ITEM_BUCKETS; b++) {
         uint32_t count = s.bucketCount[b];
         entries += count;
-        ASSERT_EQ(s.bucketCapacity[b] % 1024, 0u) << b;
+        uint32_t capacity = s.bucketCapacity[b];
+        ASSERT_TRUE(capacity % 1024 == 0 ||
+                    (capacity >= 16 && capacity <= 512 && (capacity & (capacity - 1)) == 0))
+            << b << " " << capacity;
         ASSERT_GT(s.bucketCapacity[b], count + 1) << b;
         ASSERT_EQ(s.bucket[b][0], 0u) << b;
         ASSERT_EQ(s.bucket[b][count + 1], 0u) << b;

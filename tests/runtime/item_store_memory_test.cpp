@@ -138,6 +138,35 @@ TEST_F(ItemStoreTest, FailedTableGrowthKeepsTheTable) {
     EXPECT_STREQ(ZR_Items.table[1792].data, RootKeys()[next - 2].c_str());
 }
 
+// A bucket grows through powers of two from 16 entries, keeping room for
+// the next insert and shrinking once a quarter full, then past 512 entries
+// in the steps of 1,024, never to go back.
+TEST_F(ItemStoreTest, BucketCapacityBand) {
+    ZR_ItemsFree();
+    const int b = 7;
+    struct Row {
+        uint32_t count;
+        uint32_t capacity;
+    } rows[] = {{0, 16},     {14, 16},    {15, 32},    {30, 32},    {31, 64},
+                {20, 64},    {14, 16},    {254, 256},  {255, 512},  {510, 512},
+                {511, 1024}, {767, 1024}, {768, 2048}, {100, 1024}, {0, 1024}};
+    for (const Row &row : rows) {
+        ZR_Items.bucketCount[b] = row.count;
+        ZR_ItemBucketResize(b, 0);
+        ASSERT_NE(ZR_Items.bucket[b], nullptr);
+        EXPECT_EQ(ZR_Items.bucketCapacity[b], row.capacity) << row.count;
+        EXPECT_EQ(ZR_Items.bucketCount[b], row.count);
+        // The whole capacity is usable.
+        ZR_Items.bucket[b][row.capacity - 1] = 1;
+    }
+    ZR_ItemBucketResize(-1, 0);
+    ZR_ItemBucketResize(ZR_ITEM_BUCKETS, 0);
+    ZR_MemFreeNull(reinterpret_cast<void **>(&ZR_Items.bucket[b]));
+    ZR_Items.bucketCount[b] = 0;
+    ZR_Items.bucketCapacity[b] = 0;
+    ZR_ItemsInit(0);
+}
+
 TEST_F(ItemStoreTest, FailedBucketGrowthKeepsTheBucket) {
     const std::vector<std::string> &keys = SameBucketRootKeys();
     uint8_t b = ZR_ItemHash(keys[0].data(), 5);

@@ -123,7 +123,7 @@ TEST_F(ItemStoreTest, FreshStoreNumbering) {
     EXPECT_EQ(ZR_Items.freeHead, 0u);
     EXPECT_EQ(ZR_Items.itemCapacity, 2048u);
     for (int b = 0; b < ZR_ITEM_BUCKETS; b++)
-        EXPECT_EQ(ZR_Items.bucketCapacity[b], 1024u) << b;
+        EXPECT_EQ(ZR_Items.bucketCapacity[b], ZR_Items.bucketCount[b] + 2 <= 16 ? 16u : 32u) << b;
     EXPECT_EQ(ZR_ItemConstants.made, 0);
     EXPECT_EQ(ZR_ItemConstants.zeroHandle, 0u);
     EXPECT_EQ(ZR_ItemAdd("xor", 3, ZR_TYPE_STRING, 0), ZR_MakeHandle(1490));

@@ -54,8 +54,10 @@ void ExpectFreshNumbering(uint32_t shift) {
     EXPECT_EQ(ZR_Items.highWater, 1571 + shift);
     EXPECT_EQ(ZR_Items.freeHead, 0u);
     EXPECT_EQ(ZR_Items.itemCapacity, 2048u);
+    // No bucket holds more than 15 entries: each has room for 16 or 32, some
+    // 16 KB in all.
     for (int b = 0; b < ZR_ITEM_BUCKETS; b++)
-        EXPECT_EQ(ZR_Items.bucketCapacity[b], 1024u) << b;
+        EXPECT_EQ(ZR_Items.bucketCapacity[b], ZR_Items.bucketCount[b] + 2 <= 16 ? 16u : 32u) << b;
 }
 
 using StoreNumberingTest = StoreTest;
