@@ -86,6 +86,10 @@ bool IsRootNamed(uint32_t number, const char *text) {
     if (!record.data || !(record.bits & ZR_ITEM_ROOT) || record.type != ZR_TYPE_STRING ||
         record.bucketPos == 0)
         return false;
+    // A root keeps the caller's bytes: the same text at the same address
+    // (the linker merges equal literals) needs no compare.
+    if (record.data == text)
+        return true;
     size_t length = strlen(text);
     return record.length == length && memcmp(record.data, text, length) == 0;
 }
