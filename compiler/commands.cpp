@@ -10,31 +10,16 @@
 #include "runtime/zrcommandnames.h"
 #include "runtime/zrruntime.h"
 
-const char *CommandTable[ZR_COMMAND_SLOTS] = {
-    nullptr,       ZR_RUNTIME_COMMAND_NAMES,
-    ".",           "{",
-    "}",           "beginloop",
-    "break",       "continue",
-    "delay",       "dllload32",
-    "dllsetup32",  "else",
-    "end",         "endif",
-    "endloop",     "endwhen",
-    "endwhile",    "endwith",
-    "for",         "forever",
-    "function",    "gosub",
-    "goto",        "if",
-    "imagefade",   "imagefadeat",
-    "imagefadexy", "input",
-    "inputline",   "layer",
-    "layerwait",   "mouseflush",
-    "msgbox",      "next",
-    "option",      "return",
-    "sound",       "soundwait",
-    "until",       "wait",
-    "waitkey",     "waitmessage",
-    "waitmouse",   "when",
-    "while",       "with",
-};
+// The names of the table, slot by slot.
+#define ZR_COMMAND_TABLE_NAMES                                                                     \
+    nullptr, ZR_RUNTIME_COMMAND_NAMES, ".", "{", "}", "beginloop", "break", "continue", "delay",   \
+        "dllload32", "dllsetup32", "else", "end", "endif", "endloop", "endwhen", "endwhile",       \
+        "endwith", "for", "forever", "function", "gosub", "goto", "if", "imagefade",               \
+        "imagefadeat", "imagefadexy", "input", "inputline", "layer", "layerwait", "mouseflush",    \
+        "msgbox", "next", "option", "return", "sound", "soundwait", "until", "wait", "waitkey",    \
+        "waitmessage", "waitmouse", "when", "while", "with"
+
+const char *CommandTable[ZR_COMMAND_SLOTS] = {ZR_COMMAND_TABLE_NAMES};
 
 const zrmethodalias MethodAliasTable[ZR_METHOD_ALIASES] = {
     {"length", "ele_size"},
@@ -78,6 +63,49 @@ const zrmethodalias MethodAliasTable[ZR_METHOD_ALIASES] = {
     {"math_sqrt", "sqrt"},
     {"math_tan", "tan"},
 };
+
+// The table's text index, laid out at compile time as the lookup would lay
+// it out at its first use.
+namespace {
+
+constexpr const char *kNames[ZR_COMMAND_SLOTS] = {ZR_COMMAND_TABLE_NAMES};
+constexpr uint32_t kIndexPlaces = 4096;
+static_assert(kIndexPlaces >= 2 * ZR_COMMAND_SLOTS, "the index keeps half its places free");
+
+struct zrcommandindex {
+    uint32_t slots[kIndexPlaces];
+};
+
+constexpr bool SameText(const char *a, const char *b) {
+    while (*a && *a == *b) {
+        a++;
+        b++;
+    }
+    return *a == *b;
+}
+
+constexpr zrcommandindex BuildTextIndex() {
+    zrcommandindex index{};
+    for (uint32_t i = 1; i < ZR_COMMAND_SLOTS; i++) {
+        const char *name = kNames[i];
+        if (!name || ((name[0] == '+' || name[0] == '-') && name[1] == 0))
+            continue;
+        uint32_t place = ZR_NameTextHash(name) & (kIndexPlaces - 1);
+        while (index.slots[place] && !SameText(kNames[index.slots[place]], name))
+            place = (place + 1) & (kIndexPlaces - 1);
+        index.slots[place] = i;
+    }
+    return index;
+}
+
+constexpr zrcommandindex kTextIndex = BuildTextIndex();
+zrnametextindex s_TextIndex = {kTextIndex.slots, kIndexPlaces - 1};
+
+} // namespace
+
+const zrnametextindex *CommandTextIndex(void) {
+    return &s_TextIndex;
+}
 
 namespace {
 
@@ -174,8 +202,8 @@ static zrcommand CommandSlot(const char *name) {
     zrcommand number;
     if (slots.Find(name, length, hash, &number))
         return number;
-    static zrnametextindex index;
-    number = (zrcommand)ZR_NameTableLookupText(CommandNameTable(), ZR_COMMAND_SLOTS, name, &index);
+    number =
+        (zrcommand)ZR_NameTableLookupText(CommandNameTable(), ZR_COMMAND_SLOTS, name, &s_TextIndex);
     slots.Add(name, length, hash, number);
     return number;
 }

@@ -20,6 +20,9 @@ inline zrnametable CommandNameTable(void) {
     return const_cast<zrnametable>(CommandTable);
 }
 
+// The command table's text index, made at compile time.
+const zrnametextindex *CommandTextIndex(void);
+
 // Method names of the object notation and the commands they stand for;
 // searched in order, the first match wins.
 struct zrmethodalias {

@@ -171,13 +171,6 @@ int64_t ZR_NameTableLookup(zrnametable table, int64_t n, const char *text) {
 
 namespace {
 
-uint32_t TextHash(const char *text) {
-    uint32_t hash = 2166136261u;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++)
-        hash = (hash ^ *p) * 16777619u;
-    return hash;
-}
-
 std::mutex indexMutex;
 
 // "+" and "-" are the append keys: put into an ARRAY they append and
@@ -206,7 +199,7 @@ bool EnsureTextIndex(zrnametable table, int64_t n, zrnametextindex *index) {
     for (int64_t i = 1; i < n; i++) {
         if (!table[i] || IsAppendKey(table[i]))
             continue;
-        uint32_t place = TextHash(table[i]) & mask;
+        uint32_t place = ZR_NameTextHash(table[i]) & mask;
         while (slots[place] && strcmp(table[slots[place]], table[i]) != 0)
             place = (place + 1) & mask;
         slots[place] = uint32_t(i);
@@ -217,7 +210,7 @@ bool EnsureTextIndex(zrnametable table, int64_t n, zrnametextindex *index) {
 }
 
 int64_t TextSlot(zrnametable table, const char *text, const zrnametextindex *index) {
-    uint32_t place = TextHash(text) & index->mask;
+    uint32_t place = ZR_NameTextHash(text) & index->mask;
     while (uint32_t slot = index->slots[place]) {
         if (strcmp(table[slot], text) == 0)
             return slot;

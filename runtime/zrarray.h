@@ -89,11 +89,22 @@ int64_t ZR_NameTableIndex(zrnametable table, int64_t n, zrvalue name);
 int64_t ZR_NameTableLookup(zrnametable table, int64_t n, const char *text);
 
 // The slots of a name table by text, made at its first use; for a table
-// whose names (slots 1 to n - 1) never change. Zero-initialised by its owner.
+// whose names (slots 1 to n - 1) never change. Zero-initialised by its owner,
+// or made ahead by it: places (mask + 1, a power of two) of slot numbers,
+// each name from its hash's place on to the first free one ("+" and "-"
+// left out, a later duplicate in the earlier one's place).
 struct zrnametextindex {
-    uint32_t *slots; // open addressing over hashed texts; 0 is an empty place
+    const uint32_t *slots; // 0 is an empty place
     uint32_t mask;
 };
+
+// The hash the index places a text by (FNV-1a over its bytes).
+constexpr uint32_t ZR_NameTextHash(const char *text) {
+    uint32_t hash = 2166136261u;
+    for (; *text; text++)
+        hash = (hash ^ static_cast<unsigned char>(*text)) * 16777619u;
+    return hash;
+}
 
 // ZR_NameTableLookup for large tables of fixed names: every lookup answers
 // the same slot and leaves the store as that lookup would (the first one of

@@ -84,6 +84,19 @@ TEST_F(CommandLookupTest, SecondStoreStillLooksUp) {
     }
 }
 
+// The index made at compile time is the one the lookup makes from the table
+// at its first use.
+TEST_F(CommandLookupTest, BuiltInIndexIsTheLookupsOwn) {
+    zrnametextindex made{};
+    EXPECT_EQ(ZR_NameTableLookupText(CommandNameTable(), ZR_COMMAND_SLOTS, "add", &made), 16);
+    const zrnametextindex *builtIn = CommandTextIndex();
+    ASSERT_NE(made.slots, nullptr);
+    ASSERT_EQ(made.mask, builtIn->mask);
+    for (uint32_t place = 0; place <= made.mask; place++)
+        ASSERT_EQ(made.slots[place], builtIn->slots[place]) << place;
+    delete[] made.slots;
+}
+
 TEST(MethodAliases, OrderAndTargets) {
     int mathMax = 0;
     for (const zrmethodalias &alias : MethodAliasTable) {
