@@ -2,6 +2,7 @@
 // number lives in the caller's frame; locals that held key material are
 // wiped before returning.
 #include <cstring>
+#include <type_traits>
 
 #include "crypto/rsa/internal.h"
 #include "crypto/rsa/rsa.h"
@@ -280,6 +281,7 @@ struct PlainRing {
         d = modulus;
         n = length;
     }
+    uint32_t Words() const { return n; }
     void In(Element e, const uint32_t *words) { BigMod(e, words, n, d, n); }
     void Out(uint32_t *words, const Element e) { Copy(words, e, n); }
     void One(Element e) {
@@ -287,59 +289,92 @@ struct PlainRing {
         e[0] = 1;
     }
     void Mul(Element a, const Element b, const Element c) { BigModMul(a, b, c, d, n); }
+    void Sqr(Element a, const Element b) { BigModMul(a, b, b, d, n); }
 };
 
-// out = a b / R mod d, R = 2^(64 L), for a and b below d: one pass per limb
-// of b that adds a b[i] and the multiple of d that clears the low limb.
-// Fixed L (not 0) lets the compiler unroll.
-// hi:lo = a b + c + carry, which cannot overflow 128 bits. Written with
-// 64-bit halves, since compilers keep those in registers better than a
-// 128-bit sum of three terms.
-inline uint64_t MulAdd(uint64_t a, uint64_t b, uint64_t c, uint64_t &carry) {
-    uint64_t hi;
-    uint64_t lo = MulWide(a, b, hi);
-    lo += c;
-    hi += lo < c;
-    lo += carry;
-    hi += lo < carry;
-    carry = hi;
-    return lo;
+// lo:mid:hi += a b. The sum of one column of a Montgomery product never
+// needs more than these 192 bits.
+inline void Mac(uint64_t &lo, uint64_t &mid, uint64_t &hi, uint64_t a, uint64_t b) {
+#if defined(__SIZEOF_INT128__) && !defined(ZR_BIGNUM_NO_INT128)
+    unsigned __int128 p = (unsigned __int128)a * b;
+    unsigned __int128 sum = (((unsigned __int128)mid << 64) | lo) + p;
+    hi += sum < p;
+    lo = (uint64_t)sum;
+    mid = (uint64_t)(sum >> 64);
+#else
+    uint64_t ph, pl = MulWide(a, b, ph);
+    lo += pl;
+    ph += lo < pl; // the high word of a product is at most 2^64 - 2
+    mid += ph;
+    hi += mid < ph;
+#endif
 }
 
-template <uint32_t FixedL>
+// out = a b / R mod d, R = 2^(64 L), for a and b below d (b unused when
+// squaring), column by column: each column adds its products a[i] b[k - i]
+// and m[i] d[k - i], where m[k] is the multiple of d that clears column k.
+// The sum stays in three registers and every column is written once. A
+// square takes the products off the diagonal once and doubles them. Loops
+// run on L alone, never on the numbers; out may be a or b. Fixed L (not 0)
+// lets the compiler unroll.
+template <uint32_t FixedL, bool Square>
 void MontMul(uint64_t *out, const uint64_t *__restrict a, const uint64_t *__restrict b,
-             const uint64_t *__restrict dl, uint64_t n0inv, uint32_t limbs, uint64_t *__restrict t,
-             uint64_t *__restrict diff) {
+             const uint64_t *__restrict dl, uint64_t n0inv, uint32_t limbs, uint64_t *__restrict m,
+             uint64_t *__restrict u) {
     const uint32_t L = FixedL != 0 ? FixedL : limbs;
-    for (uint32_t j = 0; j <= L + 1; j++)
-        t[j] = 0;
-    for (uint32_t i = 0; i < L; i++) {
-        uint64_t bi = b[i], carry = 0;
-#pragma GCC unroll 16
-        for (uint32_t j = 0; j < L; j++)
-            t[j] = MulAdd(a[j], bi, t[j], carry);
-        t[L] += carry;
-        t[L + 1] = t[L] < carry;
-        uint64_t m = t[0] * n0inv;
-        carry = 0;
-        MulAdd(m, dl[0], t[0], carry);
-#pragma GCC unroll 16
-        for (uint32_t j = 1; j < L; j++)
-            t[j - 1] = MulAdd(m, dl[j], t[j], carry);
-        t[L - 1] = t[L] + carry;
-        t[L] = t[L + 1] + (t[L - 1] < carry);
+    uint64_t lo = 0, mid = 0, hi = 0;
+#pragma GCC unroll 128
+    for (uint32_t k = 0; k + 1 < 2 * L; k++) {
+        uint32_t first = k < L ? 0 : k - L + 1;
+        if (Square) {
+            uint64_t lo2 = 0, mid2 = 0, hi2 = 0;
+#pragma GCC unroll 32
+            for (uint32_t i = first; i < k - i; i++)
+                Mac(lo2, mid2, hi2, a[i], a[k - i]);
+            hi2 = (hi2 << 1) | (mid2 >> 63);
+            mid2 = (mid2 << 1) | (lo2 >> 63);
+            lo2 <<= 1;
+            if ((k & 1) == 0)
+                Mac(lo2, mid2, hi2, a[k / 2], a[k / 2]);
+            lo += lo2;
+            uint64_t c = lo < lo2;
+            mid += c;
+            hi += mid < c;
+            mid += mid2;
+            hi += (mid < mid2) + hi2;
+        } else {
+            uint32_t last = k < L ? k : L - 1;
+#pragma GCC unroll 64
+            for (uint32_t i = first; i <= last; i++)
+                Mac(lo, mid, hi, a[i], b[k - i]);
+        }
+        uint32_t reduced = k < L ? k : L;
+#pragma GCC unroll 64
+        for (uint32_t i = first; i < reduced; i++)
+            Mac(lo, mid, hi, m[i], dl[k - i]);
+        if (k < L) {
+            m[k] = lo * n0inv;
+            Mac(lo, mid, hi, m[k], dl[0]); // clears lo
+        } else {
+            u[k - L] = lo;
+        }
+        lo = mid;
+        mid = hi;
+        hi = 0;
     }
-    // t < 2d: one subtraction, also when the value spills into t[L].
+    u[L - 1] = lo;
+    // u < 2d: one subtraction, also when the value spills into the word
+    // above (mid).
     uint64_t borrow = 0;
     for (uint32_t j = 0; j < L; j++) {
-        uint64_t s = t[j] - dl[j];
-        uint64_t out = s - borrow;
-        borrow = (uint64_t)(t[j] < dl[j]) | (uint64_t)(s < borrow);
-        diff[j] = out;
+        uint64_t s = u[j] - dl[j];
+        uint64_t next = (uint64_t)(u[j] < dl[j]) | (uint64_t)(s < borrow);
+        m[j] = s - borrow;
+        borrow = next;
     }
-    uint64_t keep = 0 - (uint64_t)(t[L] == 0 && borrow != 0);
+    uint64_t keep = 0 - (uint64_t)(mid == 0 && borrow != 0);
     for (uint32_t j = 0; j < L; j++)
-        out[j] = (t[j] & keep) | (diff[j] & ~keep);
+        out[j] = (u[j] & keep) | (m[j] & ~keep);
 }
 
 // Montgomery multiplication on 64-bit limbs with R = 2^(64 L). Numbers in
@@ -355,8 +390,8 @@ struct MontgomeryRing {
     uint64_t one[kLimbs]; // R mod d, the form of 1
     uint64_t n0inv;       // -d^-1 mod 2^64
     // Scratch of the products; wiped with the ring by its owner.
-    uint64_t t[kLimbs + 2];
-    uint64_t diff[kLimbs];
+    uint64_t m[kLimbs];
+    uint64_t u[kLimbs];
 
     void ToLimbs(uint64_t *l, const uint32_t *words) {
         for (uint32_t j = 0; j < limbs; j++) {
@@ -387,25 +422,24 @@ struct MontgomeryRing {
         BigModMul(rmod, rmod, rmod, d, n);
         ToLimbs(r2, rmod);
     }
+    uint32_t Words() const { return limbs; }
 
-    void Mul(uint64_t *out, const uint64_t *a, const uint64_t *b) {
-        // The sizes of 1024- to 4096-bit moduli and their primes get
-        // unrolled copies.
+    template <bool Square> void Product(uint64_t *out, const uint64_t *a, const uint64_t *b) {
+        // 1024- and 2048-bit moduli and the primes of keys up to 4096 bits
+        // get unrolled copies.
         switch (limbs) {
         case 8:
-            return MontMul<8>(out, a, b, dl, n0inv, limbs, t, diff);
+            return MontMul<8, Square>(out, a, b, dl, n0inv, limbs, m, u);
         case 16:
-            return MontMul<16>(out, a, b, dl, n0inv, limbs, t, diff);
-        case 24:
-            return MontMul<24>(out, a, b, dl, n0inv, limbs, t, diff);
+            return MontMul<16, Square>(out, a, b, dl, n0inv, limbs, m, u);
         case 32:
-            return MontMul<32>(out, a, b, dl, n0inv, limbs, t, diff);
-        case 64:
-            return MontMul<64>(out, a, b, dl, n0inv, limbs, t, diff);
+            return MontMul<32, Square>(out, a, b, dl, n0inv, limbs, m, u);
         default:
-            return MontMul<0>(out, a, b, dl, n0inv, limbs, t, diff);
+            return MontMul<0, Square>(out, a, b, dl, n0inv, limbs, m, u);
         }
     }
+    void Mul(uint64_t *out, const uint64_t *a, const uint64_t *b) { Product<false>(out, a, b); }
+    void Sqr(uint64_t *out, const uint64_t *a) { Product<true>(out, a, a); }
 
     void In(Element e, const uint32_t *words) {
         uint32_t reduced[BIG_WORDS];
@@ -430,19 +464,51 @@ struct MontgomeryRing {
     }
 };
 
-// The exponentiation of both rings: left to right in 2-bit windows. With a
-// pool the accumulator always holds r times the true value, and every
-// window costs two squarings and two multiplications whatever its bits.
-// Some timing still follows the data: the choice among the three powers,
-// BigMul's skipping of zero words and the division's corrections. The
-// blinding is what stands against timing here.
+// out = table[index], reading every entry's words whatever the index, so
+// which power is taken leaves no trace in the memory accessed.
+template <class Word, class Element>
+void SelectPower(Element &out, const Element *table, uint32_t count, uint32_t index,
+                 uint32_t words) {
+    for (uint32_t j = 0; j < words; j++)
+        out[j] = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        Word mask = (Word)0 - (Word)(i == index);
+        for (uint32_t j = 0; j < words; j++)
+            out[j] |= table[i][j] & mask;
+    }
+}
+
+// count (at most 5) bits of the exponent from bit position at upwards.
+inline uint32_t ExponentBits(const uint32_t *exponent, uint32_t at, uint32_t count) {
+    uint32_t word = at / 32, shift = at % 32;
+    uint64_t pair = exponent[word];
+    if (shift + count > 32)
+        pair |= (uint64_t)exponent[word + 1] << 32;
+    return (uint32_t)(pair >> shift) & ((1u << count) - 1);
+}
+
+// Width of the windows: exponents as short as public ones go bit by bit;
+// longer ones take 5 bits (32 powers) at a time.
+const uint32_t kMaxWindowBits = 5;
+const uint32_t kShortExponentBits = 64;
+
+// The exponentiation of both rings: left to right in fixed windows. The
+// powers b^0 .. b^(2^w - 1) are computed first; every window of a long
+// exponent squares w times and multiplies by the power its bits name, taken
+// by SelectPower, whatever the bits (a zero window multiplies by the power
+// 1). A short exponent skips the multiplication of a zero bit unless there
+// is a pool. With a pool the powers are r b^j and the accumulator always
+// holds r times the true value: after the squarings it holds r^(2^w), so
+// every window also multiplies by x = r^-(2^w). Timing still follows the
+// data in BigMul's skipping of zero words and the division's corrections,
+// which the set-up and the plain ring use; the blinding stands against that.
 template <class Ring>
 RsaError ModExpWith(uint32_t *a, const uint32_t *b, const uint32_t *exponent, uint32_t exponentLen,
                     const uint32_t *d, uint32_t dLen, RandomPool *pool) {
     struct {
         Ring ring;
-        typename Ring::Element power[3], t, r, x, rInv;
-        uint32_t rw[BIG_WORDS], rInvW[BIG_WORDS], xw[BIG_WORDS];
+        typename Ring::Element power[1u << kMaxWindowBits], t, x, rInv;
+        uint32_t rw[BIG_WORDS], rInvW[BIG_WORDS];
         uint8_t bytes[BIG_WORDS * 4];
     } s;
     RsaError status = 0;
@@ -453,50 +519,56 @@ RsaError ModExpWith(uint32_t *a, const uint32_t *b, const uint32_t *exponent, ui
             return status;
         }
     }
+    uint32_t eLen = BigLength(exponent, exponentLen);
+    uint32_t eBits = eLen == 0 ? 0 : 32 * eLen - (uint32_t)__builtin_clz(exponent[eLen - 1]);
+    uint32_t width = eBits > kShortExponentBits ? kMaxWindowBits : 1;
+    uint32_t powers = 1u << width;
+    bool everyWindow = pool != nullptr || width > 1;
     s.ring.Setup(d, dLen);
     if (pool != nullptr) {
         BigDecode(s.rw, BIG_WORDS, s.bytes, sizeof s.bytes);
         BigMod(s.rw, s.rw, BIG_WORDS, d, dLen);
         BigModInv(s.rInvW, s.rw, d, dLen);
-        BigModMul(s.xw, s.rInvW, s.rInvW, d, dLen);
-        BigModMul(s.xw, s.xw, s.xw, d, dLen);
-        s.ring.In(s.r, s.rw);
+        s.ring.In(s.power[0], s.rw);
         s.ring.In(s.rInv, s.rInvW);
-        s.ring.In(s.x, s.xw);
-        memcpy(s.power[0], s.r, sizeof s.r);
-        memcpy(s.t, s.r, sizeof s.r);
+        s.ring.Sqr(s.x, s.rInv);
+        for (uint32_t i = 1; i < width; i++)
+            s.ring.Sqr(s.x, s.x);
     } else {
         s.ring.One(s.power[0]);
-        s.ring.One(s.t);
     }
     {
         typename Ring::Element bm;
         s.ring.In(bm, b);
-        s.ring.Mul(s.power[0], s.power[0], bm);
-        s.ring.Mul(s.power[1], s.power[0], bm);
-        s.ring.Mul(s.power[2], s.power[1], bm);
+        for (uint32_t i = 1; i < powers; i++)
+            s.ring.Mul(s.power[i], s.power[i - 1], bm);
         SecureZeroMemory(bm, sizeof bm);
     }
-    uint32_t eLen = BigLength(exponent, exponentLen);
-    for (uint32_t i = eLen; i-- > 0;) {
-        uint32_t w = exponent[i], bits = 32;
-        if (i == eLen - 1) {
-            while ((w & 0xC0000000u) == 0) {
-                w <<= 2;
-                bits -= 2;
-            }
+    // The top window takes what is left over above whole windows; it starts
+    // the accumulator with the power it names, r included.
+    uint32_t at = eBits == 0 ? 0 : eBits - (eBits % width == 0 ? width : eBits % width);
+    if (eBits == 0) {
+        memcpy(s.t, s.power[0], sizeof s.t);
+    } else {
+        SelectPower<typename std::remove_extent<typename Ring::Element>::type>(
+            s.t, s.power, powers, ExponentBits(exponent, at, eBits - at), s.ring.Words());
+    }
+    while (at > 0) {
+        at -= width;
+        for (uint32_t i = 0; i < width; i++)
+            s.ring.Sqr(s.t, s.t);
+        uint32_t window = ExponentBits(exponent, at, width);
+        if (everyWindow) {
+            typename Ring::Element p;
+            SelectPower<typename std::remove_extent<typename Ring::Element>::type>(
+                p, s.power, powers, window, s.ring.Words());
+            s.ring.Mul(s.t, s.t, p);
+            SecureZeroMemory(p, sizeof p);
+        } else if (window != 0) {
+            s.ring.Mul(s.t, s.t, s.power[1]);
         }
-        for (; bits > 0; bits -= 2, w <<= 2) {
-            s.ring.Mul(s.t, s.t, s.t);
-            s.ring.Mul(s.t, s.t, s.t);
-            uint32_t window = w >> 30;
-            if (window != 0)
-                s.ring.Mul(s.t, s.t, s.power[window - 1]);
-            else if (pool != nullptr)
-                s.ring.Mul(s.t, s.t, s.r);
-            if (pool != nullptr)
-                s.ring.Mul(s.t, s.t, s.x);
-        }
+        if (pool != nullptr)
+            s.ring.Mul(s.t, s.t, s.x);
     }
     if (pool != nullptr)
         s.ring.Mul(s.t, s.t, s.rInv);
