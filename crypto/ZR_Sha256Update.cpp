@@ -12,10 +12,16 @@ namespace {
 #define SHA256_W(i)                                                                                \
     (w[(i)&15] +=                                                                                  \
      SHA256_SMALL1(w[((i) + 14) & 15]) + w[((i) + 9) & 15] + SHA256_SMALL0(w[((i) + 1) & 15]))
+// Each step waits on the e and a of the step before, so the sums are
+// grouped to put those last: h + k + w is ready a step early.
+// Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)), and this step's a ^ b is the next
+// step's b ^ c: carried over in y, it saves an operation a step.
 #define SHA256_STEP(a, b, c, d, e, f, g, h, wi, k)                                                 \
-    t = (h) + SHA256_BIG1(e) + ((g) ^ ((e) & ((f) ^ (g)))) + (k) + (wi);                           \
+    t = (((h) + (k) + (wi)) + ((g) ^ ((e) & ((f) ^ (g))))) + SHA256_BIG1(e);                       \
     (d) += t;                                                                                      \
-    (h) = t + SHA256_BIG0(a) + (((a) & (b)) | ((c) & ((a) | (b))))
+    x = (a) ^ (b);                                                                                 \
+    (h) = t + (SHA256_BIG0(a) + ((b) ^ (x & y)));                                                  \
+    y = x
 #define SHA256_R0(a, b, c, d, e, f, g, h, i, k) SHA256_STEP(a, b, c, d, e, f, g, h, w[i], k)
 #define SHA256_R1(a, b, c, d, e, f, g, h, i, k) SHA256_STEP(a, b, c, d, e, f, g, h, SHA256_W(i), k)
 
@@ -25,7 +31,7 @@ void Sha256Compress(uint32_t *state, const uint8_t *block) {
         w[i] = HashLoadBe(block + 4 * i);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-    uint32_t t;
+    uint32_t t, x, y = b ^ c;
 
     SHA256_R0(a, b, c, d, e, f, g, h, 0, 0x428a2f98u);
     SHA256_R0(h, a, b, c, d, e, f, g, 1, 0x71374491u);
