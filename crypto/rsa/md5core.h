@@ -16,13 +16,20 @@ inline uint32_t Md5CoreLoadLe(const uint8_t *p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
+// Every step waits on the b of the step before, so each function is
+// written to take b last, and a + w + k is added first, before b is known.
+// G's two halves never share a set bit: (b & d) + (c & ~d) is their OR, and
+// the half without b joins the early sum.
 #define ZR_MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
-#define ZR_MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))
-#define ZR_MD5_H(x, y, z) ((x) ^ (y) ^ (z))
+#define ZR_MD5_G(x, y, z) ((x) & (z))
+#define ZR_MD5_H(x, y, z) (((y) ^ (z)) ^ (x))
 #define ZR_MD5_I(x, y, z) ((y) ^ ((x) | ~(z)))
-#define ZR_MD5_STEP(f, a, b, c, d, w, k, s)                                                        \
-    (a) += f((b), (c), (d)) + (w) + (k);                                                           \
+#define ZR_MD5_EARLY(f, c, d) 0
+#define ZR_MD5_EARLY_G(f, c, d) ((c) & ~(d))
+#define ZR_MD5_STEP_WITH(f, early, a, b, c, d, w, k, s)                                            \
+    (a) = ((a) + (w) + (k) + early(f, c, d)) + f((b), (c), (d));                                   \
     (a) = Md5CoreRotl((a), (s)) + (b)
+#define ZR_MD5_STEP(f, a, b, c, d, w, k, s) ZR_MD5_STEP_WITH(f, ZR_MD5_EARLY, a, b, c, d, w, k, s)
 
 // One compression of a 64-byte block into state. The block's 16 words are
 // decoded (little-endian) into x, which the caller owns: a caller that hashes
@@ -49,22 +56,22 @@ inline void Md5CoreCompress(uint32_t state[4], const uint8_t block[64], uint32_t
     ZR_MD5_STEP(ZR_MD5_F, c, d, a, b, x[14], 0xa679438eu, 17);
     ZR_MD5_STEP(ZR_MD5_F, b, c, d, a, x[15], 0x49b40821u, 22);
 
-    ZR_MD5_STEP(ZR_MD5_G, a, b, c, d, x[1], 0xf61e2562u, 5);
-    ZR_MD5_STEP(ZR_MD5_G, d, a, b, c, x[6], 0xc040b340u, 9);
-    ZR_MD5_STEP(ZR_MD5_G, c, d, a, b, x[11], 0x265e5a51u, 14);
-    ZR_MD5_STEP(ZR_MD5_G, b, c, d, a, x[0], 0xe9b6c7aau, 20);
-    ZR_MD5_STEP(ZR_MD5_G, a, b, c, d, x[5], 0xd62f105du, 5);
-    ZR_MD5_STEP(ZR_MD5_G, d, a, b, c, x[10], 0x02441453u, 9);
-    ZR_MD5_STEP(ZR_MD5_G, c, d, a, b, x[15], 0xd8a1e681u, 14);
-    ZR_MD5_STEP(ZR_MD5_G, b, c, d, a, x[4], 0xe7d3fbc8u, 20);
-    ZR_MD5_STEP(ZR_MD5_G, a, b, c, d, x[9], 0x21e1cde6u, 5);
-    ZR_MD5_STEP(ZR_MD5_G, d, a, b, c, x[14], 0xc33707d6u, 9);
-    ZR_MD5_STEP(ZR_MD5_G, c, d, a, b, x[3], 0xf4d50d87u, 14);
-    ZR_MD5_STEP(ZR_MD5_G, b, c, d, a, x[8], 0x455a14edu, 20);
-    ZR_MD5_STEP(ZR_MD5_G, a, b, c, d, x[13], 0xa9e3e905u, 5);
-    ZR_MD5_STEP(ZR_MD5_G, d, a, b, c, x[2], 0xfcefa3f8u, 9);
-    ZR_MD5_STEP(ZR_MD5_G, c, d, a, b, x[7], 0x676f02d9u, 14);
-    ZR_MD5_STEP(ZR_MD5_G, b, c, d, a, x[12], 0x8d2a4c8au, 20);
+    ZR_MD5_STEP_WITH(ZR_MD5_G, ZR_MD5_EARLY_G, a, b, c, d, x[1], 0xf61e2562u, 5);
+    ZR_MD5_STEP_WITH(ZR_MD5_G, ZR_MD5_EARLY_G, d, a, b, c, x[6], 0xc040b340u, 9);
+    ZR_MD5_STEP_WITH(ZR_MD5_G, ZR_MD5_EARLY_G, c, d, a, b, x[11], 0x265e5a51u, 14);
+    ZR_MD5_STEP_WITH(ZR_MD5_G, ZR_MD5_EARLY_G, b, c, d, a, x[0], 0xe9b6c7aau, 20);
+    ZR_MD5_STEP_WITH(ZR_MD5_G, ZR_MD5_EARLY_G, a, b, c, d, x[5], 0xd62f105du, 5);
+    ZR_MD5_STEP_WITH(ZR_MD5_G, ZR_MD5_EARLY_G, d, a, b, c, x[10], 0x02441453u, 9);
+    ZR_MD5_STEP_WITH(ZR_MD5_G, ZR_MD5_EARLY_G, c, d, a, b, x[15], 0xd8a1e681u, 14);
+    ZR_MD5_STEP_WITH(ZR_MD5_G, ZR_MD5_EARLY_G, b, c, d, a, x[4], 0xe7d3fbc8u, 20);
+    ZR_MD5_STEP_WITH(ZR_MD5_G, ZR_MD5_EARLY_G, a, b, c, d, x[9], 0x21e1cde6u, 5);
+    ZR_MD5_STEP_WITH(ZR_MD5_G, ZR_MD5_EARLY_G, d, a, b, c, x[14], 0xc33707d6u, 9);
+    ZR_MD5_STEP_WITH(ZR_MD5_G, ZR_MD5_EARLY_G, c, d, a, b, x[3], 0xf4d50d87u, 14);
+    ZR_MD5_STEP_WITH(ZR_MD5_G, ZR_MD5_EARLY_G, b, c, d, a, x[8], 0x455a14edu, 20);
+    ZR_MD5_STEP_WITH(ZR_MD5_G, ZR_MD5_EARLY_G, a, b, c, d, x[13], 0xa9e3e905u, 5);
+    ZR_MD5_STEP_WITH(ZR_MD5_G, ZR_MD5_EARLY_G, d, a, b, c, x[2], 0xfcefa3f8u, 9);
+    ZR_MD5_STEP_WITH(ZR_MD5_G, ZR_MD5_EARLY_G, c, d, a, b, x[7], 0x676f02d9u, 14);
+    ZR_MD5_STEP_WITH(ZR_MD5_G, ZR_MD5_EARLY_G, b, c, d, a, x[12], 0x8d2a4c8au, 20);
 
     ZR_MD5_STEP(ZR_MD5_H, a, b, c, d, x[5], 0xfffa3942u, 4);
     ZR_MD5_STEP(ZR_MD5_H, d, a, b, c, x[8], 0x8771f681u, 11);
@@ -107,6 +114,9 @@ inline void Md5CoreCompress(uint32_t state[4], const uint8_t block[64], uint32_t
 }
 
 #undef ZR_MD5_STEP
+#undef ZR_MD5_STEP_WITH
+#undef ZR_MD5_EARLY_G
+#undef ZR_MD5_EARLY
 #undef ZR_MD5_I
 #undef ZR_MD5_H
 #undef ZR_MD5_G
