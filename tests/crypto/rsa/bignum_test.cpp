@@ -367,4 +367,80 @@ TEST(BigNumber, MontgomeryMatchesPlainSweep) {
     }
 }
 
+// Exponents longer than two words go through the windows of five bits;
+// moduli of 32 and 64 words through the unrolled Montgomery products. Each
+// result is checked against a bit-by-bit exponentiation written here, on
+// BigModMul: for odd moduli (Montgomery) and even ones (plain) without a
+// pool, and with a pool for prime moduli, which blinding needs.
+Words ModExpBitByBit(const Words &b, const Words &e, uint32_t eLen, const Words &d, uint32_t n) {
+    Words a(n, 0), base(n);
+    a[0] = 1;
+    BigMod(base.data(), b.data(), n, d.data(), n);
+    BigMod(a.data(), a.data(), n, d.data(), n);
+    for (uint32_t i = 32 * eLen; i-- > 0;) {
+        BigModMul(a.data(), a.data(), a.data(), d.data(), n);
+        if ((e[i / 32] >> (i % 32)) & 1)
+            BigModMul(a.data(), a.data(), base.data(), d.data(), n);
+    }
+    return a;
+}
+
+void CheckAgainstBitByBit(const Words &b, const Words &e, uint32_t eLen, const Words &d,
+                          uint32_t dLen, bool pooled, int round) {
+    Words expected = ModExpBitByBit(b, e, eLen, d, dLen);
+    for (auto fn : {BigModExp, BigModExpPlain, BigModExpMontgomery}) {
+        RandomPool pool;
+        SeedZ(&pool);
+        Words a(dLen);
+        ASSERT_EQ(fn(a.data(), b.data(), e.data(), eLen, d.data(), dLen, pooled ? &pool : nullptr),
+                  0u);
+        ASSERT_EQ(H(a, dLen), H(expected, dLen))
+            << "round " << round << ", " << dLen << " words, exponent " << eLen << " words";
+    }
+}
+
+TEST(BigNumber, LongExponentsMatchBitByBitSweep) {
+    std::mt19937 rng(4114);
+    const uint32_t sizes[] = {2, 3, 5, 9, 16, 17, 32, 64};
+    for (int round = 0; round < 120; round++) {
+        uint32_t dLen = sizes[round % 8];
+        uint32_t eLen = dLen >= 32 ? 3 + rng() % 3 : 1 + rng() % 9;
+        if (round % 40 == 6)
+            eLen = 32; // a 1024-bit exponent, as the primes of a 2048-bit key have
+        Words d = RandomWords(rng, dLen), b = RandomWords(rng, dLen), e = RandomWords(rng, eLen);
+        d[dLen - 1] |= 0x80000000u >> (rng() % 8);
+        if (round % 5 == 0)
+            d[0] &= ~1u; // even: the plain ring only
+        else
+            d[0] |= 1;
+        if (round % 3 == 0)
+            e[eLen - 1] = 1 + rng() % 3; // lengths that leave a short top window
+        CheckAgainstBitByBit(b, e, eLen, d, dLen, false, round);
+    }
+    // Primes 2^p - 1 and the two primes of the 2048-bit test key.
+    std::vector<Words> primes;
+    for (uint32_t p : {61u, 89u, 127u, 521u, 607u, 1279u}) {
+        Words d(BIG_PRODUCT_WORDS + 1, 0);
+        for (uint32_t i = 0; i < p; i++)
+            d[i / 32] |= 1u << (i % 32);
+        primes.push_back(d);
+    }
+    RsaPrivateKey key;
+    ASSERT_TRUE(testkeys::LoadPrivateKey("test2048.key", &key));
+    for (const uint8_t *field : {key.prime1, key.prime2}) {
+        Words d(BIG_PRODUCT_WORDS + 1, 0);
+        BigDecode(d.data(), BIG_WORDS, field, RSA_PRIME_BYTES);
+        primes.push_back(d);
+    }
+    for (int round = 0; round < 32; round++) {
+        const Words &d = primes[round % primes.size()];
+        uint32_t dLen = BigLength(d.data(), BIG_WORDS);
+        uint32_t eLen = round % 4 == 0 ? 1 : 1 + rng() % (dLen < 8 ? 8 : dLen);
+        Words b = RandomWords(rng, dLen), e = RandomWords(rng, eLen);
+        if (BigLength(e.data(), eLen) == 0)
+            e[0] = 3;
+        CheckAgainstBitByBit(b, e, eLen, d, dLen, true, round);
+    }
+}
+
 } // namespace
