@@ -4,10 +4,11 @@
 Every case is measured in short alternating turns: zrcryptobench on the case
 alone, then `openssl speed` on the same work (16 KiB buffers for the digests
 and AES, with AES-NI and the SHA extensions masked off so the rest of
-openssl's assembly stays, and as shipped; RSA-2048 sign and verify). The
-order of the two sides flips from round to round. Both sides count CPU time,
-not wall time: Google Benchmark's cpu_time is the process's CPU time, and
-openssl speed divides by its user CPU time unless told -elapsed. A machine
+openssl's assembly stays, and as shipped; RSA-2048 sign and verify as
+shipped and, for information, without AVX-512 IFMA). The order of the two
+sides flips from round to round. Both sides count CPU time, not wall time:
+Google Benchmark's cpu_time is the process's CPU time, and openssl speed
+divides by its user CPU time unless told -elapsed. A machine
 that is busy elsewhere slows both sides of a turn alike, so each round gives
 one ratio per case and the table shows the median of those ratios. Every
 child's CPU time is also taken from wait4, and a turn that got less than
@@ -31,6 +32,10 @@ import time
 # Turns off AES-NI (bit 57 of the first word) and the SHA extensions (bit 29
 # of the third).
 MASK = "~0x200000000000000:~0x20000000"
+# The same and AVX-512 IFMA (bit 21 of the third word), whose 52-bit
+# multiply-adds openssl's RSA takes where the processor has them. The RSA
+# goals stand against openssl as shipped; this figure is for information.
+MASK_IFMA = "~0x200000000000000:~0x20200000"
 
 # (label, our benchmark, openssl algorithm, kind, goal)
 # kind "throughput": ours / masked openssl's bytes per CPU second must be >= goal.
@@ -84,10 +89,12 @@ def ours(binary, names, min_time):
 
 
 def openssl_speed(arguments, masked, seconds):
-    """+F lines: name -> bytes per CPU second; +F2 lines: bits -> (sign/s, verify/s)."""
+    """+F lines: name -> bytes per CPU second; +F2 lines: bits -> (sign/s, verify/s).
+
+    masked is False, True (MASK) or the mask itself."""
     env = dict(os.environ)
     if masked:
-        env["OPENSSL_ia32cap"] = MASK
+        env["OPENSSL_ia32cap"] = MASK if masked is True else masked
     else:
         env.pop("OPENSSL_ia32cap", None)
     out, usage = run(["openssl", "speed", "-mr", "-seconds", str(seconds)] + arguments, env)
@@ -127,8 +134,11 @@ def one_round(binary, min_time, seconds, openssl_first, starved):
                 shipped, _, u2 = openssl_speed(arguments, False, seconds)
                 return (masked.get(algorithm), shipped.get(algorithm)), [
                     ("openssl masked " + algorithm, u1), ("openssl " + algorithm, u2)]
-            _, rsa, usage = openssl_speed([algorithm], False, seconds)
-            return rsa.get(int(algorithm[3:]), (None, None)), [("openssl " + algorithm, usage)]
+            bits = int(algorithm[3:])
+            _, rsa, u1 = openssl_speed([algorithm], False, seconds)
+            _, plain, u2 = openssl_speed([algorithm], MASK_IFMA, seconds)
+            return (rsa.get(bits, (None, None)), plain.get(bits, (None, None))), [
+                ("openssl " + algorithm, u1), ("openssl without IFMA " + algorithm, u2)]
 
         if openssl_first:
             theirs, u_theirs = measure_theirs()
@@ -149,10 +159,12 @@ def one_round(binary, min_time, seconds, openssl_first, starved):
                 masked, shipped = theirs
                 row[label] = (rate, masked, shipped, rate / masked if rate and masked else None)
             else:
-                sign, verify = theirs
-                per_second = sign if kind == "sign" else verify
+                column = 0 if kind == "sign" else 1
+                per_second, plain_per_second = theirs[0][column], theirs[1][column]
                 their_time = 1.0 / per_second if per_second else None
-                row[label] = (seconds_each, their_time, their_time,
+                plain_time = 1.0 / plain_per_second if plain_per_second else None
+                # (ours, openssl without IFMA, openssl as shipped, ratio)
+                row[label] = (seconds_each, plain_time, their_time,
                               seconds_each / their_time if their_time else None)
     return row
 
@@ -204,7 +216,9 @@ def main():
         else:
             met = ratio <= goal
             goal_text = f"<= {goal:g}x time"
-            masked = "-"
+            plain = [m[0] / m[1] for m in measured if m[1]]
+            masked = show(middle[1], kind) + (f" ({statistics.median(plain):.2f}x, no IFMA)"
+                                               if plain else "")
             shipped = show(middle[2], kind)
         if not args.smoke:
             failed |= not met
