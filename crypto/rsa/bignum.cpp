@@ -425,8 +425,10 @@ struct MontgomeryRing {
     uint32_t Words() const { return limbs; }
 
     template <bool Square> void Product(uint64_t *out, const uint64_t *a, const uint64_t *b) {
+#if defined(__SIZEOF_INT128__) && !defined(ZR_BIGNUM_NO_INT128)
         // 1024- and 2048-bit moduli and the primes of keys up to 4096 bits
-        // get unrolled copies.
+        // get unrolled copies. Not where products are built from 32-bit
+        // halves: the compiler takes minutes over those.
         switch (limbs) {
         case 8:
             return MontMul<8, Square>(out, a, b, dl, n0inv, limbs, m, u);
@@ -435,11 +437,17 @@ struct MontgomeryRing {
         case 32:
             return MontMul<32, Square>(out, a, b, dl, n0inv, limbs, m, u);
         default:
-            return MontMul<0, Square>(out, a, b, dl, n0inv, limbs, m, u);
+            break;
         }
+#endif
+        return MontMul<0, Square>(out, a, b, dl, n0inv, limbs, m, u);
     }
-    void Mul(uint64_t *out, const uint64_t *a, const uint64_t *b) { Product<false>(out, a, b); }
-    void Sqr(uint64_t *out, const uint64_t *a) { Product<true>(out, a, a); }
+    void Mul(uint64_t *out, const uint64_t *a, const uint64_t *b) {
+        Product<false>(out, a, b);
+    }
+    void Sqr(uint64_t *out, const uint64_t *a) {
+        Product<true>(out, a, a);
+    }
 
     void In(Element e, const uint32_t *words) {
         uint32_t reduced[BIG_WORDS];
