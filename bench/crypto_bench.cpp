@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "crypto/testing.h"
 #include "crypto/zrcrypto.h"
 
 static const int kBufferBytes = 16384;
@@ -44,9 +45,12 @@ static void BM_Sha1(benchmark::State &state) {
 }
 BENCHMARK(BM_Sha1);
 
+// The argument: 0 for the portable code, 1 for the path the processor
+// allows (the SHA extensions where it has them).
 static void BM_Sha256(benchmark::State &state) {
     std::vector<uint8_t> data = BenchBuffer();
     uint8_t digest[32];
+    ZR_CryptoForcePortableForTesting(state.range(0) == 0);
     for (auto _ : state) {
         zrsha256 context;
         ZR_Sha256Init(&context);
@@ -54,9 +58,10 @@ static void BM_Sha256(benchmark::State &state) {
         ZR_Sha256Final(&context, digest);
         benchmark::DoNotOptimize(digest);
     }
+    ZR_CryptoForcePortableForTesting(false);
     state.SetBytesProcessed(int64_t(state.iterations()) * kBufferBytes);
 }
-BENCHMARK(BM_Sha256);
+BENCHMARK(BM_Sha256)->Arg(0)->Arg(1);
 
 // The argument is the key size in bits.
 static void BM_AesEncryptBuffer(benchmark::State &state) {

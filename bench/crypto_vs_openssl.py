@@ -39,9 +39,12 @@ MASK_IFMA = "~0x200000000000000:~0x20200000"
 
 # (label, our benchmark, openssl algorithm, kind, goal)
 # kind "throughput": ours / masked openssl's bytes per CPU second must be >= goal.
+# kind "shipped": ours / openssl's as shipped must be >= goal (our code for
+#   the processor's own instructions against openssl's).
 # kind "sign" / "verify": our CPU time / openssl's must be <= goal.
 CASES = [
-    ("SHA-256, 16 KiB", "BM_Sha256", "sha256", "throughput", 0.8),
+    ("SHA-256, 16 KiB", "BM_Sha256/0", "sha256", "throughput", 0.8),
+    ("SHA-256, 16 KiB, SHA extensions", "BM_Sha256/1", "sha256", "shipped", 0.9),
     ("MD5, 16 KiB", "BM_Md5", "md5", "throughput", 0.95),
     ("AES-128 ECB buffer, 16 KiB", "BM_AesEncryptBuffer/128", "aes-128-ecb", "throughput", 0.9),
     ("AES-256 ECB buffer, 16 KiB", "BM_AesEncryptBuffer/256", "aes-256-ecb", "throughput", 0.9),
@@ -112,7 +115,7 @@ def turns(cases):
     """The cases grouped by openssl run: (algorithm, kind group, cases)."""
     groups = {}
     for case in cases:
-        key = (case[2], "throughput" if case[3] == "throughput" else "rsa")
+        key = (case[2], "throughput" if case[3] in ("throughput", "shipped") else "rsa")
         groups.setdefault(key, []).append(case)
     return [(key[0], key[1], group) for key, group in groups.items()]
 
@@ -155,9 +158,10 @@ def one_round(binary, min_time, seconds, openssl_first, starved):
                 row[label] = None
                 continue
             rate, seconds_each = mine[name]
-            if kind == "throughput":
+            if kind in ("throughput", "shipped"):
                 masked, shipped = theirs
-                row[label] = (rate, masked, shipped, rate / masked if rate and masked else None)
+                against = masked if kind == "throughput" else shipped
+                row[label] = (rate, masked, shipped, rate / against if rate and against else None)
             else:
                 column = 0 if kind == "sign" else 1
                 per_second, plain_per_second = theirs[0][column], theirs[1][column]
@@ -172,7 +176,7 @@ def one_round(binary, min_time, seconds, openssl_first, starved):
 def show(value, kind):
     if value is None:
         return "-"
-    if kind == "throughput":
+    if kind in ("throughput", "shipped"):
         return f"{value / 1e6:,.0f} MB/s"
     return f"{value * 1e3:.3f} ms"
 
@@ -207,9 +211,9 @@ def main():
         ratios = [m[3] for m in measured]
         ratio = statistics.median(ratios)
         middle = sorted(measured, key=lambda m: m[3])[(len(measured) - 1) // 2]
-        if kind == "throughput":
+        if kind in ("throughput", "shipped"):
             met = ratio >= goal
-            goal_text = f">= {goal}x throughput"
+            goal_text = f">= {goal}x throughput" + (" of shipped" if kind == "shipped" else "")
             shipped = show(middle[2], kind) + \
                 f" ({statistics.median(m[0] / m[2] for m in measured):.2f}x)"
             masked = show(middle[1], kind)

@@ -1,6 +1,14 @@
-// SHA-256 (FIPS 180-2).
+// SHA-256 (FIPS 180-2): portable C++, and on x86 processors that have them
+// the SHA extensions, chosen once at run time.
 #include "crypto/hashcore.h"
+#include "crypto/testing.h"
 #include "crypto/zrcrypto.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define ZR_SHA256_X86 1
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -25,7 +33,7 @@ namespace {
 #define SHA256_R0(a, b, c, d, e, f, g, h, i, k) SHA256_STEP(a, b, c, d, e, f, g, h, w[i], k)
 #define SHA256_R1(a, b, c, d, e, f, g, h, i, k) SHA256_STEP(a, b, c, d, e, f, g, h, SHA256_W(i), k)
 
-void Sha256Compress(uint32_t *state, const uint8_t *block) {
+void Sha256CompressPortable(uint32_t *state, const uint8_t *block) {
     uint32_t w[16];
     for (int i = 0; i < 16; ++i)
         w[i] = HashLoadBe(block + 4 * i);
@@ -108,6 +116,86 @@ void Sha256Compress(uint32_t *state, const uint8_t *block) {
     state[7] += h;
 }
 
+#ifdef ZR_SHA256_X86
+const uint32_t kSha256K[64] = {
+    0x428a2f98u, 0x71374491u, 0xb5c0fbcfu, 0xe9b5dba5u, 0x3956c25bu, 0x59f111f1u, 0x923f82a4u,
+    0xab1c5ed5u, 0xd807aa98u, 0x12835b01u, 0x243185beu, 0x550c7dc3u, 0x72be5d74u, 0x80deb1feu,
+    0x9bdc06a7u, 0xc19bf174u, 0xe49b69c1u, 0xefbe4786u, 0x0fc19dc6u, 0x240ca1ccu, 0x2de92c6fu,
+    0x4a7484aau, 0x5cb0a9dcu, 0x76f988dau, 0x983e5152u, 0xa831c66du, 0xb00327c8u, 0xbf597fc7u,
+    0xc6e00bf3u, 0xd5a79147u, 0x06ca6351u, 0x14292967u, 0x27b70a85u, 0x2e1b2138u, 0x4d2c6dfcu,
+    0x53380d13u, 0x650a7354u, 0x766a0abbu, 0x81c2c92eu, 0x92722c85u, 0xa2bfe8a1u, 0xa81a664bu,
+    0xc24b8b70u, 0xc76c51a3u, 0xd192e819u, 0xd6990624u, 0xf40e3585u, 0x106aa070u, 0x19a4c116u,
+    0x1e376c08u, 0x2748774cu, 0x34b0bcb5u, 0x391c0cb3u, 0x4ed8aa4au, 0x5b9cca4fu, 0x682e6ff3u,
+    0x748f82eeu, 0x78a5636fu, 0x84c87814u, 0x8cc70208u, 0x90befffau, 0xa4506cebu, 0xbef9a3f7u,
+    0xc67178f2u};
+
+// The SHA extensions keep the state as ABEF and CDGH and do two steps per
+// sha256rnds2; sha256msg1 and sha256msg2 extend the schedule four words at a
+// time, msg[g % 4] holding words 4g .. 4g + 3.
+__attribute__((target("sha,sse4.1"))) void Sha256BlocksShaExt(uint32_t *state, const uint8_t *block,
+                                                              uint32_t count) {
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    __m128i dcba = _mm_loadu_si128((const __m128i *)state);
+    __m128i hgfe = _mm_loadu_si128((const __m128i *)(state + 4));
+    __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+    __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+    for (; count != 0; --count, block += 64) {
+        const __m128i abefStart = abef, cdghStart = cdgh;
+        __m128i msg[4];
+#pragma GCC unroll 16
+        for (int g = 0; g < 16; g++) {
+            if (g < 4)
+                msg[g] =
+                    _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(block + 16 * g)), byteSwap);
+            __m128i words =
+                _mm_add_epi32(msg[g % 4], _mm_loadu_si128((const __m128i *)(kSha256K + 4 * g)));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, words);
+            if (g >= 3 && g <= 14) {
+                __m128i next = _mm_add_epi32(msg[(g + 1) % 4],
+                                             _mm_alignr_epi8(msg[g % 4], msg[(g + 3) % 4], 4));
+                msg[(g + 1) % 4] = _mm_sha256msg2_epu32(next, msg[g % 4]);
+            }
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(words, 0x0E));
+            if (g >= 1 && g <= 12)
+                msg[(g + 3) % 4] = _mm_sha256msg1_epu32(msg[(g + 3) % 4], msg[g % 4]);
+        }
+        abef = _mm_add_epi32(abef, abefStart);
+        cdgh = _mm_add_epi32(cdgh, cdghStart);
+    }
+    __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128((__m128i *)state, _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128((__m128i *)(state + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+bool ProcessorHasShaExt() {
+    unsigned a, b, c, d;
+    // SSSE3 and SSE4.1 (leaf 1, ECX bits 9 and 19), SHA (leaf 7, EBX bit 29).
+    if (!__get_cpuid(1, &a, &b, &c, &d) || (c & (1u << 9)) == 0 || (c & (1u << 19)) == 0)
+        return false;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+        return false;
+    return (b & (1u << 29)) != 0;
+}
+#endif
+
+bool gSha256Portable = false; // set by tests and benchmarks only
+
+void Sha256Blocks(uint32_t *state, const uint8_t *blocks, uint32_t count) {
+#ifdef ZR_SHA256_X86
+    static const bool hasShaExt = ProcessorHasShaExt();
+    if (hasShaExt && !gSha256Portable)
+        return Sha256BlocksShaExt(state, blocks, count);
+#endif
+    HashBlocksOf<Sha256CompressPortable>(state, blocks, count);
+}
+
+void Sha256Compress(uint32_t *state, const uint8_t *block) {
+    Sha256Blocks(state, block, 1);
+}
+
 } // namespace
 
 void ZR_Sha256Init(zrsha256 *context) {
@@ -123,7 +211,7 @@ void ZR_Sha256Init(zrsha256 *context) {
 }
 
 void ZR_Sha256Update(zrsha256 *context, const uint8_t *data, uint32_t length) {
-    HashCoreUpdate<zrsha256, Sha256Compress>(context, data, length);
+    HashCoreUpdate<zrsha256, Sha256Compress, Sha256Blocks>(context, data, length);
 }
 
 void ZR_Sha256Final(zrsha256 *context, uint8_t digest[32]) {
@@ -132,4 +220,16 @@ void ZR_Sha256Final(zrsha256 *context, uint8_t digest[32]) {
 
 void ZR_Sha256Transform(uint32_t state[8], const uint8_t block[64]) {
     Sha256Compress(state, block);
+}
+
+void ZR_CryptoForcePortableForTesting(bool portable) {
+    gSha256Portable = portable;
+}
+
+bool ZR_CryptoHasAcceleratedForTesting() {
+#ifdef ZR_SHA256_X86
+    return ProcessorHasShaExt();
+#else
+    return false;
+#endif
 }

@@ -34,8 +34,17 @@ inline uint32_t HashRotr(uint32_t x, int n) {
 }
 
 typedef void (*zrhashcompress)(uint32_t *state, const uint8_t *block);
+// count whole blocks in a row, for a hash that keeps its state in registers
+// from one block to the next.
+typedef void (*zrhashblocks)(uint32_t *state, const uint8_t *blocks, uint32_t count);
 
-template <typename Context, zrhashcompress Compress>
+template <zrhashcompress Compress>
+inline void HashBlocksOf(uint32_t *state, const uint8_t *blocks, uint32_t count) {
+    for (; count != 0; --count, blocks += 64)
+        Compress(state, blocks);
+}
+
+template <typename Context, zrhashcompress Compress, zrhashblocks Blocks = HashBlocksOf<Compress>>
 inline void HashCoreUpdate(Context *context, const uint8_t *data, uint32_t length) {
     if (length == 0)
         return;
@@ -55,10 +64,10 @@ inline void HashCoreUpdate(Context *context, const uint8_t *data, uint32_t lengt
         length -= room;
     }
     // Whole blocks go straight from the caller's memory.
-    while (length >= 64) {
-        Compress(context->state, data);
-        data += 64;
-        length -= 64;
+    if (length >= 64) {
+        Blocks(context->state, data, length / 64);
+        data += length & ~63u;
+        length &= 63;
     }
     if (length != 0)
         memcpy(context->buffer, data, length);

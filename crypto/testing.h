@@ -8,4 +8,10 @@
 // the build embedded.
 void ZR_RsaSetBuiltinKeyForTesting(const RsaPublicKey *key);
 
+// true: the hashes and ciphers take their portable code even where the
+// processor has instructions for them (SHA-256: the SHA extensions).
+void ZR_CryptoForcePortableForTesting(bool portable);
+// Whether this processor has those instructions.
+bool ZR_CryptoHasAcceleratedForTesting();
+
 #endif

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "crypto/testing.h"
 #include "crypto/zrcrypto.h"
 #include "vectors.h"
 
@@ -115,6 +117,53 @@ TEST(Hash, Sha1CavpMonte) {
 
 TEST(Hash, Sha256CavpMonte) {
     ReplayMonte(kSha256, "hash/SHA256Monte.rsp");
+}
+
+// SHA-256 has a second path, the processor's SHA extensions, taken where
+// the processor has them: the tests above ran that one here. These run the
+// portable code on the same vectors, and both paths on the same random
+// states, blocks and messages.
+class PortableSha256 : public ::testing::Test {
+  protected:
+    void SetUp() override { ZR_CryptoForcePortableForTesting(true); }
+    void TearDown() override { ZR_CryptoForcePortableForTesting(false); }
+};
+
+TEST_F(PortableSha256, CavpShortMessages) {
+    ReplayShortMessages(kSha256, "hash/SHA256ShortMsg.rsp", 65);
+}
+
+TEST_F(PortableSha256, CavpMonte) {
+    ReplayMonte(kSha256, "hash/SHA256Monte.rsp");
+}
+
+TEST(Hash, Sha256PathsAgree) {
+    if (!ZR_CryptoHasAcceleratedForTesting())
+        GTEST_SKIP() << "this processor has no SHA extensions";
+    std::mt19937 rng(256);
+    for (int round = 0; round < 2000; ++round) {
+        uint32_t portable[8], accelerated[8];
+        uint8_t block[64];
+        for (uint32_t &word : portable)
+            word = uint32_t(rng());
+        for (uint8_t &byte : block)
+            byte = uint8_t(rng());
+        memcpy(accelerated, portable, sizeof portable);
+        ZR_CryptoForcePortableForTesting(true);
+        ZR_Sha256Transform(portable, block);
+        ZR_CryptoForcePortableForTesting(false);
+        ZR_Sha256Transform(accelerated, block);
+        ASSERT_EQ(0, memcmp(portable, accelerated, sizeof portable)) << "round " << round;
+    }
+    for (size_t size : {0, 1, 55, 56, 63, 64, 65, 127, 128, 1000, 4096, 16385}) {
+        std::vector<uint8_t> data(size);
+        for (uint8_t &byte : data)
+            byte = uint8_t(rng());
+        ZR_CryptoForcePortableForTesting(true);
+        std::string portable = Digest(kSha256, data, {size / 3});
+        ZR_CryptoForcePortableForTesting(false);
+        EXPECT_EQ(portable, Digest(kSha256, data, {size / 3})) << size;
+    }
 }
 
 // The standards' examples and the padding boundaries: 55 bytes pad with 1
