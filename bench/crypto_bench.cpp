@@ -63,7 +63,8 @@ static void BM_Sha256(benchmark::State &state) {
 }
 BENCHMARK(BM_Sha256)->Arg(0)->Arg(1);
 
-// The argument is the key size in bits.
+// The arguments: the key size in bits, then 0 for the table-driven code or
+// 1 for the path the processor allows (AES-NI where it has it).
 static void BM_AesEncryptBuffer(benchmark::State &state) {
     std::vector<uint8_t> data = BenchBuffer();
     uint8_t key[32];
@@ -71,13 +72,15 @@ static void BM_AesEncryptBuffer(benchmark::State &state) {
         key[i] = uint8_t(i);
     zraes context;
     ZR_AesSetKey(&context, key, uint32_t(state.range(0)));
+    ZR_CryptoForcePortableForTesting(state.range(1) == 0);
     for (auto _ : state) {
         ZR_AesEncryptBuffer(&context, data.data(), kBufferBytes);
         benchmark::ClobberMemory();
     }
+    ZR_CryptoForcePortableForTesting(false);
     state.SetBytesProcessed(int64_t(state.iterations()) * kBufferBytes);
 }
-BENCHMARK(BM_AesEncryptBuffer)->Arg(128)->Arg(256);
+BENCHMARK(BM_AesEncryptBuffer)->Args({128, 0})->Args({128, 1})->Args({256, 0})->Args({256, 1});
 
 static void BM_AesDecryptBuffer(benchmark::State &state) {
     std::vector<uint8_t> data = BenchBuffer();

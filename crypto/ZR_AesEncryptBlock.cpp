@@ -1,9 +1,15 @@
-// AES blocks (FIPS-197, table-driven form) and the block-by-block buffer mode.
+// AES blocks (FIPS-197): the table-driven form, and AES-NI on x86 processors
+// that have it; the block-by-block buffer mode.
 #include <cstring>
 
 #include "crypto/aestables.h"
+#include "crypto/cpufeatures.h"
 #include "crypto/hashcore.h"
 #include "crypto/zrcrypto.h"
+
+#ifdef ZR_CRYPTO_X86
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -27,15 +33,90 @@ namespace {
     o3 = td[0][i3 >> 24] ^ td[1][(i2 >> 16) & 255] ^ td[2][(i1 >> 8) & 255] ^ td[3][i0 & 255] ^    \
          (k)[3]
 
+#ifdef ZR_CRYPTO_X86
+// The schedule's words are big-endian numbers of four key bytes: a byte swap
+// within each 32-bit lane gives the bytes in the order AES-NI takes. The
+// decryption words are those of the equivalent inverse cipher, which is what
+// aesdec expects. Eight blocks go at a time, so that each round's
+// instructions overlap; a fixed round count lets the compiler unroll.
+template <bool Encrypt, int Rounds>
+__attribute__((target("aes,ssse3"))) void
+AesBlocksNiRounds(const uint32_t *words, const uint8_t *in, uint8_t *out, uint32_t count) {
+    const __m128i swap = _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+    __m128i keys[Rounds + 1];
+#pragma GCC unroll 15
+    for (int r = 0; r <= Rounds; r++)
+        keys[r] = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(words + 4 * r)), swap);
+    for (; count >= 8; count -= 8, in += 128, out += 128) {
+        __m128i b[8];
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; i++)
+            b[i] = _mm_xor_si128(_mm_loadu_si128((const __m128i *)(in + 16 * i)), keys[0]);
+#pragma GCC unroll 14
+        for (int r = 1; r < Rounds; r++) {
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; i++)
+                b[i] = Encrypt ? _mm_aesenc_si128(b[i], keys[r]) : _mm_aesdec_si128(b[i], keys[r]);
+        }
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; i++) {
+            b[i] = Encrypt ? _mm_aesenclast_si128(b[i], keys[Rounds])
+                           : _mm_aesdeclast_si128(b[i], keys[Rounds]);
+            _mm_storeu_si128((__m128i *)(out + 16 * i), b[i]);
+        }
+    }
+    for (; count != 0; count--, in += 16, out += 16) {
+        __m128i b = _mm_xor_si128(_mm_loadu_si128((const __m128i *)in), keys[0]);
+#pragma GCC unroll 14
+        for (int r = 1; r < Rounds; r++)
+            b = Encrypt ? _mm_aesenc_si128(b, keys[r]) : _mm_aesdec_si128(b, keys[r]);
+        b = Encrypt ? _mm_aesenclast_si128(b, keys[Rounds]) : _mm_aesdeclast_si128(b, keys[Rounds]);
+        _mm_storeu_si128((__m128i *)out, b);
+    }
+}
+
+template <bool Encrypt>
+void AesBlocksNi(const zraes *context, const uint8_t *in, uint8_t *out, uint32_t count) {
+    const uint32_t *words = Encrypt ? context->encRoundKeys : context->decRoundKeys;
+    if (context->rounds == 10)
+        AesBlocksNiRounds<Encrypt, 10>(words, in, out, count);
+    else if (context->rounds == 12)
+        AesBlocksNiRounds<Encrypt, 12>(words, in, out, count);
+    else
+        AesBlocksNiRounds<Encrypt, 14>(words, in, out, count);
+}
+#endif
+
+#ifdef ZR_CRYPTO_X86
+template <bool Encrypt> void AesBlockNi(const zraes *context, const uint8_t *in, uint8_t *out) {
+    AesBlocksNi<Encrypt>(context, in, out, 1);
+}
+#endif
+
+bool UseAesNi() {
+    return ZR_CpuHasAesNi() && !ZR_CryptoPortableOnly();
+}
+
 // Electronic-codebook use of a block call, in place. A tail of 1-15 bytes is
 // zero-filled to a block and only its first bytes are kept: whole blocks
 // survive an encrypt-decrypt round trip, a tail does not. Stored ciphertext
-// depends on this exact output, so it stays.
+// depends on this exact output, so it stays. block is the table-driven
+// call; with AES-NI the whole blocks go in one call and the tail through
+// AES-NI too.
+template <bool Encrypt>
 void AesBuffer(const zraes *context, uint8_t *buffer, int32_t length,
                void (*block)(const zraes *, const uint8_t *, uint8_t *)) {
     if (length <= 0)
         return;
     uint32_t remaining = uint32_t(length);
+#ifdef ZR_CRYPTO_X86
+    if (UseAesNi()) {
+        AesBlocksNi<Encrypt>(context, buffer, buffer, remaining / 16);
+        buffer += remaining & ~15u;
+        remaining &= 15;
+        block = AesBlockNi<Encrypt>;
+    }
+#endif
     uint8_t out[16];
     while (remaining > 15) {
         block(context, buffer, out);
@@ -51,9 +132,30 @@ void AesBuffer(const zraes *context, uint8_t *buffer, int32_t length,
     }
 }
 
+void AesEncryptTables(const zraes *context, const uint8_t input[16], uint8_t output[16]);
+void AesDecryptTables(const zraes *context, const uint8_t input[16], uint8_t output[16]);
+
 } // namespace
 
 void ZR_AesEncryptBlock(const zraes *context, const uint8_t input[16], uint8_t output[16]) {
+#ifdef ZR_CRYPTO_X86
+    if (UseAesNi())
+        return AesBlocksNi<true>(context, input, output, 1);
+#endif
+    AesEncryptTables(context, input, output);
+}
+
+void ZR_AesDecryptBlock(const zraes *context, const uint8_t input[16], uint8_t output[16]) {
+#ifdef ZR_CRYPTO_X86
+    if (UseAesNi())
+        return AesBlocksNi<false>(context, input, output, 1);
+#endif
+    AesDecryptTables(context, input, output);
+}
+
+namespace {
+
+void AesEncryptTables(const zraes *context, const uint8_t input[16], uint8_t output[16]) {
     const auto &te = kAesTables.enc;
     const uint32_t *rk = context->encRoundKeys;
     uint32_t s0 = HashLoadBe(input) ^ rk[0];
@@ -96,7 +198,7 @@ void ZR_AesEncryptBlock(const zraes *context, const uint8_t input[16], uint8_t o
                                  rk[3]);
 }
 
-void ZR_AesDecryptBlock(const zraes *context, const uint8_t input[16], uint8_t output[16]) {
+void AesDecryptTables(const zraes *context, const uint8_t input[16], uint8_t output[16]) {
     const auto &td = kAesTables.dec;
     const uint32_t *rk = context->decRoundKeys;
     uint32_t s0 = HashLoadBe(input) ^ rk[0];
@@ -139,11 +241,13 @@ void ZR_AesDecryptBlock(const zraes *context, const uint8_t input[16], uint8_t o
                                  rk[3]);
 }
 
+} // namespace
+
 // Only whole blocks survive a round trip: a tail's lost bytes are not kept.
 void ZR_AesEncryptBuffer(const zraes *context, uint8_t *buffer, int32_t length) {
-    AesBuffer(context, buffer, length, ZR_AesEncryptBlock);
+    AesBuffer<true>(context, buffer, length, AesEncryptTables);
 }
 
 void ZR_AesDecryptBuffer(const zraes *context, uint8_t *buffer, int32_t length) {
-    AesBuffer(context, buffer, length, ZR_AesDecryptBlock);
+    AesBuffer<false>(context, buffer, length, AesDecryptTables);
 }

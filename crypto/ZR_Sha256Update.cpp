@@ -1,12 +1,10 @@
 // SHA-256 (FIPS 180-2): portable C++, and on x86 processors that have them
 // the SHA extensions, chosen once at run time.
+#include "crypto/cpufeatures.h"
 #include "crypto/hashcore.h"
-#include "crypto/testing.h"
 #include "crypto/zrcrypto.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#define ZR_SHA256_X86 1
-#include <cpuid.h>
+#ifdef ZR_CRYPTO_X86
 #include <immintrin.h>
 #endif
 
@@ -116,7 +114,7 @@ void Sha256CompressPortable(uint32_t *state, const uint8_t *block) {
     state[7] += h;
 }
 
-#ifdef ZR_SHA256_X86
+#ifdef ZR_CRYPTO_X86
 const uint32_t kSha256K[64] = {
     0x428a2f98u, 0x71374491u, 0xb5c0fbcfu, 0xe9b5dba5u, 0x3956c25bu, 0x59f111f1u, 0x923f82a4u,
     0xab1c5ed5u, 0xd807aa98u, 0x12835b01u, 0x243185beu, 0x550c7dc3u, 0x72be5d74u, 0x80deb1feu,
@@ -170,23 +168,11 @@ __attribute__((target("sha,sse4.1"))) void Sha256BlocksShaExt(uint32_t *state, c
     _mm_storeu_si128((__m128i *)(state + 4), _mm_alignr_epi8(dchg, feba, 8));
 }
 
-bool ProcessorHasShaExt() {
-    unsigned a, b, c, d;
-    // SSSE3 and SSE4.1 (leaf 1, ECX bits 9 and 19), SHA (leaf 7, EBX bit 29).
-    if (!__get_cpuid(1, &a, &b, &c, &d) || (c & (1u << 9)) == 0 || (c & (1u << 19)) == 0)
-        return false;
-    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
-        return false;
-    return (b & (1u << 29)) != 0;
-}
 #endif
 
-bool gSha256Portable = false; // set by tests and benchmarks only
-
 void Sha256Blocks(uint32_t *state, const uint8_t *blocks, uint32_t count) {
-#ifdef ZR_SHA256_X86
-    static const bool hasShaExt = ProcessorHasShaExt();
-    if (hasShaExt && !gSha256Portable)
+#ifdef ZR_CRYPTO_X86
+    if (ZR_CpuHasShaExtensions() && !ZR_CryptoPortableOnly())
         return Sha256BlocksShaExt(state, blocks, count);
 #endif
     HashBlocksOf<Sha256CompressPortable>(state, blocks, count);
@@ -220,16 +206,4 @@ void ZR_Sha256Final(zrsha256 *context, uint8_t digest[32]) {
 
 void ZR_Sha256Transform(uint32_t state[8], const uint8_t block[64]) {
     Sha256Compress(state, block);
-}
-
-void ZR_CryptoForcePortableForTesting(bool portable) {
-    gSha256Portable = portable;
-}
-
-bool ZR_CryptoHasAcceleratedForTesting() {
-#ifdef ZR_SHA256_X86
-    return ProcessorHasShaExt();
-#else
-    return false;
-#endif
 }

@@ -9,9 +9,8 @@
 void ZR_RsaSetBuiltinKeyForTesting(const RsaPublicKey *key);
 
 // true: the hashes and ciphers take their portable code even where the
-// processor has instructions for them (SHA-256: the SHA extensions).
+// processor has instructions for them (SHA-256: the SHA extensions; AES:
+// AES-NI). crypto/cpufeatures.h tells which it has.
 void ZR_CryptoForcePortableForTesting(bool portable);
-// Whether this processor has those instructions.
-bool ZR_CryptoHasAcceleratedForTesting();
 
 #endif

@@ -4,9 +4,12 @@
 
 #include <climits>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "crypto/cpufeatures.h"
+#include "crypto/testing.h"
 #include "crypto/zrcrypto.h"
 #include "vectors.h"
 
@@ -46,7 +49,7 @@ uint32_t KeyWord(const uint8_t *p) {
 // Decryption is checked against the files' [DECRYPT] sections directly: a
 // wrong decryption schedule paired with a matching wrong inverse could still
 // pass a round trip.
-TEST(Aes, CavpEcbFilesBothDirections) {
+void ReplayCavpEcbFiles() {
     struct {
         const char *file;
         size_t perSection;
@@ -75,6 +78,50 @@ TEST(Aes, CavpEcbFilesBothDirections) {
         }
         EXPECT_EQ(f.perSection, encrypts) << f.file;
         EXPECT_EQ(f.perSection, decrypts) << f.file;
+    }
+}
+
+TEST(Aes, CavpEcbFilesBothDirections) {
+    ReplayCavpEcbFiles();
+}
+
+// AES has a second path, AES-NI, taken where the processor has it: the
+// tests here ran that one. These run the table-driven code on the same
+// vectors, and both paths on the same random keys and data, block by block
+// and by buffers with and without a tail.
+class PortableAes : public ::testing::Test {
+  protected:
+    void SetUp() override { ZR_CryptoForcePortableForTesting(true); }
+    void TearDown() override { ZR_CryptoForcePortableForTesting(false); }
+};
+
+TEST_F(PortableAes, CavpEcbFilesBothDirections) {
+    ReplayCavpEcbFiles();
+}
+
+TEST(Aes, PathsAgree) {
+    if (!ZR_CpuHasAesNi())
+        GTEST_SKIP() << "this processor has no AES-NI";
+    std::mt19937 rng(197);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<uint8_t> key(16 + 8 * (round % 3));
+        for (uint8_t &byte : key)
+            byte = uint8_t(rng());
+        zraes context = KeyedContext(key);
+        std::vector<uint8_t> data(rng() % 200);
+        for (uint8_t &byte : data)
+            byte = uint8_t(rng());
+        for (bool encrypt : {true, false}) {
+            ZR_CryptoForcePortableForTesting(true);
+            std::string tables = ToHex(ByBuffer(context, data, encrypt)) + "/" +
+                                 ToHex(ByBlocks(context, data, encrypt));
+            ZR_CryptoForcePortableForTesting(false);
+            std::string instructions = ToHex(ByBuffer(context, data, encrypt)) + "/" +
+                                       ToHex(ByBlocks(context, data, encrypt));
+            ASSERT_EQ(tables, instructions)
+                << "round " << round << (encrypt ? ", encrypting " : ", decrypting ") << data.size()
+                << " bytes with a " << key.size() * 8 << "-bit key";
+        }
     }
 }
 

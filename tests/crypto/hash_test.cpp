@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/cpufeatures.h"
 #include "crypto/testing.h"
 #include "crypto/zrcrypto.h"
 #include "vectors.h"
@@ -138,7 +139,7 @@ TEST_F(PortableSha256, CavpMonte) {
 }
 
 TEST(Hash, Sha256PathsAgree) {
-    if (!ZR_CryptoHasAcceleratedForTesting())
+    if (!ZR_CpuHasShaExtensions())
         GTEST_SKIP() << "this processor has no SHA extensions";
     std::mt19937 rng(256);
     for (int round = 0; round < 2000; ++round) {

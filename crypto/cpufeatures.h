@@ -1,0 +1,18 @@
+// Instructions of the processor that the hashes and ciphers take where it
+// has them, each beside its portable code, and the switch that keeps them to
+// the portable code.
+#ifndef ZR_CRYPTO_CPUFEATURES_H
+#define ZR_CRYPTO_CPUFEATURES_H
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define ZR_CRYPTO_X86 1
+#endif
+
+// The SHA extensions with SSSE3 and SSE4.1; false off x86.
+bool ZR_CpuHasShaExtensions();
+// AES-NI with SSSE3; false off x86.
+bool ZR_CpuHasAesNi();
+// False unless a test or a benchmark asked for the portable code.
+bool ZR_CryptoPortableOnly();
+
+#endif
