@@ -2,17 +2,18 @@
 """Our hashes, ciphers and RSA against openssl's speed, measured so that load cancels.
 
 Every case is measured in short alternating turns: zrcryptobench on the case
-alone, then `openssl speed` on the same work (16 KiB buffers for the digests
-and AES, with AES-NI and the SHA extensions masked off so the rest of
-openssl's assembly stays, and as shipped; RSA-2048 sign and verify as
-shipped and, for information, without AVX-512 IFMA). The order of the two
-sides flips from round to round. Both sides count CPU time, not wall time:
-Google Benchmark's cpu_time is the process's CPU time, and openssl speed
-divides by its user CPU time unless told -elapsed. A machine
-that is busy elsewhere slows both sides of a turn alike, so each round gives
-one ratio per case and the table shows the median of those ratios. Every
-child's CPU time is also taken from wait4, and a turn that got less than
-half a core while it ran is reported (its ratio still counts).
+alone, then `openssl speed` on the same work, then ours again, then openssl
+once more, then ours a third time. The work: 16 KiB buffers for the digests
+and AES, openssl with AES-NI and the SHA extensions masked off (the rest of
+its assembly stays) and then as shipped; RSA-2048 sign and verify, openssl
+as shipped and then, for information, without AVX-512 IFMA. Each openssl
+run is set against the mean of the two turns of ours around it, so load
+that rises or falls across a round weighs on both sides alike. Both sides
+count CPU time, not wall time: Google Benchmark's cpu_time is the process's
+CPU time, and openssl speed divides by its user CPU time unless told
+-elapsed. The table shows the median of the rounds' ratios. Every child's
+CPU time is also taken from wait4, and a turn that got less than half a
+core while it ran is reported (its ratio still counts).
 
 Exits 1 when a goal is missed or a case was not measured. With --smoke it
 makes one short round and judges only that every case was measured (for CI,
@@ -124,56 +125,68 @@ def turns(cases):
     return [(key[0], key[1], group) for key, group in groups.items()]
 
 
-def one_round(binary, min_time, seconds, openssl_first, starved):
-    """Case label -> (ours, openssl masked, openssl shipped, ratio), figures in the case's unit."""
+def mean(a, b):
+    return (a + b) / 2 if a is not None and b is not None else None
+
+
+def one_round(binary, min_time, seconds, starved):
+    """Case label -> (ours, openssl masked or without IFMA, openssl shipped, ratio, other ratio).
+
+    Each openssl run sits between two turns of ours, and is set against the
+    mean of those two: load that rises or falls across the three turns
+    weighs on both sides of the ratio alike."""
     row = {}
     for algorithm, group_kind, group in turns(CASES):
         names = [c[1] for c in group]
-
-        def measure_ours():
-            mine, usage = ours(binary, names, min_time)
-            return mine, [("ours " + algorithm, usage)]
-
-        def measure_theirs():
+        mine, usages = [], []
+        for turn in range(3):
+            result, usage = ours(binary, names, min_time)
+            mine.append(result)
+            usages.append(("ours " + algorithm, usage))
+            if turn == 2:
+                break
             if group_kind == "throughput":
-                arguments = ["-bytes", "16384", "-evp", algorithm]
-                masked, _, u1 = openssl_speed(arguments, True, seconds)
-                shipped, _, u2 = openssl_speed(arguments, False, seconds)
-                return (masked.get(algorithm), shipped.get(algorithm)), [
-                    ("openssl masked " + algorithm, u1), ("openssl " + algorithm, u2)]
-            bits = int(algorithm[3:])
-            _, rsa, u1 = openssl_speed([algorithm], False, seconds)
-            _, plain, u2 = openssl_speed([algorithm], MASK_IFMA, seconds)
-            return (rsa.get(bits, (None, None)), plain.get(bits, (None, None))), [
-                ("openssl " + algorithm, u1), ("openssl without IFMA " + algorithm, u2)]
-
-        if openssl_first:
-            theirs, u_theirs = measure_theirs()
-            mine, u_ours = measure_ours()
-        else:
-            mine, u_ours = measure_ours()
-            theirs, u_theirs = measure_theirs()
-        for what, (cpu, wall) in u_ours + u_theirs:
+                mask = True if turn == 0 else False
+                rates, _, usage = openssl_speed(["-bytes", "16384", "-evp", algorithm], mask,
+                                                seconds)
+                figures = rates.get(algorithm)
+            else:
+                mask = False if turn == 0 else MASK_IFMA
+                _, rsa, usage = openssl_speed([algorithm], mask, seconds)
+                figures = rsa.get(int(algorithm[3:]), (None, None))
+            if turn == 0:
+                first = figures
+            else:
+                second = figures
+            usages.append((f"openssl {algorithm} ({mask or 'as shipped'})", usage))
+        for what, (cpu, wall) in usages:
             if wall > 0 and cpu / wall < 0.5:
                 starved.append(f"{what}: {cpu:.2f} s CPU in {wall:.2f} s")
 
         for label, name, _, kind, _ in group:
-            if name not in mine:
+            if any(name not in m for m in mine):
                 row[label] = None
                 continue
-            rate, seconds_each = mine[name]
+            # Our figure beside the first openssl run and beside the second.
             if kind in ("throughput", "shipped"):
-                masked, shipped = theirs
-                against = masked if kind == "throughput" else shipped
-                row[label] = (rate, masked, shipped, rate / against if rate and against else None)
+                near_first = mean(mine[0][name][0], mine[1][name][0])
+                near_second = mean(mine[1][name][0], mine[2][name][0])
+                masked, shipped = first, second
+                to_masked = near_first / masked if near_first and masked else None
+                to_shipped = near_second / shipped if near_second and shipped else None
+                if kind == "throughput":
+                    row[label] = (near_first, masked, shipped, to_masked, to_shipped)
+                else:
+                    row[label] = (near_second, masked, shipped, to_shipped, None)
             else:
                 column = 0 if kind == "sign" else 1
-                per_second, plain_per_second = theirs[0][column], theirs[1][column]
-                their_time = 1.0 / per_second if per_second else None
-                plain_time = 1.0 / plain_per_second if plain_per_second else None
-                # (ours, openssl without IFMA, openssl as shipped, ratio)
-                row[label] = (seconds_each, plain_time, their_time,
-                              seconds_each / their_time if their_time else None)
+                near_first = mean(mine[0][name][1], mine[1][name][1])
+                near_second = mean(mine[1][name][1], mine[2][name][1])
+                shipped = 1.0 / first[column] if first[column] else None
+                plain = 1.0 / second[column] if second[column] else None
+                row[label] = (near_first, plain, shipped,
+                              near_first / shipped if shipped else None,
+                              near_second / plain if plain else None)
     return row
 
 
@@ -188,9 +201,9 @@ def show(value, kind):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("binary", nargs="?", default="build/bench/zrcryptobench")
-    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--seconds", type=int, default=1, help="openssl speed -seconds per turn")
-    parser.add_argument("--min-time", default="0.5", help="--benchmark_min_time of our turns")
+    parser.add_argument("--min-time", default="0.3", help="--benchmark_min_time of our turns")
     parser.add_argument("--smoke", action="store_true",
                         help="one short round; only a case not measured fails")
     args = parser.parse_args()
@@ -200,7 +213,7 @@ def main():
     rounds, starved = [], []
     for r in range(args.rounds):
         print(f"round {r + 1} of {args.rounds}", file=sys.stderr)
-        rounds.append(one_round(args.binary, args.min_time, args.seconds, r % 2 == 1, starved))
+        rounds.append(one_round(args.binary, args.min_time, args.seconds, starved))
 
     header = ["case", "ours", "openssl masked", "openssl shipped", "median ratio",
               "ratios by round", "goal", "result"]
@@ -215,18 +228,18 @@ def main():
         ratios = [m[3] for m in measured]
         ratio = statistics.median(ratios)
         middle = sorted(measured, key=lambda m: m[3])[(len(measured) - 1) // 2]
+        # The median of the other comparison's ratios, for information.
+        others = [m[4] for m in measured if m[4] is not None]
+        other = f" ({statistics.median(others):.2f}x)" if others else ""
         if kind in ("throughput", "shipped"):
             met = ratio >= goal
             goal_text = f">= {goal}x throughput" + (" of shipped" if kind == "shipped" else "")
-            shipped = show(middle[2], kind) + \
-                f" ({statistics.median(m[0] / m[2] for m in measured):.2f}x)"
             masked = show(middle[1], kind)
+            shipped = show(middle[2], kind) + other
         else:
             met = ratio <= goal
             goal_text = f"<= {goal:g}x time"
-            plain = [m[0] / m[1] for m in measured if m[1]]
-            masked = show(middle[1], kind) + (f" ({statistics.median(plain):.2f}x, no IFMA)"
-                                               if plain else "")
+            masked = show(middle[1], kind) + (other[:-1] + ", no IFMA)" if other else "")
             shipped = show(middle[2], kind)
         if not args.smoke:
             failed |= not met
