@@ -160,7 +160,7 @@ def one_round(binary, min_time, seconds, starved):
                 second = figures
             usages.append((f"openssl {algorithm} ({mask or 'as shipped'})", usage))
         for what, (cpu, wall) in usages:
-            if wall > 0 and cpu / wall < 0.5:
+            if wall > 0.1 and cpu / wall < 0.5:
                 starved.append(f"{what}: {cpu:.2f} s CPU in {wall:.2f} s")
 
         for label, name, _, kind, _ in group:
