@@ -11,7 +11,8 @@ namespace {
 
 // Texts kept until the store goes: interned copies of up to kKeptTextMax
 // bytes are cut from chunks in turn, each laid out as a heap block's user
-// area would be (16-byte aligned, zero to its rounded end). Releasing such
+// area would be (aligned as the chunk is, sizes in steps of 16 bytes, zero
+// to its rounded end). Releasing such
 // an item gives nothing back; freeing the store drops the chunks whole.
 bool keepTexts = false;
 constexpr uint64_t kKeptChunk = 256u << 10;

@@ -50,7 +50,9 @@ TEST_F(KeptTextsTest, CopiesReadAsHeapCopiesAndInternAsBefore) {
         ExpectHolds(handles[i], texts[i]);
         // Equal bytes still find the same item.
         EXPECT_EQ(Add(texts[i]), handles[i]);
-        EXPECT_EQ(uintptr_t(ZR_ItemData(handles[i])) % 16, 0u);
+        // As aligned as a heap block: the chunk is one, and every area in
+        // it is a multiple of 16 bytes long.
+        EXPECT_EQ(uintptr_t(ZR_ItemData(handles[i])) % alignof(double), 0u);
     }
     EXPECT_FALSE(ZR_MemIsLive(ZR_ItemData(handles[0])));
     EXPECT_TRUE(ZR_MemIsLive(ZR_ItemData(handles.back())));
