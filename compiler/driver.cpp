@@ -214,12 +214,20 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
     LoadSource(file, sourcePath, sourceDirectory.c_str(), &source, &sourceLength, &merged);
     // Before anything is written: no output may be a file read, whatever
     // names or links lead to it.
+    // Each file is examined once for all of these checks.
     merged.insert(merged.begin(), sourcePath);
-    for (const std::string &read : merged)
-        for (const char *output : {logPath, zrcPath})
-            if (SameFile(read.c_str(), output))
+    zrfileidentity outputs[2];
+    bool known[2] = {FileIdentity(logPath, &outputs[0]), FileIdentity(zrcPath, &outputs[1])};
+    for (const std::string &read : merged) {
+        zrfileidentity id;
+        if (!FileIdentity(read.c_str(), &id))
+            continue;
+        for (int o = 0; o < 2; o++)
+            if (known[o] && id == outputs[o])
                 ReportFatal("Output Overwrites Source", read.c_str());
-    CheckOutputsApart(logPath, zrcPath);
+    }
+    if (known[0] && known[1] && outputs[0] == outputs[1])
+        ReportFatal("Output Overwrites Output", logPath);
 
     g_State.listing = (char *)ZR_MemAlloc(LISTING_SIZE + 1);
     if (!g_State.listing)

@@ -185,12 +185,18 @@ static bool Identity(const char *path, BY_HANDLE_FILE_INFORMATION *info) {
     return ok;
 }
 
+bool FileIdentity(const char *path, zrfileidentity *out) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!Identity(path, &info))
+        return false;
+    out->volume = info.dwVolumeSerialNumber;
+    out->index = uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    return true;
+}
+
 bool SameFile(const char *a, const char *b) {
-    BY_HANDLE_FILE_INFORMATION first, second;
-    return Identity(a, &first) && Identity(b, &second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh &&
-           first.nFileIndexLow == second.nFileIndexLow;
+    zrfileidentity first, second;
+    return FileIdentity(a, &first) && FileIdentity(b, &second) && first == second;
 }
 
 bool FileExists(const char *path) {

@@ -6,6 +6,7 @@
 #ifndef ZR_COMPILER_OUTPUT_H
 #define ZR_COMPILER_OUTPUT_H
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -37,6 +38,16 @@ void AbandonOpenOutputs(void);
 // Whether both paths name one existing file (through links too): by file
 // identity, not by name.
 bool SameFile(const char *a, const char *b);
+// The identity SameFile compares, of the file path names; false when there
+// is none to be had.
+struct zrfileidentity {
+    uint64_t volume;
+    uint64_t index;
+    bool operator==(const zrfileidentity &other) const {
+        return volume == other.volume && index == other.index;
+    }
+};
+bool FileIdentity(const char *path, zrfileidentity *out);
 
 // Whether the file at path can be opened for reading.
 bool FileExists(const char *path);
