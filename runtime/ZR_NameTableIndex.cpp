@@ -221,6 +221,13 @@ int64_t TextSlot(zrnametable table, const char *text, const zrnametextindex *ind
 
 } // namespace
 
+void ZR_NameTextIndexFree(zrnametextindex *index) {
+    std::lock_guard<std::mutex> hold(indexMutex);
+    delete[] index->slots;
+    index->slots = nullptr;
+    index->mask = 0;
+}
+
 int64_t ZR_NameTableLookupText(zrnametable table, int64_t n, const char *text,
                                zrnametextindex *index) {
     if (n < 1 || !table || !text || !index || !EnsureTextIndex(table, n, index))

@@ -113,6 +113,9 @@ constexpr uint32_t ZR_NameTextHash(const char *text) {
 // found through index.
 int64_t ZR_NameTableLookupText(zrnametable table, int64_t n, const char *text,
                                zrnametextindex *index);
+// Gives back the places of an index the lookup made (one that lives as long
+// as the process needs none of this).
+void ZR_NameTextIndexFree(zrnametextindex *index);
 
 // ---------------------------------------------------------------------------
 // Named colours

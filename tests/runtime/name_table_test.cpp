@@ -233,6 +233,7 @@ TEST_F(NameTableTest, TextLookupAnswersAndNumbersAsTheDictionary) {
     EXPECT_EQ(ZR_NameTableLookupText(byText, n, nullptr, &index), 0);
     EXPECT_EQ(ZR_NameTableLookupText(byText, 0, "abs", &index), 0);
     EXPECT_EQ(ZR_NameTableLookupText(nullptr, n, "abs", &index), 0);
+    ZR_NameTextIndexFree(&index);
 }
 
 } // namespace
