@@ -10,15 +10,10 @@
 
 namespace {
 
-// hi:lo = a b. Compilers of 64-bit targets have a 128-bit type for this;
-// 32-bit targets (i686) build the product from 32-bit halves.
-#if defined(__SIZEOF_INT128__) && !defined(ZR_BIGNUM_NO_INT128)
-inline uint64_t MulWide(uint64_t a, uint64_t b, uint64_t &hi) {
-    unsigned __int128 p = (unsigned __int128)a * b;
-    hi = (uint64_t)(p >> 64);
-    return (uint64_t)p;
-}
-#else
+// hi:lo = a b, for targets without a 128-bit type (i686): the product is
+// built from 32-bit halves. The others multiply in that type where they
+// need it (Mac).
+#if !defined(__SIZEOF_INT128__) || defined(ZR_BIGNUM_NO_INT128)
 inline uint64_t MulWide(uint64_t a, uint64_t b, uint64_t &hi) {
     uint64_t a0 = (uint32_t)a, a1 = a >> 32, b0 = (uint32_t)b, b1 = b >> 32;
     uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
