@@ -120,8 +120,8 @@ class zrwordstream {
     std::vector<uint32_t> slots;                  // hash of the kept texts: number + 1, 0 when free
     DynamicArray<zrcodeword> numbers{1024, true}; // the codes of the numbers read
     bool stopped = false; // a zero byte or an unclosed last quote ended the cut
-    // A quoted word the text ended in: its mark, what of it is read (with
-    // its escapes undone) and how many bytes of the text that took.
+    // A quoted word the text ended in: its mark and what of it is read
+    // (with its escapes undone).
     // The last line record cut in full: its path and the bytes after its
     // number, and the tokens they gave.
     std::string recordPath, recordTail;
@@ -129,7 +129,6 @@ class zrwordstream {
     bool inQuote = false;
     char quoteMark = 0;
     std::string quoted;
-    size_t quoteRead = 0;
 };
 
 // Builds the image from the words of a listing cut as it was written: the

@@ -8,6 +8,12 @@
 #include "crypto/rsa/rsa.h"
 #include "platform/win32.h"
 
+#if defined(__clang__)
+// Clang takes the unroll hints below as orders and warns where a bound is
+// known only at run time; they are hints.
+#pragma clang diagnostic ignored "-Wpass-failed"
+#endif
+
 namespace {
 
 // hi:lo = a b, for targets without a 128-bit type (i686): the product is
