@@ -251,11 +251,13 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
     size_t writtenOut = 0;
     char *position = source;
     int32_t firstLine = 0;
-    while (char *statement = GetNextStatement(&position, &firstLine, &g_State.lineCounter)) {
+    // The statement and its code are the splitter's and the compiler's own
+    // texts, used again for the next statement: no heap block per statement.
+    while (char *statement = GetNextStatementShared(&position, &firstLine, &g_State.lineCounter)) {
         g_State.statementLine = firstLine;
         AppendStatementRecord(statement, (uint32_t)g_State.lineCounter);
 
-        char *code = CompileStatement(statement, position);
+        const char *code = CompileStatementShared(statement, position);
         char *lineStart = cursor;
         if (!g_State.noLineRecords && *code) {
             WriteLineRecord(&cursor, firstLine);
@@ -269,8 +271,6 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
         if (*statement)
             WriteSourceComment(&cursor, lineStart, statement);
         PutStr(&cursor, "\r\n");
-        ZR_MemFree(code);
-        ZR_MemFree(statement);
         cutTaken += words.Cut(g_State.listing + cutTaken,
                               size_t(cursor - g_State.listing) - cutTaken, false);
         if (cutTaken >= LISTING_PART &&

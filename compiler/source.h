@@ -60,6 +60,10 @@ void ExpandReplacement(DynamicArray<char> *out, const char *replacement, const c
 // with ZR_MemFree), or null at the end of the buffer.
 char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter);
 
+// As GetNextStatement, but the text is the splitter's own: it may be changed
+// in place and stays valid until the next call; the caller frees nothing.
+char *GetNextStatementShared(char **position, int32_t *firstLine, int32_t *lineCounter);
+
 // The file whose lines the splitter is reading.
 void SetCurrentSourceName(const char *name);
 const char *CurrentSourceName(void);

@@ -41,14 +41,44 @@ static bool IsLineBreakOrEnd(char c) {
     ReportFatal("Unclosed Quote", CurrentSourceName());
 }
 
-// One pass that both measures and copies: the text grows by the rewrites of
-// "[]"/"{}" and by the backslashes doubled inside strings.
-char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter) {
-    char *start = *position;
-    // Grows geometrically, so a statement of any length costs time linear
-    // in its size; kept from one statement to the next, so that most need
-    // no growing at all.
+// Bytes that end a plain run outside quotes: each needs a look of its own.
+static bool IsSplitterSpecial(char c) {
+    switch (c) {
+    case '\0':
+    case '"':
+    case '\'':
+    case '[':
+    case '{':
+    case '/':
+    case ';':
+    case '(':
+    case ')':
+    case '\r':
+    case '\n':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Bytes that end a plain run inside a string quoted with quote.
+static bool IsQuotedSpecial(char c, char quote) {
+    return c == quote || c == '\n' || c == '\\' || c == '\0';
+}
+
+// Grows geometrically, so a statement of any length costs time linear in its
+// size; kept from one statement to the next, so that most need no growing at
+// all.
+static std::string &SplitterText(void) {
     thread_local std::string out;
+    return out;
+}
+
+// Cuts the next statement from *position into out; false at the end of the
+// buffer. One pass that both measures and copies: the text grows by the
+// rewrites of "[]"/"{}" and by the backslashes doubled inside strings.
+static bool SplitNext(char **position, int32_t *firstLine, int32_t *lineCounter, std::string &out) {
+    char *start = *position;
     for (;;) {
         start = SkipLineSpace(start, lineCounter);
         *firstLine = *lineCounter;
@@ -74,6 +104,16 @@ char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter
                 // A merged file's marker line ends the file the quote is in.
                 if (p[-1] == '\n' && strncmp(p, kMergeMarker, kMergeMarkerLength) == 0) {
                     RefuseOpenQuote(quoteLine);
+                }
+                if (!IsQuotedSpecial(c, quote)) {
+                    // A run of plain bytes goes over in one piece; none of
+                    // them is a line break, so no marker can start inside.
+                    char *run = p + 1;
+                    while (!IsQuotedSpecial(*run, quote))
+                        run++;
+                    out.append(p, static_cast<size_t>(run - p));
+                    p = run;
+                    continue;
                 }
                 out.push_back(c);
                 if (c == quote) {
@@ -103,6 +143,14 @@ char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter
                 } else {
                     p++;
                 }
+                continue;
+            }
+            if (!IsSplitterSpecial(c)) {
+                char *run = p + 1;
+                while (!IsSplitterSpecial(*run))
+                    run++;
+                out.append(p, static_cast<size_t>(run - p));
+                p = run;
                 continue;
             }
             if (c == '"' || c == '\'') {
@@ -160,22 +208,44 @@ char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter
         if (out.empty()) {
             if (*next == '\0') {
                 *position = next;
-                return nullptr;
+                return false;
             }
             start = next;
             continue;
         }
-        int64_t length = static_cast<int64_t>(out.size());
-        char *statement = static_cast<char *>(ZR_MemAlloc(static_cast<uint64_t>(length) + 16));
-        if (statement == nullptr) {
-            FatalOutOfMemory();
-        }
-        memcpy(statement, out.data(), static_cast<size_t>(length));
-        // The room of an unusually long statement is not kept.
-        if (out.capacity() > (size_t(1) << 20)) {
-            std::string().swap(out);
-        }
         *position = next;
-        return statement;
+        return true;
     }
+}
+
+char *GetNextStatement(char **position, int32_t *firstLine, int32_t *lineCounter) {
+    std::string &out = SplitterText();
+    if (!SplitNext(position, firstLine, lineCounter, out))
+        return nullptr;
+    size_t length = out.size();
+    char *statement = static_cast<char *>(ZR_MemAlloc(static_cast<uint64_t>(length) + 16));
+    if (statement == nullptr) {
+        FatalOutOfMemory();
+    }
+    memcpy(statement, out.data(), length);
+    // The room of an unusually long statement is not kept.
+    if (out.capacity() > (size_t(1) << 20)) {
+        std::string().swap(out);
+    }
+    return statement;
+}
+
+char *GetNextStatementShared(char **position, int32_t *firstLine, int32_t *lineCounter) {
+    std::string &out = SplitterText();
+    // The room of an unusually long statement is not kept; the text handed
+    // out last is no longer in use once the next one is asked for.
+    if (out.capacity() > (size_t(1) << 20)) {
+        std::string().swap(out);
+    }
+    if (!SplitNext(position, firstLine, lineCounter, out))
+        return nullptr;
+    // Zero bytes behind the text, as a fresh block of GetNextStatement has:
+    // the statement compiler may look a few bytes past the end.
+    out.append(16, '\0');
+    return &out[0];
 }

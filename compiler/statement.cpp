@@ -902,7 +902,9 @@ static int32_t CompileArguments(char *text, std::vector<zrtoken> &args, std::vec
     return count;
 }
 
-char *CompileStatement(char *statement, const char *following) {
+// Compiles one statement into the output buffer; returns the code's length
+// there, trailing blanks cut. *code points at its start.
+static size_t CompileStatementText(char *statement, const char *following, const char **code) {
     char *start = StatementOutput();
     zroutput previous = SetOutputTarget({start, start + STATEMENT_OUTPUT_SIZE, "statement"});
     char *cursor = start;
@@ -970,9 +972,26 @@ char *CompileStatement(char *statement, const char *following) {
 
     while (cursor > start && (cursor[-1] == ' ' || cursor[-1] == '\t'))
         cursor--;
-    char *code = ZR_MemStrNDup(start, (uint64_t)(cursor - start));
     SetOutputTarget(previous);
+    *code = start;
+    return (size_t)(cursor - start);
+}
+
+char *CompileStatement(char *statement, const char *following) {
+    const char *start = nullptr;
+    size_t length = CompileStatementText(statement, following, &start);
+    char *code = ZR_MemStrNDup(start, (uint64_t)length);
     if (!code)
         FatalOutOfMemory();
     return code;
+}
+
+const char *CompileStatementShared(char *statement, const char *following) {
+    // Copied out of the output buffer, which the next statement's work
+    // overwrites; the room is kept from one statement to the next.
+    static std::string s_Code;
+    const char *start = nullptr;
+    size_t length = CompileStatementText(statement, following, &start);
+    s_Code.assign(start, length);
+    return s_Code.c_str();
 }

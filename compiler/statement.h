@@ -18,6 +18,10 @@
 // whether an ELSE follows a "}"), or null.
 char *CompileStatement(char *statement, const char *following);
 
+// As CompileStatement, but the code is a text of its own kept from one call
+// to the next: valid until the next call, and the caller frees nothing.
+const char *CompileStatementShared(char *statement, const char *following);
+
 // Dispatches one statement on its word. args holds count arguments and at
 // least one slot more; args[count] becomes the empty token. flags holds one
 // assignment flag per argument (and a spare). following may be null.

@@ -603,7 +603,7 @@ std::ostream &operator<<(std::ostream &os, const Statement &s) {
 }
 
 std::vector<Statement> Split(const std::string &source, const char *sourceName,
-                             std::string *bufferAfter = nullptr) {
+                             std::string *bufferAfter = nullptr, bool shared = false) {
     SetCurrentSourceName(sourceName);
     std::vector<char> buffer(source.begin(), source.end());
     buffer.push_back('\0');
@@ -611,13 +611,20 @@ std::vector<Statement> Split(const std::string &source, const char *sourceName,
     int32_t counter = 1;
     int32_t first = -1;
     std::vector<Statement> result;
-    while (char *statement = GetNextStatement(&position, &first, &counter)) {
+    for (;;) {
+        char *statement = shared ? GetNextStatementShared(&position, &first, &counter)
+                                 : GetNextStatement(&position, &first, &counter);
+        if (statement == nullptr) {
+            break;
+        }
         size_t length = strlen(statement);
         for (size_t i = length; i < length + 16; i++) {
             EXPECT_EQ(statement[i], '\0');
         }
         result.push_back({statement, first, counter});
-        ZR_MemFree(statement);
+        if (!shared) {
+            ZR_MemFree(statement);
+        }
     }
     EXPECT_EQ(*position, '\0');
     if (bufferAfter != nullptr) {
@@ -659,9 +666,18 @@ TEST(Splitter, Table) {
         {")\r\n(1)", "m.zrs", {{")", 1, 2}, {"(1)", 2, 2}}},
         {"a;b\r\n", "m.zrs", {{"a", 1, 2}}},
         {"a\rb", "m.zrs", {{"a", 1, 1}, {"b", 1, 1}}},
+        {"long_statement_name_to_leave_bytes 'quoted text run'\r\nb",
+         "m.zrs",
+         {{"long_statement_name_to_leave_bytes 'quoted text run'", 1, 2}, {"b", 2, 2}}},
+        {"t = \"ab\\cd\\\"ef\" + x[1]/2 + {} ; c\r\nu",
+         "m.zrs",
+         {{"t = \"ab\\\\cd\\\"ef\" + x[1]/2 + array() ", 1, 2}, {"u", 2, 2}}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(Split(c.source, c.sourceName), c.expected) << c.source;
+        // The splitter's own text, used again for each statement: the same
+        // statements, each with its zero bytes behind it.
+        EXPECT_EQ(Split(c.source, c.sourceName, nullptr, true), c.expected) << c.source;
     }
 }
 

@@ -278,14 +278,21 @@ std::vector<GoldenRow> GoldenRows() {
     };
 }
 
-TEST_F(Statement, GoldenSequences) {
+// The code as the driver takes it: the compiler's own text, used again by
+// the next statement.
+std::string CompileShared(const std::string &statement, const char *following = "") {
+    std::string text = statement;
+    return CompileStatementShared(&text[0], following);
+}
+
+void RunGoldenRows(std::string (*compile)(const std::string &, const char *)) {
     for (const GoldenRow &row : GoldenRows()) {
         ZR_ItemsFree();
         ZR_ItemsInit(0);
         ResetCompilerRun();
         ResetCompilerState();
         for (const auto &step : row.steps) {
-            std::string code = Compile(step.first);
+            std::string code = compile(step.first, "");
             EXPECT_EQ(code, step.second) << row.name << ": " << step.first;
             EXPECT_EQ(OpenTailCount(), 0) << row.name << ": " << step.first;
             if (!row.raw) {
@@ -293,6 +300,16 @@ TEST_F(Statement, GoldenSequences) {
             }
         }
     }
+}
+
+TEST_F(Statement, GoldenSequences) {
+    RunGoldenRows(Compile);
+}
+
+// The kept code text gives every row the same code, a short one after a
+// long one included.
+TEST_F(Statement, GoldenSequencesSharedCode) {
+    RunGoldenRows(CompileShared);
 }
 
 // A statement keyword straight before "(" is read as with a blank between
