@@ -211,20 +211,35 @@ static zrcommand CommandSlot(const char *name) {
 zrcommand LookupCommand(const char *name) {
     if (!name)
         return 0;
-    if (ZR_StrICmp(name, "object") == 0)
-        name = "array";
-    if (strncmp(name, "method_", 7) == 0) {
-        const char *method = name + 7;
-        for (const zrmethodalias &alias : MethodAliasTable)
-            if (strcmp(method, alias.method) == 0)
-                return LookupCommand(alias.command);
+    // The first byte tells which of the renamed names name can be, so most
+    // names are compared with none of them.
+    switch (name[0]) {
+    case 'o':
+    case 'O':
+        if (ZR_StrICmp(name, "object") == 0)
+            name = "array";
+        break;
+    case 'm':
+        if (strncmp(name, "method_", 7) == 0) {
+            const char *method = name + 7;
+            for (const zrmethodalias &alias : MethodAliasTable)
+                if (strcmp(method, alias.method) == 0)
+                    return LookupCommand(alias.command);
+        }
+        break;
+    case 'e':
+        if (strcmp(name, "ele_length") == 0)
+            name = "ele_size";
+        break;
+    case 'p':
+        if (strcmp(name, "parseint") == 0)
+            name = "int";
+        else if (strcmp(name, "parsefloat") == 0)
+            name = "float";
+        break;
+    default:
+        break;
     }
-    if (strcmp(name, "ele_length") == 0)
-        name = "ele_size";
-    else if (strcmp(name, "parseint") == 0)
-        name = "int";
-    else if (strcmp(name, "parsefloat") == 0)
-        name = "float";
     // The table is not in byte order: only its dictionary finds names.
     zrcommand number = CommandSlot(name);
     switch (number) {

@@ -323,20 +323,28 @@ static zrcommand LookupRewritten(std::string &word, const char *from, const char
 zrcommand LookupCommandSpelling(std::string &word) {
     if (word.size() > ZR_KEYWORD_MAX)
         return 0;
-    if (zrcommand number = LookupRewritten(word, "centre", "center"))
-        return number;
-    if (zrcommand number = LookupRewritten(word, "colour", "color"))
-        return number;
+    // Both spellings rewritten hold a 'c': most words need no search for them.
+    if (memchr(word.data(), 'c', word.size()) != nullptr) {
+        if (zrcommand number = LookupRewritten(word, "centre", "center"))
+            return number;
+        if (zrcommand number = LookupRewritten(word, "colour", "color"))
+            return number;
+    }
     return LookupCommand(word.c_str());
+}
+
+// word == text, without the library's out-of-line compare.
+template <size_t N> static bool WordIs(const std::string &word, const char (&text)[N]) {
+    return word.size() == N - 1 && memcmp(word.data(), text, N - 1) == 0;
 }
 
 zrcommand LookupKeyword(std::string &word, uint8_t atStatementStart) {
     if (word.size() > ZR_KEYWORD_MAX)
         return 0;
     LowerInPlace(word);
-    if (atStatementStart && word == "var")
+    if (atStatementStart && WordIs(word, "var"))
         return LookupCommand("local");
-    if (word == "endloop" || word == "next") {
+    if (WordIs(word, "endloop") || WordIs(word, "next")) {
         if (g_State.loopDepth <= 0)
             ReportFatal("endloop without beginloop", nullptr);
         if (g_State.loopStack[g_State.loopDepth].isWhile)

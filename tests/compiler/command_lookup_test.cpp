@@ -30,6 +30,11 @@ TEST_F(CommandLookupTest, Table) {
         {"method_length", 286},
         {"dllsetup32", 164},
         {"method_Charat", 0},
+        {"oBJECT", 31},
+        {"Method_charat", 0},
+        {"ELE_LENGTH", 0},
+        {"parseInt", 0},
+        {"objects", 0},
         // Pseudo-commands, punctuation and keywords are found at their numbers.
         {"_call", 1},
         {"_tail", 13},
