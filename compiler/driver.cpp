@@ -74,9 +74,14 @@ std::string LineRecordPath(const char *sourceName, const char *currentDirectory)
 }
 
 int CommentTabCount(const char *lineStart, const char *lineEnd) {
-    int width = 0;
-    for (const char *p = lineStart; p < lineEnd; p++)
-        width += *p == '\t' ? 8 : 1;
+    // A TAB counts 8 columns, any other byte 1.
+    int width = lineEnd > lineStart ? (int)(lineEnd - lineStart) : 0;
+    for (const char *p = lineStart; p < lineEnd; p++) {
+        p = (const char *)memchr(p, '\t', (size_t)(lineEnd - p));
+        if (!p)
+            break;
+        width += 7;
+    }
     int tabs = 0;
     while (width < 80) {
         width += 8;

@@ -42,23 +42,19 @@ static bool IsLineBreakOrEnd(char c) {
 }
 
 // Bytes that end a plain run outside quotes: each needs a look of its own.
-static bool IsSplitterSpecial(char c) {
-    switch (c) {
-    case '\0':
-    case '"':
-    case '\'':
-    case '[':
-    case '{':
-    case '/':
-    case ';':
-    case '(':
-    case ')':
-    case '\r':
-    case '\n':
-        return true;
-    default:
-        return false;
-    }
+struct zrsplitterbytes {
+    bool special[256];
+};
+
+static constexpr zrsplitterbytes kSplitterBytes = [] {
+    zrsplitterbytes table{};
+    for (char c : {'\0', '"', '\'', '[', '{', '/', ';', '(', ')', '\r', '\n'})
+        table.special[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+static inline bool IsSplitterSpecial(char c) {
+    return kSplitterBytes.special[static_cast<unsigned char>(c)];
 }
 
 // Bytes that end a plain run inside a string quoted with quote.

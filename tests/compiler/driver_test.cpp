@@ -28,6 +28,10 @@ TEST(CommentColumn, TabsBeforeComment) {
         {std::string(80, 'x'), 0},
         {std::string(100, 'x'), 0},
         {"\t\t" + std::string(30, 'x'), 5}, // each TAB counts 8: 46 wide
+        {"x\ty\t\tz", 7},                   // 27 wide
+        {"a\tb\t", 8},                      // a TAB last: 18 wide
+        {std::string(9, '\t'), 1},          // 72 wide
+        {std::string(10, '\t'), 0},
     };
     for (const Row &row : rows)
         EXPECT_EQ(CommentTabCount(row.line.data(), row.line.data() + row.line.size()), row.tabs)
