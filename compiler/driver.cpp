@@ -103,10 +103,12 @@ struct zrlinepathcache {
 static zrlinepathcache s_LinePath;
 
 static const zrlinepathcache &CurrentLinePath(void) {
-    const char *name = CurrentSourceName();
+    // The name as the splitter keeps it: compared by length first, with no
+    // strlen of it per statement.
+    const std::string &name = g_State.sourceName;
     if (!s_LinePath.valid || s_LinePath.sourceName != name) {
         s_LinePath.sourceName = name;
-        s_LinePath.path = LineRecordPath(name, g_CurrentDirectory.c_str());
+        s_LinePath.path = LineRecordPath(name.c_str(), g_CurrentDirectory.c_str());
         // The quoted form is at most twice the path and its two quotes.
         std::string written(2 * s_LinePath.path.size() + 3, '\0');
         char *cursor = &written[0];

@@ -40,7 +40,8 @@ zrtoken MakeStringToken(const char *text, size_t n) {
 void FreeToken(zrtoken *token) {
     if (!token)
         return;
-    std::string().swap(token->text);
+    token->text.clear();
+    token->text.shrink_to_fit(); // the room goes too
     token->hasText = false;
     token->kind = TOKEN_FREED;
 }
