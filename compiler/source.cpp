@@ -3,6 +3,7 @@
 #include "compiler/source.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -478,10 +479,16 @@ static void AppendFile(zrsourceload *load, FILE *file) {
     while (load->length > start && load->buffer[load->length - 1] == '\0') {
         load->length--;
     }
-    for (int64_t i = start; i < load->length; i++) {
-        if (load->buffer[i] == '\0') {
-            load->buffer[i] = ' ';
+    // A zero byte inside the text would end it early: each becomes a blank.
+    char *from = load->buffer + start;
+    char *to = load->buffer + load->length;
+    while (from < to) {
+        char *zero = static_cast<char *>(memchr(from, '\0', static_cast<size_t>(to - from)));
+        if (zero == nullptr) {
+            break;
         }
+        *zero = ' ';
+        from = zero + 1;
     }
     load->buffer = ResizeSource(load->buffer, load->length);
     memset(load->buffer + load->length, 0, static_cast<size_t>(kTailBytes));
@@ -610,10 +617,18 @@ static FILE *OpenMerge(zrsourceload *load, std::string name, std::string *path) 
 }
 
 static int64_t LineEnd(const char *text, int64_t length, int64_t position) {
-    while (position < length && text[position] != '\r' && text[position] != '\n') {
-        position++;
+    if (position >= length) {
+        return position;
     }
-    return position;
+    // The '\r' is searched for only up to the next '\n', so a text without
+    // any costs no search to its end per line.
+    const char *from = text + position;
+    size_t rest = static_cast<size_t>(length - position);
+    const char *newline = static_cast<const char *>(memchr(from, '\n', rest));
+    size_t span = newline != nullptr ? static_cast<size_t>(newline - from) : rest;
+    const char *carriage = static_cast<const char *>(memchr(from, '\r', span));
+    return position + static_cast<int64_t>(carriage != nullptr ? carriage - from
+                                                               : static_cast<ptrdiff_t>(span));
 }
 
 static void SkipBlanks(const char *text, int64_t length, int64_t *position) {

@@ -478,6 +478,14 @@ TEST_F(SourceLoad, DirectivesAndMerges) {
           {"part.zrs", std::string("(2)\0", 4)}},
          "",
          "scriptmerge part" + marker + "part.zrs\r\n(2)"},
+        {"zero bytes first and in a row",
+         {{"m.zrs", std::string("\0(1)\0\0\0(2)\r\n", 12)}},
+         "",
+         " (1)   (2)\r\n"},
+        {"directive lines ended by LF, CR or the end",
+         {{"m.zrs", "scriptreplace x y\nscriptreplace z w\rx z\r\nscriptreplace q u"}},
+         "",
+         "scriptreplace x y\nscriptreplace z w\ry w\r\nscriptreplace q u"},
         {"empty source", {{"m.zrs", ""}}, "", ""},
     };
     int index = 0;
