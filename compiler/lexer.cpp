@@ -23,10 +23,10 @@ static void LowerInPlace(std::string &text) {
 bool IsBareVariableMode(void) {
     if (g_State.atVarFlag == 0)
         return true;
-    const char *name = CurrentSourceName();
-    if (!name)
-        return false;
-    size_t n = strlen(name);
+    // The name as the splitter keeps it: its length is known, with no strlen
+    // for each of the many calls per statement.
+    const char *name = g_State.sourceName.c_str();
+    size_t n = g_State.sourceName.size();
     // A name of three characters or fewer is compared whole.
     const char *tail = n > 3 ? name + n - 3 : name;
     return tail[0] == '.' && FoldLower(tail[1]) == 'j' && FoldLower(tail[2]) == 's';
