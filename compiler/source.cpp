@@ -420,14 +420,42 @@ int64_t ReadDirectiveField(const char *text, int64_t length, int64_t position, s
 
 namespace {
 
+// A load owns its text, its rules and the file it reads until it hands the
+// text over. A fatal report unwinds through it, and a caller that goes on
+// after one (a run of several sources, a test, a fuzz target) gets all of
+// them back.
 struct zrsourceload {
-    char *buffer;
-    int64_t length;
-    zrreplacerule *rules;
-    int32_t ruleCount;
-    const char *sourceDirectory;
+    char *buffer = nullptr;
+    int64_t length = 0;
+    zrreplacerule *rules = nullptr;
+    int32_t ruleCount = 0;
+    const char *sourceDirectory = "";
     std::vector<std::pair<std::string, int>> mergedPaths;
-    int mergeCount;
+    int mergeCount = 0;
+    FILE *reading = nullptr; // the file to be appended next, closed by the load
+
+    zrsourceload() = default;
+    zrsourceload(const zrsourceload &) = delete;
+    zrsourceload &operator=(const zrsourceload &) = delete;
+    ~zrsourceload() {
+        if (reading != nullptr) {
+            fclose(reading);
+        }
+        FreeRules();
+        ZR_MemFree(buffer);
+        s_RuleWork.sourcePath = nullptr;
+    }
+
+    void FreeRules() {
+        for (int32_t i = 0; i < ruleCount; i++) {
+            RegexFree(rules[i].compiled);
+            ZR_MemFree(rules[i].pattern);
+            ZR_MemFree(rules[i].replacement);
+        }
+        ZR_MemFree(rules);
+        rules = nullptr;
+        ruleCount = 0;
+    }
 };
 
 } // namespace
@@ -448,7 +476,9 @@ static int64_t RemainingBytes(FILE *file) {
     return end >= at ? int64_t(end - at) : -1;
 }
 
-static void AppendFile(zrsourceload *load, FILE *file) {
+// Appends load->reading to the text and closes it.
+static void AppendFile(zrsourceload *load) {
+    FILE *file = load->reading;
     const int64_t chunk = 65536;
     int64_t start = load->length;
     int64_t capacity = load->length; // text bytes that fit before the spare tail
@@ -475,6 +505,7 @@ static void AppendFile(zrsourceload *load, FILE *file) {
         load->length += static_cast<int64_t>(got);
         GuardLength(load->length);
     }
+    load->reading = nullptr;
     fclose(file);
     while (load->length > start && load->buffer[load->length - 1] == '\0') {
         load->length--;
@@ -516,14 +547,17 @@ static void AddRule(zrsourceload *load, const std::string &pattern, const std::s
     }
     load->rules = grown;
     zrreplacerule *rule = &load->rules[load->ruleCount];
+    rule->pattern = nullptr;
+    rule->replacement = nullptr;
+    rule->compiled = nullptr;
+    rule->appliedUpTo = lineEnd;
+    load->ruleCount++; // counted first, so that a fatal report frees what it holds
     rule->pattern = ZR_MemStrDup(pattern.c_str());
     rule->replacement = ZR_MemStrDup(replacement.c_str());
     if (rule->pattern == nullptr || rule->replacement == nullptr) {
         FatalOutOfMemory();
     }
     rule->compiled = RegexCompile(rule->pattern);
-    rule->appliedUpTo = lineEnd;
-    load->ruleCount++;
 }
 
 // The name part of a path, up to its first dot and without the blanks
@@ -559,7 +593,8 @@ FILE *OpenInputFile(const char *path, bool *device) {
 
 // Opens the file a scriptmerge names and writes its marker line; *path
 // receives the path opened.
-static FILE *OpenMerge(zrsourceload *load, std::string name, std::string *path) {
+// Opens the merged file into load->reading and marks its place in the text.
+static void OpenMerge(zrsourceload *load, std::string name, std::string *path) {
     size_t dot = name.rfind('.');
     if (dot != std::string::npos && ZR_StrICmp(name.c_str() + dot, ".zrc") == 0) {
         name.resize(dot);
@@ -590,6 +625,7 @@ static FILE *OpenMerge(zrsourceload *load, std::string name, std::string *path) 
     if (file == nullptr) {
         ReportFatal("Failure Opening", path->c_str());
     }
+    load->reading = file;
 
     // A file merging itself, directly or through others, would append for ever.
     int *pathCount = nullptr;
@@ -604,7 +640,6 @@ static FILE *OpenMerge(zrsourceload *load, std::string name, std::string *path) 
         pathCount = &load->mergedPaths.back().second;
     }
     if (*pathCount >= kMaxMergesOfOnePath || load->mergeCount >= kMaxMergesPerFile) {
-        fclose(file);
         ReportFatal("Too Many Merges", path->c_str());
     }
     (*pathCount)++;
@@ -613,7 +648,6 @@ static FILE *OpenMerge(zrsourceload *load, std::string name, std::string *path) 
     g_State.loadingPath = *path;
     std::string marker = "\r\n; MERGE SCRIPT" + *path + "\r\n";
     AppendText(load, marker.c_str(), static_cast<int64_t>(marker.size()));
-    return file;
 }
 
 static int64_t LineEnd(const char *text, int64_t length, int64_t position) {
@@ -640,15 +674,12 @@ static void SkipBlanks(const char *text, int64_t length, int64_t *position) {
 void LoadSource(FILE *file, const char *sourcePath, const char *sourceDirectory, char **bufferOut,
                 int64_t *lengthOut, std::vector<std::string> *mergedPaths) {
     zrsourceload load;
+    load.reading = file;
     load.buffer = static_cast<char *>(ZR_MemAlloc(1));
     if (load.buffer == nullptr) {
         FatalOutOfMemory();
     }
-    load.length = 0;
-    load.rules = nullptr;
-    load.ruleCount = 0;
     load.sourceDirectory = sourceDirectory != nullptr ? sourceDirectory : "";
-    load.mergeCount = 0;
     g_State.loadingPath = sourcePath != nullptr ? sourcePath : "";
     // The budget of the rule work covers this source and everything it merges.
     s_RuleWork.spent = 0;
@@ -656,12 +687,11 @@ void LoadSource(FILE *file, const char *sourcePath, const char *sourceDirectory,
 
     // The buffer moves with every append and rewrite: the scan keeps offsets.
     int64_t scan = 0;
-    while (file != nullptr) {
-        AppendFile(&load, file);
-        file = nullptr;
+    while (load.reading != nullptr) {
+        AppendFile(&load);
         ApplyScriptReplace(load.rules, load.ruleCount, &load.buffer, &load.length);
 
-        while (scan < load.length && file == nullptr) {
+        while (scan < load.length && load.reading == nullptr) {
             const char *text = load.buffer;
             while (scan < load.length && (text[scan] == '\r' || text[scan] == '\n')) {
                 scan++;
@@ -694,22 +724,18 @@ void LoadSource(FILE *file, const char *sourcePath, const char *sourceDirectory,
                 scan = ReadDirectiveField(text, load.length, scan + 11, &name);
                 scan = LineEnd(text, load.length, scan);
                 std::string path;
-                file = OpenMerge(&load, name, &path);
+                OpenMerge(&load, name, &path);
             } else {
                 scan = LineEnd(text, load.length, scan);
             }
         }
     }
     // The rules served this source only.
-    for (int32_t i = 0; i < load.ruleCount; i++) {
-        RegexFree(load.rules[i].compiled);
-        ZR_MemFree(load.rules[i].pattern);
-        ZR_MemFree(load.rules[i].replacement);
-    }
-    ZR_MemFree(load.rules);
+    load.FreeRules();
     s_RuleWork.sourcePath = nullptr;
     *bufferOut = load.buffer;
     *lengthOut = load.length;
+    load.buffer = nullptr;
     if (mergedPaths != nullptr) {
         mergedPaths->clear();
         for (const auto &entry : load.mergedPaths) {

@@ -12,6 +12,7 @@
 #include "compiler/testing.h"
 #include "platform/crt.h"
 #include "runtime/zrruntime.h"
+#include "runtime/zrruntime_internal.h"
 #include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
@@ -589,6 +590,74 @@ TEST_F(SourceLoad, FatalCases) {
     Write("ext.zrs", "scriptmerge other.txt\r\n");
     EXPECT_EXIT(LoadToDeath("ext.zrs"), ::testing::ExitedWithCode(1),
                 "Failure Opening: other\\.txt");
+}
+
+// A fatal report unwinds through the load: a caller that goes on after it
+// (a run of several sources, the fuzz target) gets back the text, the
+// compiled rules and any file still open, however far the load had come.
+TEST_F(SourceLoad, FatalReportLeavesNothingHeld) {
+    std::string rules;
+    for (int i = 0; i < 40; i++) {
+        rules += "scriptreplace \"r" + std::to_string(i) + "(x+)\" 'R'\r\n";
+    }
+    std::string manyRules;
+    for (int i = 0; i < 1001; i++) {
+        manyRules += "scriptreplace \"q" + std::to_string(i) + "\" 'Q'\r\n";
+    }
+    std::string seventeen;
+    for (int i = 0; i < 17; i++) {
+        seventeen += "scriptmerge b\r\n";
+    }
+    Write("b.zrs", rules + "(b)");
+    Write("self.zrs", rules + "scriptmerge self\r\n");
+    const struct {
+        const char *name;
+        std::string text;
+        const char *message;
+    } cases[] = {
+        {"merges.zrs", rules + seventeen, "Too Many Merges"},
+        {"missing.zrs", rules + "scriptmerge b\r\nscriptmerge nothere\r\n", "Failure Opening"},
+        {"rules.zrs", manyRules, "Too Many Replace Rules"},
+        {"self.zrs", "", "Too Many Merges"},
+    };
+    // A load that succeeds first: what the rule search keeps for the whole
+    // run (its match block) is made before anything is counted.
+    EXPECT_EQ(Load("b.zrs"), rules + "(b)");
+    ResetCompilerRun();
+    SetFatalCapture(true);
+    for (const auto &c : cases) {
+        if (!c.text.empty()) {
+            Write(c.name, c.text);
+        }
+        const uint64_t blocks = ZR_MemLiveCount();
+#if defined(__linux__)
+        auto openFiles = [] {
+            return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+        };
+        const auto files = openFiles();
+#endif
+        for (int round = 0; round < 3; round++) {
+            FILE *file = PlatformFopen(c.name, "rb");
+            ASSERT_NE(file, nullptr) << c.name;
+            char *buffer = nullptr;
+            int64_t length = -1;
+            try {
+                LoadSource(file, c.name, "", &buffer, &length);
+                ADD_FAILURE() << c.name << " loaded";
+            } catch (const zrfatalerror &error) {
+                EXPECT_EQ(error.message, c.message) << c.name;
+            }
+            EXPECT_EQ(buffer, nullptr) << c.name;
+        }
+        EXPECT_EQ(ZR_MemLiveCount(), blocks) << c.name;
+#if defined(__linux__)
+        EXPECT_EQ(openFiles(), files) << c.name;
+#endif
+    }
+    SetFatalCapture(false);
+    ResetCompilerRun();
+    // And one after them.
+    EXPECT_EQ(Load("b.zrs"), rules + "(b)");
 }
 
 // ---------------------------------------------------------------------------
