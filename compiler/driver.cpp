@@ -233,7 +233,7 @@ void CompileFile(const char *sourcePath, const char *zrcPath, const char *logPat
             if (known[o] && id == outputs[o])
                 ReportFatal("Output Overwrites Source", read.c_str());
     }
-    if (known[0] && known[1] && outputs[0] == outputs[1])
+    if (known[0] && known[1] && StillOneFile(logPath, outputs[0], outputs[1]))
         ReportFatal("Output Overwrites Output", logPath);
 
     g_State.listing = (char *)ZR_MemAlloc(LISTING_SIZE + 1);

@@ -194,9 +194,14 @@ bool FileIdentity(const char *path, zrfileidentity *out) {
     return true;
 }
 
+bool StillOneFile(const char *a, const zrfileidentity &aId, const zrfileidentity &bId) {
+    zrfileidentity again;
+    return aId == bId && FileIdentity(a, &again) && again == aId;
+}
+
 bool SameFile(const char *a, const char *b) {
     zrfileidentity first, second;
-    return FileIdentity(a, &first) && FileIdentity(b, &second) && first == second;
+    return FileIdentity(a, &first) && FileIdentity(b, &second) && StillOneFile(a, first, second);
 }
 
 bool FileExists(const char *path) {

@@ -48,6 +48,12 @@ struct zrfileidentity {
     }
 };
 bool FileIdentity(const char *path, zrfileidentity *out);
+// Whether the identities of a (looked at first) and b, taken one after the
+// other, show one file: a's is looked at again. A file replaced between the
+// two looks (another run renaming its output over the name) can hand its
+// freed number to the file the second look finds; the second look at a
+// then finds the new file.
+bool StillOneFile(const char *a, const zrfileidentity &aId, const zrfileidentity &bId);
 
 // Whether the file at path can be opened for reading.
 bool FileExists(const char *path);
