@@ -2,7 +2,7 @@
 // scriptreplace and scriptmerge directives are applied (merged names are
 // files of a scratch folder), then split into statements. A fatal report is
 // an answer; every buffer must stay within the length limit and end in its
-// zero bytes.
+// zero bytes. Every input, refused or not, leaves the heap as it found it.
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,10 +17,12 @@
 #include "compiler/testing.h"
 #include "fuzz/fuzz_check.h"
 #include "runtime/zrruntime.h"
+#include "runtime/zrruntime_internal.h"
 
 namespace {
 
 std::string s_Folder; // program form, ending in '\'
+uint64_t s_Blocks;    // heap blocks held between inputs
 
 // A merge may only name a file of the scratch folder: a name with a drive,
 // a folder or a parent would reach any file of the machine.
@@ -44,6 +46,8 @@ bool MergesStayInside(const std::string &text) {
     }
 }
 
+int LoadAndSplit(const uint8_t *data, size_t size);
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -58,10 +62,23 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     for (char &c : s_Folder)
         if (c == '/')
             c = '\\';
+    // What the reader keeps for the whole run (the rule search's match
+    // block) is made by a first load, before the blocks are counted.
+    static const char kWarmUp[] = "scriptmerge a\r\ntext t\r\n";
+    LoadAndSplit(reinterpret_cast<const uint8_t *>(kWarmUp), sizeof kWarmUp - 1);
+    s_Blocks = ZR_MemLiveCount();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    LoadAndSplit(data, size);
+    CHECK(ZR_MemLiveCount() == s_Blocks);
+    return 0;
+}
+
+namespace {
+
+int LoadAndSplit(const uint8_t *data, size_t size) {
     std::string text((const char *)data, size);
     if (!MergesStayInside(text))
         return 0;
@@ -87,3 +104,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     ZR_MemFree(buffer);
     return 0;
 }
+
+} // namespace
