@@ -44,8 +44,16 @@ RunResult RunCompiler(const std::vector<std::string> &arguments, const std::stri
         PlatformAppendQuotedArgument(a, &line);
     PROCESS_INFORMATION process = {};
     RunResult result{121, "", ""};
-    BOOL started = (CreateProcessA)(ZR_TEST_BINARY, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                    dir.c_str(), &start, &process);
+    // Wine on a loaded machine now and then fails to start a process at all;
+    // that says nothing of the program, so the start is tried again.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 5 && !started; attempt++) {
+        if (attempt > 0)
+            Sleep(200);
+        started = (CreateProcessA)(ZR_TEST_BINARY, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                   dir.c_str(), &start, &process);
+    }
+    DWORD startError = started ? 0 : GetLastError();
     CloseHandle(out);
     CloseHandle(err);
     CloseHandle(in);
@@ -63,5 +71,8 @@ RunResult RunCompiler(const std::vector<std::string> &arguments, const std::stri
     }
     result.out = Slurp(outPath);
     result.err = Slurp(errPath);
+    if (!started)
+        result.err +=
+            "(the test could not start the program: error " + std::to_string(startError) + ")";
     return result;
 }
