@@ -12,6 +12,9 @@
 bool ZR_CpuHasShaExtensions();
 // AES-NI with SSSE3; false off x86.
 bool ZR_CpuHasAesNi();
+// AVX-512 F, VL and IFMA, with the register state enabled by the system;
+// false off x86.
+bool ZR_CpuHasAvx512Ifma();
 // False unless a test or a benchmark asked for the portable code.
 bool ZR_CryptoPortableOnly();
 

@@ -8,9 +8,9 @@
 // the build embedded.
 void ZR_RsaSetBuiltinKeyForTesting(const RsaPublicKey *key);
 
-// true: the hashes and ciphers take their portable code even where the
+// true: the hashes, ciphers and RSA take their portable code even where the
 // processor has instructions for them (SHA-256: the SHA extensions; AES:
-// AES-NI). crypto/cpufeatures.h tells which it has.
+// AES-NI; RSA: AVX-512 IFMA). crypto/cpufeatures.h tells which it has.
 void ZR_CryptoForcePortableForTesting(bool portable);
 
 #endif

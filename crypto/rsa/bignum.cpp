@@ -2,8 +2,9 @@
 // number lives in the caller's frame; locals that held key material are
 // wiped before returning.
 #include <cstring>
-#include <type_traits>
 
+#include "crypto/cpufeatures.h"
+#include "crypto/rsa/bignum_ifma.h"
 #include "crypto/rsa/internal.h"
 #include "crypto/rsa/rsa.h"
 #include "platform/win32.h"
@@ -272,6 +273,20 @@ void BigModInv(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n) {
 
 namespace {
 
+// out = table[index], reading every entry's words whatever the index, so
+// which power is taken leaves no trace in the memory accessed.
+template <class Word, class Element>
+void SelectPower(Element &out, const Element *table, uint32_t count, uint32_t index,
+                 uint32_t words) {
+    for (uint32_t j = 0; j < words; j++)
+        out[j] = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        Word mask = (Word)0 - (Word)(i == index);
+        for (uint32_t j = 0; j < words; j++)
+            out[j] |= table[i][j] & mask;
+    }
+}
+
 // Multiplication modulo d through BigModMul; numbers are words.
 struct PlainRing {
     typedef uint32_t Element[BIG_WORDS];
@@ -291,6 +306,9 @@ struct PlainRing {
     }
     void Mul(Element a, const Element b, const Element c) { BigModMul(a, b, c, d, n); }
     void Sqr(Element a, const Element b) { BigModMul(a, b, b, d, n); }
+    void Select(Element &out, const Element *table, uint32_t count, uint32_t index) {
+        SelectPower<uint32_t>(out, table, count, index, n);
+    }
 };
 
 // lo:mid:hi += a b. The sum of one column of a Montgomery product never
@@ -471,21 +489,112 @@ struct MontgomeryRing {
         for (uint32_t j = 0; j < limbs; j++)
             e[j] = one[j];
     }
+    void Select(Element &out, const Element *table, uint32_t count, uint32_t index) {
+        SelectPower<uint64_t>(out, table, count, index, limbs);
+    }
 };
 
-// out = table[index], reading every entry's words whatever the index, so
-// which power is taken leaves no trace in the memory accessed.
-template <class Word, class Element>
-void SelectPower(Element &out, const Element *table, uint32_t count, uint32_t index,
-                 uint32_t words) {
-    for (uint32_t j = 0; j < words; j++)
-        out[j] = 0;
-    for (uint32_t i = 0; i < count; i++) {
-        Word mask = (Word)0 - (Word)(i == index);
-        for (uint32_t j = 0; j < words; j++)
-            out[j] |= table[i][j] & mask;
+#ifdef ZR_BIGNUM_IFMA
+// Montgomery products on 52-bit digits (bignum_ifma.cpp), R = 2^1040, for
+// odd moduli of 17 to 32 words. Elements stay almost reduced (below 2d)
+// from product to product; Out reduces fully, so the residues are those of
+// the other rings.
+struct IfmaRing {
+    typedef uint64_t Element[IFMA_WORDS];
+    const uint32_t *d;
+    uint32_t n;
+    uint64_t dd[IFMA_WORDS];
+    uint64_t r2[IFMA_WORDS];  // R^2 mod d
+    uint64_t one[IFMA_WORDS]; // R mod d, the form of 1
+    uint64_t k0;              // -d^-1 mod 2^52
+
+    static bool Fits(const uint32_t *modulus, uint32_t length) {
+        return length >= 17 && length <= 32 && (modulus[0] & 1) != 0;
     }
-}
+
+    void ToDigits(uint64_t *digits, const uint32_t *words) {
+        const uint64_t mask = (1ull << 52) - 1;
+        for (uint32_t j = 0; j < IFMA_WORDS; j++)
+            digits[j] = 0;
+        for (uint32_t j = 0; j < IFMA_DIGITS; j++) {
+            uint32_t bit = 52 * j, w = bit / 32, shift = bit % 32;
+            uint64_t low = w < n ? words[w] : 0, mid = w + 1 < n ? words[w + 1] : 0;
+            uint64_t v = (low | (mid << 32)) >> shift;
+            if (shift > 12) // the digit reaches into a third word
+                v |= (uint64_t)(w + 2 < n ? words[w + 2] : 0) << (64 - shift);
+            digits[IFMA_PAD + j] = v & mask;
+        }
+    }
+    void FromDigits(uint32_t *words, const uint64_t *digits) {
+        for (uint32_t i = 0; i < n; i++) {
+            uint32_t bit = 32 * i, j = bit / 52, shift = bit % 52;
+            uint64_t v = digits[IFMA_PAD + j] >> shift;
+            if (shift > 20)
+                v |= digits[IFMA_PAD + j + 1] << (52 - shift);
+            words[i] = (uint32_t)v;
+        }
+    }
+
+    void Setup(const uint32_t *modulus, uint32_t length) {
+        d = modulus;
+        n = length;
+        ToDigits(dd, d);
+        uint64_t inv = dd[IFMA_PAD]; // right to 3 bits for odd d; each step doubles that
+        for (int i = 0; i < 5; i++)
+            inv *= 2 - dd[IFMA_PAD] * inv;
+        k0 = (0 - inv) & ((1ull << 52) - 1);
+        uint32_t w[33], rmod[BIG_WORDS];
+        BigZero(w, 32);
+        w[32] = 1u << 16; // 2^1040
+        BigMod(rmod, w, 33, d, n);
+        ToDigits(one, rmod);
+        BigModMul(rmod, rmod, rmod, d, n);
+        ToDigits(r2, rmod);
+        SecureZeroMemory(rmod, sizeof rmod);
+    }
+    uint32_t Words() const { return IFMA_WORDS; }
+    void Mul(uint64_t *out, const uint64_t *a, const uint64_t *b) {
+        IfmaMontMul(out, a, b, dd, k0);
+    }
+    void Sqr(uint64_t *out, const uint64_t *a) { IfmaMontMul(out, a, a, dd, k0); }
+
+    void In(Element e, const uint32_t *words) {
+        uint32_t reduced[BIG_WORDS];
+        BigMod(reduced, words, n, d, n);
+        uint64_t l[IFMA_WORDS];
+        ToDigits(l, reduced);
+        Mul(e, l, r2);
+        SecureZeroMemory(reduced, sizeof reduced);
+        SecureZeroMemory(l, sizeof l);
+    }
+    void Out(uint32_t *words, const Element e) {
+        // e / R is at most d: one subtraction, kept or not by a mask.
+        uint64_t unit[IFMA_WORDS], l[IFMA_WORDS], diff[IFMA_DIGITS];
+        for (uint32_t j = 0; j < IFMA_WORDS; j++)
+            unit[j] = j == IFMA_PAD;
+        Mul(l, e, unit);
+        uint64_t borrow = 0;
+        for (uint32_t j = 0; j < IFMA_DIGITS; j++) {
+            uint64_t x = l[IFMA_PAD + j] - dd[IFMA_PAD + j] - borrow;
+            diff[j] = x & ((1ull << 52) - 1);
+            borrow = x >> 63;
+        }
+        uint64_t keep = 0 - borrow;
+        for (uint32_t j = 0; j < IFMA_DIGITS; j++)
+            l[IFMA_PAD + j] = (l[IFMA_PAD + j] & keep) | (diff[j] & ~keep);
+        FromDigits(words, l);
+        SecureZeroMemory(l, sizeof l);
+        SecureZeroMemory(diff, sizeof diff);
+    }
+    void One(Element e) {
+        for (uint32_t j = 0; j < IFMA_WORDS; j++)
+            e[j] = one[j];
+    }
+    void Select(Element &out, const Element *table, uint32_t count, uint32_t index) {
+        IfmaSelect(out, table, count, index);
+    }
+};
+#endif
 
 // count (at most 5) bits of the exponent from bit position at upwards.
 inline uint32_t ExponentBits(const uint32_t *exponent, uint32_t at, uint32_t count) {
@@ -559,8 +668,7 @@ RsaError ModExpWith(uint32_t *a, const uint32_t *b, const uint32_t *exponent, ui
     if (eBits == 0) {
         memcpy(s.t, s.power[0], sizeof s.t);
     } else {
-        SelectPower<typename std::remove_extent<typename Ring::Element>::type>(
-            s.t, s.power, powers, ExponentBits(exponent, at, eBits - at), s.ring.Words());
+        s.ring.Select(s.t, s.power, powers, ExponentBits(exponent, at, eBits - at));
     }
     while (at > 0) {
         at -= width;
@@ -569,8 +677,7 @@ RsaError ModExpWith(uint32_t *a, const uint32_t *b, const uint32_t *exponent, ui
         uint32_t window = ExponentBits(exponent, at, width);
         if (everyWindow) {
             typename Ring::Element p;
-            SelectPower<typename std::remove_extent<typename Ring::Element>::type>(
-                p, s.power, powers, window, s.ring.Words());
+            s.ring.Select(p, s.power, powers, window);
             s.ring.Mul(s.t, s.t, p);
             SecureZeroMemory(p, sizeof p);
         } else if (window != 0) {
@@ -601,11 +708,30 @@ RsaError BigModExpMontgomery(uint32_t *a, const uint32_t *b, const uint32_t *exp
     return ModExpWith<MontgomeryRing>(a, b, exponent, exponentLen, d, dLen, pool);
 }
 
+bool BigModExpIfmaAvailable() {
+#ifdef ZR_BIGNUM_IFMA
+    return ZR_CpuHasAvx512Ifma();
+#else
+    return false;
+#endif
+}
+
+RsaError BigModExpIfma(uint32_t *a, const uint32_t *b, const uint32_t *exponent,
+                       uint32_t exponentLen, const uint32_t *d, uint32_t dLen, RandomPool *pool) {
+#ifdef ZR_BIGNUM_IFMA
+    if (IfmaRing::Fits(d, dLen) && ZR_CpuHasAvx512Ifma())
+        return ModExpWith<IfmaRing>(a, b, exponent, exponentLen, d, dLen, pool);
+#endif
+    return BigModExpMontgomery(a, b, exponent, exponentLen, d, dLen, pool);
+}
+
 RsaError BigModExp(uint32_t *a, const uint32_t *b, const uint32_t *exponent, uint32_t exponentLen,
                    const uint32_t *d, uint32_t dLen, RandomPool *pool) {
     if (BigLength(d, dLen) == 0) { // no residues: a defined zero rather than stale words
         BigZero(a, dLen);
         return 0;
     }
+    if (!ZR_CryptoPortableOnly())
+        return BigModExpIfma(a, b, exponent, exponentLen, d, dLen, pool);
     return BigModExpMontgomery(a, b, exponent, exponentLen, d, dLen, pool);
 }

@@ -18,5 +18,11 @@ RsaError BigModExpMontgomery(uint32_t *a, const uint32_t *b, const uint32_t *exp
                              RandomPool *pool);
 RsaError BigModExpPlain(uint32_t *a, const uint32_t *b, const uint32_t *exponent,
                         uint32_t exponentLen, const uint32_t *d, uint32_t dLen, RandomPool *pool);
+// The products on AVX-512 IFMA, which BigModExp takes for odd moduli of 17
+// to 32 words where the processor has them (and the portable code is not
+// forced); elsewhere the same as BigModExpMontgomery.
+bool BigModExpIfmaAvailable();
+RsaError BigModExpIfma(uint32_t *a, const uint32_t *b, const uint32_t *exponent,
+                       uint32_t exponentLen, const uint32_t *d, uint32_t dLen, RandomPool *pool);
 
 #endif

@@ -145,7 +145,7 @@ TEST(BigNumber, ExponentiationWithAndWithoutPool) {
     // 2^10 mod 1000003 and a zero exponent, with both multiplication paths.
     Words d = W("00000000 000f4243", 2), b = W("00000000 00000002", 2), e = W("0000000a", 1),
           zero(1, 0);
-    for (auto fn : {BigModExp, BigModExpPlain, BigModExpMontgomery}) {
+    for (auto fn : {BigModExp, BigModExpPlain, BigModExpMontgomery, BigModExpIfma}) {
         Words a(2);
         EXPECT_EQ(fn(a.data(), b.data(), e.data(), 1, d.data(), 2, nullptr), 0u);
         EXPECT_EQ(H(a, 2), "0000000000000400");
@@ -265,7 +265,7 @@ TEST(BigNumber, DifferentialCases) {
             RandomPool pool;
             SeedZ(&pool);
             RandomPool *with = op == "modexp-pool" ? &pool : nullptr;
-            for (auto fn : {BigModExp, BigModExpPlain, BigModExpMontgomery}) {
+            for (auto fn : {BigModExp, BigModExpPlain, BigModExpMontgomery, BigModExpIfma}) {
                 Words a(dLen);
                 SeedZ(&pool);
                 EXPECT_EQ(fn(a.data(), b.data(), e.data(), eLen, d.data(), dLen, with), 0u);
@@ -388,7 +388,7 @@ Words ModExpBitByBit(const Words &b, const Words &e, uint32_t eLen, const Words 
 void CheckAgainstBitByBit(const Words &b, const Words &e, uint32_t eLen, const Words &d,
                           uint32_t dLen, bool pooled, int round) {
     Words expected = ModExpBitByBit(b, e, eLen, d, dLen);
-    for (auto fn : {BigModExp, BigModExpPlain, BigModExpMontgomery}) {
+    for (auto fn : {BigModExp, BigModExpPlain, BigModExpMontgomery, BigModExpIfma}) {
         RandomPool pool;
         SeedZ(&pool);
         Words a(dLen);
@@ -440,6 +440,103 @@ TEST(BigNumber, LongExponentsMatchBitByBitSweep) {
         if (BigLength(e.data(), eLen) == 0)
             e[0] = 3;
         CheckAgainstBitByBit(b, e, eLen, d, dLen, true, round);
+    }
+}
+
+// The IFMA products against the portable Montgomery ones on the same
+// inputs: moduli of every length they take, with top words from a few bits
+// to full; bases at the edges (0, 1, d - 1, d itself, all ones) and random;
+// exponents empty, short, of one word and as long as the modulus. With a
+// pool on primes only (the blinding needs inverses).
+TEST(BigNumber, IfmaMatchesPortableSweep) {
+    if (!BigModExpIfmaAvailable())
+        GTEST_SKIP() << "no AVX-512 IFMA here";
+    std::mt19937 rng(4115);
+    auto check = [](const Words &b, const Words &e, uint32_t eLen, const Words &d, uint32_t dLen,
+                    bool pooled, const std::string &what) {
+        RandomPool pool1, pool2;
+        SeedZ(&pool1);
+        SeedZ(&pool2);
+        Words ifma(dLen + 1, 0xA5A5A5A5), portable(dLen + 1, 0x5A5A5A5A);
+        ASSERT_EQ(BigModExpIfma(ifma.data(), b.data(), e.data(), eLen, d.data(), dLen,
+                                pooled ? &pool1 : nullptr),
+                  0u);
+        ASSERT_EQ(BigModExpMontgomery(portable.data(), b.data(), e.data(), eLen, d.data(), dLen,
+                                      pooled ? &pool2 : nullptr),
+                  0u);
+        ASSERT_EQ(H(ifma, dLen), H(portable, dLen)) << what;
+        EXPECT_EQ(ifma[dLen], 0xA5A5A5A5u) << what << ": a word past the result was written";
+        // Both drew the same bytes: the pools stand alike.
+        uint8_t next1[16], next2[16];
+        ASSERT_EQ(RandomPoolGenerate(next1, 16, &pool1), 0u);
+        ASSERT_EQ(RandomPoolGenerate(next2, 16, &pool2), 0u);
+        EXPECT_EQ(testkeys::ToHex(next1, 16), testkeys::ToHex(next2, 16)) << what;
+    };
+    for (uint32_t dLen = 17; dLen <= 32; dLen++) {
+        for (int round = 0; round < 12; round++) {
+            Words d = RandomWords(rng, dLen);
+            d[0] |= 1;
+            d[dLen - 1] = round % 3 == 0 ? 1 + rng() % 15 : (d[dLen - 1] | 0x80000000u);
+            Words b = RandomWords(rng, dLen);
+            switch (round % 6) {
+            case 0:
+                b = Words(BIG_PRODUCT_WORDS + 1, 0);
+                break;
+            case 1:
+                b = Words(BIG_PRODUCT_WORDS + 1, 0);
+                b[0] = 1;
+                break;
+            case 2:
+                b = d;
+                b[0] -= 1; // d - 1: d is odd
+                break;
+            case 3:
+                b = d;
+                break;
+            case 4:
+                for (uint32_t i = 0; i < dLen; i++)
+                    b[i] = 0xFFFFFFFFu;
+                break;
+            default:
+                break;
+            }
+            uint32_t eLen = round % 4 == 0 ? 1 : round % 4 == 1 ? dLen : 1 + rng() % dLen;
+            Words e = RandomWords(rng, eLen);
+            if (round % 12 == 5)
+                e = Words(BIG_PRODUCT_WORDS + 1, 0);
+            else if (round % 12 == 8)
+                e[0] = 65537, eLen = 1;
+            check(b, e, eLen, d, dLen, false,
+                  std::to_string(dLen) + " words, round " + std::to_string(round));
+        }
+    }
+    // Primes: 2^607 - 1 (19 words) and the primes of the 2048-bit test key,
+    // blinded and not.
+    std::vector<Words> primes;
+    Words mersenne(BIG_PRODUCT_WORDS + 1, 0);
+    for (uint32_t i = 0; i < 607; i++)
+        mersenne[i / 32] |= 1u << (i % 32);
+    primes.push_back(mersenne);
+    RsaPrivateKey key;
+    ASSERT_TRUE(testkeys::LoadPrivateKey("test2048.key", &key));
+    for (const uint8_t *field : {key.prime1, key.prime2}) {
+        Words d(BIG_PRODUCT_WORDS + 1, 0);
+        BigDecode(d.data(), BIG_WORDS, field, RSA_PRIME_BYTES);
+        primes.push_back(d);
+    }
+    for (int round = 0; round < 24; round++) {
+        const Words &d = primes[round % primes.size()];
+        uint32_t dLen = BigLength(d.data(), BIG_WORDS);
+        Words b = RandomWords(rng, dLen);
+        if (round < 3) {
+            b = d;
+            b[0] -= 1;
+        }
+        uint32_t eLen = dLen;
+        Words e = RandomWords(rng, eLen);
+        check(b, e, eLen, d, dLen, round % 2 == 1,
+              "prime " + std::to_string(round % primes.size()) + ", round " +
+                  std::to_string(round));
     }
 }
 

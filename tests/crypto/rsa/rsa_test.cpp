@@ -9,6 +9,7 @@
 
 #include "crypto/rsa/internal.h"
 #include "crypto/rsa/rsa.h"
+#include "crypto/testing.h"
 #include "tests/crypto/rsa/testkeys.h"
 
 using testkeys::Bytes;
@@ -141,7 +142,10 @@ std::vector<std::pair<int, std::vector<Labelled>>> Sections(const std::string &f
     return out;
 }
 
-TEST(RsaVectors, SignatureExamples) {
+// Keys 14 and 15 have primes of 24 and 32 words: where the processor has
+// AVX-512 IFMA their halves go through its products, unless the portable
+// code is forced.
+void CheckSignatureExamples() {
     std::istringstream digests(testkeys::ReadFixture("rsa/pkcs1-sign-sha1.txt"));
     std::string line;
     const Bytes prefix = FromHex("3021300906052b0e03021a05000414");
@@ -175,6 +179,16 @@ TEST(RsaVectors, SignatureExamples) {
         }
     }
     EXPECT_EQ(checked, 60);
+}
+
+TEST(RsaVectors, SignatureExamples) {
+    CheckSignatureExamples();
+}
+
+TEST(RsaVectors, SignatureExamplesOnThePortablePath) {
+    ZR_CryptoForcePortableForTesting(true);
+    CheckSignatureExamples();
+    ZR_CryptoForcePortableForTesting(false);
 }
 
 TEST(RsaVectors, EncryptionExamples) {
@@ -582,6 +596,45 @@ TEST(RsaPrivate, GarnerSweep) {
                 ASSERT_EQ(ToHex(r.out), ToHex(s.out)) << round;
             }
         }
+    }
+}
+
+// The private operation on the processor's fastest products and on the
+// portable ones: the same results, blinded or not, and the pools drawn
+// alike, on keys whose halves take IFMA (2048 bits) and some that do not.
+TEST(RsaPrivate, DefaultAndPortablePathsAgree) {
+    std::mt19937 rng(4103);
+    for (const char *name :
+         {"test2048.key", "pkcs1-key15.key", "uneven-primes.key", "pkcs1-key7.key"}) {
+        Keys k = Load(name);
+        uint32_t n = KeyBytes(k.pub.bits);
+        Bytes modulus = Modulus(k.pub);
+        RandomPool pools[2];
+        SeedZ(&pools[0]);
+        SeedZ(&pools[1]);
+        for (int round = 0; round < 24; round++) {
+            Bytes x(n);
+            for (uint8_t &b : x)
+                b = (uint8_t)rng();
+            x[0] = (uint8_t)(rng() % modulus[0]);
+            if (round == 0)
+                std::fill(x.begin(), x.end(), 0);
+            Result r[2];
+            for (int portable = 0; portable < 2; portable++) {
+                ZR_CryptoForcePortableForTesting(portable == 1);
+                r[portable] = PrivateRaw(x, k.priv, round % 2 ? &pools[portable] : nullptr);
+                ZR_CryptoForcePortableForTesting(false);
+            }
+            ASSERT_EQ(r[0].status, 0u) << name << " round " << round;
+            ASSERT_EQ(r[1].status, 0u) << name << " round " << round;
+            ASSERT_EQ(ToHex(r[0].out), ToHex(r[1].out)) << name << " round " << round;
+            Result back = PublicRaw(r[0].out, k.pub);
+            ASSERT_EQ(ToHex(back.out), ToHex(x)) << name << " round " << round;
+        }
+        uint8_t next[2][16];
+        for (int i = 0; i < 2; i++)
+            ASSERT_EQ(RandomPoolGenerate(next[i], 16, &pools[i]), 0u);
+        EXPECT_EQ(ToHex(next[0], 16), ToHex(next[1], 16)) << name;
     }
 }
 
