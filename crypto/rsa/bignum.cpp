@@ -269,6 +269,194 @@ void BigModInv(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n) {
     SecureZeroMemory(&s, sizeof s);
 }
 
+#if defined(__SIZEOF_INT128__) && !defined(ZR_BIGNUM_NO_INT128)
+namespace {
+
+// Limbs of 64 bits for the inverse below: a number of BIG_WORDS words and
+// one more for the sums before they are halved.
+const uint32_t kInvLimbs = (BIG_WORDS + 1) / 2 + 1;
+
+// Bits of a, looking at every limb.
+uint32_t BitLength64(const uint64_t *a, uint32_t limbs) {
+    uint32_t length = 0;
+    for (uint32_t i = 0; i < limbs; i++) {
+        uint32_t here = 64 * i + 64 - (uint32_t)__builtin_clzll(a[i] | 1);
+        uint32_t take = 0u - (uint32_t)(a[i] != 0);
+        length = (here & take) | (length & ~take);
+    }
+    return length;
+}
+
+// The 64 bits of a from bit `at` up, reading every limb.
+uint64_t BitsAt(const uint64_t *a, uint32_t limbs, uint32_t at) {
+    uint32_t word = at / 64, shift = at % 64;
+    uint64_t low = 0, high = 0;
+    for (uint32_t i = 0; i < limbs; i++) {
+        uint64_t isLow = 0 - (uint64_t)(i == word), isHigh = 0 - (uint64_t)(i == word + 1);
+        low |= a[i] & isLow;
+        high |= a[i] & isHigh;
+    }
+    // high << 64 - shift, without the undefined shift by 64.
+    return (low >> shift) | ((high << 1) << (63 - shift));
+}
+
+// out = |a f + b g| / 2^31, which the caller knows to be exact; returns all
+// ones when a f + b g was negative.
+uint64_t CombineShifted(uint64_t *out, const uint64_t *a, const uint64_t *b, int64_t f, int64_t g,
+                        uint32_t limbs) {
+    uint64_t t[kInvLimbs + 1];
+    __int128 acc = 0;
+    for (uint32_t i = 0; i < limbs; i++) {
+        acc += (__int128)a[i] * f + (__int128)b[i] * g;
+        t[i] = (uint64_t)acc;
+        acc >>= 64;
+    }
+    t[limbs] = (uint64_t)acc;
+    uint64_t negative = 0 - (t[limbs] >> 63);
+    uint64_t carry = negative & 1;
+    for (uint32_t i = 0; i < limbs; i++) {
+        uint64_t w = ((t[i] >> 31) | (t[i + 1] << 33)) ^ negative;
+        out[i] = w + carry;
+        carry = out[i] < carry;
+    }
+    return negative;
+}
+
+// out = (u f + v g) / 2^31 mod m for u and v below m, |f| + |g| at most
+// 2^31: a negative factor takes m - u for u, then a multiple of m clears
+// the low 31 bits. The sum stays below 2^32 m, so the quotient is below
+// 2m: one subtraction, kept or not by a mask.
+void CombineModular(uint64_t *out, const uint64_t *u, const uint64_t *v, int64_t f, int64_t g,
+                    const uint64_t *m, uint64_t mInv, uint32_t limbs) {
+    uint64_t uu[kInvLimbs], vv[kInvLimbs], t[kInvLimbs + 1];
+    uint64_t fNeg = 0 - ((uint64_t)f >> 63), gNeg = 0 - ((uint64_t)g >> 63);
+    uint64_t fAbs = ((uint64_t)f ^ fNeg) - fNeg, gAbs = ((uint64_t)g ^ gNeg) - gNeg;
+    uint64_t borrowU = 0, borrowV = 0;
+    for (uint32_t i = 0; i < limbs; i++) {
+        unsigned __int128 du = (unsigned __int128)m[i] - u[i] - borrowU;
+        unsigned __int128 dv = (unsigned __int128)m[i] - v[i] - borrowV;
+        borrowU = (uint64_t)(du >> 64) & 1;
+        borrowV = (uint64_t)(dv >> 64) & 1;
+        uu[i] = ((uint64_t)du & fNeg) | (u[i] & ~fNeg);
+        vv[i] = ((uint64_t)dv & gNeg) | (v[i] & ~gNeg);
+    }
+    unsigned __int128 acc = 0;
+    for (uint32_t i = 0; i < limbs; i++) {
+        acc += (unsigned __int128)uu[i] * fAbs;
+        acc += (unsigned __int128)vv[i] * gAbs;
+        t[i] = (uint64_t)acc;
+        acc >>= 64;
+    }
+    t[limbs] = (uint64_t)acc;
+    uint64_t k = (t[0] * mInv) & 0x7FFFFFFFu;
+    acc = 0;
+    for (uint32_t i = 0; i < limbs; i++) {
+        acc += (unsigned __int128)m[i] * k + t[i];
+        t[i] = (uint64_t)acc;
+        acc >>= 64;
+    }
+    t[limbs] += (uint64_t)acc;
+    uint64_t borrow = 0;
+    for (uint32_t i = 0; i < limbs; i++) {
+        uu[i] = (t[i] >> 31) | (t[i + 1] << 33);
+        unsigned __int128 diff = (unsigned __int128)uu[i] - m[i] - borrow;
+        vv[i] = (uint64_t)diff;
+        borrow = (uint64_t)(diff >> 64) & 1;
+    }
+    uint64_t keep = 0 - borrow; // below m already
+    for (uint32_t i = 0; i < limbs; i++)
+        out[i] = (uu[i] & keep) | (vv[i] & ~keep);
+    SecureZeroMemory(uu, sizeof uu);
+    SecureZeroMemory(vv, sizeof vv);
+    SecureZeroMemory(t, sizeof t);
+}
+
+} // namespace
+
+void BigModInvOdd(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n) {
+    // Binary steps on a = b u and m = c v (mod c), 31 at a time: the steps
+    // are chosen on 64-bit stand-ins made of the low 31 bits and the top 33
+    // of the longer number, and their product matrix is then applied to the
+    // whole numbers; 2 bits(c) steps bring a to 0 and m to gcd(b, c). A
+    // fixed count of rounds, each of the same work.
+    struct {
+        uint64_t x[kInvLimbs], m[kInvLimbs], u[kInvLimbs], v[kInvLimbs], c[kInvLimbs];
+        uint64_t nx[kInvLimbs], nm[kInvLimbs];
+    } s;
+    uint32_t limbs = (n + 1) / 2 + 1;
+    for (uint32_t j = 0; j < limbs; j++) {
+        uint64_t lo = 2 * j < n ? b[2 * j] : 0, hi = 2 * j + 1 < n ? b[2 * j + 1] : 0;
+        s.x[j] = lo | (hi << 32);
+        lo = 2 * j < n ? c[2 * j] : 0;
+        hi = 2 * j + 1 < n ? c[2 * j + 1] : 0;
+        s.c[j] = s.m[j] = lo | (hi << 32);
+        s.u[j] = j == 0;
+        s.v[j] = 0;
+    }
+    uint64_t inv = s.c[0]; // -c^-1 mod 2^31
+    for (int i = 0; i < 5; i++)
+        inv *= 2 - s.c[0] * inv;
+    uint64_t mInv = 0 - inv;
+    uint32_t cBits = BitLength64(s.c, limbs);
+    uint32_t rounds = (2 * cBits + 30) / 31 + 1;
+    for (uint32_t round = 0; round < rounds; round++) {
+        uint32_t length = BitLength64(s.x, limbs), mLength = BitLength64(s.m, limbs);
+        length = length > mLength ? length : mLength;
+        length = length > 64 ? length : 64;
+        const uint64_t low31 = 0x7FFFFFFFu;
+        uint64_t xa = (s.x[0] & low31) | (BitsAt(s.x, limbs, length - 33) << 31);
+        uint64_t ma = (s.m[0] & low31) | (BitsAt(s.m, limbs, length - 33) << 31);
+        uint64_t f0 = 1, g0 = 0, f1 = 0, g1 = 1;
+        for (int step = 0; step < 31; step++) {
+            uint64_t odd = 0 - (xa & 1);
+            uint64_t swap = odd & (0 - (uint64_t)(xa < ma));
+            uint64_t t = (xa ^ ma) & swap;
+            xa ^= t;
+            ma ^= t;
+            t = (f0 ^ f1) & swap;
+            f0 ^= t;
+            f1 ^= t;
+            t = (g0 ^ g1) & swap;
+            g0 ^= t;
+            g1 ^= t;
+            xa -= ma & odd;
+            f0 -= f1 & odd;
+            g0 -= g1 & odd;
+            xa >>= 1;
+            f1 <<= 1;
+            g1 <<= 1;
+        }
+        uint64_t xNeg = CombineShifted(s.nx, s.x, s.m, (int64_t)f0, (int64_t)g0, limbs);
+        uint64_t mNeg = CombineShifted(s.nm, s.x, s.m, (int64_t)f1, (int64_t)g1, limbs);
+        f0 = (f0 ^ xNeg) - xNeg;
+        g0 = (g0 ^ xNeg) - xNeg;
+        f1 = (f1 ^ mNeg) - mNeg;
+        g1 = (g1 ^ mNeg) - mNeg;
+        memcpy(s.x, s.nx, limbs * sizeof(uint64_t));
+        memcpy(s.m, s.nm, limbs * sizeof(uint64_t));
+        CombineModular(s.nx, s.u, s.v, (int64_t)f0, (int64_t)g0, s.c, mInv, limbs);
+        CombineModular(s.nm, s.u, s.v, (int64_t)f1, (int64_t)g1, s.c, mInv, limbs);
+        memcpy(s.u, s.nx, limbs * sizeof(uint64_t));
+        memcpy(s.v, s.nm, limbs * sizeof(uint64_t));
+    }
+    // m is now gcd(b, c): 1 for coprime numbers, and then v = b^-1.
+    uint64_t notOne = s.m[0] ^ 1;
+    for (uint32_t j = 1; j < limbs; j++)
+        notOne |= s.m[j];
+    if (notOne != 0) {
+        BigModInv(a, b, c, n); // no inverse: whatever the other method says
+    } else {
+        for (uint32_t i = 0; i < n; i++)
+            a[i] = (uint32_t)(s.v[i / 2] >> (32 * (i % 2)));
+    }
+    SecureZeroMemory(&s, sizeof s);
+}
+#else
+void BigModInvOdd(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n) {
+    BigModInv(a, b, c, n);
+}
+#endif
+
 // ---- Exponentiation -------------------------------------------------------
 
 namespace {
@@ -610,22 +798,23 @@ inline uint32_t ExponentBits(const uint32_t *exponent, uint32_t at, uint32_t cou
 const uint32_t kMaxWindowBits = 5;
 const uint32_t kShortExponentBits = 64;
 
-// The exponentiation of both rings: left to right in fixed windows. The
+// The exponentiation of the rings: left to right in fixed windows. The
 // powers b^0 .. b^(2^w - 1) are computed first; every window of a long
 // exponent squares w times and multiplies by the power its bits name, taken
-// by SelectPower, whatever the bits (a zero window multiplies by the power
-// 1). A short exponent skips the multiplication of a zero bit unless there
-// is a pool. With a pool the powers are r b^j and the accumulator always
-// holds r times the true value: after the squarings it holds r^(2^w), so
-// every window also multiplies by x = r^-(2^w). Timing still follows the
-// data in BigMul's skipping of zero words and the division's corrections,
-// which the set-up and the plain ring use; the blinding stands against that.
+// by Select, whatever the bits (a zero window multiplies by the power 1). A
+// short exponent skips the multiplication of a zero bit unless there is a
+// pool. With a pool the accumulator always holds r times the true value:
+// after the squarings it holds r^(2^w), so the powers are x r b^j with
+// x = r^-(2^w), which take it back to r; the top window's power is first
+// multiplied by r^(2^w). Timing still follows the data in BigMul's skipping
+// of zero words and the division's corrections, which the set-up and the
+// plain ring use; the blinding stands against that.
 template <class Ring>
 RsaError ModExpWith(uint32_t *a, const uint32_t *b, const uint32_t *exponent, uint32_t exponentLen,
                     const uint32_t *d, uint32_t dLen, RandomPool *pool) {
     struct {
         Ring ring;
-        typename Ring::Element power[1u << kMaxWindowBits], t, x, rInv;
+        typename Ring::Element power[1u << kMaxWindowBits], t, x, r, rInv;
         uint32_t rw[BIG_WORDS], rInvW[BIG_WORDS];
         uint8_t bytes[BIG_WORDS * 4];
     } s;
@@ -646,10 +835,18 @@ RsaError ModExpWith(uint32_t *a, const uint32_t *b, const uint32_t *exponent, ui
     if (pool != nullptr) {
         BigDecode(s.rw, BIG_WORDS, s.bytes, sizeof s.bytes);
         BigMod(s.rw, s.rw, BIG_WORDS, d, dLen);
-        BigModInv(s.rInvW, s.rw, d, dLen);
-        s.ring.In(s.power[0], s.rw);
+        if ((d[0] & 1) != 0)
+            BigModInvOdd(s.rInvW, s.rw, d, dLen);
+        else
+            BigModInv(s.rInvW, s.rw, d, dLen);
+        s.ring.In(s.r, s.rw);
         s.ring.In(s.rInv, s.rInvW);
         s.ring.Sqr(s.x, s.rInv);
+        for (uint32_t i = 1; i < width; i++)
+            s.ring.Sqr(s.x, s.x);
+        s.ring.Mul(s.power[0], s.x, s.r);
+        // x is r^(2^w) from here on, for the top window.
+        s.ring.Sqr(s.x, s.r);
         for (uint32_t i = 1; i < width; i++)
             s.ring.Sqr(s.x, s.x);
     } else {
@@ -663,12 +860,14 @@ RsaError ModExpWith(uint32_t *a, const uint32_t *b, const uint32_t *exponent, ui
         SecureZeroMemory(bm, sizeof bm);
     }
     // The top window takes what is left over above whole windows; it starts
-    // the accumulator with the power it names, r included.
+    // the accumulator with the power it names, times r.
     uint32_t at = eBits == 0 ? 0 : eBits - (eBits % width == 0 ? width : eBits % width);
     if (eBits == 0) {
-        memcpy(s.t, s.power[0], sizeof s.t);
+        memcpy(s.t, pool != nullptr ? s.r : s.power[0], sizeof s.t);
     } else {
         s.ring.Select(s.t, s.power, powers, ExponentBits(exponent, at, eBits - at));
+        if (pool != nullptr)
+            s.ring.Mul(s.t, s.t, s.x);
     }
     while (at > 0) {
         at -= width;
@@ -683,8 +882,6 @@ RsaError ModExpWith(uint32_t *a, const uint32_t *b, const uint32_t *exponent, ui
         } else if (window != 0) {
             s.ring.Mul(s.t, s.t, s.power[1]);
         }
-        if (pool != nullptr)
-            s.ring.Mul(s.t, s.t, s.x);
     }
     if (pool != nullptr)
         s.ring.Mul(s.t, s.t, s.rInv);

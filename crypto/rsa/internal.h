@@ -22,6 +22,9 @@ RsaError BigModExpPlain(uint32_t *a, const uint32_t *b, const uint32_t *exponent
 // to 32 words where the processor has them (and the portable code is not
 // forced); elsewhere the same as BigModExpMontgomery.
 bool BigModExpIfmaAvailable();
+// BigModInv for odd c, by batched binary steps in a fixed number of rounds
+// (much faster than division steps). With no inverse it answers as BigModInv.
+void BigModInvOdd(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n);
 RsaError BigModExpIfma(uint32_t *a, const uint32_t *b, const uint32_t *exponent,
                        uint32_t exponentLen, const uint32_t *d, uint32_t dLen, RandomPool *pool);
 

@@ -352,6 +352,51 @@ TEST(BigNumber, InverseIdentitySweep) {
     EXPECT_GT(checked, 1000);
 }
 
+// The batched binary inverse against the division one, for odd moduli of
+// every length up to the library's, with b at the edges (0, 1, c - 1) and
+// random, coprime or not (then both must answer alike too).
+TEST(BigNumber, OddInverseMatchesDivisionInverseSweep) {
+    std::mt19937 rng(4116);
+    int inverted = 0;
+    for (int round = 0; round < 1200; round++) {
+        uint32_t n = round < 600 ? 1 + round % 40 : 1 + rng() % BIG_WORDS;
+        Words c = RandomWords(rng, n), b = RandomWords(rng, n);
+        c[0] |= 1;
+        if (round % 4 == 0)
+            c[n - 1] |= 0x80000000u;
+        else if (c[n - 1] == 0)
+            c[n - 1] = 1 + rng() % 5;
+        BigMod(b.data(), b.data(), n, c.data(), n);
+        switch (round % 10) {
+        case 0:
+            b = Words(BIG_PRODUCT_WORDS + 1, 0);
+            break;
+        case 1:
+            b = Words(BIG_PRODUCT_WORDS + 1, 0);
+            b[0] = 1;
+            break;
+        case 2:
+            b = c;
+            b[0] -= 1;
+            break;
+        case 3:
+            b = Words(BIG_PRODUCT_WORDS + 1, 0);
+            b[0] = 3;
+            break;
+        default:
+            break;
+        }
+        BigMod(b.data(), b.data(), n, c.data(), n);
+        Words fast(n + 1, 0xA5A5A5A5), slow(n, 0);
+        BigModInvOdd(fast.data(), b.data(), c.data(), n);
+        BigModInv(slow.data(), b.data(), c.data(), n);
+        ASSERT_EQ(H(fast, n), H(slow, n)) << "round " << round << ", " << n << " words";
+        ASSERT_EQ(fast[n], 0xA5A5A5A5u) << "round " << round;
+        inverted += Gcd1(b, c, n) != 0;
+    }
+    EXPECT_GT(inverted, 900);
+}
+
 TEST(BigNumber, MontgomeryMatchesPlainSweep) {
     std::mt19937 rng(4113);
     for (int round = 0; round < 1500; round++) {
