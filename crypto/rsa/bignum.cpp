@@ -276,10 +276,18 @@ namespace {
 // one more for the sums before they are halved.
 const uint32_t kInvLimbs = (BIG_WORDS + 1) / 2 + 1;
 
+// The numbers of the inverse and the scratch of its rounds, wiped once by
+// their owner.
+struct InverseState {
+    uint64_t x[kInvLimbs], m[kInvLimbs], u[kInvLimbs], v[kInvLimbs], c[kInvLimbs];
+    uint64_t uu[kInvLimbs], vv[kInvLimbs], nu[kInvLimbs], t1[kInvLimbs + 1], t2[kInvLimbs + 1];
+};
+
 // Bits of a, looking at every limb.
-uint32_t BitLength64(const uint64_t *a, uint32_t limbs) {
+template <uint32_t FixedL> uint32_t BitLength64(const uint64_t *a, uint32_t limbs) {
+    const uint32_t L = FixedL != 0 ? FixedL : limbs;
     uint32_t length = 0;
-    for (uint32_t i = 0; i < limbs; i++) {
+    for (uint32_t i = 0; i < L; i++) {
         uint32_t here = 64 * i + 64 - (uint32_t)__builtin_clzll(a[i] | 1);
         uint32_t take = 0u - (uint32_t)(a[i] != 0);
         length = (here & take) | (length & ~take);
@@ -288,10 +296,11 @@ uint32_t BitLength64(const uint64_t *a, uint32_t limbs) {
 }
 
 // The 64 bits of a from bit `at` up, reading every limb.
-uint64_t BitsAt(const uint64_t *a, uint32_t limbs, uint32_t at) {
+template <uint32_t FixedL> uint64_t BitsAt(const uint64_t *a, uint32_t limbs, uint32_t at) {
+    const uint32_t L = FixedL != 0 ? FixedL : limbs;
     uint32_t word = at / 64, shift = at % 64;
     uint64_t low = 0, high = 0;
-    for (uint32_t i = 0; i < limbs; i++) {
+    for (uint32_t i = 0; i < L; i++) {
         uint64_t isLow = 0 - (uint64_t)(i == word), isHigh = 0 - (uint64_t)(i == word + 1);
         low |= a[i] & isLow;
         high |= a[i] & isHigh;
@@ -300,112 +309,93 @@ uint64_t BitsAt(const uint64_t *a, uint32_t limbs, uint32_t at) {
     return (low >> shift) | ((high << 1) << (63 - shift));
 }
 
-// out = |a f + b g| / 2^31, which the caller knows to be exact; returns all
-// ones when a f + b g was negative.
-uint64_t CombineShifted(uint64_t *out, const uint64_t *a, const uint64_t *b, int64_t f, int64_t g,
-                        uint32_t limbs) {
-    uint64_t t[kInvLimbs + 1];
-    __int128 acc = 0;
-    for (uint32_t i = 0; i < limbs; i++) {
-        acc += (__int128)a[i] * f + (__int128)b[i] * g;
-        t[i] = (uint64_t)acc;
-        acc >>= 64;
+// t = |x f + m g| / 2^31 in place of x, which the caller knows to be exact;
+// the same for (f1, g1) in place of m. Returns masks, all ones where a sum
+// was negative.
+template <uint32_t FixedL>
+void CombineShifted(InverseState &s, int64_t f0, int64_t g0, int64_t f1, int64_t g1, uint32_t limbs,
+                    uint64_t &neg0, uint64_t &neg1) {
+    const uint32_t L = FixedL != 0 ? FixedL : limbs;
+    __int128 acc0 = 0, acc1 = 0;
+    for (uint32_t i = 0; i < L; i++) {
+        acc0 += (__int128)s.x[i] * f0 + (__int128)s.m[i] * g0;
+        acc1 += (__int128)s.x[i] * f1 + (__int128)s.m[i] * g1;
+        s.t1[i] = (uint64_t)acc0;
+        s.t2[i] = (uint64_t)acc1;
+        acc0 >>= 64;
+        acc1 >>= 64;
     }
-    t[limbs] = (uint64_t)acc;
-    uint64_t negative = 0 - (t[limbs] >> 63);
-    uint64_t carry = negative & 1;
-    for (uint32_t i = 0; i < limbs; i++) {
-        uint64_t w = ((t[i] >> 31) | (t[i + 1] << 33)) ^ negative;
-        out[i] = w + carry;
-        carry = out[i] < carry;
+    s.t1[L] = (uint64_t)acc0;
+    s.t2[L] = (uint64_t)acc1;
+    neg0 = 0 - (s.t1[L] >> 63);
+    neg1 = 0 - (s.t2[L] >> 63);
+    uint64_t carry0 = neg0 & 1, carry1 = neg1 & 1;
+    for (uint32_t i = 0; i < L; i++) {
+        uint64_t w0 = ((s.t1[i] >> 31) | (s.t1[i + 1] << 33)) ^ neg0;
+        uint64_t w1 = ((s.t2[i] >> 31) | (s.t2[i + 1] << 33)) ^ neg1;
+        s.x[i] = w0 + carry0;
+        s.m[i] = w1 + carry1;
+        carry0 = s.x[i] < carry0;
+        carry1 = s.m[i] < carry1;
     }
-    return negative;
 }
 
-// out = (u f + v g) / 2^31 mod m for u and v below m, |f| + |g| at most
-// 2^31: a negative factor takes m - u for u, then a multiple of m clears
-// the low 31 bits. The sum stays below 2^32 m, so the quotient is below
-// 2m: one subtraction, kept or not by a mask.
-void CombineModular(uint64_t *out, const uint64_t *u, const uint64_t *v, int64_t f, int64_t g,
-                    const uint64_t *m, uint64_t mInv, uint32_t limbs) {
-    uint64_t uu[kInvLimbs], vv[kInvLimbs], t[kInvLimbs + 1];
-    uint64_t fNeg = 0 - ((uint64_t)f >> 63), gNeg = 0 - ((uint64_t)g >> 63);
-    uint64_t fAbs = ((uint64_t)f ^ fNeg) - fNeg, gAbs = ((uint64_t)g ^ gNeg) - gNeg;
-    uint64_t borrowU = 0, borrowV = 0;
-    for (uint32_t i = 0; i < limbs; i++) {
-        unsigned __int128 du = (unsigned __int128)m[i] - u[i] - borrowU;
-        unsigned __int128 dv = (unsigned __int128)m[i] - v[i] - borrowV;
-        borrowU = (uint64_t)(du >> 64) & 1;
-        borrowV = (uint64_t)(dv >> 64) & 1;
-        uu[i] = ((uint64_t)du & fNeg) | (u[i] & ~fNeg);
-        vv[i] = ((uint64_t)dv & gNeg) | (v[i] & ~gNeg);
-    }
+// out = (u f + v g) / 2^31 mod c for u and v below c, |f| + |g| at most
+// 2^31, from uu = u or c - u and vv = v or c - v as the signs of f and g
+// ask: a multiple of c clears the low 31 bits of the sum, which stays below
+// 2^32 c, so the quotient is below 2c: one subtraction, kept or not by a
+// mask.
+template <uint32_t FixedL>
+void CombineModular(InverseState &s, uint64_t *out, uint64_t *t, uint64_t f, uint64_t g,
+                    uint64_t cInv, uint32_t limbs) {
+    const uint32_t L = FixedL != 0 ? FixedL : limbs;
+    uint64_t fNeg = 0 - (f >> 63), gNeg = 0 - (g >> 63);
+    uint64_t fAbs = (f ^ fNeg) - fNeg, gAbs = (g ^ gNeg) - gNeg;
     unsigned __int128 acc = 0;
-    for (uint32_t i = 0; i < limbs; i++) {
-        acc += (unsigned __int128)uu[i] * fAbs;
-        acc += (unsigned __int128)vv[i] * gAbs;
+    for (uint32_t i = 0; i < L; i++) {
+        uint64_t uf = (s.uu[i] & fNeg) | (s.u[i] & ~fNeg);
+        uint64_t vg = (s.vv[i] & gNeg) | (s.v[i] & ~gNeg);
+        acc += (unsigned __int128)uf * fAbs;
+        acc += (unsigned __int128)vg * gAbs;
         t[i] = (uint64_t)acc;
         acc >>= 64;
     }
-    t[limbs] = (uint64_t)acc;
-    uint64_t k = (t[0] * mInv) & 0x7FFFFFFFu;
+    t[L] = (uint64_t)acc;
+    uint64_t k = (t[0] * cInv) & 0x7FFFFFFFu;
     acc = 0;
-    for (uint32_t i = 0; i < limbs; i++) {
-        acc += (unsigned __int128)m[i] * k + t[i];
+    for (uint32_t i = 0; i < L; i++) {
+        acc += (unsigned __int128)s.c[i] * k + t[i];
         t[i] = (uint64_t)acc;
         acc >>= 64;
     }
-    t[limbs] += (uint64_t)acc;
+    t[L] += (uint64_t)acc;
     uint64_t borrow = 0;
-    for (uint32_t i = 0; i < limbs; i++) {
-        uu[i] = (t[i] >> 31) | (t[i + 1] << 33);
-        unsigned __int128 diff = (unsigned __int128)uu[i] - m[i] - borrow;
-        vv[i] = (uint64_t)diff;
+    for (uint32_t i = 0; i < L; i++) {
+        uint64_t q = (t[i] >> 31) | (t[i + 1] << 33);
+        unsigned __int128 diff = (unsigned __int128)q - s.c[i] - borrow;
         borrow = (uint64_t)(diff >> 64) & 1;
+        t[i] = q;
+        out[i] = (uint64_t)diff;
     }
-    uint64_t keep = 0 - borrow; // below m already
-    for (uint32_t i = 0; i < limbs; i++)
-        out[i] = (uu[i] & keep) | (vv[i] & ~keep);
-    SecureZeroMemory(uu, sizeof uu);
-    SecureZeroMemory(vv, sizeof vv);
-    SecureZeroMemory(t, sizeof t);
+    uint64_t keep = 0 - borrow; // below c already
+    for (uint32_t i = 0; i < L; i++)
+        out[i] = (t[i] & keep) | (out[i] & ~keep);
 }
 
-} // namespace
-
-void BigModInvOdd(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n) {
-    // Binary steps on a = b u and m = c v (mod c), 31 at a time: the steps
-    // are chosen on 64-bit stand-ins made of the low 31 bits and the top 33
-    // of the longer number, and their product matrix is then applied to the
-    // whole numbers; 2 bits(c) steps bring a to 0 and m to gcd(b, c). A
-    // fixed count of rounds, each of the same work.
-    struct {
-        uint64_t x[kInvLimbs], m[kInvLimbs], u[kInvLimbs], v[kInvLimbs], c[kInvLimbs];
-        uint64_t nx[kInvLimbs], nm[kInvLimbs];
-    } s;
-    uint32_t limbs = (n + 1) / 2 + 1;
-    for (uint32_t j = 0; j < limbs; j++) {
-        uint64_t lo = 2 * j < n ? b[2 * j] : 0, hi = 2 * j + 1 < n ? b[2 * j + 1] : 0;
-        s.x[j] = lo | (hi << 32);
-        lo = 2 * j < n ? c[2 * j] : 0;
-        hi = 2 * j + 1 < n ? c[2 * j + 1] : 0;
-        s.c[j] = s.m[j] = lo | (hi << 32);
-        s.u[j] = j == 0;
-        s.v[j] = 0;
-    }
+// The rounds of BigModInvOdd, on limbs limbs (FixedL when not 0).
+template <uint32_t FixedL> void InverseRounds(InverseState &s, uint32_t limbs, uint32_t rounds) {
+    const uint32_t L = FixedL != 0 ? FixedL : limbs;
     uint64_t inv = s.c[0]; // -c^-1 mod 2^31
     for (int i = 0; i < 5; i++)
         inv *= 2 - s.c[0] * inv;
-    uint64_t mInv = 0 - inv;
-    uint32_t cBits = BitLength64(s.c, limbs);
-    uint32_t rounds = (2 * cBits + 30) / 31 + 1;
+    uint64_t cInv = 0 - inv;
     for (uint32_t round = 0; round < rounds; round++) {
-        uint32_t length = BitLength64(s.x, limbs), mLength = BitLength64(s.m, limbs);
+        uint32_t length = BitLength64<FixedL>(s.x, L), mLength = BitLength64<FixedL>(s.m, L);
         length = length > mLength ? length : mLength;
         length = length > 64 ? length : 64;
         const uint64_t low31 = 0x7FFFFFFFu;
-        uint64_t xa = (s.x[0] & low31) | (BitsAt(s.x, limbs, length - 33) << 31);
-        uint64_t ma = (s.m[0] & low31) | (BitsAt(s.m, limbs, length - 33) << 31);
+        uint64_t xa = (s.x[0] & low31) | (BitsAt<FixedL>(s.x, L, length - 33) << 31);
+        uint64_t ma = (s.m[0] & low31) | (BitsAt<FixedL>(s.m, L, length - 33) << 31);
         uint64_t f0 = 1, g0 = 0, f1 = 0, g1 = 1;
         for (int step = 0; step < 31; step++) {
             uint64_t odd = 0 - (xa & 1);
@@ -426,19 +416,54 @@ void BigModInvOdd(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n)
             f1 <<= 1;
             g1 <<= 1;
         }
-        uint64_t xNeg = CombineShifted(s.nx, s.x, s.m, (int64_t)f0, (int64_t)g0, limbs);
-        uint64_t mNeg = CombineShifted(s.nm, s.x, s.m, (int64_t)f1, (int64_t)g1, limbs);
-        f0 = (f0 ^ xNeg) - xNeg;
-        g0 = (g0 ^ xNeg) - xNeg;
-        f1 = (f1 ^ mNeg) - mNeg;
-        g1 = (g1 ^ mNeg) - mNeg;
-        memcpy(s.x, s.nx, limbs * sizeof(uint64_t));
-        memcpy(s.m, s.nm, limbs * sizeof(uint64_t));
-        CombineModular(s.nx, s.u, s.v, (int64_t)f0, (int64_t)g0, s.c, mInv, limbs);
-        CombineModular(s.nm, s.u, s.v, (int64_t)f1, (int64_t)g1, s.c, mInv, limbs);
-        memcpy(s.u, s.nx, limbs * sizeof(uint64_t));
-        memcpy(s.v, s.nm, limbs * sizeof(uint64_t));
+        uint64_t neg0, neg1;
+        CombineShifted<FixedL>(s, (int64_t)f0, (int64_t)g0, (int64_t)f1, (int64_t)g1, L, neg0,
+                               neg1);
+        f0 = (f0 ^ neg0) - neg0;
+        g0 = (g0 ^ neg0) - neg0;
+        f1 = (f1 ^ neg1) - neg1;
+        g1 = (g1 ^ neg1) - neg1;
+        // c - u and c - v once for both combinations.
+        uint64_t borrowU = 0, borrowV = 0;
+        for (uint32_t i = 0; i < L; i++) {
+            unsigned __int128 du = (unsigned __int128)s.c[i] - s.u[i] - borrowU;
+            unsigned __int128 dv = (unsigned __int128)s.c[i] - s.v[i] - borrowV;
+            borrowU = (uint64_t)(du >> 64) & 1;
+            borrowV = (uint64_t)(dv >> 64) & 1;
+            s.uu[i] = (uint64_t)du;
+            s.vv[i] = (uint64_t)dv;
+        }
+        // v is read through before it is written; u is still needed then.
+        CombineModular<FixedL>(s, s.nu, s.t1, f0, g0, cInv, L);
+        CombineModular<FixedL>(s, s.v, s.t2, f1, g1, cInv, L);
+        memcpy(s.u, s.nu, L * sizeof(uint64_t));
     }
+}
+
+} // namespace
+
+void BigModInvOdd(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n) {
+    // Binary steps on x = b u and m = b v (mod c), from x = b, m = c, 31 at
+    // a time: the steps are chosen on 64-bit stand-ins made of the low 31
+    // bits and the top 33 of the longer number, and their product matrix is
+    // then applied to the whole numbers; 2 bits(c) steps bring x to 0 and m
+    // to gcd(b, c). A fixed count of rounds, each of the same work.
+    InverseState s;
+    uint32_t limbs = (n + 1) / 2 + 1;
+    for (uint32_t j = 0; j < limbs; j++) {
+        uint64_t lo = 2 * j < n ? b[2 * j] : 0, hi = 2 * j + 1 < n ? b[2 * j + 1] : 0;
+        s.x[j] = lo | (hi << 32);
+        lo = 2 * j < n ? c[2 * j] : 0;
+        hi = 2 * j + 1 < n ? c[2 * j + 1] : 0;
+        s.c[j] = s.m[j] = lo | (hi << 32);
+        s.u[j] = j == 0;
+        s.v[j] = 0;
+    }
+    uint32_t rounds = (2 * BitLength64<0>(s.c, limbs) + 30) / 31 + 1;
+    if (limbs == 17) // the primes of 2048-bit keys
+        InverseRounds<17>(s, limbs, rounds);
+    else
+        InverseRounds<0>(s, limbs, rounds);
     // m is now gcd(b, c): 1 for coprime numbers, and then v = b^-1.
     uint64_t notOne = s.m[0] ^ 1;
     for (uint32_t j = 1; j < limbs; j++)

@@ -53,12 +53,6 @@ template <int Digit> IFMA_INLINE uint64_t ColumnSum(const Columns &c) {
     return (uint64_t)_mm256_extract_epi64(sum, Digit % 4);
 }
 
-template <int... I>
-IFMA_INLINE void Product(Columns &c, const uint64_t *a, const uint64_t *b,
-                         std::integer_sequence<int, I...>) {
-    (AddRow<I>(c, a, _mm256_set1_epi64x((long long)b[IFMA_PAD + I])), ...);
-}
-
 // Clears digit I: on entry sum is that digit's whole column with the carry
 // from below, but for m d0 itself; on return it is the same for digit I + 1
 // and carry what digit I passed up. The column of digit I + 1 is read before
@@ -74,12 +68,31 @@ IFMA_INLINE void ReduceDigit(Columns &c, const uint64_t *d, uint64_t d0, uint64_
     sum = carry + next + ((d1 * m) & kDigitMask) + (uint64_t)(q >> 52);
 }
 
+// Rows of the product this far ahead of the reduction: enough for the
+// columns it reads, few enough that they share the columns' registers with
+// the reduction without waiting on it.
+const int kRowsAhead = 2;
+
+template <int Row> IFMA_INLINE void ProductRow(Columns &c, const uint64_t *a, const uint64_t *b) {
+    if constexpr (Row < (int)IFMA_DIGITS)
+        AddRow<Row>(c, a, _mm256_set1_epi64x((long long)b[IFMA_PAD + Row]));
+}
+
 template <int... I>
-IFMA_INLINE void Reduce(Columns &c, const uint64_t *d, uint64_t k0, uint64_t &carry,
-                        std::integer_sequence<int, I...>) {
+IFMA_INLINE void FirstRows(Columns &c, const uint64_t *a, const uint64_t *b,
+                           std::integer_sequence<int, I...>) {
+    (ProductRow<I>(c, a, b), ...);
+}
+
+// The product a b and its reduction: row I + kRowsAhead + 1 of the product
+// goes in before digit I is cleared.
+template <int... I>
+IFMA_INLINE void MultiplyReduce(Columns &c, const uint64_t *a, const uint64_t *b, const uint64_t *d,
+                                uint64_t k0, uint64_t &carry, std::integer_sequence<int, I...>) {
+    FirstRows(c, a, b, std::make_integer_sequence<int, kRowsAhead + 1>());
     uint64_t d0 = d[IFMA_PAD], d1 = d[IFMA_PAD + 1];
     uint64_t sum = ColumnSum<0>(c);
-    (ReduceDigit<I>(c, d, d0, d1, k0, sum, carry), ...);
+    ((ProductRow<I + kRowsAhead + 1>(c, a, b), ReduceDigit<I>(c, d, d0, d1, k0, sum, carry)), ...);
 }
 
 // Brings every lane of z back to 52 bits, passing carries up. One pass of
@@ -117,18 +130,19 @@ IFMA_INLINE void Normalize(__m256i (&z)[kResultRegs]) {
 
 } // namespace
 
-IFMA_TARGET void IfmaMontMul(uint64_t *out, const uint64_t *a, const uint64_t *b, const uint64_t *d,
-                             uint64_t k0) {
-    Columns c;
+namespace {
+
+IFMA_INLINE void Clear(Columns &c) {
 #pragma GCC unroll 16
     for (int k = 0; k < kRegs; k++) {
         c.lo[k] = _mm256_setzero_si256();
         c.hi[k] = _mm256_setzero_si256();
     }
-    Product(c, a, b, std::make_integer_sequence<int, IFMA_DIGITS>());
-    uint64_t carry = 0;
-    Reduce(c, d, k0, carry, std::make_integer_sequence<int, IFMA_DIGITS>());
-    // The low 20 digits are all zero now; the result is the high 20.
+}
+
+// The low 20 digits are all zero after the reduction; the result is the
+// high 20, with the carry out of the low ones.
+IFMA_INLINE void Finish(uint64_t *out, const Columns &c, uint64_t carry) {
     __m256i z[kResultRegs];
 #pragma GCC unroll 8
     for (int k = 0; k < kResultRegs; k++)
@@ -142,25 +156,38 @@ IFMA_TARGET void IfmaMontMul(uint64_t *out, const uint64_t *a, const uint64_t *b
     _mm256_storeu_si256((__m256i *)(out + IFMA_PAD + IFMA_DIGITS), _mm256_setzero_si256());
 }
 
+} // namespace
+
+IFMA_TARGET void IfmaMontMul(uint64_t *out, const uint64_t *a, const uint64_t *b, const uint64_t *d,
+                             uint64_t k0) {
+    Columns c;
+    Clear(c);
+    uint64_t carry = 0;
+    MultiplyReduce(c, a, b, d, k0, carry, std::make_integer_sequence<int, IFMA_DIGITS>());
+    Finish(out, c, carry);
+}
+
 IFMA_TARGET void IfmaSelect(uint64_t *out, const uint64_t (*table)[IFMA_WORDS], uint32_t count,
                             uint32_t index) {
-    const int regs = IFMA_WORDS / 4;
-    __m256i r[regs];
+    // Only the digits are read: every number's pads are zero.
+    __m256i r[kResultRegs];
     const __m256i wanted = _mm256_set1_epi64x(index);
 #pragma GCC unroll 8
-    for (int k = 0; k < regs; k++)
+    for (int k = 0; k < kResultRegs; k++)
         r[k] = _mm256_setzero_si256();
     for (uint32_t i = 0; i < count; i++) {
         __m256i take = _mm256_cmpeq_epi64(_mm256_set1_epi64x(i), wanted);
 #pragma GCC unroll 8
-        for (int k = 0; k < regs; k++) {
-            __m256i x = _mm256_loadu_si256((const __m256i *)(table[i] + 4 * k));
+        for (int k = 0; k < kResultRegs; k++) {
+            __m256i x = _mm256_loadu_si256((const __m256i *)(table[i] + IFMA_PAD + 4 * k));
             r[k] = _mm256_or_si256(r[k], _mm256_and_si256(x, take));
         }
     }
+    _mm256_storeu_si256((__m256i *)out, _mm256_setzero_si256());
 #pragma GCC unroll 8
-    for (int k = 0; k < regs; k++)
-        _mm256_storeu_si256((__m256i *)(out + 4 * k), r[k]);
+    for (int k = 0; k < kResultRegs; k++)
+        _mm256_storeu_si256((__m256i *)(out + IFMA_PAD + 4 * k), r[k]);
+    _mm256_storeu_si256((__m256i *)(out + IFMA_PAD + IFMA_DIGITS), _mm256_setzero_si256());
 }
 
 #endif

@@ -25,8 +25,8 @@
 void IfmaMontMul(uint64_t *out, const uint64_t *a, const uint64_t *b, const uint64_t *d,
                  uint64_t k0);
 
-// out = table[index] over whole numbers (pads included), reading every
-// entry whatever the index.
+// out = table[index], reading every entry whatever the index. The entries'
+// pads must be zero (as the products and ToDigits leave them).
 void IfmaSelect(uint64_t *out, const uint64_t (*table)[IFMA_WORDS], uint32_t count, uint32_t index);
 
 #endif
