@@ -340,14 +340,14 @@ void CombineShifted(InverseState &s, int64_t f0, int64_t g0, int64_t f1, int64_t
     }
 }
 
-// out = (u f + v g) / 2^31 mod c for u and v below c, |f| + |g| at most
-// 2^31, from uu = u or c - u and vv = v or c - v as the signs of f and g
-// ask: a multiple of c clears the low 31 bits of the sum, which stays below
-// 2^32 c, so the quotient is below 2c: one subtraction, kept or not by a
-// mask.
+// out = (u f + v g) / 2^shift mod c for u and v below c, |f| + |g| at
+// most 2^shift (shift 31 or 62), from uu = u or c - u and vv = v or c - v
+// as the signs of f and g ask: a multiple of c clears the low bits of the
+// sum, which stays below 2^(shift + 1) c, so the quotient is below 2c: one
+// subtraction, kept or not by a mask.
 template <uint32_t FixedL>
 void CombineModular(InverseState &s, uint64_t *out, uint64_t *t, uint64_t f, uint64_t g,
-                    uint64_t cInv, uint32_t limbs) {
+                    uint64_t cInv, uint32_t shift, uint32_t limbs) {
     const uint32_t L = FixedL != 0 ? FixedL : limbs;
     uint64_t fNeg = 0 - (f >> 63), gNeg = 0 - (g >> 63);
     uint64_t fAbs = (f ^ fNeg) - fNeg, gAbs = (g ^ gNeg) - gNeg;
@@ -361,7 +361,7 @@ void CombineModular(InverseState &s, uint64_t *out, uint64_t *t, uint64_t f, uin
         acc >>= 64;
     }
     t[L] = (uint64_t)acc;
-    uint64_t k = (t[0] * cInv) & 0x7FFFFFFFu;
+    uint64_t k = (t[0] * cInv) & ((1ull << shift) - 1);
     acc = 0;
     for (uint32_t i = 0; i < L; i++) {
         acc += (unsigned __int128)s.c[i] * k + t[i];
@@ -371,7 +371,7 @@ void CombineModular(InverseState &s, uint64_t *out, uint64_t *t, uint64_t f, uin
     t[L] += (uint64_t)acc;
     uint64_t borrow = 0;
     for (uint32_t i = 0; i < L; i++) {
-        uint64_t q = (t[i] >> 31) | (t[i + 1] << 33);
+        uint64_t q = (t[i] >> shift) | (t[i + 1] << (64 - shift));
         unsigned __int128 diff = (unsigned __int128)q - s.c[i] - borrow;
         borrow = (uint64_t)(diff >> 64) & 1;
         t[i] = q;
@@ -383,14 +383,42 @@ void CombineModular(InverseState &s, uint64_t *out, uint64_t *t, uint64_t f, uin
 }
 
 // The rounds of BigModInvOdd, on limbs limbs (FixedL when not 0).
+// u, v = (u, v) times the matrix (f0 g0, f1 g1), divided by 2^shift.
+template <uint32_t FixedL>
+void ApplyToCoefficients(InverseState &s, int64_t f0, int64_t g0, int64_t f1, int64_t g1,
+                         uint64_t cInv, uint32_t shift, uint32_t limbs) {
+    const uint32_t L = FixedL != 0 ? FixedL : limbs;
+    // c - u and c - v once for both combinations.
+    uint64_t borrowU = 0, borrowV = 0;
+    for (uint32_t i = 0; i < L; i++) {
+        unsigned __int128 du = (unsigned __int128)s.c[i] - s.u[i] - borrowU;
+        unsigned __int128 dv = (unsigned __int128)s.c[i] - s.v[i] - borrowV;
+        borrowU = (uint64_t)(du >> 64) & 1;
+        borrowV = (uint64_t)(dv >> 64) & 1;
+        s.uu[i] = (uint64_t)du;
+        s.vv[i] = (uint64_t)dv;
+    }
+    // v is read through before it is written; u is still needed then.
+    CombineModular<FixedL>(s, s.nu, s.t1, (uint64_t)f0, (uint64_t)g0, cInv, shift, L);
+    CombineModular<FixedL>(s, s.v, s.t2, (uint64_t)f1, (uint64_t)g1, cInv, shift, L);
+    memcpy(s.u, s.nu, L * sizeof(uint64_t));
+}
+
+// The rounds of BigModInvOdd, on limbs limbs (FixedL when not 0), at most
+// rounds of them: they stop once x is 0. The matrices of two rounds are
+// multiplied (entries stay within 2^62) before they reach u and v.
 template <uint32_t FixedL> void InverseRounds(InverseState &s, uint32_t limbs, uint32_t rounds) {
     const uint32_t L = FixedL != 0 ? FixedL : limbs;
-    uint64_t inv = s.c[0]; // -c^-1 mod 2^31
+    uint64_t inv = s.c[0]; // -c^-1 mod 2^64
     for (int i = 0; i < 5; i++)
         inv *= 2 - s.c[0] * inv;
     uint64_t cInv = 0 - inv;
+    int64_t p0 = 1, q0 = 0, p1 = 0, q1 = 1; // the rounds not yet applied
+    uint32_t pending = 0;
     for (uint32_t round = 0; round < rounds; round++) {
         uint32_t length = BitLength64<FixedL>(s.x, L), mLength = BitLength64<FixedL>(s.m, L);
+        if (length == 0)
+            break; // x is 0: m is the gcd
         length = length > mLength ? length : mLength;
         length = length > 64 ? length : 64;
         const uint64_t low31 = 0x7FFFFFFFu;
@@ -419,25 +447,19 @@ template <uint32_t FixedL> void InverseRounds(InverseState &s, uint32_t limbs, u
         uint64_t neg0, neg1;
         CombineShifted<FixedL>(s, (int64_t)f0, (int64_t)g0, (int64_t)f1, (int64_t)g1, L, neg0,
                                neg1);
-        f0 = (f0 ^ neg0) - neg0;
-        g0 = (g0 ^ neg0) - neg0;
-        f1 = (f1 ^ neg1) - neg1;
-        g1 = (g1 ^ neg1) - neg1;
-        // c - u and c - v once for both combinations.
-        uint64_t borrowU = 0, borrowV = 0;
-        for (uint32_t i = 0; i < L; i++) {
-            unsigned __int128 du = (unsigned __int128)s.c[i] - s.u[i] - borrowU;
-            unsigned __int128 dv = (unsigned __int128)s.c[i] - s.v[i] - borrowV;
-            borrowU = (uint64_t)(du >> 64) & 1;
-            borrowV = (uint64_t)(dv >> 64) & 1;
-            s.uu[i] = (uint64_t)du;
-            s.vv[i] = (uint64_t)dv;
+        int64_t a0 = (int64_t)((f0 ^ neg0) - neg0), b0 = (int64_t)((g0 ^ neg0) - neg0);
+        int64_t a1 = (int64_t)((f1 ^ neg1) - neg1), b1 = (int64_t)((g1 ^ neg1) - neg1);
+        int64_t n0 = a0 * p0 + b0 * p1, m0 = a0 * q0 + b0 * q1;
+        int64_t n1 = a1 * p0 + b1 * p1, m1 = a1 * q0 + b1 * q1;
+        p0 = n0, q0 = m0, p1 = n1, q1 = m1;
+        if (++pending == 2) {
+            ApplyToCoefficients<FixedL>(s, p0, q0, p1, q1, cInv, 62, L);
+            p0 = 1, q0 = 0, p1 = 0, q1 = 1;
+            pending = 0;
         }
-        // v is read through before it is written; u is still needed then.
-        CombineModular<FixedL>(s, s.nu, s.t1, f0, g0, cInv, L);
-        CombineModular<FixedL>(s, s.v, s.t2, f1, g1, cInv, L);
-        memcpy(s.u, s.nu, L * sizeof(uint64_t));
     }
+    if (pending != 0)
+        ApplyToCoefficients<FixedL>(s, p0, q0, p1, q1, cInv, 31, L);
 }
 
 } // namespace
@@ -446,8 +468,9 @@ void BigModInvOdd(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n)
     // Binary steps on x = b u and m = b v (mod c), from x = b, m = c, 31 at
     // a time: the steps are chosen on 64-bit stand-ins made of the low 31
     // bits and the top 33 of the longer number, and their product matrix is
-    // then applied to the whole numbers; 2 bits(c) steps bring x to 0 and m
-    // to gcd(b, c). A fixed count of rounds, each of the same work.
+    // then applied to the whole numbers; at most 2 bits(c) steps bring x to
+    // 0 and m to gcd(b, c). Each round does the same work; how many there
+    // are follows b and c, as the division steps' count does.
     InverseState s;
     uint32_t limbs = (n + 1) / 2 + 1;
     for (uint32_t j = 0; j < limbs; j++) {
