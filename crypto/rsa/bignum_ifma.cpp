@@ -1,10 +1,10 @@
 // Almost-Montgomery products on 52-bit digits with the IFMA multiply-adds on
-// 256-bit registers. The product a b is taken whole first (its rows do not
-// wait on each other), then reduced digit by digit: each digit's multiple of
-// d comes from scalar code that keeps the digit under reduction, so the
-// vector sums only have to catch up one step later. Everything runs in
-// straight lines over the digit count; nothing branches on or indexes by the
-// numbers.
+// 256-bit registers. The rows of the product a b (which do not wait on each
+// other) go in a few ahead of its reduction, digit by digit: each digit's
+// multiple of d comes from scalar code that keeps the digit under
+// reduction, so the vector sums only have to catch up one step later.
+// Everything runs in straight lines over the digit count; nothing branches
+// on or indexes by the numbers.
 #include "crypto/rsa/bignum_ifma.h"
 
 #ifdef ZR_BIGNUM_IFMA
