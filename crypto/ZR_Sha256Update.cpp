@@ -4,117 +4,14 @@
 #include "crypto/hashcore.h"
 #include "crypto/zrcrypto.h"
 
+#include <cstring>
+
 #ifdef ZR_CRYPTO_X86
 #include <immintrin.h>
 #endif
 
 namespace {
 
-#define SHA256_BIG0(x) (HashRotr((x), 2) ^ HashRotr((x), 13) ^ HashRotr((x), 22))
-#define SHA256_BIG1(x) (HashRotr((x), 6) ^ HashRotr((x), 11) ^ HashRotr((x), 25))
-#define SHA256_SMALL0(x) (HashRotr((x), 7) ^ HashRotr((x), 18) ^ ((x) >> 3))
-#define SHA256_SMALL1(x) (HashRotr((x), 17) ^ HashRotr((x), 19) ^ ((x) >> 10))
-// The schedule keeps only the last 16 words, computed as the steps need them.
-#define SHA256_W(i)                                                                                \
-    (w[(i)&15] +=                                                                                  \
-     SHA256_SMALL1(w[((i) + 14) & 15]) + w[((i) + 9) & 15] + SHA256_SMALL0(w[((i) + 1) & 15]))
-// Each step waits on the e and a of the step before, so the sums are
-// grouped to put those last: h + k + w is ready a step early.
-// Maj(a, b, c) = b ^ ((a ^ b) & (b ^ c)), and this step's a ^ b is the next
-// step's b ^ c: carried over in y, it saves an operation a step.
-#define SHA256_STEP(a, b, c, d, e, f, g, h, wi, k)                                                 \
-    t = (((h) + (k) + (wi)) + ((g) ^ ((e) & ((f) ^ (g))))) + SHA256_BIG1(e);                       \
-    (d) += t;                                                                                      \
-    x = (a) ^ (b);                                                                                 \
-    (h) = t + (SHA256_BIG0(a) + ((b) ^ (x & y)));                                                  \
-    y = x
-#define SHA256_R0(a, b, c, d, e, f, g, h, i, k) SHA256_STEP(a, b, c, d, e, f, g, h, w[i], k)
-#define SHA256_R1(a, b, c, d, e, f, g, h, i, k) SHA256_STEP(a, b, c, d, e, f, g, h, SHA256_W(i), k)
-
-void Sha256CompressPortable(uint32_t *state, const uint8_t *block) {
-    uint32_t w[16];
-    for (int i = 0; i < 16; ++i)
-        w[i] = HashLoadBe(block + 4 * i);
-    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-    uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-    uint32_t t, x, y = b ^ c;
-
-    SHA256_R0(a, b, c, d, e, f, g, h, 0, 0x428a2f98u);
-    SHA256_R0(h, a, b, c, d, e, f, g, 1, 0x71374491u);
-    SHA256_R0(g, h, a, b, c, d, e, f, 2, 0xb5c0fbcfu);
-    SHA256_R0(f, g, h, a, b, c, d, e, 3, 0xe9b5dba5u);
-    SHA256_R0(e, f, g, h, a, b, c, d, 4, 0x3956c25bu);
-    SHA256_R0(d, e, f, g, h, a, b, c, 5, 0x59f111f1u);
-    SHA256_R0(c, d, e, f, g, h, a, b, 6, 0x923f82a4u);
-    SHA256_R0(b, c, d, e, f, g, h, a, 7, 0xab1c5ed5u);
-    SHA256_R0(a, b, c, d, e, f, g, h, 8, 0xd807aa98u);
-    SHA256_R0(h, a, b, c, d, e, f, g, 9, 0x12835b01u);
-    SHA256_R0(g, h, a, b, c, d, e, f, 10, 0x243185beu);
-    SHA256_R0(f, g, h, a, b, c, d, e, 11, 0x550c7dc3u);
-    SHA256_R0(e, f, g, h, a, b, c, d, 12, 0x72be5d74u);
-    SHA256_R0(d, e, f, g, h, a, b, c, 13, 0x80deb1feu);
-    SHA256_R0(c, d, e, f, g, h, a, b, 14, 0x9bdc06a7u);
-    SHA256_R0(b, c, d, e, f, g, h, a, 15, 0xc19bf174u);
-    SHA256_R1(a, b, c, d, e, f, g, h, 16, 0xe49b69c1u);
-    SHA256_R1(h, a, b, c, d, e, f, g, 17, 0xefbe4786u);
-    SHA256_R1(g, h, a, b, c, d, e, f, 18, 0x0fc19dc6u);
-    SHA256_R1(f, g, h, a, b, c, d, e, 19, 0x240ca1ccu);
-    SHA256_R1(e, f, g, h, a, b, c, d, 20, 0x2de92c6fu);
-    SHA256_R1(d, e, f, g, h, a, b, c, 21, 0x4a7484aau);
-    SHA256_R1(c, d, e, f, g, h, a, b, 22, 0x5cb0a9dcu);
-    SHA256_R1(b, c, d, e, f, g, h, a, 23, 0x76f988dau);
-    SHA256_R1(a, b, c, d, e, f, g, h, 24, 0x983e5152u);
-    SHA256_R1(h, a, b, c, d, e, f, g, 25, 0xa831c66du);
-    SHA256_R1(g, h, a, b, c, d, e, f, 26, 0xb00327c8u);
-    SHA256_R1(f, g, h, a, b, c, d, e, 27, 0xbf597fc7u);
-    SHA256_R1(e, f, g, h, a, b, c, d, 28, 0xc6e00bf3u);
-    SHA256_R1(d, e, f, g, h, a, b, c, 29, 0xd5a79147u);
-    SHA256_R1(c, d, e, f, g, h, a, b, 30, 0x06ca6351u);
-    SHA256_R1(b, c, d, e, f, g, h, a, 31, 0x14292967u);
-    SHA256_R1(a, b, c, d, e, f, g, h, 32, 0x27b70a85u);
-    SHA256_R1(h, a, b, c, d, e, f, g, 33, 0x2e1b2138u);
-    SHA256_R1(g, h, a, b, c, d, e, f, 34, 0x4d2c6dfcu);
-    SHA256_R1(f, g, h, a, b, c, d, e, 35, 0x53380d13u);
-    SHA256_R1(e, f, g, h, a, b, c, d, 36, 0x650a7354u);
-    SHA256_R1(d, e, f, g, h, a, b, c, 37, 0x766a0abbu);
-    SHA256_R1(c, d, e, f, g, h, a, b, 38, 0x81c2c92eu);
-    SHA256_R1(b, c, d, e, f, g, h, a, 39, 0x92722c85u);
-    SHA256_R1(a, b, c, d, e, f, g, h, 40, 0xa2bfe8a1u);
-    SHA256_R1(h, a, b, c, d, e, f, g, 41, 0xa81a664bu);
-    SHA256_R1(g, h, a, b, c, d, e, f, 42, 0xc24b8b70u);
-    SHA256_R1(f, g, h, a, b, c, d, e, 43, 0xc76c51a3u);
-    SHA256_R1(e, f, g, h, a, b, c, d, 44, 0xd192e819u);
-    SHA256_R1(d, e, f, g, h, a, b, c, 45, 0xd6990624u);
-    SHA256_R1(c, d, e, f, g, h, a, b, 46, 0xf40e3585u);
-    SHA256_R1(b, c, d, e, f, g, h, a, 47, 0x106aa070u);
-    SHA256_R1(a, b, c, d, e, f, g, h, 48, 0x19a4c116u);
-    SHA256_R1(h, a, b, c, d, e, f, g, 49, 0x1e376c08u);
-    SHA256_R1(g, h, a, b, c, d, e, f, 50, 0x2748774cu);
-    SHA256_R1(f, g, h, a, b, c, d, e, 51, 0x34b0bcb5u);
-    SHA256_R1(e, f, g, h, a, b, c, d, 52, 0x391c0cb3u);
-    SHA256_R1(d, e, f, g, h, a, b, c, 53, 0x4ed8aa4au);
-    SHA256_R1(c, d, e, f, g, h, a, b, 54, 0x5b9cca4fu);
-    SHA256_R1(b, c, d, e, f, g, h, a, 55, 0x682e6ff3u);
-    SHA256_R1(a, b, c, d, e, f, g, h, 56, 0x748f82eeu);
-    SHA256_R1(h, a, b, c, d, e, f, g, 57, 0x78a5636fu);
-    SHA256_R1(g, h, a, b, c, d, e, f, 58, 0x84c87814u);
-    SHA256_R1(f, g, h, a, b, c, d, e, 59, 0x8cc70208u);
-    SHA256_R1(e, f, g, h, a, b, c, d, 60, 0x90befffau);
-    SHA256_R1(d, e, f, g, h, a, b, c, 61, 0xa4506cebu);
-    SHA256_R1(c, d, e, f, g, h, a, b, 62, 0xbef9a3f7u);
-    SHA256_R1(b, c, d, e, f, g, h, a, 63, 0xc67178f2u);
-
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
-    state[4] += e;
-    state[5] += f;
-    state[6] += g;
-    state[7] += h;
-}
-
-#ifdef ZR_CRYPTO_X86
 const uint32_t kSha256K[64] = {
     0x428a2f98u, 0x71374491u, 0xb5c0fbcfu, 0xe9b5dba5u, 0x3956c25bu, 0x59f111f1u, 0x923f82a4u,
     0xab1c5ed5u, 0xd807aa98u, 0x12835b01u, 0x243185beu, 0x550c7dc3u, 0x72be5d74u, 0x80deb1feu,
@@ -127,6 +24,142 @@ const uint32_t kSha256K[64] = {
     0x748f82eeu, 0x78a5636fu, 0x84c87814u, 0x8cc70208u, 0x90befffau, 0xa4506cebu, 0xbef9a3f7u,
     0xc67178f2u};
 
+// The portable code runs the steps on scalars and extends the schedule four
+// words at a time in a generic vector of four words: the compiler turns it
+// into the target's vector instructions (SSE2 on any x86-64, NEON on arm64)
+// or into scalar code where there are none. Taking the schedule off the
+// integer units leaves them to the steps, which are the longer chain.
+typedef uint32_t Sha256Vec __attribute__((vector_size(16)));
+
+// Big sigma 0 nested, ((a >>> 9 ^ a) >>> 11 ^ a) >>> 2: one copy of a in
+// place of three, on the a chain, which has time to spare; big sigma 1 on
+// the e chain, the step's critical path, keeps the three rotations side by
+// side.
+#define SHA256_BIG0(x) HashRotr(HashRotr(HashRotr((x), 9) ^ (x), 11) ^ (x), 2)
+#define SHA256_BIG1(x) (HashRotr((x), 6) ^ HashRotr((x), 11) ^ HashRotr((x), 25))
+// The small sigmas on four words; a rotation is two shifts in a vector.
+#define SHA256_VSMALL0(v) (((v) >> 3) ^ ((v) >> 7) ^ ((v) << 25) ^ ((v) >> 18) ^ ((v) << 14))
+#define SHA256_VSMALL1(v) (((v) >> 10) ^ ((v) >> 17) ^ ((v) << 15) ^ ((v) >> 19) ^ ((v) << 13))
+// One step; wk holds schedule word i plus constant i at i % 16. Each step
+// waits on the e and a of the step before, so the sums are grouped to put
+// those last: h + wk is ready a step early. Maj(a, b, c) = b ^ ((a ^ b) &
+// (b ^ c)), and this step's a ^ b is the next step's b ^ c: carried over in
+// y, it saves an operation a step.
+#define SHA256_STEP(a, b, c, d, e, f, g, h, i)                                                     \
+    t = ((h) + wk[(i)&15]) + ((g) ^ ((e) & ((f) ^ (g)))) + SHA256_BIG1(e);                         \
+    (d) += t;                                                                                      \
+    x = (a) ^ (b);                                                                                 \
+    (h) = t + (SHA256_BIG0(a) + ((b) ^ (x & y)));                                                  \
+    y = x
+// Four steps from i, with the variables named, not moved: after eight steps
+// the names are back where they started.
+#define SHA256_FOUR_A(i)                                                                           \
+    SHA256_STEP(a, b, c, d, e, f, g, h, (i));                                                      \
+    SHA256_STEP(h, a, b, c, d, e, f, g, (i) + 1);                                                  \
+    SHA256_STEP(g, h, a, b, c, d, e, f, (i) + 2);                                                  \
+    SHA256_STEP(f, g, h, a, b, c, d, e, (i) + 3)
+#define SHA256_FOUR_E(i)                                                                           \
+    SHA256_STEP(e, f, g, h, a, b, c, d, (i));                                                      \
+    SHA256_STEP(d, e, f, g, h, a, b, c, (i) + 1);                                                  \
+    SHA256_STEP(c, d, e, f, g, h, a, b, (i) + 2);                                                  \
+    SHA256_STEP(b, c, d, e, f, g, h, a, (i) + 3)
+// x0 .. x3 hold schedule words i - 16 .. i - 1; x0 becomes words i .. i + 3
+// and their sums with the constants go to wk, over words i - 16 .. i - 13,
+// which the steps have used. Words i + 2 and i + 3 need the small sigma 1 of
+// words i and i + 1, so that sigma is taken twice, on two lanes each time.
+#define SHA256_SCHEDULE(x0, x1, x2, x3, i)                                                         \
+    do {                                                                                           \
+        Sha256Vec sum, lanes;                                                                      \
+        Sha256Words1To4(sum, (x2), (x3));                                                          \
+        sum += (x0);                                                                               \
+        Sha256Words1To4(lanes, (x0), (x1));                                                        \
+        sum += SHA256_VSMALL0(lanes);                                                              \
+        lanes = __builtin_shufflevector((x3), zero, 2, 3, 4, 4);                                   \
+        sum += SHA256_VSMALL1(lanes);                                                              \
+        lanes = __builtin_shufflevector(zero, sum, 0, 0, 4, 5);                                    \
+        (x0) = sum + SHA256_VSMALL1(lanes);                                                        \
+        Sha256AddConstants(wk + ((i)&15), (x0), kSha256K + (i));                                   \
+    } while (0)
+
+// The vectors go by reference: a vector passed by value would change the
+// calling convention where the target has no vector registers (i686).
+inline void Sha256LoadWords(Sha256Vec &v, const uint8_t *bytes) {
+    memcpy(&v, bytes, sizeof v);
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+    v = (v << 24) | ((v & 0xff00) << 8) | ((v >> 8) & 0xff00) | (v >> 24);
+#endif
+}
+
+// out = words 1 .. 4 of x:y. Where the lanes are little-endian this is two
+// shifts of 64-bit lanes, which any vector unit has; a general shuffle of
+// 32-bit lanes takes SSE2 five instructions.
+inline void Sha256Words1To4(Sha256Vec &out, const Sha256Vec &x, const Sha256Vec &y) {
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+    typedef uint64_t Pairs __attribute__((vector_size(16)));
+    Pairs low = (Pairs)x, middle = __builtin_shufflevector((Pairs)x, (Pairs)y, 1, 2);
+    out = (Sha256Vec)((low >> 32) | (middle << 32));
+#else
+    out = __builtin_shufflevector(x, y, 1, 2, 3, 4);
+#endif
+}
+
+inline void Sha256AddConstants(uint32_t *wk, const Sha256Vec &words, const uint32_t *constants) {
+    Sha256Vec k;
+    memcpy(&k, constants, sizeof k);
+    k += words;
+    memcpy(wk, &k, sizeof k);
+}
+
+void Sha256BlocksPortable(uint32_t *state, const uint8_t *block, uint32_t count) {
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+    const Sha256Vec zero = {0, 0, 0, 0};
+    for (; count != 0; --count, block += 64) {
+        Sha256Vec x0, x1, x2, x3;
+        Sha256LoadWords(x0, block);
+        Sha256LoadWords(x1, block + 16);
+        Sha256LoadWords(x2, block + 32);
+        Sha256LoadWords(x3, block + 48);
+        uint32_t wk[16];
+        Sha256AddConstants(wk, x0, kSha256K);
+        Sha256AddConstants(wk + 4, x1, kSha256K + 4);
+        Sha256AddConstants(wk + 8, x2, kSha256K + 8);
+        Sha256AddConstants(wk + 12, x3, kSha256K + 12);
+        uint32_t t, x, y = b ^ c;
+        for (int i = 0; i < 48; i += 16) {
+            SHA256_FOUR_A(i);
+            SHA256_SCHEDULE(x0, x1, x2, x3, i + 16);
+            SHA256_FOUR_E(i + 4);
+            SHA256_SCHEDULE(x1, x2, x3, x0, i + 20);
+            SHA256_FOUR_A(i + 8);
+            SHA256_SCHEDULE(x2, x3, x0, x1, i + 24);
+            SHA256_FOUR_E(i + 12);
+            SHA256_SCHEDULE(x3, x0, x1, x2, i + 28);
+        }
+        SHA256_FOUR_A(48);
+        SHA256_FOUR_E(52);
+        SHA256_FOUR_A(56);
+        SHA256_FOUR_E(60);
+        a += state[0];
+        b += state[1];
+        c += state[2];
+        d += state[3];
+        e += state[4];
+        f += state[5];
+        g += state[6];
+        h += state[7];
+        state[0] = a;
+        state[1] = b;
+        state[2] = c;
+        state[3] = d;
+        state[4] = e;
+        state[5] = f;
+        state[6] = g;
+        state[7] = h;
+    }
+}
+
+#ifdef ZR_CRYPTO_X86
 // The SHA extensions keep the state as ABEF and CDGH and do two steps per
 // sha256rnds2; sha256msg1 and sha256msg2 extend the schedule four words at a
 // time, msg[g % 4] holding words 4g .. 4g + 3.
@@ -175,7 +208,7 @@ void Sha256Blocks(uint32_t *state, const uint8_t *blocks, uint32_t count) {
     if (ZR_CpuHasShaExtensions() && !ZR_CryptoPortableOnly())
         return Sha256BlocksShaExt(state, blocks, count);
 #endif
-    HashBlocksOf<Sha256CompressPortable>(state, blocks, count);
+    Sha256BlocksPortable(state, blocks, count);
 }
 
 void Sha256Compress(uint32_t *state, const uint8_t *block) {

@@ -138,6 +138,40 @@ TEST_F(PortableSha256, CavpMonte) {
     ReplayMonte(kSha256, "hash/SHA256Monte.rsp");
 }
 
+// Many blocks in one call, so the portable code runs block after block
+// with the state kept between them, on every processor (the comparison
+// below needs the SHA extensions). The digests are those of python's
+// hashlib; the byte patterns are generated here.
+TEST_F(PortableSha256, ManyBlocksInOneCall) {
+    auto pattern = [](size_t size, uint32_t mul2, uint32_t mul, uint32_t add) {
+        std::vector<uint8_t> data(size);
+        for (size_t i = 0; i < size; ++i)
+            data[i] = uint8_t(uint32_t(i) * uint32_t(i) * mul2 + uint32_t(i) * mul + add);
+        return data;
+    };
+    struct {
+        std::vector<uint8_t> data;
+        const char *sha256;
+    } const cases[] = {
+        {Bytes(
+             "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmn"
+             "opqrlmnopqrsmnopqrstnopqrstu"),
+         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+        {pattern(16401, 0, 131, 7),
+         "abcd2001c8c611ebe8a630549917e9e5c82dd49143e71ac553b6f1c39bf3e587"},
+        {pattern(4160, 29, 7, 1),
+         "356f8086a626de190e12c46a0be4ead3eeda3d8f70e97549038f48b131496378"},
+        {Bytes(std::string(1000000, 'a')),
+         "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.sha256, Digest(kSha256, c.data)) << c.data.size() << " bytes";
+        // A first piece that leaves the buffer part full, then whole blocks
+        // from the caller's memory.
+        EXPECT_EQ(c.sha256, Digest(kSha256, c.data, {13})) << c.data.size() << " bytes, cut";
+    }
+}
+
 TEST(Hash, Sha256PathsAgree) {
     if (!ZR_CpuHasShaExtensions())
         GTEST_SKIP() << "this processor has no SHA extensions";
