@@ -36,6 +36,9 @@ const uint32_t kShiftedWords = BIG_PRODUCT_WORDS + 1;
 // Montgomery numbers: 64-bit limbs, the top one of an odd word count half
 // empty.
 const uint32_t kLimbs = (BIG_WORDS + 1) / 2;
+// Room for 2^(80 L), L limbs: the power of two the set-up of a Montgomery
+// ring divides.
+const uint32_t kPowerWords = 80 * kLimbs / 32 + 1;
 
 void Copy(uint32_t *a, const uint32_t *b, uint32_t n) {
     if (a != b && n != 0)
@@ -46,7 +49,13 @@ void Copy(uint32_t *a, const uint32_t *b, uint32_t n) {
 
 void BigDecode(uint32_t *a, uint32_t n, const uint8_t *bytes, uint64_t length) {
     uint64_t j = length;
-    for (uint32_t i = 0; i < n; i++) {
+    uint32_t i = 0;
+    // Whole words first, four bytes at a time; the bytes left over, fewer
+    // than four, make the word above them.
+    for (; i < n && j >= 4; i++, j -= 4)
+        a[i] = (uint32_t)bytes[j - 4] << 24 | (uint32_t)bytes[j - 3] << 16 |
+               (uint32_t)bytes[j - 2] << 8 | bytes[j - 1];
+    for (; i < n; i++) {
         uint32_t w = 0;
         for (uint32_t s = 0; s < 32 && j > 0; s += 8)
             w |= (uint32_t)bytes[--j] << s;
@@ -669,13 +678,24 @@ struct MontgomeryRing {
         for (int i = 0; i < 5; i++)
             inv *= 2 - dl[0] * inv;
         n0inv = 0 - inv;
-        uint32_t w[2 * kLimbs + 1], rmod[BIG_WORDS];
+        // R mod d and, for R^2 mod d, x = 2^(16 L) R mod d, both by short
+        // divisions (R^2 itself would take a division of 4 L words).
+        // x stands for 2^(16 L) in the ring: two squares make it 2^(64 L),
+        // which stands for R, as R^2 mod d.
+        uint32_t w[kPowerWords], rmod[BIG_WORDS];
         BigZero(w, 2 * limbs);
         w[2 * limbs] = 1;
         BigMod(rmod, w, 2 * limbs + 1, d, n);
         ToLimbs(one, rmod);
-        BigModMul(rmod, rmod, rmod, d, n);
+        uint32_t top = 80 * limbs / 32;
+        BigZero(w, top);
+        w[top] = 1u << (80 * limbs % 32);
+        BigMod(rmod, w, top + 1, d, n);
         ToLimbs(r2, rmod);
+        Sqr(r2, r2);
+        Sqr(r2, r2);
+        SecureZeroMemory(w, sizeof w);
+        SecureZeroMemory(rmod, sizeof rmod);
     }
     uint32_t Words() const { return limbs; }
 
@@ -903,8 +923,14 @@ RsaError ModExpWith(uint32_t *a, const uint32_t *b, const uint32_t *exponent, ui
     {
         typename Ring::Element bm;
         s.ring.In(bm, b);
-        for (uint32_t i = 1; i < powers; i++)
-            s.ring.Mul(s.power[i], s.power[i - 1], bm);
+        for (uint32_t i = 1; i < powers; i++) {
+            // Without a pool the power 0 is the ring's 1: its product with
+            // b is b.
+            if (i == 1 && pool == nullptr)
+                memcpy(s.power[1], bm, sizeof bm);
+            else
+                s.ring.Mul(s.power[i], s.power[i - 1], bm);
+        }
         SecureZeroMemory(bm, sizeof bm);
     }
     // The top window takes what is left over above whole windows; it starts
