@@ -538,7 +538,7 @@ struct PlainRing {
     const uint32_t *d;
     uint32_t n;
 
-    void Setup(const uint32_t *modulus, uint32_t length) {
+    void Setup(const uint32_t *modulus, uint32_t length, bool) {
         d = modulus;
         n = length;
     }
@@ -641,6 +641,16 @@ void MontMul(uint64_t *out, const uint64_t *__restrict a, const uint64_t *__rest
         out[j] = (u[j] & keep) | (m[j] & ~keep);
 }
 
+// The set-up of the last public modulus a thread worked with, taken again
+// for the same modulus: a verifier checks block after block against one
+// key. Only public moduli come here; n is 0 until the first.
+struct PublicSetup {
+    uint32_t n;
+    uint32_t d[BIG_WORDS];
+    uint64_t r2[kLimbs], one[kLimbs], n0inv;
+};
+thread_local PublicSetup tPublicSetup;
+
 // Montgomery multiplication on 64-bit limbs with R = 2^(64 L). Numbers in
 // the ring stand for x R mod d; every product keeps that form, so the
 // residues are the same as those of PlainRing.
@@ -669,11 +679,18 @@ struct MontgomeryRing {
             words[i] = (uint32_t)(l[i / 2] >> (32 * (i % 2)));
     }
 
-    void Setup(const uint32_t *modulus, uint32_t length) {
+    void Setup(const uint32_t *modulus, uint32_t length, bool publicModulus) {
         d = modulus;
         n = length;
         limbs = (n + 1) / 2;
         ToLimbs(dl, d);
+        PublicSetup &kept = tPublicSetup;
+        if (publicModulus && kept.n == n && memcmp(kept.d, d, n * sizeof(uint32_t)) == 0) {
+            memcpy(r2, kept.r2, limbs * sizeof(uint64_t));
+            memcpy(one, kept.one, limbs * sizeof(uint64_t));
+            n0inv = kept.n0inv;
+            return;
+        }
         uint64_t inv = dl[0]; // right to 3 bits for odd d; each step doubles that
         for (int i = 0; i < 5; i++)
             inv *= 2 - dl[0] * inv;
@@ -696,6 +713,13 @@ struct MontgomeryRing {
         Sqr(r2, r2);
         SecureZeroMemory(w, sizeof w);
         SecureZeroMemory(rmod, sizeof rmod);
+        if (publicModulus) {
+            kept.n = n;
+            memcpy(kept.d, d, n * sizeof(uint32_t));
+            memcpy(kept.r2, r2, limbs * sizeof(uint64_t));
+            memcpy(kept.one, one, limbs * sizeof(uint64_t));
+            kept.n0inv = n0inv;
+        }
     }
     uint32_t Words() const { return limbs; }
 
@@ -791,7 +815,7 @@ struct IfmaRing {
         }
     }
 
-    void Setup(const uint32_t *modulus, uint32_t length) {
+    void Setup(const uint32_t *modulus, uint32_t length, bool) {
         d = modulus;
         n = length;
         ToDigits(dd, d);
@@ -879,7 +903,8 @@ const uint32_t kShortExponentBits = 64;
 // plain ring use; the blinding stands against that.
 template <class Ring>
 RsaError ModExpWith(uint32_t *a, const uint32_t *b, const uint32_t *exponent, uint32_t exponentLen,
-                    const uint32_t *d, uint32_t dLen, RandomPool *pool) {
+                    const uint32_t *d, uint32_t dLen, RandomPool *pool,
+                    bool publicModulus = false) {
     struct {
         Ring ring;
         typename Ring::Element power[1u << kMaxWindowBits], t, x, r, rInv;
@@ -899,7 +924,7 @@ RsaError ModExpWith(uint32_t *a, const uint32_t *b, const uint32_t *exponent, ui
     uint32_t width = eBits > kShortExponentBits ? kMaxWindowBits : 1;
     uint32_t powers = 1u << width;
     bool everyWindow = pool != nullptr || width > 1;
-    s.ring.Setup(d, dLen);
+    s.ring.Setup(d, dLen, publicModulus);
     if (pool != nullptr) {
         BigDecode(s.rw, BIG_WORDS, s.bytes, sizeof s.bytes);
         BigMod(s.rw, s.rw, BIG_WORDS, d, dLen);
@@ -1005,4 +1030,11 @@ RsaError BigModExp(uint32_t *a, const uint32_t *b, const uint32_t *exponent, uin
     if (!ZR_CryptoPortableOnly())
         return BigModExpIfma(a, b, exponent, exponentLen, d, dLen, pool);
     return BigModExpMontgomery(a, b, exponent, exponentLen, d, dLen, pool);
+}
+
+RsaError BigModExpPublic(uint32_t *a, const uint32_t *b, const uint32_t *exponent,
+                         uint32_t exponentLen, const uint32_t *d, uint32_t dLen) {
+    if (BigLength(d, dLen) == 0 || dLen < 2 || (d[0] & 1) == 0)
+        return BigModExp(a, b, exponent, exponentLen, d, dLen, nullptr);
+    return ModExpWith<MontgomeryRing>(a, b, exponent, exponentLen, d, dLen, nullptr, true);
 }

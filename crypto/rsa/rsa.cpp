@@ -90,7 +90,7 @@ RsaError RsaPublicRaw(uint8_t *output, uint64_t *outputLength, const uint8_t *in
     if (!DecodeBelow(s.m, input, inputLength, s.n, nLen)) {
         status = RSA_ERR_DATA;
     } else {
-        BigModExp(s.c, s.m, s.e, eLen, s.n, nLen, nullptr);
+        BigModExpPublic(s.c, s.m, s.e, eLen, s.n, nLen);
         BigEncode(output, k, s.c, nLen);
         *outputLength = k;
     }

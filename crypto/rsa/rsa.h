@@ -126,6 +126,10 @@ void BigModInv(uint32_t *a, const uint32_t *b, const uint32_t *c, uint32_t n);
 // untouched.
 RsaError BigModExp(uint32_t *a, const uint32_t *b, const uint32_t *exponent, uint32_t exponentLen,
                    const uint32_t *d, uint32_t dLen, RandomPool *pool);
+// BigModExp without a pool, for a public modulus: the set-up for the last
+// one is kept (per thread) and taken again when the same modulus comes back.
+RsaError BigModExpPublic(uint32_t *a, const uint32_t *b, const uint32_t *exponent,
+                         uint32_t exponentLen, const uint32_t *d, uint32_t dLen);
 
 // ---- RSA operations ----------------------------------------------------
 

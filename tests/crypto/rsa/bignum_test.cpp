@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crypto/rsa/internal.h"
@@ -583,6 +584,87 @@ TEST(BigNumber, IfmaMatchesPortableSweep) {
               "prime " + std::to_string(round % primes.size()) + ", round " +
                   std::to_string(round));
     }
+}
+
+// The public exponentiation keeps the set-up of the last modulus per
+// thread. Moduli that share a length and differ in one word, other
+// lengths, and even and zero moduli (not kept) come one after the other, so
+// that a set-up kept for one would give a wrong result for the next; every
+// result is checked against the plain ring's.
+TEST(BigNumber, PublicExponentiationAcrossModuli) {
+    std::mt19937 rng(4115);
+    std::vector<std::pair<Words, uint32_t>> moduli;
+    for (uint32_t dLen : {64u, 32u, 17u, 3u, 2u, 129u}) {
+        Words d = RandomWords(rng, dLen);
+        d[0] |= 1;
+        d[dLen - 1] |= 0x80000000u;
+        moduli.push_back({d, dLen});
+    }
+    Words low = moduli[0].first, high = moduli[0].first;
+    low[0] ^= 2; // still odd
+    high[63] ^= 1;
+    moduli.push_back({low, 64});
+    moduli.push_back({high, 64});
+    Words even = moduli[1].first;
+    even[0] &= ~1u;
+    moduli.push_back({even, 32});
+    moduli.push_back({Words(BIG_PRODUCT_WORDS + 1, 0), 32});
+    // Each modulus twice in a row (kept, then taken), then the others.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < moduli.size(); i++)
+        order.insert(order.end(), {i, i, (i + 3) % moduli.size(), i});
+    Words e = W("00010001", 1);
+    for (size_t step = 0; step < order.size(); step++) {
+        const Words &d = moduli[order[step]].first;
+        uint32_t dLen = moduli[order[step]].second;
+        Words b = RandomWords(rng, dLen);
+        if (BigLength(d.data(), dLen) != 0)
+            BigMod(b.data(), b.data(), dLen, d.data(), dLen);
+        // A long exponent now and then: the windows of five bits too.
+        Words exponent = step % 5 == 4 ? RandomWords(rng, 3) : e;
+        uint32_t eLen = step % 5 == 4 ? 3 : 1;
+        Words expected(dLen), got(dLen);
+        BigModExpPlain(expected.data(), b.data(), exponent.data(), eLen, d.data(), dLen, nullptr);
+        if (BigLength(d.data(), dLen) == 0)
+            BigZero(expected.data(), dLen);
+        ASSERT_EQ(BigModExpPublic(got.data(), b.data(), exponent.data(), eLen, d.data(), dLen), 0u);
+        ASSERT_EQ(H(got, dLen), H(expected, dLen))
+            << "step " << step << ", modulus " << order[step] << " of " << dLen << " words";
+    }
+}
+
+// Threads keep their own set-ups: two threads, each with its own modulus
+// of the same length, run side by side many times over.
+TEST(BigNumber, PublicExponentiationKeptPerThread) {
+    std::mt19937 rng(4116);
+    struct Work {
+        Words d, b, expected;
+        bool ok = true;
+    } work[2];
+    Words e = W("00010001", 1);
+    for (Work &w : work) {
+        w.d = RandomWords(rng, 32);
+        w.d[0] |= 1;
+        w.d[31] |= 0x80000000u;
+        w.b = RandomWords(rng, 32);
+        BigMod(w.b.data(), w.b.data(), 32, w.d.data(), 32);
+        w.expected = Words(32);
+        BigModExpPlain(w.expected.data(), w.b.data(), e.data(), 1, w.d.data(), 32, nullptr);
+    }
+    std::vector<std::thread> threads;
+    for (Work &w : work) {
+        threads.emplace_back([&w, &e] {
+            for (int i = 0; i < 2000; i++) {
+                Words got(32);
+                BigModExpPublic(got.data(), w.b.data(), e.data(), 1, w.d.data(), 32);
+                w.ok = w.ok && H(got, 32) == H(w.expected, 32);
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_TRUE(work[0].ok);
+    EXPECT_TRUE(work[1].ok);
 }
 
 } // namespace
