@@ -32,9 +32,8 @@ const uint32_t kSha256K[64] = {
 typedef uint32_t Sha256Vec __attribute__((vector_size(16)));
 
 // Big sigma 0 nested, ((a >>> 9 ^ a) >>> 11 ^ a) >>> 2: one copy of a in
-// place of three, on the a chain, which has time to spare; big sigma 1 on
-// the e chain, the step's critical path, keeps the three rotations side by
-// side.
+// place of three. Big sigma 1 keeps its three rotations side by side: with
+// both nested (fewest instructions) or neither, the steps ran slower.
 #define SHA256_BIG0(x) HashRotr(HashRotr(HashRotr((x), 9) ^ (x), 11) ^ (x), 2)
 #define SHA256_BIG1(x) (HashRotr((x), 6) ^ HashRotr((x), 11) ^ HashRotr((x), 25))
 // The small sigmas on four words; a rotation is two shifts in a vector.
@@ -91,8 +90,8 @@ inline void Sha256LoadWords(Sha256Vec &v, const uint8_t *bytes) {
 }
 
 // out = words 1 .. 4 of x:y. Where the lanes are little-endian this is two
-// shifts of 64-bit lanes, which any vector unit has; a general shuffle of
-// 32-bit lanes takes SSE2 five instructions.
+// shifts of 64-bit lanes and a shuffle of them, which any vector unit has;
+// the same shuffle on 32-bit lanes took SSE2 twice the instructions.
 inline void Sha256Words1To4(Sha256Vec &out, const Sha256Vec &x, const Sha256Vec &y) {
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
     typedef uint64_t Pairs __attribute__((vector_size(16)));
