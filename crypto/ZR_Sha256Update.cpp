@@ -36,9 +36,6 @@ typedef uint32_t Sha256Vec __attribute__((vector_size(16)));
 // both nested (fewest instructions) or neither, the steps ran slower.
 #define SHA256_BIG0(x) HashRotr(HashRotr(HashRotr((x), 9) ^ (x), 11) ^ (x), 2)
 #define SHA256_BIG1(x) (HashRotr((x), 6) ^ HashRotr((x), 11) ^ HashRotr((x), 25))
-// The small sigmas on four words; a rotation is two shifts in a vector.
-#define SHA256_VSMALL0(v) (((v) >> 3) ^ ((v) >> 7) ^ ((v) << 25) ^ ((v) >> 18) ^ ((v) << 14))
-#define SHA256_VSMALL1(v) (((v) >> 10) ^ ((v) >> 17) ^ ((v) << 15) ^ ((v) >> 19) ^ ((v) << 13))
 // One step; wk holds schedule word i plus constant i at i % 16. Each step
 // waits on the e and a of the step before, so the sums are grouped to put
 // those last: h + wk is ready a step early. Maj(a, b, c) = b ^ ((a ^ b) &
@@ -65,18 +62,19 @@ typedef uint32_t Sha256Vec __attribute__((vector_size(16)));
 // x0 .. x3 hold schedule words i - 16 .. i - 1; x0 becomes words i .. i + 3
 // and their sums with the constants go to wk, over words i - 16 .. i - 13,
 // which the steps have used. Words i + 2 and i + 3 need the small sigma 1 of
-// words i and i + 1, so that sigma is taken twice, on two lanes each time.
+// words i and i + 1, so that sigma is taken twice, on two words each time.
 #define SHA256_SCHEDULE(x0, x1, x2, x3, i)                                                         \
     do {                                                                                           \
-        Sha256Vec sum, lanes;                                                                      \
+        Sha256Vec sum, lanes, pair;                                                                \
         Sha256Words1To4(sum, (x2), (x3));                                                          \
         sum += (x0);                                                                               \
         Sha256Words1To4(lanes, (x0), (x1));                                                        \
-        sum += SHA256_VSMALL0(lanes);                                                              \
-        lanes = __builtin_shufflevector((x3), zero, 2, 3, 4, 4);                                   \
-        sum += SHA256_VSMALL1(lanes);                                                              \
-        lanes = __builtin_shufflevector(zero, sum, 0, 0, 4, 5);                                    \
-        (x0) = sum + SHA256_VSMALL1(lanes);                                                        \
+        Sha256Small0(lanes);                                                                       \
+        sum += lanes;                                                                              \
+        Sha256Small1Pair(pair, __builtin_shufflevector((x3), (x3), 2, 2, 3, 3));                   \
+        sum += __builtin_shufflevector(pair, zero, 0, 2, 4, 4);                                    \
+        Sha256Small1Pair(pair, __builtin_shufflevector(sum, sum, 0, 0, 1, 1));                     \
+        (x0) = sum + __builtin_shufflevector(zero, pair, 0, 0, 4, 6);                              \
         Sha256AddConstants(wk + ((i)&15), (x0), kSha256K + (i));                                   \
     } while (0)
 
@@ -99,6 +97,25 @@ inline void Sha256Words1To4(Sha256Vec &out, const Sha256Vec &x, const Sha256Vec 
     out = (Sha256Vec)((low >> 32) | (middle << 32));
 #else
     out = __builtin_shufflevector(x, y, 1, 2, 3, 4);
+#endif
+}
+
+// Small sigma 0 of four words; a rotation is two shifts in a vector.
+inline void Sha256Small0(Sha256Vec &v) {
+    v = (v >> 3) ^ (v >> 7) ^ (v << 25) ^ (v >> 18) ^ (v << 14);
+}
+
+// Small sigma 1 of the words in lanes 0 and 2 of x, each also in the lane
+// above it, to lanes 0 and 2. A 64-bit lane holding a word twice shifted
+// right has the word rotated in its low half (lane 0 or 2 where the lanes
+// are little-endian): two rotations for two shifts.
+inline void Sha256Small1Pair(Sha256Vec &out, const Sha256Vec &x) {
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+    typedef uint64_t Pairs __attribute__((vector_size(16)));
+    Pairs rotated = (Pairs)x >> 17;
+    out = (x >> 10) ^ (Sha256Vec)rotated ^ (Sha256Vec)(rotated >> 2);
+#else
+    out = (x >> 10) ^ (x >> 17) ^ (x << 15) ^ (x >> 19) ^ (x << 13);
 #endif
 }
 
