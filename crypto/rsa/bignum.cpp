@@ -580,8 +580,9 @@ inline void Mac(uint64_t &lo, uint64_t &mid, uint64_t &hi, uint64_t a, uint64_t 
 // The sum stays in three registers and every column is written once. A
 // square takes the products off the diagonal once and doubles them. Loops
 // run on L alone, never on the numbers; out may be a or b. Fixed L (not 0)
-// lets the compiler unroll.
-template <uint32_t FixedL, bool Square>
+// lets the compiler unroll. ReduceOnly takes a times 1 (b unused): column
+// k < L holds a[k] alone, for the way out of the ring.
+template <uint32_t FixedL, bool Square, bool ReduceOnly = false>
 void MontMul(uint64_t *out, const uint64_t *__restrict a, const uint64_t *__restrict b,
              const uint64_t *__restrict dl, uint64_t n0inv, uint32_t limbs, uint64_t *__restrict m,
              uint64_t *__restrict u) {
@@ -606,6 +607,13 @@ void MontMul(uint64_t *out, const uint64_t *__restrict a, const uint64_t *__rest
             hi += mid < c;
             mid += mid2;
             hi += (mid < mid2) + hi2;
+        } else if (ReduceOnly) {
+            if (k < L) {
+                lo += a[k];
+                uint64_t c = lo < a[k];
+                mid += c;
+                hi += mid < c;
+            }
         } else {
             uint32_t last = k < L ? k : L - 1;
 #pragma GCC unroll 64
@@ -723,23 +731,24 @@ struct MontgomeryRing {
     }
     uint32_t Words() const { return limbs; }
 
-    template <bool Square> void Product(uint64_t *out, const uint64_t *a, const uint64_t *b) {
+    template <bool Square, bool ReduceOnly = false>
+    void Product(uint64_t *out, const uint64_t *a, const uint64_t *b) {
 #if defined(__SIZEOF_INT128__) && !defined(ZR_BIGNUM_NO_INT128)
         // 1024- and 2048-bit moduli and the primes of keys up to 4096 bits
         // get unrolled copies. Not where products are built from 32-bit
         // halves: the compiler takes minutes over those.
         switch (limbs) {
         case 8:
-            return MontMul<8, Square>(out, a, b, dl, n0inv, limbs, m, u);
+            return MontMul<8, Square, ReduceOnly>(out, a, b, dl, n0inv, limbs, m, u);
         case 16:
-            return MontMul<16, Square>(out, a, b, dl, n0inv, limbs, m, u);
+            return MontMul<16, Square, ReduceOnly>(out, a, b, dl, n0inv, limbs, m, u);
         case 32:
-            return MontMul<32, Square>(out, a, b, dl, n0inv, limbs, m, u);
+            return MontMul<32, Square, ReduceOnly>(out, a, b, dl, n0inv, limbs, m, u);
         default:
             break;
         }
 #endif
-        return MontMul<0, Square>(out, a, b, dl, n0inv, limbs, m, u);
+        return MontMul<0, Square, ReduceOnly>(out, a, b, dl, n0inv, limbs, m, u);
     }
     void Mul(uint64_t *out, const uint64_t *a, const uint64_t *b) {
         Product<false>(out, a, b);
@@ -758,10 +767,8 @@ struct MontgomeryRing {
         SecureZeroMemory(l, sizeof l);
     }
     void Out(uint32_t *words, const Element e) {
-        uint64_t unit[kLimbs], l[kLimbs];
-        for (uint32_t j = 0; j < limbs; j++)
-            unit[j] = j == 0;
-        Mul(l, e, unit);
+        uint64_t l[kLimbs];
+        Product<false, true>(l, e, e); // e times 1
         FromLimbs(words, l);
         SecureZeroMemory(l, sizeof l);
     }
