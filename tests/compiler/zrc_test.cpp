@@ -450,8 +450,8 @@ class WordStreamTest : public CompilerTest {
 TEST_F(WordStreamTest, TrickyListingsSplitAnywhere) {
     const char *const listings[] = {
         "; c.zrc\r\n\"C:\\\\t\\\\unit.zrs\"     1 _line ((3 b multiply) a add)\t\t; a+b*3\r\n",
-        "\"C:\\\\t\\\\unit.zrs\"     2 _line (\"two\" 1 f)\r\n\"C:\\\\t\\\\unit.zrs\"     3 _line "
-        "(\"two\" 2 f)\r\n",
+        ("\"C:\\\\t\\\\unit.zrs\"     2 _line (\"two\" 1 f)\r\n\"C:\\\\t\\\\unit.zrs\"     3 _line "
+         "(\"two\" 2 f)\r\n"),
         "(a \"unclosed quote\r\nnext line (b c)\r\nand \"more\" words",
         "x 'single \\' quoted' \"esc \\n\\t\\r\\b\\q\\\\\" y\r\n",
         "a/b c//comment (x)\r\nd / e ;comment \"q\r\nf",
