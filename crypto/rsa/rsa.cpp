@@ -159,7 +159,7 @@ RsaError RsaPrivateRaw(uint8_t *output, uint64_t *outputLength, const uint8_t *i
     // A wrong result would give away a factor of n (gcd(s^e - c, n)), so the
     // public exponent must take it back to the input before it leaves.
     if (eLen != 0) {
-        BigModExp(s.h, s.result, s.e, eLen, s.n, nLen, nullptr);
+        BigModExpPublic(s.h, s.result, s.e, eLen, s.n, nLen);
         if (BigCmp(s.h, s.c, nLen) != 0) {
             status = RSA_ERR_DATA;
             goto done;
