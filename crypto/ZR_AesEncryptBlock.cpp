@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "crypto/aestables.h"
-#include "crypto/cpufeatures.h"
 #include "crypto/hashcore.h"
+#include "crypto/rsa/cpufeatures.h"
 #include "crypto/zrcrypto.h"
 
 #ifdef ZR_CRYPTO_X86

@@ -1,7 +1,7 @@
 // SHA-256 (FIPS 180-2): portable C++, and on x86 processors that have them
 // the SHA extensions, chosen once at run time.
-#include "crypto/cpufeatures.h"
 #include "crypto/hashcore.h"
+#include "crypto/rsa/cpufeatures.h"
 #include "crypto/zrcrypto.h"
 
 #include <cstring>

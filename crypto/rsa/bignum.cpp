@@ -3,8 +3,8 @@
 // wiped before returning.
 #include <cstring>
 
-#include "crypto/cpufeatures.h"
 #include "crypto/rsa/bignum_ifma.h"
+#include "crypto/rsa/cpufeatures.h"
 #include "crypto/rsa/internal.h"
 #include "crypto/rsa/rsa.h"
 #include "platform/win32.h"

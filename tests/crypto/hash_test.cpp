@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "crypto/cpufeatures.h"
+#include "crypto/rsa/cpufeatures.h"
 #include "crypto/testing.h"
 #include "crypto/zrcrypto.h"
 #include "vectors.h"

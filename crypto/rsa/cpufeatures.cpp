@@ -1,6 +1,5 @@
 // What the processor has, asked once with cpuid.
-#include "crypto/cpufeatures.h"
-#include "crypto/testing.h"
+#include "crypto/rsa/cpufeatures.h"
 
 #ifdef ZR_CRYPTO_X86
 #include <cpuid.h>
