@@ -290,6 +290,22 @@ Words RandomWords(std::mt19937 &rng, uint32_t n) {
     return w;
 }
 
+// The two primes of the 2048-bit test key; none where it cannot be read.
+std::vector<Words> TestKeyPrimes() {
+    RsaPrivateKey key;
+    std::vector<Words> primes;
+    if (!testkeys::LoadPrivateKey("test2048.key", &key)) {
+        ADD_FAILURE() << "test2048.key";
+        return primes;
+    }
+    for (const uint8_t *field : {key.prime1, key.prime2}) {
+        Words d(BIG_PRODUCT_WORDS + 1, 0);
+        BigDecode(d.data(), BIG_WORDS, field, RSA_PRIME_BYTES);
+        primes.push_back(d);
+    }
+    return primes;
+}
+
 TEST(BigNumber, DivisionIdentitySweep) {
     std::mt19937 rng(4111);
     for (int round = 0; round < 6000; round++) {
@@ -471,13 +487,9 @@ TEST(BigNumber, LongExponentsMatchBitByBitSweep) {
             d[i / 32] |= 1u << (i % 32);
         primes.push_back(d);
     }
-    RsaPrivateKey key;
-    ASSERT_TRUE(testkeys::LoadPrivateKey("test2048.key", &key));
-    for (const uint8_t *field : {key.prime1, key.prime2}) {
-        Words d(BIG_PRODUCT_WORDS + 1, 0);
-        BigDecode(d.data(), BIG_WORDS, field, RSA_PRIME_BYTES);
-        primes.push_back(d);
-    }
+    std::vector<Words> keyPrimes = TestKeyPrimes();
+    ASSERT_EQ(keyPrimes.size(), 2u);
+    primes.insert(primes.end(), keyPrimes.begin(), keyPrimes.end());
     for (int round = 0; round < 32; round++) {
         const Words &d = primes[round % primes.size()];
         uint32_t dLen = BigLength(d.data(), BIG_WORDS);
@@ -563,13 +575,9 @@ TEST(BigNumber, IfmaMatchesPortableSweep) {
     for (uint32_t i = 0; i < 607; i++)
         mersenne[i / 32] |= 1u << (i % 32);
     primes.push_back(mersenne);
-    RsaPrivateKey key;
-    ASSERT_TRUE(testkeys::LoadPrivateKey("test2048.key", &key));
-    for (const uint8_t *field : {key.prime1, key.prime2}) {
-        Words d(BIG_PRODUCT_WORDS + 1, 0);
-        BigDecode(d.data(), BIG_WORDS, field, RSA_PRIME_BYTES);
-        primes.push_back(d);
-    }
+    std::vector<Words> keyPrimes = TestKeyPrimes();
+    ASSERT_EQ(keyPrimes.size(), 2u);
+    primes.insert(primes.end(), keyPrimes.begin(), keyPrimes.end());
     for (int round = 0; round < 24; round++) {
         const Words &d = primes[round % primes.size()];
         uint32_t dLen = BigLength(d.data(), BIG_WORDS);
