@@ -14,7 +14,8 @@ CMAKE_FLAGS ?=
 generator = $(if $(wildcard $(1)/CMakeCache.txt),,-G Ninja)
 
 .PHONY: setup configure build demo test bench bench-smoke format-check layer-check asan fuzz clean \
-        windows-setup windows windows-i686 windows-test windows-i686-setup windows-i686-test
+        windows-setup windows windows-i686 windows-test windows-i686-setup windows-i686-test \
+        windows-i686-suite
 
 # $(call install-missing,packages): apt-get install of those not installed.
 define install-missing
@@ -109,15 +110,18 @@ windows: windows-setup
 windows-i686: windows-setup
 	$(call windows-build,build-windows-i686,i686-w64-mingw32,-DZR_TESTS=ON)
 
-# $(call windows-ctest,folder,wine prefix[,environment]): the suite under
-# Wine, in a Wine prefix of the build's own; a folder without tests fails.
+# $(call windows-ctest,folder,wine prefix,wine[,environment]): the suite
+# under Wine, in a Wine prefix of the build's own; a folder without tests
+# fails.
 define windows-ctest
-	WINEPREFIX=$(2) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" $(3) \
-	  sh -c 'wineboot -i >/dev/null 2>&1; cd $(1) && ctest --output-on-failure --no-tests=error -j $(JOBS)'
+	WINEPREFIX=$(2) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" $(4) \
+	  sh -c '$(3) wineboot -i >/dev/null 2>&1; cd $(1) && ctest --output-on-failure --no-tests=error -j $(JOBS)'
 endef
 
+# The 64-bit programs run under Wine's 64-bit loader (tools/wine64), which
+# works whether or not wine32 is installed.
 windows-test: windows
-	$(call windows-ctest,build-windows,$(WINE_PREFIX))
+	$(call windows-ctest,build-windows,$(WINE_PREFIX),$(CURDIR)/tools/wine64)
 
 # 32-bit programs run under Wine's 32-bit loader: Debian's wine32, of the
 # i386 architecture, which is added first when missing. Without it Wine
@@ -131,8 +135,34 @@ windows-i686-setup: windows-setup
 	$(call install-missing,wine32:i386)
 
 # A 32-bit Wine prefix: the programs see the system a 32-bit Windows has.
-windows-i686-test: windows-i686-setup windows-i686
-	$(call windows-ctest,build-windows-i686,$(CURDIR)/build-windows-i686/wineprefix,WINEARCH=win32)
+windows-i686-suite: windows-i686-setup windows-i686
+	$(call windows-ctest,build-windows-i686,$(CURDIR)/build-windows-i686/wineprefix,wine,WINEARCH=win32)
+
+# The 32-bit programs and their tests are always built. They run only where
+# the host's kernel starts 32-bit programs, which tools/i386_probe.py asks
+# before anything is installed for 32-bit; elsewhere the stage says loudly
+# that the suite was not run, and leaves the reason in I686_NOT_RUN for the
+# CI summary. FORCE_NO_I386=1 takes that path on any host (to test it).
+I686_NOT_RUN := build-windows-i686/32-bit-suite-not-run
+FORCE_NO_I386 ?=
+
+windows-i686-test: windows-setup
+	@rm -f $(I686_NOT_RUN)
+	python3 tools/i386_probe.py --self-test
+	@if reason=$$(python3 tools/i386_probe.py $(if $(FORCE_NO_I386),--force-refusal,build-windows-i686)); then \
+	  $(MAKE) --no-print-directory windows-i686-suite; \
+	else \
+	  status=$$?; [ $$status -eq 1 ] || exit $$status; \
+	  $(MAKE) --no-print-directory windows-i686 || exit $$?; \
+	  line='##########################################################################'; \
+	  printf '\n%s\n%s\n' "$$line" '###  NOTICE: THE 32-BIT WINDOWS SUITE WAS NOT RUN ON THIS HOST'; \
+	  printf '###  Why: %s.\n' "$$reason"; \
+	  echo '###  The 32-bit programs and their tests were built, so 32-bit compile faults'; \
+	  echo '###  are caught, but no 32-bit program ran: nothing here says they pass.'; \
+	  echo '###  Run `make windows-i686-test` on a host that runs 32-bit programs.'; \
+	  printf '%s\n\n' "$$line"; \
+	  echo "$$reason" > $(I686_NOT_RUN); \
+	fi
 
 clean:
 	rm -rf build build-asan build-fuzz build-windows build-windows-i686

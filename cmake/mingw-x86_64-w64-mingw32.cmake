@@ -13,8 +13,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Tests run their Windows programs under Wine.
-find_program(ZR_WINE wine)
-if(ZR_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZR_WINE})
+# Tests run their Windows programs under Wine's 64-bit loader, through
+# tools/wine64 (Debian's `wine` would take the 32-bit loader once wine32 is
+# installed, and that one does not start where the host runs no 32-bit
+# programs).
+find_program(ZR_WINE64_LOADER wine64 PATHS /usr/lib/wine)
+if(ZR_WINE64_LOADER)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine64)
 endif()
