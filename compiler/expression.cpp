@@ -228,7 +228,10 @@ static uint32_t EmitOperatorCommand(char **output, int32_t code, int32_t count, 
     if (kept && kept->hasText) {
         if (command && !*command) {
             // A call: the name closes it, as a command (spelt as the
-            // statement word would be) or as written.
+            // statement word would be) or as written. A lone brace would
+            // close a block the code never opened.
+            if (kept->text == "{" || kept->text == "}")
+                ReportFatal("Misplaced brace", kept->text.c_str());
             std::string name = kept->text;
             if (zrcommand called = LookupCommandSpelling(name))
                 EmitCommandClose(output, nullptr, called);
