@@ -193,6 +193,16 @@ std::vector<Case> Cases() {
          "demo.log",
          "; demo.zrc\r\n" + ListingLine(DEMO, 1, "(1 x set)", "x = 1"),
          ""},
+        // Only at the very start: anywhere else the bytes stay text.
+        {"ByteOrderMarkInside",
+         {{"demo.zrs", "x = 1\r\n\xEF\xBB\xBFy = 2\r\n"}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\nLine 1\r\n\nERROR at Line 2\nUnexpected Text: "
+         "\xEF\xBB\xBFy = 2\n",
+         1,
+         nullptr,
+         "",
+         "<any>"},
         {"MergeFallsBackToQms",
          {{"demo.zrs", "scriptmerge 'part.zrc'\r\n"}, {"part.qms", "(2)\r\n"}},
          {"demo"},
