@@ -114,10 +114,11 @@ TEST_P(StatementFatal, Run) {
     ExpectSourceFatal(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StatementFatal, ::testing::ValuesIn(FatalCases()),
-                         [](const ::testing::TestParamInfo<SourceFatalCase> &info) {
-                             return std::string(info.param.name);
-                         });
+std::string CaseName(const ::testing::TestParamInfo<SourceFatalCase> &info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StatementFatal, ::testing::ValuesIn(FatalCases()), CaseName);
 
 // A longer SET chain sets each system variable by its own call and keeps
 // one SET call for each run of plain pairs, in source order; a chain
@@ -394,10 +395,7 @@ std::vector<SourceFatalCase> BlankCutCases() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(BlankCut, StatementFatal, ::testing::ValuesIn(BlankCutCases()),
-                         [](const ::testing::TestParamInfo<SourceFatalCase> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(BlankCut, StatementFatal, ::testing::ValuesIn(BlankCutCases()), CaseName);
 
 // What the blank rule compiles stays as it was: commands take an operator
 // alone as a word, assignments go on with assignments, "++"/"--" and calls,
@@ -500,9 +498,7 @@ std::vector<SourceFatalCase> SmallFaultCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallFaults, StatementFatal, ::testing::ValuesIn(SmallFaultCases()),
-                         [](const ::testing::TestParamInfo<SourceFatalCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName);
 
 // Their neighbours compile as before: a hexadecimal number plus a number,
 // exponents with "-" or none, "{}" as a value, a labelled array, a label, an
