@@ -90,6 +90,9 @@ struct zrexprlevel {
     char *out = nullptr;
     zroutput saved;
     uint8_t *assignFlag = nullptr;
+    // The operator whose reduction made the newest item, 0 for an operand
+    // read as it stands.
+    int32_t lastCode = 0;
     int32_t depth;
 
     zrexprlevel() : depth(s_Depth) {
@@ -228,7 +231,10 @@ static uint32_t EmitOperatorCommand(char **output, int32_t code, int32_t count, 
     if (kept && kept->hasText) {
         if (command && !*command) {
             // A call: the name closes it, as a command (spelt as the
-            // statement word would be) or as written.
+            // statement word would be) or as written. A lone brace would
+            // close a block the code never opened.
+            if (kept->text == "{" || kept->text == "}")
+                ReportFatal("Misplaced brace", kept->text.c_str());
             std::string name = kept->text;
             if (zrcommand called = LookupCommandSpelling(name))
                 EmitCommandClose(output, nullptr, called);
@@ -293,12 +299,29 @@ static void ReduceOne(zrexprlevel &level, int32_t code, int32_t count, bool atEn
     zrtoken result = MakeToken(begin, kind);
     level.items.resize(level.items.size() - n);
     level.items.push_back(std::move(result));
+    level.lastCode = code;
     level.out = begin;
     *begin = 0;
 }
 
 static bool IsAssignment(int32_t code) {
     return code == OP_ASSIGN || code == OP_INC || code == OP_DEC;
+}
+
+bool IsAssignmentOperator(int32_t code) {
+    return IsAssignment(code);
+}
+
+bool IsActionOperator(int32_t code) {
+    return IsAssignment(code) || code == OP_CALL ||
+           (code >= OP_PRE_INCREMENT && code <= OP_POST_DECREMENT);
+}
+
+static bool AssignmentAmong(const std::vector<int32_t> &ops, size_t count) {
+    for (size_t i = 0; i < count; i++)
+        if (IsAssignment(ops[i]))
+            return true;
+    return false;
 }
 
 // The statement as read is the detail, without the blanks a comment left.
@@ -322,6 +345,8 @@ static void ReduceOperators(zrexprlevel &level) {
         // (x = y = 3, x += y = 2); an assignment leaves no value, so there
         // is nothing to assign to.
         if (IsAssignment(level.ops[top]) && IsAssignment(level.ops[top - 1]))
+            ReportChainedAssignment();
+        if (IsAssignment(level.ops[top - 1]) && AssignmentAmong(level.ops, top - 1))
             ReportChainedAssignment();
         ReduceOne(level, level.ops[top - 1], level.counts[top - 1], false);
         level.ops[top - 1] = level.ops[top];
@@ -432,6 +457,16 @@ static void CompileCall(zrexprlevel &level, char **cursor) {
     level.counts[top] = -count;
 }
 
+// A number read up to an "e" that a "+" and a digit follow: 1e+5, which
+// the lexer ends before the "+" (only "e5" and "e-5" are exponents). Never
+// a hexadecimal number, whose "e" is a digit.
+static bool IsExponentWithPlus(const std::string &number, const char *next) {
+    if (next[0] != '+' || !ZR_IsAsciiDigit(next[1]) || number.size() < 2 ||
+        (number.back() != 'e' && number.back() != 'E'))
+        return false;
+    return IsNumeric(number.substr(0, number.size() - 1).c_str());
+}
+
 // "new Foo(1)" constructs through the call Foo(1), so "new" is dropped where
 // a name follows it. Before anything else ("new = 5", "text new 5", a "new"
 // at the end) it is a name like any other.
@@ -445,7 +480,8 @@ static void SkipConstructorWords(char **cursor) {
     }
 }
 
-zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag) {
+zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag,
+                          int32_t *lastOperator) {
     if (s_Depth >= ZR_EXPRESSION_NESTING)
         ReportFatal("Expression nested too deep", nullptr);
     uint8_t ownFlag = 0;
@@ -457,7 +493,9 @@ zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag) {
     if (nested)
         SkipBlanksAndComments(cursor, true, false);
 
-    bool reduce = true; // a prefix operator goes straight on to its operand
+    bool reduce = true;    // a prefix operator goes straight on to its operand
+    bool awaiting = false; // prefix operators stacked, their operand not read yet
+    char *prefixStart = nullptr;
     while (**cursor) {
         // Operand.
         if (reduce)
@@ -465,8 +503,12 @@ zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag) {
         reduce = true;
         SkipBlanksAndComments(cursor, nested, true);
         SkipConstructorWords(cursor);
+        if (!awaiting)
+            prefixStart = *cursor;
+        char *operandStart = *cursor;
         uint8_t control = 0;
         zrtoken operand = GetToken(cursor, &control);
+        int32_t operandCode = 0;
         if (!operand.hasText) {
             int32_t prefix = ScanPrefixOperator(cursor);
             if (!prefix)
@@ -474,16 +516,25 @@ zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag) {
             if (prefix != OP_PAREN) {
                 PushOperator(level, prefix, OperatorOperandCount(prefix));
                 reduce = false;
+                awaiting = true;
                 continue;
             }
             uint8_t flag = 0;
-            operand = CompileExpression(cursor, 1, &flag);
+            operand = CompileExpression(cursor, 1, &flag, &operandCode);
             if (**cursor == ')')
                 (*cursor)++;
             if (!operand.hasText)
                 break;
+        } else if (operand.text == ":") {
+            // A colon belongs to a label (name:) or a labelled array
+            // (name:(...)); alone it is neither.
+            RefuseLeftOverText(operandStart);
+        } else if (operand.kind == TOKEN_NUMBER && IsExponentWithPlus(operand.text, *cursor)) {
+            RefuseLeftOverText(operandStart);
         }
+        awaiting = false;
         PushItem(level, std::move(operand), "Item Overflow");
+        level.lastCode = operandCode;
         size_t nops = level.ops.size();
         if (nops >= 2 && level.ops[nops - 2] == OP_INDEX && level.ops[nops - 1] == OP_MEMBER_READ) {
             // x[1].y: y is one more literal key of the index.
@@ -553,14 +604,25 @@ zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag) {
             break;
     }
 
-    // End: reduce what is stacked, newest first.
+    // At the top level a blank ends the operand a prefix operator needs:
+    // x = a != b reads "!" alone, which leaves it without one.
+    if (!nested && awaiting)
+        RefuseLeftOverText(prefixStart);
+
+    // End: reduce what is stacked, newest first. A compound assignment
+    // bound tighter than an assignment below it (x = y += 3) would hand on
+    // the value of a call that leaves none.
     while (!level.ops.empty()) {
         int32_t code = level.ops.back();
         int32_t count = level.counts.back();
         level.ops.pop_back();
         level.counts.pop_back();
+        if (IsAssignment(code) && AssignmentAmong(level.ops, level.ops.size()))
+            ReportChainedAssignment();
         ReduceOne(level, code, count, true);
     }
+    if (lastOperator)
+        *lastOperator = level.items.size() == 1 ? level.lastCode : 0;
     if (nested)
         SkipBlanksAndComments(cursor, true, false);
     if (level.items.size() == 1)

@@ -19,8 +19,19 @@
 // a statement argument, where a blank ends the expression unless an
 // assignment operator follows; nested 1: blanks are skipped. *assignFlag is 1
 // when the last reduction was an assignment. Gives the empty token when
-// nothing was read.
-zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag);
+// nothing was read. *lastOperator, when asked for, is the operator code of
+// the reduction that made the result (a call, an assignment, ...), 0 for an
+// operand that stands as read.
+zrtoken CompileExpression(char **cursor, uint8_t nested, uint8_t *assignFlag,
+                          int32_t *lastOperator = nullptr);
+
+// Whether the operator assigns: "=", "+=" or "-=".
+bool IsAssignmentOperator(int32_t code);
+
+// Whether an expression that ends in this operator's reduction does
+// something of its own as a statement: an assignment, "++" or "--", or a
+// call.
+bool IsActionOperator(int32_t code);
 
 // Text where no expression can start or go on, left after an expression
 // (x > 5 ends the argument x at ">"): dropping it would compile something

@@ -510,6 +510,14 @@ static void AppendFile(zrsourceload *load) {
     while (load->length > start && load->buffer[load->length - 1] == '\0') {
         load->length--;
     }
+    // The UTF-8 byte-order mark many editors write is no text of the
+    // script: dropped before the directives are looked for.
+    static const char kByteOrderMark[] = "\xEF\xBB\xBF";
+    if (load->length - start >= 3 && memcmp(load->buffer + start, kByteOrderMark, 3) == 0) {
+        memmove(load->buffer + start, load->buffer + start + 3,
+                static_cast<size_t>(load->length - start - 3));
+        load->length -= 3;
+    }
     // A zero byte inside the text would end it early: each becomes a blank.
     char *from = load->buffer + start;
     char *to = load->buffer + load->length;

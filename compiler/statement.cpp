@@ -852,9 +852,16 @@ static int32_t OneLineIfActionIndex(const std::string &word, zrcommand number, c
     return -1;
 }
 
+// Where each argument begins in the statement text, and the operator whose
+// reduction made it (0 for an operand as read).
+struct zrargsource {
+    char *start;
+    int32_t lastOperator;
+};
+
 // actionIndex: the argument where a one-line IF's action stands, or -1.
 static int32_t CompileArguments(char *text, std::vector<zrtoken> &args, std::vector<uint8_t> &flags,
-                                int32_t actionIndex) {
+                                std::vector<zrargsource> &sources, int32_t actionIndex) {
     char *argumentText = text;
     int32_t count = 0;
     for (;;) {
@@ -870,6 +877,7 @@ static int32_t CompileArguments(char *text, std::vector<zrtoken> &args, std::vec
                 break;
         }
         uint8_t flag = 0;
+        sources.push_back({text, 0});
         if (count == actionIndex) {
             if (char *end = ActionWordEnd(text)) {
                 std::string word(text, (size_t)(end - text));
@@ -881,7 +889,7 @@ static int32_t CompileArguments(char *text, std::vector<zrtoken> &args, std::vec
                 continue;
             }
         }
-        zrtoken token = CompileExpression(&text, 0, &flag);
+        zrtoken token = CompileExpression(&text, 0, &flag, &sources.back().lastOperator);
         if (*text == ')')
             text++;
         Skip(&text);
@@ -889,6 +897,7 @@ static int32_t CompileArguments(char *text, std::vector<zrtoken> &args, std::vec
             if (*text != ',') {
                 if (*text)
                     RefuseLeftOverText(text);
+                sources.pop_back();
                 break;
             }
             token = MakeCompiledToken("_null");
@@ -900,6 +909,82 @@ static int32_t CompileArguments(char *text, std::vector<zrtoken> &args, std::vec
             ReportFatal("Command Items Overflow", argumentText);
     }
     return count;
+}
+
+// A sign or "*" or "/" standing alone between blanks, which the lexer reads
+// as a word of its own.
+static bool IsOperatorWord(const zrtoken &token) {
+    return token.kind == TOKEN_WORD && token.hasText && token.text.size() == 1 &&
+           (token.text[0] == '+' || token.text[0] == '-' || token.text[0] == '*' ||
+            token.text[0] == '/');
+}
+
+// A blank ends an expression at the top level of a statement, so in
+// a + b the operator stands alone. The statements that take values and
+// names, where it is none of them, refuse it from there on (return a + b
+// would return three values, local y = a + b declare "+" and "b"); the
+// commands and user functions called as statements take it as a word.
+static void RefuseOperatorWords(const std::vector<zrtoken> &args,
+                                const std::vector<zrargsource> &sources, int32_t from,
+                                int32_t count) {
+    for (int32_t i = from; i < count; i++)
+        if (IsOperatorWord(args[i]))
+            RefuseLeftOverText(sources[i].start);
+}
+
+// An expression statement that begins with an assignment (written without
+// a block to drop values, or x += 1 with one) goes on with statements of
+// the same kind only: each further argument is an assignment, a "++" or
+// "--" or a call (a = 1 b = 2, x = 1 f(x)). Anything else is the rest of an
+// expression that a blank cut (x = a + b would set x to a), refused from
+// there on.
+static void RefuseValuesAfterAssignment(const std::vector<uint8_t> &flags,
+                                        const std::vector<zrargsource> &sources, int32_t count) {
+    if (count < 2 || !(flags[0] || IsAssignmentOperator(sources[0].lastOperator)))
+        return;
+    for (int32_t i = 1; i < count; i++)
+        if (!flags[i] && !IsActionOperator(sources[i].lastOperator))
+            RefuseLeftOverText(sources[i].start);
+}
+
+static bool IsEmptyArrayCall(const zrtoken &token) {
+    return token.kind == TOKEN_COMPILED && token.hasText && token.text == "(array)";
+}
+
+// What the statement's arguments may hold, checked once all are read.
+// actionIndex: where a one-line IF's action stands, or -1.
+static void CheckArguments(zrcommand number, const std::vector<zrtoken> &args,
+                           const std::vector<uint8_t> &flags,
+                           const std::vector<zrargsource> &sources, int32_t count,
+                           int32_t actionIndex) {
+    // The splitter turns "{}" into array(): after IF or a function header
+    // that is a body written on the header's line, which is refused as
+    // "{ }" is.
+    if (count > 0 && IsEmptyArrayCall(args[count - 1]) &&
+        (number == KW_FUNCTION || count - 1 == actionIndex))
+        ReportFatal("Misplaced brace", "{}");
+    switch (number) {
+    case CMD_DOT:
+        RefuseValuesAfterAssignment(flags, sources, count);
+        return;
+    case KW_RETURN:
+    case KW_GOSUB:
+    case KW_FUNCTION:
+    case CMD_SET:
+    case CMD_LOCAL:
+    case CMD_GLOBAL:
+    case CMD_INC:
+    case CMD_DEC:
+    case CMD_DECLARE:
+        RefuseOperatorWords(args, sources, 0, count);
+        return;
+    default:
+        // IF c GOSUB label arg...: the arguments of the call.
+        if (actionIndex >= 0 && actionIndex < count &&
+            ZR_StrICmp(TextOf(args[actionIndex]), "gosub") == 0)
+            RefuseOperatorWords(args, sources, actionIndex + 1, count);
+        return;
+    }
 }
 
 // Compiles one statement into the output buffer; returns the code's length
@@ -945,6 +1030,11 @@ static size_t CompileStatementText(char *statement, const char *following, const
     int32_t count = 0;
     if (!*text) {
         compile = false;
+    } else if ((unsigned char)*text >= 0x80) {
+        // A letter outside ASCII (Latin-1, or the lead byte of a UTF-8
+        // one) starts no listing line and no statement word, as it ends
+        // a word where it stands after one.
+        RefuseLeftOverText(text);
     } else if (!ZR_IsAsciiLetter(*text) && *text != '_' && *text != '.' && *text != '+' &&
                *text != '-') {
         PutStr(&cursor, text); // a raw listing line
@@ -964,7 +1054,10 @@ static size_t CompileStatementText(char *statement, const char *following, const
             if (opensBlock)
                 text = SeparateTrailingBrace(text, &unglued);
             args.reserve(8);
-            count = CompileArguments(text, args, flags, OneLineIfActionIndex(word, number, text));
+            std::vector<zrargsource> sources;
+            int32_t actionIndex = OneLineIfActionIndex(word, number, text);
+            count = CompileArguments(text, args, flags, sources, actionIndex);
+            CheckArguments(number, args, flags, sources, count, actionIndex);
         }
     }
     if (compile)

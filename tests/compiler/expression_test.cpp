@@ -480,7 +480,8 @@ std::string Repeat(const char *piece, int n) {
 
 TEST_F(Expression, FatalTable) {
     const FatalRow rows[] = {
-        {"a != 1", "Underflow of items", "lognot"},
+        {"a != 1", "Unexpected Text", "!= 1"},
+        {"f(!)", "Underflow of items", "lognot"},
         {"x =", "Underflow of items", "set"},
         {Repeat("!", 2048) + "x", "Operator Overflow", ""},
         {"f(" + Repeat("1,", 2047) + "1)", "Item Overflow possible missing closing parentheses",
@@ -699,7 +700,7 @@ class ExpressionGenerator {
 // A statement argument and the same expression in brackets mean the same:
 // the end of the text reduces what is stacked as a closing bracket does.
 TEST_F(Expression, StatementAndBracketedFormsAgree) {
-    int compared = 0, fatal = 0;
+    int compared = 0, fatal = 0, compound = 0;
     for (bool bare : {false, true}) {
         ExpressionGenerator generator(bare ? 1617 : 1216, bare);
         for (int i = 0; i < 3000; i++) {
@@ -709,6 +710,22 @@ TEST_F(Expression, StatementAndBracketedFormsAgree) {
             ResetCompilerState();
             Outcome bracketed = CompileOne("v=(" + text + ")", bare);
             ResetCompilerState();
+            // v=x+=1 and v=a&&x+=1 would take what the compound assignment
+            // leaves, which is nothing: refused before anything else in the
+            // text, where v=(x+=1) keeps the bracketed assignment as its
+            // value, as v=(x=1) does.
+            if (plain.fatal && plain.message == "Chained assignment" &&
+                bracketed.message != plain.message) {
+                compound++;
+                if (bracketed.fatal)
+                    continue;
+                ASSERT_EQ(bracketed.results.size(), 1u);
+                const std::string &code = bracketed.results[0].text;
+                EXPECT_TRUE(code.find(" inc) ") != std::string::npos ||
+                            code.find(" dec) ") != std::string::npos)
+                    << code;
+                continue;
+            }
             ASSERT_EQ(plain.fatal, bracketed.fatal) << plain.message << bracketed.message;
             if (plain.fatal) {
                 EXPECT_EQ(plain.message, bracketed.message);
@@ -726,6 +743,7 @@ TEST_F(Expression, StatementAndBracketedFormsAgree) {
     }
     EXPECT_GT(compared, 3000);
     EXPECT_GT(fatal, 20);
+    EXPECT_GT(compound, 0);
 }
 
 } // namespace

@@ -169,6 +169,40 @@ std::vector<Case> Cases() {
          "; demo.zrc\r\n" + Tabs(11) + "; scriptmerge part\r\n" + DEMO + "     2 _line (1)" +
              Tabs(7) + "; (1)\r\n" + PART + "     1 _line (2)" + Tabs(7) + "; (2)\r\n",
          ""},
+        // A UTF-8 byte-order mark before a file's first line is dropped as
+        // the file is read: the directive behind it is read as one and the
+        // statement behind it compiles, its line still numbered 1.
+        {"ByteOrderMarks",
+         {{"demo.zrs", "\xEF\xBB\xBFscriptreplace foo bar\r\ntext foo\r\nscriptmerge part\r\n"},
+          {"part.zrs", "\xEF\xBB\xBFx = foo\r\n"}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\nLine 1\rLine 1\r\nWriting \"demo.log\"\nWriting "
+         "\"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
+         0,
+         "demo.log",
+         "; demo.zrc\r\n" + Tabs(11) + "; scriptreplace foo bar\r\n" +
+             ListingLine(DEMO, 2, "(bar text)", "text bar") + Tabs(11) + "; scriptmerge part\r\n" +
+             ListingLine(PART, 1, "(bar x set)", "x = bar"),
+         ""},
+        {"ByteOrderMarkBeforeStatement",
+         {{"demo.zrs", "\xEF\xBB\xBFx = 1\r\n"}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\nLine 1\r\nWriting \"demo.log\"\nWriting "
+         "\"demo.zrc\"\nCompressing \"demo.zrc\"\nDone\n",
+         0,
+         "demo.log",
+         "; demo.zrc\r\n" + ListingLine(DEMO, 1, "(1 x set)", "x = 1"),
+         ""},
+        // Only at the very start: anywhere else the bytes stay text.
+        {"ByteOrderMarkInside",
+         {{"demo.zrs", "x = 1\r\n\xEF\xBB\xBFy = 2\r\n"}},
+         {"demo"},
+         "\nReading \"demo.zrs\"\nLine 1\r\n\nERROR at Line 2\nUnexpected Text: "
+         "\xEF\xBB\xBFy = 2\n",
+         1,
+         nullptr,
+         "",
+         "<any>"},
         {"MergeFallsBackToQms",
          {{"demo.zrs", "scriptmerge 'part.zrc'\r\n"}, {"part.qms", "(2)\r\n"}},
          {"demo"},

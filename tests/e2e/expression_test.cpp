@@ -28,7 +28,8 @@ std::string Repeat(const std::string &piece, int n) {
 
 std::vector<ExpressionFatalCase> ExpressionFatalCases() {
     return {
-        {"PrefixWithoutOperand", "text a != 1", "Underflow of items: lognot"},
+        {"PrefixWithoutOperand", "text a != 1", "Unexpected Text: != 1"},
+        {"PrefixWithoutOperandInCall", "text f(!)", "Underflow of items: lognot"},
         {"AssignmentWithoutValue", "x =", "Underflow of items: set"},
         {"OperatorOverflow", "text " + Repeat("!", 2048) + "x", "Operator Overflow"},
         {"ArgumentOverflow", "text f(" + Repeat("1,", 2047) + "1)",

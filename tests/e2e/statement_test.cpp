@@ -114,10 +114,11 @@ TEST_P(StatementFatal, Run) {
     ExpectSourceFatal(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StatementFatal, ::testing::ValuesIn(FatalCases()),
-                         [](const ::testing::TestParamInfo<SourceFatalCase> &info) {
-                             return std::string(info.param.name);
-                         });
+std::string CaseName(const ::testing::TestParamInfo<SourceFatalCase> &info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StatementFatal, ::testing::ValuesIn(FatalCases()), CaseName);
 
 // A longer SET chain sets each system variable by its own call and keeps
 // one SET call for each run of plain pairs, in source order; a chain
@@ -322,6 +323,201 @@ TEST(StatementRun, BlankRuleKept) {
         {"_while1 _label (10 i lessthan) _endwhile1 _ifnot", "while i<10"},
         {"_while1 _goto _endwhile1 _label", "endwhile"},
         {"{(2 g) (1 f)}", "f(1) g(2)"},
+    };
+    ExpectScriptCompiles(lines);
+}
+
+// A blank ends an expression at the top level, so an operator between
+// blanks cannot join it to what follows. Where that rest cannot be meant as
+// further arguments it is refused from there on, never compiled into other
+// code: after an assignment, alone in the statements that take values or
+// names, and an operator left without its operand. Each operator and each
+// statement kind, in both variable modes.
+std::vector<SourceFatalCase> BlankCutCases() {
+    const std::string bare = "scriptoptions noatvar\r\n";
+    return {
+        // After an assignment: only assignments, "++"/"--" and calls go on.
+        {"AddAfterAssignment", "x = a + b\r\n", 1, "Unexpected Text: + b"},
+        {"SubtractInLoop", "while n\r\nn = n - 1\r\nendwhile\r\n", 2, "Unexpected Text: - 1"},
+        {"MultiplyAfterAssignment", "x = a * b\r\n", 1, "Unexpected Text: * b"},
+        {"DivideAfterAssignment", "x = a / b\r\n", 1, "Unexpected Text: / b"},
+        {"CallThenAdd", "x = f(a) + 1\r\n", 1, "Unexpected Text: + 1"},
+        {"StringsJoined", "x = \"a\" + \"b\"\r\n", 1, "Unexpected Text: + \"b\""},
+        {"NegativeNumberAfterAssignment", "x = a -1\r\n", 1, "Unexpected Text: -1"},
+        {"NegationAfterAssignment", "x = a -b\r\n", 1, "Unexpected Text: -b"},
+        {"WordAfterAssignment", "a = 1 b\r\n", 1, "Unexpected Text: b"},
+        {"NumberAfterComma", "a = 1, 2\r\n", 1, "Unexpected Text: 2"},
+        {"StringAfterAssignment", "a = 1 \"s\"\r\n", 1, "Unexpected Text: \"s\""},
+        {"IndexAfterAssignment", "x = 1 a[1]\r\n", 1, "Unexpected Text: a[1]"},
+        {"BracketsAfterAssignment", "x = 1 (a + b)\r\n", 1, "Unexpected Text: (a + b)"},
+        {"AfterCallArgument", "x = 1 f(x) + 2\r\n", 1, "Unexpected Text: + 2"},
+        {"AfterSecondAssignment", "a = 1 b = 2 - 1\r\n", 1, "Unexpected Text: - 1"},
+        {"AfterCompoundAssignment", "x += a - 1\r\n", 1, "Unexpected Text: - 1"},
+        {"EmptyArgumentAfterAssignment", "a = 1, , b = 2\r\n", 1, "Unexpected Text: , b = 2"},
+        {"SumBeforeComment", "x = a + b ; sum\r\n", 1, "Unexpected Text: + b"},
+        {"BareAdd", bare + "score = score + bonus\r\n", 2, "Unexpected Text: + bonus"},
+        {"BareSubtract", bare + "x = a - b\r\n", 2, "Unexpected Text: - b"},
+        {"BareWord", bare + "x = 1 y\r\n", 2, "Unexpected Text: y"},
+        {"BareMember", bare + "x = 1 y.z\r\n", 2, "Unexpected Text: y.z"},
+        // An operator alone where values and names are taken.
+        {"ReturnSum", "return a + b\r\n", 1, "Unexpected Text: + b"},
+        {"ReturnInFunction", "function f {\r\nreturn a - b\r\n}\r\n", 2, "Unexpected Text: - b"},
+        {"GosubArguments", "gosub h a + b\r\n", 1, "Unexpected Text: + b"},
+        {"OneLineIfGosub", "if c gosub h a * b\r\n", 1, "Unexpected Text: * b"},
+        {"SetValue", "set x - 1\r\n", 1, "Unexpected Text: - 1"},
+        {"SetPairName", "set a 1 + 2\r\n", 1, "Unexpected Text: + 2"},
+        {"SetAssignment", "set a = b - c\r\n", 1, "Unexpected Text: - c"},
+        {"LocalSum", "local y = a + b\r\n", 1, "Unexpected Text: + b"},
+        {"LocalName", "local -\r\n", 1, "Unexpected Text: -"},
+        {"LocalPairName", "local a 1 / 2\r\n", 1, "Unexpected Text: / 2"},
+        {"GlobalDifference", "global g = a - b\r\n", 1, "Unexpected Text: - b"},
+        {"VarQuotient", "var v = a / b\r\n", 1, "Unexpected Text: / b"},
+        {"IncDifference", "inc x - 1\r\n", 1, "Unexpected Text: - 1"},
+        {"DecProduct", "dec x * 2\r\n", 1, "Unexpected Text: * 2"},
+        {"DeclareOperator", "declare a / b\r\n", 1, "Unexpected Text: / b"},
+        {"FunctionParameters", "function f a - b {\r\n}\r\n", 1, "Unexpected Text: - b {"},
+        {"BareReturn", bare + "return a + b\r\n", 2, "Unexpected Text: + b"},
+        {"BareLocal", bare + "local y = a + b\r\n", 2, "Unexpected Text: + b"},
+        {"BareGosub", bare + "gosub h a - b\r\n", 2, "Unexpected Text: - b"},
+        // An operator whose operand a blank cut off, in any statement.
+        {"NotEqualCut", "x = a != b\r\n", 1, "Unexpected Text: != b"},
+        {"LogicalAndCut", "x = a && b\r\n", 1, "Unexpected Text: && b"},
+        {"ModulusCut", "x = a % b\r\n", 1, "Unexpected Text: % b"},
+        {"NotCut", "text a ! b\r\n", 1, "Unexpected Text: ! b"},
+        {"ReferenceCut", "text a & b\r\n", 1, "Unexpected Text: & b"},
+        {"LongCut", "x = a # b\r\n", 1, "Unexpected Text: # b"},
+        {"StrCut", "x = a $ b\r\n", 1, "Unexpected Text: $ b"},
+        {"AtCut", "x = a @ b\r\n", 1, "Unexpected Text: @ b"},
+        {"NotAtEnd", "text a !\r\n", 1, "Unexpected Text: !"},
+        {"NotEqualInIf", "if a != b\r\nendif\r\n", 1, "Unexpected Text: != b"},
+        {"BareNotEqualCut", bare + "x = a != b\r\n", 2, "Unexpected Text: != b"},
+        {"BareModulusCut", bare + "text a % b\r\n", 2, "Unexpected Text: % b"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(BlankCut, StatementFatal, ::testing::ValuesIn(BlankCutCases()), CaseName);
+
+// What the blank rule compiles stays as it was: commands take an operator
+// alone as a word, assignments go on with assignments, "++"/"--" and calls,
+// and operators without blanks or in brackets join their operands.
+TEST(StatementRun, BlankRuleAfterAssignmentKept) {
+    const std::vector<ScriptLine> lines = {
+        {"((b a equal) x set)", "x = a == b"},
+        {"(1 a set) (2 b set)", "a = 1 b = 2"},
+        {"(b - a text)", "text a - b"},
+        {"(((2 d multiply) c add) y set)", "y = c+d*2"},
+        {"((b a add) x set)", "x = (a + b)"},
+        {"((b a add) x set)", "x = a+b"},
+        {"(1 a local) (a b local)", "local a = 1, b = a"},
+        {"((2 b local) a local)", "local a, b = 2"},
+        {"(a b 1 a set)", "set a 1 b a"},
+        {"b a _return", "return a, b"},
+        {"-1 _return", "return -1"},
+        {"(x f) (1 x set)", "x = 1 f(x)"},
+        {"(y g) (x f) (1 x set)", "x = 1 f(x) g(y)"},
+        {"(x f) (1 x set)", "x = 1 (f(x))"},
+        {"(y postincrement) (1 x set)", "x = 1 y++"},
+        {"(y preincrement) (1 x set)", "x = 1 ++y"},
+        {"(y predecrement) (1 x set)", "x = 1 --y"},
+        {"(a b inc) (1 a set)", "a = 1, b += a"},
+        {"{(x f) (1 x inc)}", "x += 1 f(x)"},
+        {"(-1 x inc)", "inc x -1"},
+        {"((h arraylabel) gosub key - w whennew)", "when w - key gosub h"},
+        {"c _endif1 _ifnot {((b negate) a h)} _endif1 _label", "if c gosub h a -b"},
+        {"", "scriptoptions noatvar"},
+        {"(((b atref) (a atref) equal) x set)", "x = a == b"},
+        {"(1 a set) (2 b set)", "a = 1 b = 2"},
+        {"((b atref) (- atref) (a atref) text)", "text a - b"},
+        {"(((2 (d atref) multiply) (c atref) addcat) y set)", "y = c+d*2"},
+        {"(((b atref) (a atref) addcat) x set)", "x = (a + b)"},
+        {"(((bonus atref) (score atref) addcat) score set)", "score = score+bonus"},
+        {"(1 a local) ((a atref) b local)", "local a = 1, b = a"},
+        {"((a atref) b 1 a set)", "set a 1 b a"},
+        {"(b atref) (a atref) _return", "return a, b"},
+        {"((x atref) f) (1 x set)", "x = 1 f(x)"},
+        {"(1 s strcharat0) (1 x set)", "x = 1 s.charAt(1)"},
+        {"(y postincrement) (1 x set)", "x = 1 y++"},
+    };
+    ExpectScriptCompiles(lines);
+}
+
+// Smaller faults of the same reading, each refused with what it is: an
+// assignment of a compound assignment, a statement starting with a byte
+// outside ASCII, an exponent written with "+", "{}" on the line of an IF or
+// a function header, a colon alone and a brace in brackets at any depth.
+std::vector<SourceFatalCase> SmallFaultCases() {
+    const std::string bare = "scriptoptions noatvar\r\n";
+    return {
+        {"AssignedIncrement", "x = y += 3\r\n", 1, "Chained assignment: x = y += 3"},
+        {"AssignedDecrement", "x = y -= 3\r\n", 1, "Chained assignment: x = y -= 3"},
+        {"AssignedIncrementInLogic", "x = a&&y += 3\r\n", 1, "Chained assignment: x = a&&y += 3"},
+        {"LocalOfIncrement", "local x = y += 1\r\n", 1, "Chained assignment: local x = y += 1"},
+        {"BareAssignedIncrement", bare + "x = y += 3\r\n", 2, "Chained assignment: x = y += 3"},
+        {"Latin1Letter",
+         "\xe9"
+         "cran = 1\r\n",
+         1,
+         "Unexpected Text: \xe9"
+         "cran = 1"},
+        {"Utf8Letter", "\xc3\x84nderung 5\r\n", 1, "Unexpected Text: \xc3\x84nderung 5"},
+        {"Utf8LetterAfterLabel",
+         "lbl: \xc3\xa9"
+         "cran = 1\r\n",
+         1,
+         "Unexpected Text: \xc3\xa9"
+         "cran = 1"},
+        {"Utf8LetterAfterBrace", "if a {\r\n} \xc3\xa9 = 1\r\n", 2,
+         "Unexpected Text: \xc3\xa9 = 1"},
+        {"BareUtf8Letter",
+         bare + "\xc3\xa9"
+                "cran = 1\r\n",
+         2,
+         "Unexpected Text: \xc3\xa9"
+         "cran = 1"},
+        {"ExponentWithPlus", "x = 1e+5\r\n", 1, "Unexpected Text: 1e+5"},
+        {"FractionExponentWithPlus", "x = 1.5E+3\r\n", 1, "Unexpected Text: 1.5E+3"},
+        {"NegativeExponentWithPlus", "text -2e+1 a\r\n", 1, "Unexpected Text: -2e+1 a"},
+        {"ExponentWithPlusInCall", "text f(1e+5)\r\n", 1, "Unexpected Text: 1e+5)"},
+        {"BareExponentWithPlus", bare + "x = 1e+5\r\n", 2, "Unexpected Text: 1e+5"},
+        {"EmptyIfBody", "if (a) {}\r\n", 1, "Misplaced brace: {}"},
+        {"EmptyIfBodyLater", "text a\r\nif a {}\r\n", 2, "Misplaced brace: {}"},
+        {"EmptyElseIfBody", "if a {\r\n} elseif b {}\r\n", 2, "Misplaced brace: {}"},
+        {"EmptyFunctionBody", "function f() {}\r\ntext a\r\n", 1, "Misplaced brace: {}"},
+        {"EmptyFunctionBodyWithParameter", "function f(a) {}\r\n", 1, "Misplaced brace: {}"},
+        {"ColonAfterBlank", "lbl :\r\n", 1, "Unexpected Text: :"},
+        {"ColonAfterAssignment", "x = a :\r\n", 1, "Unexpected Text: :"},
+        {"ColonArgument", "text : a\r\n", 1, "Unexpected Text: : a"},
+        {"ColonInCall", "text f(:)\r\n", 1, "Unexpected Text: :)"},
+        {"BareColon", bare + "lbl :\r\n", 2, "Unexpected Text: :"},
+        {"CloseBraceDeep", "x = ((a ((} ((b\r\n", 1, "Misplaced brace: }"},
+        {"CloseBraceDeepCall", "w((sub ((} ((A\r\n", 1, "Misplaced brace: }"},
+        {"OpenBraceDeep", "x = (({ (b\r\n", 1, "Misplaced brace: {"},
+        {"CloseBraceShallow", "w(sub (}\r\n", 1, "Misplaced brace: }"},
+        {"BareCloseBraceDeep", bare + "x = ((a ((} ((b\r\n", 2, "Misplaced brace: }"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallFaults, StatementFatal, ::testing::ValuesIn(SmallFaultCases()),
+                         CaseName);
+
+// Their neighbours compile as before: a hexadecimal number plus a number,
+// exponents with "-" or none, "{}" as a value, a labelled array, a label, an
+// IF block opened and closed, a compound assignment alone.
+TEST(StatementRun, SmallFaultNeighboursKept) {
+    const std::vector<ScriptLine> lines = {
+        {"((5 0x1e add) x set)", "x = 0x1e+5"},
+        {"(1e-5 x set)", "x = 1e-5"},
+        {"(1E5 x set)", "x = 1E5"},
+        {"((array) x set)", "x = array()"},
+        {"{((array) f)}", "f(array())"},
+        {"{(2 1 x arraylabel)}", "x:(1,2)"},
+        {"a _label", "a:"},
+        {"a _else1 _ifnot", "if (a) {"},
+        {"_else1 _label _endif1 _label", "}"},
+        {"{(2 x inc)}", "x += 2"},
+        {"", "scriptoptions noatvar"},
+        {"((5 0x1e addcat) x set)", "x = 0x1e+5"},
+        {"((array) x set)", "x = array()"},
     };
     ExpectScriptCompiles(lines);
 }
