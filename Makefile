@@ -41,16 +41,22 @@ configure: setup
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# The compiler and what it links, nothing else: the demo needs no test
+# program or benchmark.
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target zrcomp
 	cd examples && ../$(BUILD)/zrcomp demo
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Both comparisons run and judge their goals, whichever misses first.
 bench: build
 	$(BUILD)/bench/zrbench
-	python3 bench/compile_vs_luac.py $(BUILD)/zrcomp $(BUILD)/bench/zrgensource
-	python3 bench/crypto_vs_openssl.py $(BUILD)/bench/zrcryptobench
+	status=0; \
+	python3 bench/compile_vs_luac.py $(BUILD)/zrcomp $(BUILD)/bench/zrgensource || status=1; \
+	python3 bench/crypto_vs_openssl.py $(BUILD)/bench/zrcryptobench || status=1; \
+	exit $$status
 
 # Every benchmark once, briefly, with no timing judged: CI runs it so that a
 # benchmark that no longer runs cannot land. The store's million-item cases

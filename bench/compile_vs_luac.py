@@ -14,8 +14,14 @@ Wall times are shown beside. Peak memory is the kernel's maximum resident
 set of each program, taken in separate runs under GNU time on both sides
 (a small parent: a child of this interpreter would inherit its peak).
 
+Exits 1, naming each goal missed, when a median misses its goal (GOALS
+below). A run of fewer than 3 pairs (CI's smoke run passes 1) prints its
+figures but judges none: one pair on a shared machine proves nothing.
+
 Usage: compile_vs_luac.py ZRCOMP ZRGENSOURCE [PAIRS]
+       compile_vs_luac.py --self-test
 """
+import io
 import os
 import shutil
 import statistics
@@ -26,6 +32,17 @@ import time
 
 GENERATOR_SIZES = [256 << 10, 2 << 20]  # the generator sizes of the compile benchmarks
 DISTINCT_LINES = [5000, 40000, 97000]
+
+# The goals: zrcomp's CPU against luac+gzip on every size of the distinct
+# workload, its peak memory per source byte on each workload, one statement
+# against luac alone.
+DISTINCT_CPU_GOAL = 1.0
+BYTES_PER_SOURCE_BYTE_GOAL = 8.0
+ONE_STATEMENT_GOAL = 2.0
+GOALS = ('CPU ratio <= %g on the distinct workload; <= %g bytes per source byte; '
+         'one statement <= %gx luac' %
+         (DISTINCT_CPU_GOAL, BYTES_PER_SOURCE_BYTE_GOAL, ONE_STATEMENT_GOAL))
+JUDGED_PAIRS = 3
 
 # A Lua statement mix like the generator's: assignments, calls with strings
 # and indexing, arithmetic, comments, blank lines.
@@ -149,12 +166,93 @@ def measure(sides, pairs, compress=True):
             statistics.median(cpuRatios), statistics.median(wallRatios))
 
 
+def judge(distinct, slopes, one_statement):
+    """The goals missed, one text each naming the goal and the figure.
+
+    distinct: (workload label, median CPU ratio) for each distinct size;
+    slopes: workload kind -> peak bytes per source byte; one_statement: the
+    median CPU ratio of one statement against luac. A figure equal to its
+    goal meets it."""
+    missed = []
+    for label, ratio in distinct:
+        if ratio > DISTINCT_CPU_GOAL:
+            missed.append('CPU ratio <= %g on the distinct workload: %.2f at %s' %
+                          (DISTINCT_CPU_GOAL, ratio, label))
+    for kind, slope in slopes:
+        if slope > BYTES_PER_SOURCE_BYTE_GOAL:
+            missed.append('<= %g bytes per source byte: %.1f on the %s workload' %
+                          (BYTES_PER_SOURCE_BYTE_GOAL, slope, kind))
+    if one_statement > ONE_STATEMENT_GOAL:
+        missed.append('one statement <= %gx luac: %.2fx' % (ONE_STATEMENT_GOAL, one_statement))
+    return missed
+
+
+def verdict(missed, pairs, out=sys.stdout):
+    """Prints the judgement and gives the exit status: 1 when a goal was
+    missed in a run of enough pairs to judge."""
+    if pairs < JUDGED_PAIRS:
+        print('goals not judged: %d pair(s), %d needed' % (pairs, JUDGED_PAIRS), file=out)
+        return 0
+    for text in missed:
+        print('missed goal: ' + text, file=out)
+    if missed:
+        return 1
+    print('every goal met', file=out)
+    return 0
+
+
+def self_test():
+    """The judgement on fixed figures, no timing."""
+    met = [('5000 lines', 0.4), ('97000 lines', 1.0)]
+    cases = [
+        # (name, distinct, slopes, one statement, missed texts)
+        ('every goal met at its limit', met, [('generator', 8.0), ('distinct', 3.2)], 2.0, []),
+        ('slow at one distinct size', [('5000 lines', 0.9), ('97000 lines', 1.38)],
+         [('distinct', 3.0)], 1.0,
+         ['CPU ratio <= 1 on the distinct workload: 1.38 at 97000 lines']),
+        ('memory', met, [('generator', 8.1), ('distinct', 2.0)], 1.0,
+         ['<= 8 bytes per source byte: 8.1 on the generator workload']),
+        ('one statement', met, [], 2.01, ['one statement <= 2x luac: 2.01x']),
+        ('all at once', [('40000 lines', 1.2)], [('distinct', 9.5)], 3.0,
+         ['CPU ratio <= 1 on the distinct workload: 1.20 at 40000 lines',
+          '<= 8 bytes per source byte: 9.5 on the distinct workload',
+          'one statement <= 2x luac: 3.00x']),
+    ]
+    failures = []
+    for name, distinct, slopes, one, expected in cases:
+        got = judge(distinct, slopes, one)
+        if got != expected:
+            failures.append('%s: %r, expected %r' % (name, got, expected))
+    # (missed, pairs, exit status, the text's last line)
+    verdicts = [
+        ([], 9, 0, 'every goal met'),
+        (['one statement <= 2x luac: 3.00x'], 9, 1, 'missed goal: one statement <= 2x luac: 3.00x'),
+        (['one statement <= 2x luac: 3.00x'], JUDGED_PAIRS, 1,
+         'missed goal: one statement <= 2x luac: 3.00x'),
+        (['one statement <= 2x luac: 3.00x'], 1, 0, 'goals not judged: 1 pair(s), 3 needed'),
+    ]
+    for missed, pairs, status, last in verdicts:
+        out = io.StringIO()
+        got = verdict(missed, pairs, out)
+        text = out.getvalue().splitlines()
+        if got != status or not text or text[-1] != last:
+            failures.append('verdict of %r with %d pairs: %d %r' % (missed, pairs, got, text))
+    for failure in failures:
+        print('self-test: ' + failure)
+    if failures:
+        return 1
+    print('compile_vs_luac self-test: %d judgements, %d verdicts' % (len(cases), len(verdicts)))
+    return 0
+
+
 def write(work, name, data):
     with open(os.path.join(work, name), 'wb') as f:
         f.write(data)
 
 
 def main():
+    if sys.argv[1:] == ['--self-test']:
+        return self_test()
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     zrcomp, gensource = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
@@ -180,13 +278,15 @@ def main():
         print('%-10s %-12s %10s %10s %12s %8s %8s %10s %10s' %
               ('workload', 'source', 'bytes', 'zrcomp ms', 'luac+gz ms', 'CPU x',
                'wall x', 'zr peak', 'luac peak'))
-        slopes = {}
+        slopes, distinct = {}, []
         for kind, label, source, lua in workloads:
             write(work, 'gen.zrs', source)
             write(work, 'gen.lua', lua)
             mine, peer, cpuRatio, wallRatio = measure(sides, pairs)
             ourPeak, theirPeak = sides.peaks()
             slopes.setdefault(kind, []).append((len(source), ourPeak))
+            if kind == 'distinct':
+                distinct.append((label, cpuRatio))
             print('%-10s %-12s %10d %10.1f %12.1f %8.2f %8.2f %7.1f MB %7.1f MB' %
                   (kind, label, len(source), mine * 1e3, peer * 1e3, cpuRatio, wallRatio,
                    ourPeak / 1e6, theirPeak / 1e6))
@@ -194,20 +294,22 @@ def main():
         # The fixed cost: one statement against luac on one line.
         write(work, 'gen.zrs', b'x = 1\r\n')
         write(work, 'gen.lua', b'x = 1\n')
-        mine, peer, cpuRatio, wallRatio = measure(sides, max(pairs, 5) * 3, compress=False)
+        mine, peer, oneRatio, wallRatio = measure(sides, max(pairs, 5) * 3, compress=False)
         print('%-10s %-12s %10d %10.2f %12.2f %8.2f %8.2f   (against luac alone)' %
-              ('one line', '1 statement', 7, mine * 1e3, peer * 1e3, cpuRatio, wallRatio))
+              ('one line', '1 statement', 7, mine * 1e3, peer * 1e3, oneRatio, wallRatio))
 
+        perByte = []
         for kind, points in slopes.items():
             (small, smallPeak), (large, largePeak) = points[0], points[-1]
             slope = (largePeak - smallPeak) / (large - small)
+            perByte.append((kind, slope))
             print('zrcomp peak memory, %s: %.1f MB fixed, %.1f bytes per source byte above it' %
                   (kind, (smallPeak - slope * small) / 1e6, slope))
-        print('goals: CPU ratio <= 1.0 on the distinct workload; <= 8 bytes per source byte; '
-              'one statement <= 2x luac')
+        print('goals: ' + GOALS)
+        return verdict(judge(distinct, perByte, oneRatio), pairs)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == '__main__':
-    main()
+    sys.exit(main())

@@ -123,7 +123,9 @@ void OpenBlock(void) {
         record->openDepth = (uint32_t)g_State.blockDepth;
     }
     zrblockrecord &block = g_State.blockStack[g_State.blockDepth];
-    block.startLine = (uint32_t)CurrentLineCounter();
+    // The line the opening statement starts on: the counter has already
+    // passed its line end and any blank lines after it.
+    block.startLine = (uint32_t)g_State.statementLine;
     block.kind = g_State.pendingBlockKind;
     g_State.blockDepth++;
     g_State.pendingBlockKind = 0;

@@ -84,6 +84,8 @@ struct zrnestrecord {
 };
 
 // kind: 0 plain, 1 if, 2 else, 3 function, 4 loop, 5 when, 6 while, 7 with.
+// startLine: the line the statement with the "{" starts on; endLine: the
+// line counter at the matching "}".
 struct zrblockrecord {
     uint32_t kind;
     uint32_t startLine;

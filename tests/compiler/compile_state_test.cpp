@@ -231,16 +231,18 @@ TEST_F(CompileStateTest, PushStackDepthBound) {
 
 TEST_F(CompileStateTest, PlainBlocksMarkRecordsAndLines) {
     // "{" on line 4 and "{" on line 5 (the counter already past each),
-    // then their "}".
+    // then their "}". A block starts on the line of its statement.
+    g_State.statementLine = 4;
     AppendStatementRecord("{", 5);
     g_State.lineCounter = 5;
     OpenBlock();
+    g_State.statementLine = 5;
     AppendStatementRecord("  {", 6);
     g_State.lineCounter = 6;
     OpenBlock();
     EXPECT_EQ(g_State.blockDepth, 2);
-    EXPECT_EQ(g_State.blockStack[0].startLine, 5u);
-    EXPECT_EQ(g_State.blockStack[1].startLine, 6u);
+    EXPECT_EQ(g_State.blockStack[0].startLine, 4u);
+    EXPECT_EQ(g_State.blockStack[1].startLine, 5u);
     EXPECT_EQ(g_State.blockStack[1].kind, 0u);
     for (uint32_t line : {7u, 9u}) {
         AppendStatementRecord("}", line);
@@ -298,9 +300,9 @@ TEST_F(CompileStateTest, FunctionBlockAndUnmatchedClose) {
     AppendStatementRecord("}", 4);
     zrfatalerror error = Fatal([&] { CloseBlock(&cursor_, 0); });
     EXPECT_EQ(error.message, "Close brace without matching open brace");
-    EXPECT_EQ(error.detail, "Brace Start Line:2");
+    EXPECT_EQ(error.detail, "Brace Start Line:1");
     EXPECT_EQ(error.console,
-              "\n\nERROR at Line 3\nClose brace without matching open brace: Brace Start Line:2\n");
+              "\n\nERROR at Line 3\nClose brace without matching open brace: Brace Start Line:1\n");
     std::string box = FatalBoxText(error.message.c_str(), 3, StatementRecordAt(0), 3);
     EXPECT_EQ(box, "ZRCOMP Error at Line 3 Close brace without matching open brace\r\n"
                    "\r\nOPEN  1  function f {\r\nCLOSE 1  }\r\n                 }");

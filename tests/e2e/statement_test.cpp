@@ -65,7 +65,7 @@ std::vector<SourceFatalCase> FatalCases() {
         {"InlineFunctionBody", "function f(x) { return x }\r\n", 1, "Misplaced brace: }"},
         {"InlineFunctionBodyEmptyList", "function f() { return x }\r\n", 1, "Misplaced brace: }"},
         {"EmptyListClosedTwice", "function f() {\r\n}\r\n}\r\n", 3,
-         "Close brace without matching open brace: Brace Start Line:2"},
+         "Close brace without matching open brace: Brace Start Line:1"},
         {"CloseFirst", "}\r\n", 1, "Close brace without matching open brace: Brace Start Line:0"},
         {"BlocksTooDeep", nested, 1001, "blocks nested too deep"},
         {"ChainedAssignment", "x = y = 3\r\n", 1, "Chained assignment: x = y = 3"},
@@ -541,10 +541,10 @@ TEST(StatementBlocks, CloseWithoutOpen) {
     RunResult r = RunCompiler({"demo"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(EndsWith(r.out, "\n\nERROR at Line 3\nClose brace without matching open brace: "
-                                "Brace Start Line:2\n"))
+                                "Brace Start Line:1\n"))
         << Visible(r.out);
     EXPECT_EQ(Visible(r.err),
-              Visible(BoxFrame("Brace Start Line:2",
+              Visible(BoxFrame("Brace Start Line:1",
                                "ZRCOMP Error at Line 3 Close brace without matching open brace"
                                "\r\n\r\nOPEN  1  function f {\r\nCLOSE 1  }\r\n" +
                                    Blanks(17) + "}")));
@@ -556,6 +556,81 @@ TEST(StatementBlocks, CloseWithoutOpen) {
                                                 "function f {") +
                                     ListingLine(demo, 2, "_return _endfunction1 _label", "}")));
 }
+
+// A "}" too many names the line on which the statement that opened the last
+// outermost block starts, whatever blank lines or line breaks follow it; a
+// merged file counts its own lines.
+struct StrayBraceCase {
+    const char *name;
+    std::string source;
+    std::string merged; // m.zrs, merged by the source when not empty
+    int line;           // the stray "}"
+    int startLine;
+    std::string listing; // the .log after its first line
+};
+
+void PrintTo(const StrayBraceCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+std::vector<StrayBraceCase> StrayBraceCases() {
+    const std::string demo = Quoted("demo.zrs");
+    const std::string merged = Quoted("m.zrs");
+    return {
+        {"BlankLinesAfterOpening", "if x==1 {\r\n\r\n\r\n\r\ntext \"a\"\r\n}\r\n}\r\n", "", 7, 1,
+         ListingLine(demo, 1, "(1 x equal) _else1 _ifnot", "if x==1 {") +
+             ListingLine(demo, 5, "(\"a\" text)", "text \"a\"") +
+             ListingLine(demo, 6, "_else1 _label _endif1 _label", "}")},
+        {"BraceOnItsOwnLine", "while a\r\n\r\n{\r\n\r\n\r\n}\r\n}\r\n", "", 7, 3,
+         ListingLine(demo, 1, "_while1 _label a _endwhile1 _ifnot", "while a") +
+             ListingLine(demo, 3, "", "{") +
+             ListingLine(demo, 6, "_while1 _goto _endwhile1 _label", "}")},
+        {"OutermostOfNested", "function f {\r\n\r\nif a {\r\n\r\n}\r\n}\r\n\r\n}\r\n", "", 8, 1,
+         ListingLine(demo, 1, "_endfunction1 _goto f _label (1 declare)", "function f {") +
+             ListingLine(demo, 3, "a _else1 _ifnot", "if a {") +
+             ListingLine(demo, 5, "_else1 _label _endif1 _label", "}") +
+             ListingLine(demo, 6, "_return _endfunction1 _label", "}")},
+        {"StatementOverTwoLines", "if (a ==\r\n  1) {\r\n}\r\n}\r\n", "", 4, 1,
+         ListingLine(demo, 1, "(1 a equal) _else1 _ifnot", "if (a ==    1) {") +
+             ListingLine(demo, 3, "_else1 _label _endif1 _label", "}")},
+        {"LineFeedsOnly", "if x {\n\n\ntext a\n}\n}\n", "", 6, 1,
+         ListingLine(demo, 1, "x _else1 _ifnot", "if x {") +
+             ListingLine(demo, 4, "(a text)", "text a") +
+             ListingLine(demo, 5, "_else1 _label _endif1 _label", "}")},
+        {"InMergedFile", "text a\r\nscriptmerge \"m.zrs\"\r\n", "\r\nwhile a {\r\n\r\n}\r\n}\r\n",
+         5, 2,
+         ListingLine(demo, 1, "(a text)", "text a") +
+             ListingLine(demo, 2, "", "scriptmerge \"m.zrs\"") +
+             ListingLine(merged, 2, "_while1 _label a _endwhile1 _ifnot", "while a {") +
+             ListingLine(merged, 4, "_while1 _goto _endwhile1 _label", "}")},
+    };
+}
+
+class StrayBrace : public ::testing::TestWithParam<StrayBraceCase> {};
+
+TEST_P(StrayBrace, NamesTheOpeningStatementsLine) {
+    const StrayBraceCase &c = GetParam();
+    ResetWorkFolder();
+    WriteFile("demo.zrs", c.source);
+    if (!c.merged.empty())
+        WriteFile("m.zrs", c.merged);
+    RunResult r = RunCompiler({"demo"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(Visible(r.out),
+              Visible("\nReading \"demo.zrs\"\nLine 1\r\n\nERROR at Line " +
+                      std::to_string(c.line) +
+                      "\nClose brace without matching open brace: Brace Start Line:" +
+                      std::to_string(c.startLine) + "\n"));
+    std::string log;
+    ASSERT_TRUE(ReadFile("demo.log", &log));
+    EXPECT_EQ(Visible(log), Visible("; demo.zrc\r\n" + c.listing));
+    EXPECT_FALSE(FileIsThere("demo.zrc"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StrayBrace, ::testing::ValuesIn(StrayBraceCases()),
+                         [](const ::testing::TestParamInfo<StrayBraceCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 struct HeaderLine {
     HeaderLine(std::string s, std::string c, std::string l = "")
