@@ -408,3 +408,9 @@ bool PlatformFileIsDevice(FILE *file) {
     struct stat st;
     return file && fstat(fileno(file), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
 }
+
+// Device names are Windows's: here a device is known only once opened.
+bool PlatformNameIsDevice(const char *path) {
+    (void)path;
+    return false;
+}

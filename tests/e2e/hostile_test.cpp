@@ -495,35 +495,10 @@ TEST(HostileRun, SourcePastTheLimit) {
     std::filesystem::remove(std::filesystem::path(WorkFolder()) / "demo.zrs");
 }
 
-// A source, a merged file or a response file that names a device (on
-// Windows opening one may wait for ever) is refused before it is opened, on
-// every host: the name without its extension is the device, in any case,
-// blanks before the dot included.
-TEST(HostileRun, DeviceNamesAreNoInput) {
-    struct Row {
-        std::vector<std::string> arguments;
-        std::string merged; // a scriptmerge in demo.zrs, or none
-        std::string reportEnd;
-    } rows[] = {
-        {{"nul.zrs"}, "", "\n\nERROR Source Is A Device: nul.zrs\n"},
-        {{"AUX.zrs"}, "", "\n\nERROR Source Is A Device: AUX.zrs\n"},
-        {{"com1.qms"}, "", "\n\nERROR Source Is A Device: com1.qms\n"},
-        {{"demo"}, "aux", "\n\nERROR Source Is A Device: aux.zrs\n"},
-        {{"demo"}, "lpt9.txt", "\n\nERROR Source Is A Device: lpt9.txt\n"},
-        {{"demo"}, "sub\\Con .zrs", "\n\nERROR Source Is A Device: sub\\Con .zrs\n"},
-        {{"@nul"}, "", "'@' FILE IS A DEVICE!\n"},
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.arguments[0] + " " + row.merged);
-        ResetWorkFolder();
-        std::string merge = row.merged.empty() ? "" : "scriptmerge '" + row.merged + "'\r\n";
-        WriteFile("demo.zrs", merge + "text a\r\n");
-        RunResult r = RunCompiler(row.arguments);
-        EXPECT_EQ(r.exitCode, 1);
-        EXPECT_TRUE(EndsWith(r.out, row.reportEnd)) << Visible(r.out);
-        EXPECT_FALSE(FileIsThere("demo.zrc"));
-    }
-    // Names that only begin like a device are files.
+// Names that only begin like a Windows device are files on every build
+// (the device names themselves: tests/e2e/windows/device_names_test.cpp on
+// Windows, HostileRun.DeviceNamesAreFiles elsewhere).
+TEST(HostileRun, NamesBeginningLikeDevicesAreFiles) {
     ResetWorkFolder();
     WriteFile("nuls.zrs", "text a\r\n");
     WriteFile("com10.zrs", "text b\r\n");
