@@ -186,8 +186,12 @@ int PlatformOpenFile(const char *path, bool read, bool write, DWORD disposition,
             if (folderOnly)
                 return Fail(ERROR_INVALID_NAME);
             // Made by this very call: never refused, whatever the umask.
-            int fd = open(host.c_str(),
+            int fd = -1;
+            PlatformFolderChange({{host, true}}, [&] {
+                fd = open(host.c_str(),
                           access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | extraFlags, 0666);
+                return fd >= 0;
+            });
             if (fd >= 0)
                 return fd;
             if (errno == EEXIST && pass == 0)

@@ -23,6 +23,10 @@ void PlatformConvertArgs(int *argc, char ***argv) {
     }
 }
 
+void PlatformKeepFolderListings(bool keep) {
+    (void)keep;
+}
+
 namespace {
 
 // The modes every host takes: r, w or a, then any of '+', 'b' and 't', and

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -360,6 +361,35 @@ TEST(HostileRun, OutOfMemoryLeavesNoTemporaryFile) {
     EXPECT_GT(ranOut, 0);
 }
 #endif
+
+// A run lists each folder once and keeps the listing right for the files
+// it makes: a later compile of the same run finds the outputs an earlier one
+// made, in any case, and replaces them under their names, never beside
+// them; the .qms fallback finds its file in any case too.
+TEST(HostileRun, RunFindsTheFilesItMade) {
+    ResetWorkFolder();
+    WriteFile("Demo.zrs", "text a\r\n");
+    WriteFile("other.zrs", "scriptmerge part\r\ntext b\r\n");
+    WriteFile("part.QMS", "text q\r\n");
+    RunResult r = RunCompiler({"Demo", "DEMO", "demo.zrs", "other", "OTHER.ZRS"});
+    EXPECT_EQ(r.exitCode, 0) << Visible(r.out);
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(WorkFolder()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Demo.log", "Demo.zrc", "Demo.zrs", "other.log",
+                                               "other.zrc", "other.zrs", "part.QMS"}));
+    std::string log;
+    ASSERT_TRUE(ReadFile("Demo.log", &log));
+    EXPECT_EQ(Visible(log),
+              Visible("; demo.zrc\r\n" + ListingLine(Quoted("demo.zrs"), 1, "(a text)", "text a")));
+    EXPECT_EQ(CheckCompiledScript("Demo.zrc", log), "");
+    ASSERT_TRUE(ReadFile("other.log", &log));
+    EXPECT_EQ(Visible(log), Visible("; OTHER.zrc\r\n" + ListingLine("", 0, "", "scriptmerge part") +
+                                    ListingLine(Quoted("OTHER.ZRS"), 2, "(b text)", "text b") +
+                                    ListingLine(Quoted("part.qms"), 1, "(q text)", "text q")));
+    EXPECT_EQ(CheckCompiledScript("other.zrc", log), "");
+}
 
 // The names Windows keeps for devices (CON, PRN, AUX, NUL, COM1-9, LPT1-9,
 // CONIN$, CONOUT$, with any extension) are ordinary files here: as a
