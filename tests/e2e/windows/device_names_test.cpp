@@ -22,7 +22,7 @@ TEST(WindowsRun, DeviceNamesAreNoInput) {
         {{"AUX.zrs"}, "", "\n\nERROR Source Is A Device: AUX.zrs\n"},
         {{"com1.qms"}, "", "\n\nERROR Source Is A Device: com1.qms\n"},
         {{"aux.data.zrs"}, "", "\n\nERROR Source Is A Device: aux.data.zrs\n"},
-        {{"CONOUT$"}, "", "\n\nERROR Source Is A Device: CONOUT$.zrs\n"},
+        {{"CONOUT$.zrs"}, "", "\n\nERROR Source Is A Device: CONOUT$.zrs\n"},
         {{"demo"}, "aux", "\n\nERROR Source Is A Device: aux.zrs\n"},
         {{"demo"}, "lpt9.txt", "\n\nERROR Source Is A Device: lpt9.txt\n"},
         {{"demo"}, "sub\\Con .zrs", "\n\nERROR Source Is A Device: sub\\Con .zrs\n"},
