@@ -56,6 +56,7 @@ bench: build
 	status=0; \
 	python3 bench/compile_vs_luac.py $(BUILD)/zrcomp $(BUILD)/bench/zrgensource || status=1; \
 	python3 bench/crypto_vs_openssl.py $(BUILD)/bench/zrcryptobench || status=1; \
+	python3 bench/wildcard_folder.py $(BUILD)/zrcomp || status=1; \
 	exit $$status
 
 # Every benchmark once, briefly, with no timing judged: CI runs it so that a
@@ -65,6 +66,7 @@ bench-smoke: build
 	$(BUILD)/bench/zrbench --benchmark_min_time=0.01 '--benchmark_filter=-/1000000$$'
 	python3 bench/compile_vs_luac.py $(BUILD)/zrcomp $(BUILD)/bench/zrgensource 1
 	python3 bench/crypto_vs_openssl.py --smoke $(BUILD)/bench/zrcryptobench
+	python3 bench/wildcard_folder.py $(BUILD)/zrcomp 200
 
 # Every C++ source as the project's clang-format settings write it.
 SOURCE_DIRS := bench compiler crypto files fuzz platform runtime tests tools

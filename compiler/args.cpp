@@ -21,14 +21,17 @@ static const uint32_t kMaxResponseFiles = 10000;
 static const uint64_t kMaxResponseBytes = 64ull * 1024 * 1024;
 static const uint32_t kMaxArguments = 1000000;
 // Work that '!' exclusions may do in all (a unit about one byte compared),
-// and what wildcards may list in all (a unit one folder entry read): each
-// under a second of work. A listing costs kListingCost besides its entries,
-// an entry it hands back kListedMatchCost more.
+// what wildcards may list in all (a unit one folder entry read) and the
+// names their patterns may try in all: each under a second of work. A
+// folder's entries are read once a run (the layer keeps its listing); a
+// pattern costs kListingCost besides, an entry it hands back
+// kListedMatchCost more, and it tries every name of its folder in memory.
 static const uint64_t kMaxExclusionWork = 1ull << 28;
 static const uint64_t kMatchCost = 4; // a name tried, besides its bytes
 static const uint64_t kMaxListedEntries = 2000000;
 static const uint64_t kListingCost = 64;
 static const uint64_t kListedMatchCost = 4;
+static const uint64_t kMaxNamesTried = 1ull << 25;
 
 static int LowerByte(char c) {
     return tolower(static_cast<unsigned char>(c));
@@ -267,6 +270,7 @@ struct zrargindex {
     // What listing each folder (as written) reads, learnt once.
     std::unordered_map<std::string, uint64_t> folderEntries;
     uint64_t listed = 0;
+    uint64_t namesTried = 0;
     uint64_t exclusionWork = 0;
 };
 
@@ -383,9 +387,12 @@ void RemoveMatchingArguments(zrarglist *list, const char *pattern) {
     }
 }
 
-// A listing reads its whole folder, so what the wildcards of one command
-// line may list is bounded by the entries read: each folder (as written) is
-// counted by one listing of it, the first time.
+// What the wildcards of one command line list is bounded by the folder
+// entries read: each folder (as written) is counted by its entries once,
+// the first time a pattern names it, since the layer reads it once and
+// keeps its listing for the patterns after; each pattern then costs
+// kListingCost. Every pattern still tries each name of its folder, so the
+// names tried in all are bounded too.
 static void ChargeListing(zrarglist *list, const std::string &directory) {
     zrargindex *index = IndexOf(list);
     auto known = index->folderEntries.find(directory);
@@ -401,10 +408,11 @@ static void ChargeListing(zrarglist *list, const std::string &directory) {
             _findclose(handle);
         }
         known = index->folderEntries.emplace(directory, entries).first;
-        index->listed += kListingCost + entries;
+        index->listed += entries;
     }
-    index->listed += kListingCost + known->second;
-    if (index->listed > kMaxListedEntries) {
+    index->listed += kListingCost;
+    index->namesTried += known->second;
+    if (index->listed > kMaxListedEntries || index->namesTried > kMaxNamesTried) {
         FatalArgumentError("TOO MANY FILES LISTED!");
     }
 }

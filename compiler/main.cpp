@@ -6,5 +6,7 @@
 int main(int argc, char **argv) {
     ZR_ClockInit();
     PlatformConvertArgs(&argc, &argv);
+    // A run is the only writer of its folders: each is listed once.
+    PlatformKeepFolderListings(true);
     return CompilerMain(argc, argv);
 }

@@ -568,26 +568,8 @@ static void AddRule(zrsourceload *load, const std::string &pattern, const std::s
     rule->compiled = RegexCompile(rule->pattern);
 }
 
-// The name part of a path, up to its first dot and without the blanks
-// before it, is one Windows keeps for a device.
-static bool IsReservedDeviceName(const char *path) {
-    const char *name = path;
-    for (const char *p = path; *p; p++)
-        if (*p == '\\' || *p == '/' || *p == ':')
-            name = p + 1;
-    size_t n = strcspn(name, ".");
-    while (n > 0 && name[n - 1] == ' ')
-        n--;
-    std::string base(name, n);
-    for (const char *device : {"con", "prn", "aux", "nul", "conin$", "conout$"})
-        if (ZR_StrICmp(base.c_str(), device) == 0)
-            return true;
-    return base.size() == 4 && (_strnicmp(name, "com", 3) == 0 || _strnicmp(name, "lpt", 3) == 0) &&
-           base[3] >= '1' && base[3] <= '9';
-}
-
 FILE *OpenInputFile(const char *path, bool *device) {
-    *device = IsReservedDeviceName(path);
+    *device = PlatformNameIsDevice(path);
     if (*device)
         return nullptr;
     FILE *file = PlatformFopen(path, "rb");

@@ -26,11 +26,11 @@ struct zrreplacerule {
 // Merge counts start again with every call. mergedPaths, when given,
 // receives the path of every file merged.
 // Opens a file the compiler reads (a source, a merged file, a response
-// file). A device is no input: a reserved device name (CON, PRN, AUX, NUL,
-// COM1-9, LPT1-9, CONIN$, CONOUT$, with any extension) is not opened at all,
-// since on Windows opening one may wait for ever, and an open file that is a
-// character or block device is closed again; *device then says so. Pipes
-// are read as files are.
+// file). A device is no input: a name the layer knows for a device (on
+// Windows, CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$ with any
+// extension; elsewhere none) is not opened at all, since on Windows opening
+// one may wait for ever, and an open file that is a character or block
+// device is closed again; *device then says so. Pipes are read as files are.
 FILE *OpenInputFile(const char *path, bool *device);
 
 void LoadSource(FILE *file, const char *sourcePath, const char *sourceDirectory, char **bufferOut,

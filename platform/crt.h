@@ -53,6 +53,14 @@ FILE *PlatformFopen(const char *path, const char *mode);
 // FILE_TYPE_CHAR). Pipes and files are not.
 bool PlatformFileIsDevice(FILE *file);
 
+// Whether a path names a device by its name alone, before anything is
+// opened. On Windows the names kept for devices (CON, PRN, AUX, NUL, COM1-9,
+// LPT1-9, CONIN$, CONOUT$: the last name up to its first dot, blanks before
+// the dot dropped, any case) are devices in every folder, and opening one
+// may wait for ever. Elsewhere they are ordinary names and no name is a
+// device: false.
+bool PlatformNameIsDevice(const char *path);
+
 // The host folder of drive C:, a build setting. Each executable links one
 // definition (a generated one-line source), so a second build of the program
 // with another C: does not rebuild this library.

@@ -24,7 +24,7 @@ BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES security) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    if (mkdir(host.c_str(), 0777) != 0) {
+    if (!PlatformFolderChange({{host, true}}, [&] { return mkdir(host.c_str(), 0777) == 0; })) {
         SetLastError(PlatformErrorFromErrno(errno, ERROR_ALREADY_EXISTS));
         return FALSE;
     }
@@ -50,7 +50,7 @@ BOOL RemoveDirectoryA(LPCSTR name) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (rmdir(host.c_str()) != 0) {
+    if (!PlatformFolderChange({{host, false}}, [&] { return rmdir(host.c_str()) == 0; })) {
         // Linux reports a non-empty folder as EEXIST on some file systems.
         SetLastError(errno == EEXIST ? DWORD(ERROR_DIR_NOT_EMPTY) : PlatformErrorFromErrno(errno));
         return FALSE;

@@ -150,7 +150,8 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
         return FailWith(ERROR_ACCESS_DENIED);
     // One rename either way: a file another process puts at a new name
     // meanwhile is replaced as an old one would be, never refused.
-    if (rename(sourceHost.c_str(), found.c_str()) != 0) {
+    if (!PlatformFolderChange({{sourceHost, false}, {found, true}},
+                              [&] { return rename(sourceHost.c_str(), found.c_str()) == 0; })) {
         int error = errno;
         return FailWith(error == EXDEV ? ERROR_NOT_SAME_DEVICE : PlatformErrorFromErrno(error));
     }
@@ -206,7 +207,8 @@ BOOL ReplaceFileA(LPCSTR replaced, LPCSTR replacement, LPCSTR backup, DWORD flag
     close(fd);
     if (error != 0)
         return FailWith(PlatformErrorFromErrno(error));
-    if (rename(sourceHost.c_str(), targetHost.c_str()) != 0)
+    if (!PlatformFolderChange({{sourceHost, false}, {targetHost, true}},
+                              [&] { return rename(sourceHost.c_str(), targetHost.c_str()) == 0; }))
         return FailWith(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
     return TRUE;
 }

@@ -66,6 +66,49 @@ bool CopyToNew(const std::string &from, const std::string &to, const struct stat
     return ok;
 }
 
+// Moves an entry to a name that is not there, never over one: one rename
+// where the file system can, else a new link or a copy, then the old name
+// removed.
+BOOL MoveEntry(const std::string &sourceHost, const std::string &targetHost,
+               const struct stat &sourceStat) {
+    if (renameat2(AT_FDCWD, sourceHost.c_str(), AT_FDCWD, targetHost.c_str(), RENAME_NOREPLACE) ==
+        0)
+        return TRUE;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+        // A file system without the flag: a new link cannot replace anything.
+        if (S_ISDIR(sourceStat.st_mode))
+            return FailWith(ERROR_ACCESS_DENIED);
+        if (link(sourceHost.c_str(), targetHost.c_str()) != 0) {
+            int linkError = errno;
+            return linkError == EEXIST ? FailWith(ERROR_ALREADY_EXISTS)
+                                       : FailFromErrno(linkError, targetHost);
+        }
+        if (unlink(sourceHost.c_str()) != 0) {
+            int unlinkError = errno;
+            unlink(targetHost.c_str());
+            return FailFromErrno(unlinkError, sourceHost);
+        }
+        return TRUE;
+    }
+    if (error == EXDEV) {
+        if (!S_ISREG(sourceStat.st_mode))
+            return FailWith(ERROR_NOT_SAME_DEVICE);
+        if (!CopyToNew(sourceHost, targetHost, sourceStat))
+            return errno == EEXIST ? FailWith(ERROR_ALREADY_EXISTS)
+                                   : FailFromErrno(errno, targetHost);
+        if (unlink(sourceHost.c_str()) != 0) {
+            int unlinkError = errno;
+            unlink(targetHost.c_str());
+            return FailFromErrno(unlinkError, sourceHost);
+        }
+        return TRUE;
+    }
+    if (error == EEXIST)
+        return FailWith(ERROR_ALREADY_EXISTS);
+    return FailFromErrno(error, targetHost);
+}
+
 } // namespace
 
 BOOL DeleteFileA(LPCSTR name) {
@@ -79,7 +122,7 @@ BOOL DeleteFileA(LPCSTR name) {
     // The read-only attribute holds for root too.
     if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)))
         return FailWith(ERROR_ACCESS_DENIED);
-    if (unlink(host.c_str()) != 0)
+    if (!PlatformFolderChange({{host, false}}, [&] { return unlink(host.c_str()) == 0; }))
         return FailFromErrno(errno, host);
     return TRUE;
 }
@@ -118,40 +161,10 @@ BOOL MoveFileA(LPCSTR from, LPCSTR to) {
             return TRUE;
     }
 
-    if (renameat2(AT_FDCWD, sourceHost.c_str(), AT_FDCWD, targetHost.c_str(), RENAME_NOREPLACE) ==
-        0)
-        return TRUE;
-    int error = errno;
-    if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
-        // A file system without the flag: a new link cannot replace anything.
-        if (S_ISDIR(sourceStat.st_mode))
-            return FailWith(ERROR_ACCESS_DENIED);
-        if (link(sourceHost.c_str(), targetHost.c_str()) != 0) {
-            int linkError = errno;
-            return linkError == EEXIST ? FailWith(ERROR_ALREADY_EXISTS)
-                                       : FailFromErrno(linkError, targetHost);
-        }
-        if (unlink(sourceHost.c_str()) != 0) {
-            int unlinkError = errno;
-            unlink(targetHost.c_str());
-            return FailFromErrno(unlinkError, sourceHost);
-        }
-        return TRUE;
-    }
-    if (error == EXDEV) {
-        if (!S_ISREG(sourceStat.st_mode))
-            return FailWith(ERROR_NOT_SAME_DEVICE);
-        if (!CopyToNew(sourceHost, targetHost, sourceStat))
-            return errno == EEXIST ? FailWith(ERROR_ALREADY_EXISTS)
-                                   : FailFromErrno(errno, targetHost);
-        if (unlink(sourceHost.c_str()) != 0) {
-            int unlinkError = errno;
-            unlink(targetHost.c_str());
-            return FailFromErrno(unlinkError, sourceHost);
-        }
-        return TRUE;
-    }
-    if (error == EEXIST)
-        return FailWith(ERROR_ALREADY_EXISTS);
-    return FailFromErrno(error, targetHost);
+    BOOL moved = FALSE;
+    PlatformFolderChange({{sourceHost, false}, {targetHost, true}}, [&] {
+        moved = MoveEntry(sourceHost, targetHost, sourceStat);
+        return moved != FALSE;
+    });
+    return moved;
 }

@@ -186,8 +186,12 @@ int PlatformOpenFile(const char *path, bool read, bool write, DWORD disposition,
             if (folderOnly)
                 return Fail(ERROR_INVALID_NAME);
             // Made by this very call: never refused, whatever the umask.
-            int fd = open(host.c_str(),
+            int fd = -1;
+            PlatformFolderChange({{host, true}}, [&] {
+                fd = open(host.c_str(),
                           access | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | extraFlags, 0666);
+                return fd >= 0;
+            });
             if (fd >= 0)
                 return fd;
             if (errno == EEXIST && pass == 0)
@@ -407,4 +411,10 @@ FILE *PlatformFopen(const char *path, const char *mode) {
 bool PlatformFileIsDevice(FILE *file) {
     struct stat st;
     return file && fstat(fileno(file), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
+}
+
+// Device names are Windows's: here a device is known only once opened.
+bool PlatformNameIsDevice(const char *path) {
+    (void)path;
+    return false;
 }

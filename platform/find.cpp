@@ -1,6 +1,5 @@
 // Directory listing: FindFirstFileA and friends over a sorted snapshot, and
 // the C-runtime _findfirst family over them.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -180,11 +179,6 @@ bool Snapshot(const char *pattern, zrfindsnapshot *snapshot) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    DIR *dir = opendir(host.c_str());
-    if (!dir) {
-        SetLastError(PlatformErrorFromErrno(errno));
-        return false;
-    }
     // A pattern is a last name like any other: its trailing dots and blanks
     // go ("*." lists what "*" lists).
     PlatformTrimName(&name);
@@ -196,12 +190,15 @@ bool Snapshot(const char *pattern, zrfindsnapshot *snapshot) {
         names.push_back(".");
         names.push_back("..");
     }
-    while (struct dirent *e = readdir(dir)) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
-            continue;
-        names.push_back(e->d_name);
+    // Only the names that match are kept: the folder may be large and the
+    // pattern narrow.
+    if (!PlatformFolderNames(host, [&](const std::string &n) {
+            if (MatchesName(name, n))
+                names.push_back(n);
+        })) {
+        SetLastError(PlatformErrorFromErrno(errno));
+        return false;
     }
-    closedir(dir);
     std::string prefix = host.back() == '/' ? host : host + "/";
     for (const std::string &n : names) {
         if (!Listable(n) || !MatchesName(name, n))

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -56,6 +58,33 @@ void PlatformResolve(const zrhostpath &path, std::string *host, size_t *missing)
 // Resolves an existing entry; false with the last error set (2 when only the
 // last component is missing, 3 when a parent is).
 bool PlatformResolveExisting(const zrhostpath &path, std::string *host);
+
+// ---- Folder listings -----------------------------------------------------
+
+// Calls visit with each name of a host folder ("." and ".." left out), from
+// the folder's kept listing while listings are kept
+// (PlatformKeepFolderListings); false with errno set when the folder cannot
+// be read. visit must not call back into the layer's listings.
+bool PlatformFolderNames(const std::string &folder,
+                         const std::function<void(const std::string &)> &visit);
+
+// The first name, in byte order, of a host folder whose fold
+// (PlatformFoldLower) is folded; false when there is none or the folder
+// cannot be read.
+bool PlatformFolderFind(const std::string &folder, const std::string &folded, std::string *name);
+
+// An entry, by host path, that a change makes (added) or removes.
+struct zrfolderedit {
+    std::string path;
+    bool added;
+};
+
+// Runs change, a call that makes or removes the entries given and returns
+// whether it succeeded (errno set when not); a kept listing of their
+// folders that was right before the change is right after it. Returns what
+// change returned, errno as change left it.
+bool PlatformFolderChange(std::initializer_list<zrfolderedit> edits,
+                          const std::function<bool()> &change);
 
 // ---- Errors --------------------------------------------------------------
 

@@ -1,7 +1,6 @@
 // Path translation between the program's Windows form and host paths, the
 // drive map, case-insensitive lookup of existing names and the current
 // directory.
-#include <dirent.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,21 +125,6 @@ bool UnderFolder(const std::string &host, const std::string &root, std::string *
     if (host[root.size()] != '/')
         return false;
     *rest = host.substr(root.size() + 1);
-    return true;
-}
-
-// Lists the names of a host folder (without "." and ".."); false when it
-// cannot be read.
-bool ReadFolder(const std::string &folder, std::vector<std::string> *names) {
-    DIR *dir = opendir(folder.c_str());
-    if (!dir)
-        return false;
-    while (struct dirent *e = readdir(dir)) {
-        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)
-            continue;
-        names->push_back(e->d_name);
-    }
-    closedir(dir);
     return true;
 }
 
@@ -358,18 +342,10 @@ void PlatformResolve(const zrhostpath &path, std::string *host, size_t *missing)
             current = candidate;
             continue;
         }
-        std::vector<std::string> names;
-        if (!ReadFolder(current, &names))
+        std::string best;
+        if (!PlatformFolderFind(current, PlatformFoldLower(path.parts[i]), &best))
             break;
-        std::string wanted = PlatformFoldLower(path.parts[i]);
-        const std::string *best = nullptr;
-        for (const std::string &name : names) {
-            if (PlatformFoldLower(name) == wanted && (!best || name < *best))
-                best = &name;
-        }
-        if (!best)
-            break;
-        current = next + *best;
+        current = next + best;
     }
     if (i < path.parts.size()) {
         *missing = i;

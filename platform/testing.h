@@ -67,6 +67,10 @@ struct PlatformFakeRandom {
 };
 void PlatformSetFakeRandom(PlatformFakeRandom *source);
 
+// Folders the layer has read (listed) so far, for its case-blind lookups
+// and FindFirstFileA, so that a test can count what a run reads.
+unsigned long PlatformFolderReads(void);
+
 // The running program's file as a host path; false when it cannot be found.
 bool PlatformProgramHostPath(std::string *path);
 

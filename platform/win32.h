@@ -490,6 +490,15 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, L
 // else (host '/' paths become "C:\..." or "Z:\..."). Nothing on Windows.
 void PlatformConvertArgs(int *argc, char ***argv);
 
+// For a program that is the only writer of the folders it works in while it
+// runs (the compiler): from now on (keep true) each folder the layer reads
+// is listed once and its listing reused, kept right for the entries the
+// layer itself makes, renames and removes, and read again when the folder
+// changes otherwise (its times, size or identity); false drops the listings
+// and reads every folder afresh again, as a program starts. Nothing on
+// Windows, whose own lookups need no listing.
+void PlatformKeepFolderListings(bool keep);
+
 #endif // _WIN32
 
 #endif

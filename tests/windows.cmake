@@ -141,7 +141,9 @@ target_compile_definitions(test_crypto PRIVATE ZR_TEST_REAL_DRIVES=1)
 zr_windows_test(crypto/rsa zrrsa)
 zr_windows_test(e2e zrcompiler)
 if(TARGET test_e2e)
-  target_sources(test_e2e PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows/run_compiler.cpp)
+  # The device names, which are files on other hosts.
+  target_sources(test_e2e PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows/run_compiler.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows/device_names_test.cpp)
   add_dependencies(test_e2e zrcomp_testbuild)
   target_compile_definitions(test_e2e PRIVATE ZR_TEST_REAL_DRIVES=1)
   set_tests_properties(windows_e2e PROPERTIES RESOURCE_LOCK test_build_c_root)

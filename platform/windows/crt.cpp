@@ -23,6 +23,10 @@ void PlatformConvertArgs(int *argc, char ***argv) {
     }
 }
 
+void PlatformKeepFolderListings(bool keep) {
+    (void)keep;
+}
+
 namespace {
 
 // The modes every host takes: r, w or a, then any of '+', 'b' and 't', and
@@ -58,4 +62,23 @@ bool PlatformFileIsDevice(FILE *file) {
         return false;
     HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
     return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR;
+}
+
+// The last name of the path up to its first dot, without the blanks before
+// that dot, is one Windows keeps for a device.
+bool PlatformNameIsDevice(const char *path) {
+    if (!path)
+        return false;
+    const char *name = path;
+    for (const char *p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            name = p + 1;
+    size_t n = strcspn(name, ".");
+    while (n > 0 && name[n - 1] == ' ')
+        n--;
+    for (const char *device : {"con", "prn", "aux", "nul", "conin$", "conout$"})
+        if (n == strlen(device) && _strnicmp(name, device, n) == 0)
+            return true;
+    return n == 4 && (_strnicmp(name, "com", 3) == 0 || _strnicmp(name, "lpt", 3) == 0) &&
+           name[3] >= '1' && name[3] <= '9';
 }

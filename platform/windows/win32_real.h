@@ -30,6 +30,9 @@
 // The arguments are already in program form on Windows: nothing to do.
 void PlatformConvertArgs(int *argc, char ***argv);
 
+// Folder listings are the system's own business on Windows: nothing to do.
+void PlatformKeepFolderListings(bool keep);
+
 // The calls below go through the layer, so that tests can stand in for the
 // clock, the heap, the generator and the box (platform/testing.h), and so
 // that a command line runs without a shell as on every build. Each passes

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -360,6 +361,116 @@ TEST(HostileRun, OutOfMemoryLeavesNoTemporaryFile) {
     EXPECT_GT(ranOut, 0);
 }
 #endif
+
+// A run lists each folder once and keeps the listing right for the files
+// it makes: a later compile of the same run finds the outputs an earlier one
+// made, in any case, and replaces them under their names, never beside
+// them; the .qms fallback finds its file in any case too.
+TEST(HostileRun, RunFindsTheFilesItMade) {
+    ResetWorkFolder();
+    WriteFile("Demo.zrs", "text a\r\n");
+    WriteFile("other.zrs", "scriptmerge part\r\ntext b\r\n");
+    WriteFile("part.QMS", "text q\r\n");
+    RunResult r = RunCompiler({"Demo", "DEMO", "demo.zrs", "other", "OTHER.ZRS"});
+    EXPECT_EQ(r.exitCode, 0) << Visible(r.out);
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(WorkFolder()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Demo.log", "Demo.zrc", "Demo.zrs", "other.log",
+                                               "other.zrc", "other.zrs", "part.QMS"}));
+    std::string log;
+    ASSERT_TRUE(ReadFile("Demo.log", &log));
+    EXPECT_EQ(Visible(log),
+              Visible("; demo.zrc\r\n" + ListingLine(Quoted("demo.zrs"), 1, "(a text)", "text a")));
+    EXPECT_EQ(CheckCompiledScript("Demo.zrc", log), "");
+    ASSERT_TRUE(ReadFile("other.log", &log));
+    EXPECT_EQ(Visible(log), Visible("; OTHER.zrc\r\n" + ListingLine("", 0, "", "scriptmerge part") +
+                                    ListingLine(Quoted("OTHER.ZRS"), 2, "(b text)", "text b") +
+                                    ListingLine(Quoted("part.qms"), 1, "(q text)", "text q")));
+    EXPECT_EQ(CheckCompiledScript("other.zrc", log), "");
+}
+
+// The names Windows keeps for devices (CON, PRN, AUX, NUL, COM1-9, LPT1-9,
+// CONIN$, CONOUT$, with any extension) are ordinary files here: as a
+// source, a merged file, a response file and in a wildcard run.
+TEST(HostileRun, DeviceNamesAreFiles) {
+    auto done = [](const std::string &source, const std::string &outputs, const char *lines) {
+        return "\nReading \"" + source + "\"\n" + lines + "\r\nWriting \"" + outputs +
+               ".log\"\nWriting \"" + outputs + ".zrc\"\nCompressing \"" + outputs +
+               ".zrc\"\nDone\n";
+    };
+    struct Row {
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string argument;
+        std::string out;
+        std::string logName;
+        std::string log;
+    } rows[] = {
+        {{{"nul.zrs", "text a\r\n"}},
+         "nul.zrs",
+         done("nul.zrs", "nul", "Line 1"),
+         "nul.log",
+         "; nul.zrc\r\n" + ListingLine(Quoted("nul.zrs"), 1, "(a text)", "text a")},
+        {{{"aux.data.zrs", "text a\r\n"}},
+         "aux.data.zrs",
+         done("aux.data.zrs", "aux.data", "Line 1"),
+         "aux.data.log",
+         "; aux.data.zrc\r\n" + ListingLine(Quoted("aux.data.zrs"), 1, "(a text)", "text a")},
+        {{{"conout$.zrs", "text a\r\n"}},
+         "CONOUT$",
+         done("CONOUT$.zrs", "CONOUT$", "Line 1"),
+         "CONOUT$.log",
+         "; CONOUT$.zrc\r\n" + ListingLine(Quoted("CONOUT$.zrs"), 1, "(a text)", "text a")},
+        {{{"com1.qms", "text a\r\n"}},
+         "com1",
+         done("com1.qms", "com1", "Line 1"),
+         "com1.log",
+         "; com1.zrc\r\n" + ListingLine(Quoted("com1.qms"), 1, "(a text)", "text a")},
+        {{{"demo.zrs", "scriptmerge lpt9.txt\r\nscriptmerge 'Aux'\r\ntext a\r\n"},
+          {"lpt9.txt", "text b\r\n"},
+          {"aux.zrs", "text c\r\n"}},
+         "demo",
+         done("demo.zrs", "demo", "Line 1\rLine 1\rLine 1"),
+         "demo.log",
+         "; demo.zrc\r\n" + ListingLine("", 0, "", "scriptmerge lpt9.txt") +
+             ListingLine("", 0, "", "scriptmerge 'Aux'") +
+             ListingLine(Quoted("demo.zrs"), 3, "(a text)", "text a") +
+             ListingLine(Quoted("lpt9.txt"), 1, "(b text)", "text b") +
+             ListingLine(Quoted("Aux.zrs"), 1, "(c text)", "text c")},
+        {{{"nul", "demo\r\n"}, {"demo.zrs", "text a\r\n"}},
+         "@nul",
+         done("demo.zrs", "demo", "Line 1"),
+         "demo.log",
+         "; demo.zrc\r\n" + ListingLine(Quoted("demo.zrs"), 1, "(a text)", "text a")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.argument);
+        ResetWorkFolder();
+        for (const auto &file : row.files)
+            WriteFile(file.first, file.second);
+        RunResult r = RunCompiler({row.argument});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(Visible(r.out), Visible(row.out));
+        std::string log;
+        ASSERT_TRUE(ReadFile(row.logName, &log));
+        EXPECT_EQ(Visible(log), Visible(row.log));
+        std::string zrc = row.logName.substr(0, row.logName.size() - 4) + ".zrc";
+        EXPECT_EQ(CheckCompiledScript(zrc, log), "");
+    }
+
+    // A wildcard run compiles them all, in listing order.
+    ResetWorkFolder();
+    for (const char *name : {"a.zrs", "CON.zrs", "lpt1.zrs", "prn.zrs"})
+        WriteFile(name, "text a\r\n");
+    RunResult r = RunCompiler({"*.zrs"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(Visible(r.out),
+              Visible(done("a.zrs", "a", "Line 1") + done("CON.zrs", "CON", "Line 1") +
+                      done("lpt1.zrs", "lpt1", "Line 1") + done("prn.zrs", "prn", "Line 1")));
+    for (const char *zrc : {"a.zrc", "CON.zrc", "lpt1.zrc", "prn.zrc"})
+        EXPECT_TRUE(FileIsThere(zrc)) << zrc;
+}
 
 // A merged file or a response file that is a character device on the host
 // is refused once open; a pipe is read as a file is.

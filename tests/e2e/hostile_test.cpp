@@ -3,6 +3,7 @@
 // files it should.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -262,19 +263,41 @@ TEST(HostileRun, WildcardExclusionsBounded) {
     EXPECT_FALSE(FileIsThere("demo.log"));
 }
 
-// Each wildcard lists its folder: what the wildcards of one command line
-// may list is bounded, counted by the folder's entries even when no name
-// matches.
+// Each wildcard tries every name of its folder: what the wildcards of one
+// command line may try is bounded, counted by the folder's entries even when
+// no name matches.
 TEST(HostileRun, RepeatedWildcardsBounded) {
     ResetWorkFolder();
     WriteFile("demo.zrs", "text a\r\n");
     for (int i = 0; i < 2000; i++)
         WriteFile("big/file" + std::to_string(i) + ".zrs", "");
-    WriteFile("r.txt", Repeat("big\\q*\r\n", 4000) + "demo\r\n");
+    WriteFile("r.txt", Repeat("big\\q*\r\n", 20000) + "demo\r\n");
     RunResult r = RunCompiler({"@r.txt"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(Visible(r.out), Visible("\nTOO MANY FILES LISTED!\n"));
     EXPECT_FALSE(FileIsThere("demo.log"));
+}
+
+// A folder is read once a run, whatever the patterns that list it: 100
+// patterns over a folder of 20,000 files are no hostile input. (The
+// exclusion at the end leaves nothing to compile.)
+TEST(HostileRun, ManyWildcardsOverOneLargeFolder) {
+    ResetWorkFolder();
+    for (int i = 0; i < 20000; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "f%05d.zrs", i);
+        WriteFile(name, "");
+    }
+    std::string patterns;
+    for (int i = 0; i < 100; i++) {
+        char pattern[16];
+        snprintf(pattern, sizeof pattern, "f%03d*.zrs", i);
+        patterns += std::string(pattern) + "\r\n";
+    }
+    WriteFile("r.txt", patterns + "!*\r\n");
+    RunResult r = RunCompiler({"@r.txt"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(Visible(r.out), "");
 }
 
 // Response files that each name the next ten times, eight deep: 10^8 reads
@@ -495,35 +518,10 @@ TEST(HostileRun, SourcePastTheLimit) {
     std::filesystem::remove(std::filesystem::path(WorkFolder()) / "demo.zrs");
 }
 
-// A source, a merged file or a response file that names a device (on
-// Windows opening one may wait for ever) is refused before it is opened, on
-// every host: the name without its extension is the device, in any case,
-// blanks before the dot included.
-TEST(HostileRun, DeviceNamesAreNoInput) {
-    struct Row {
-        std::vector<std::string> arguments;
-        std::string merged; // a scriptmerge in demo.zrs, or none
-        std::string reportEnd;
-    } rows[] = {
-        {{"nul.zrs"}, "", "\n\nERROR Source Is A Device: nul.zrs\n"},
-        {{"AUX.zrs"}, "", "\n\nERROR Source Is A Device: AUX.zrs\n"},
-        {{"com1.qms"}, "", "\n\nERROR Source Is A Device: com1.qms\n"},
-        {{"demo"}, "aux", "\n\nERROR Source Is A Device: aux.zrs\n"},
-        {{"demo"}, "lpt9.txt", "\n\nERROR Source Is A Device: lpt9.txt\n"},
-        {{"demo"}, "sub\\Con .zrs", "\n\nERROR Source Is A Device: sub\\Con .zrs\n"},
-        {{"@nul"}, "", "'@' FILE IS A DEVICE!\n"},
-    };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.arguments[0] + " " + row.merged);
-        ResetWorkFolder();
-        std::string merge = row.merged.empty() ? "" : "scriptmerge '" + row.merged + "'\r\n";
-        WriteFile("demo.zrs", merge + "text a\r\n");
-        RunResult r = RunCompiler(row.arguments);
-        EXPECT_EQ(r.exitCode, 1);
-        EXPECT_TRUE(EndsWith(r.out, row.reportEnd)) << Visible(r.out);
-        EXPECT_FALSE(FileIsThere("demo.zrc"));
-    }
-    // Names that only begin like a device are files.
+// Names that only begin like a Windows device are files on every build
+// (the device names themselves: tests/e2e/windows/device_names_test.cpp on
+// Windows, HostileRun.DeviceNamesAreFiles elsewhere).
+TEST(HostileRun, NamesBeginningLikeDevicesAreFiles) {
     ResetWorkFolder();
     WriteFile("nuls.zrs", "text a\r\n");
     WriteFile("com10.zrs", "text b\r\n");
