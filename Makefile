@@ -50,7 +50,7 @@ demo: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Both comparisons run and judge their goals, whichever misses first.
+# Every comparison runs and judges its goals, whichever misses first.
 bench: build
 	$(BUILD)/bench/zrbench
 	status=0; \
