@@ -11,7 +11,8 @@
 #include "runtime/zrruntime.h"
 
 struct zrregex {
-    pcre2_code *code;
+    pcre2_code *code; // the pattern over a whole subject
+    pcre2_code *cut;  // the same over a subject cut short (kRegexPartial)
     bool windowSafe;
 };
 
@@ -55,13 +56,26 @@ zrregex *RegexCompile(const char *pattern) {
         FatalOutOfMemory();
     }
     pcre2_set_newline(context, PCRE2_NEWLINE_LF);
+    const uint32_t options = PCRE2_CASELESS | PCRE2_USE_OFFSET_LIMIT;
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
+    PCRE2_SPTR text = reinterpret_cast<PCRE2_SPTR>(pattern);
     pcre2_code *code =
-        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED,
-                      PCRE2_CASELESS | PCRE2_USE_OFFSET_LIMIT, &errorCode, &errorOffset, context);
+        pcre2_compile(text, PCRE2_ZERO_TERMINATED, options, &errorCode, &errorOffset, context);
+    // Over a subject cut short, the end of the subject is no end of the
+    // text: a multiline "^" after a line end there is at the start of a
+    // line that goes on (the library fails it at the end of the subject
+    // without asking for more), and a "$" outside multiline mode can hold
+    // only at the end, where the library asks for more, not before a last
+    // line end, which it would take as the end of the text.
+    pcre2_code *cut = code == nullptr
+                          ? nullptr
+                          : pcre2_compile(text, PCRE2_ZERO_TERMINATED,
+                                          options | PCRE2_ALT_CIRCUMFLEX | PCRE2_DOLLAR_ENDONLY,
+                                          &errorCode, &errorOffset, context);
     pcre2_compile_context_free(context);
-    if (code == nullptr) {
+    if (code == nullptr || cut == nullptr) {
+        pcre2_code_free(code);
         return nullptr;
     }
     // Matched code finds the next place a match can start in time linear in
@@ -69,17 +83,22 @@ zrregex *RegexCompile(const char *pattern) {
     // for each of its cases to the end of the subject on every call, so a
     // rule with many matches took time quadratic in the text. Where the
     // machine code cannot be made, the interpreter serves.
-    // The partial mode serves the search in windows (RegexMatch).
-    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
+    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    pcre2_jit_compile(cut, PCRE2_JIT_PARTIAL_HARD);
     zrregex *re = static_cast<zrregex *>(ZR_MemAlloc(sizeof(zrregex)));
     if (re == nullptr) {
         pcre2_code_free(code);
+        pcre2_code_free(cut);
         FatalOutOfMemory();
     }
     re->code = code;
+    re->cut = cut;
     // \G and the backtracking verbs depend on where a search starts, so a
     // pattern using them is never searched from a later offset than asked.
-    re->windowSafe = strstr(pattern, "\\G") == nullptr && strstr(pattern, "(*") == nullptr;
+    // \Z also holds before a last line end, which the subject cut short
+    // cannot tell from one inside the text.
+    re->windowSafe = strstr(pattern, "\\G") == nullptr && strstr(pattern, "(*") == nullptr &&
+                     strstr(pattern, "\\Z") == nullptr;
     return re;
 }
 
@@ -88,6 +107,7 @@ void RegexFree(zrregex *re) {
         return;
     }
     pcre2_code_free(re->code);
+    pcre2_code_free(re->cut);
     ZR_MemFree(re);
 }
 
@@ -144,7 +164,9 @@ int RegexMatch(const zrregex *re, const char *subject, int64_t length, int64_t s
         return kRegexNoMatch;
     }
     pcre2_match_data *matchData = MatchDataFor(pairCount);
-    uint32_t options = (mode & kRegexPartial) != 0 ? PCRE2_PARTIAL_HARD : 0;
+    const bool partial = (mode & kRegexPartial) != 0;
+    const pcre2_code *code = partial ? re->cut : re->code;
+    uint32_t options = partial ? PCRE2_PARTIAL_HARD : 0;
     // One start through the offset limit rather than PCRE2_ANCHORED, which
     // the machine code does not take.
     pcre2_match_context *context = MatchContext();
@@ -153,12 +175,12 @@ int RegexMatch(const zrregex *re, const char *subject, int64_t length, int64_t s
     pcre2_set_offset_limit(
         context, (mode & kRegexAnchored) != 0 ? static_cast<PCRE2_SIZE>(startOffset) : PCRE2_UNSET);
     PCRE2_SPTR text = reinterpret_cast<PCRE2_SPTR>(subject);
-    int rc = pcre2_match(re->code, text, static_cast<PCRE2_SIZE>(length),
+    int rc = pcre2_match(code, text, static_cast<PCRE2_SIZE>(length),
                          static_cast<PCRE2_SIZE>(startOffset), options, matchData, context);
     if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
         // The machine code's stack has a fixed ceiling; the interpreter keeps
         // its frames on the heap, under the heap limit.
-        rc = pcre2_match(re->code, text, static_cast<PCRE2_SIZE>(length),
+        rc = pcre2_match(code, text, static_cast<PCRE2_SIZE>(length),
                          static_cast<PCRE2_SIZE>(startOffset), options | PCRE2_NO_JIT, matchData,
                          context);
     }
@@ -177,6 +199,13 @@ int RegexMatch(const zrregex *re, const char *subject, int64_t length, int64_t s
         return kRegexFailed;
     }
     const PCRE2_SIZE *pairs = pcre2_get_ovector_pointer(matchData);
+    if (partial && pairs[0] >= static_cast<PCRE2_SIZE>(length)) {
+        // An attempt at the end of a subject cut short has seen none of the
+        // text it stands before: whatever it found is open.
+        ovector[0] = length;
+        ovector[1] = length;
+        return kRegexNeedsMore;
+    }
     int setPairs = rc == 0 ? pairCount : rc;
     for (int i = 0; i < setPairs; i++) {
         if (pairs[2 * i] != PCRE2_UNSET) {

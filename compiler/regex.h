@@ -29,8 +29,11 @@ const uint32_t kRegexMatchLimit = 1000000;
 
 // Modes of RegexMatch.
 // The subject ends at length only for now: an attempt that needs the text
-// behind it gives kRegexNeedsMore, so a complete match or "no match" is the
-// same as over the whole text.
+// behind it, or that starts at length, gives kRegexNeedsMore, so a complete
+// match or "no match" is the same as over the whole text. The pattern runs
+// so that the end of the subject is no end of the text: a multiline "^"
+// holds after a line end there, and "$" outside multiline mode does not
+// hold before one. (\Z still does: such a pattern is not window-safe.)
 const uint32_t kRegexPartial = 1;
 // Only an attempt at startOffset itself.
 const uint32_t kRegexAnchored = 2;
@@ -44,8 +47,9 @@ int RegexMatch(const zrregex *re, const char *subject, int64_t length, int64_t s
                int64_t *ovector, int pairCount, uint32_t mode = 0, uint32_t matchLimit = 0);
 
 // True when the pattern may be searched from a later offset than the rule's
-// scan stands at (RegexMatch gives the same matches): it uses neither \G nor
-// a backtracking verb, whose outcome depends on where a search starts.
+// scan stands at and over a subject cut short (RegexMatch gives the same
+// matches): it uses neither \G nor a backtracking verb, whose outcome depends
+// on where a search starts, nor \Z.
 bool RegexWindowSafe(const zrregex *re);
 
 #endif

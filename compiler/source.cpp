@@ -11,6 +11,7 @@
 #include "compiler/compilestate.h"
 #include "compiler/diagnostics.h"
 #include "compiler/regex.h"
+#include "compiler/testing.h"
 #include "platform/crt.h"
 #include "runtime/zrruntime.h"
 
@@ -25,31 +26,47 @@ static const int32_t kMaxReplaceRules = 1000;
 // A rule searches the text in windows, so that what one search costs is
 // known: its attempts look at no more than the window (an attempt that needs
 // the text behind it stops the search, and it goes on alone in a window twice
-// as large) and may take a backtracking step for every few bytes the window
-// holds. A search starts with the smallest window, which doubles up to the
-// quiet one while no match turns up.
+// as large as the text it had) and may take a backtracking step for every few
+// bytes the window holds. A search starts with the smallest window, which
+// doubles up to the quiet one while no match turns up.
 static const int64_t kFirstWindow = 64;
 static const int64_t kQuietWindow = 256;
 // What every search counts besides its window: the call itself.
 static const int64_t kSearchCost = 64;
 // A backtracking step costs some bytes' worth of searching.
 static const int64_t kStepCost = 4;
-// The rule work of one source with its merges, in bytes searched: far above
-// ordinary use (a rule that matches on every line of a 2 MB script costs some
-// 9 MB, one that finds nothing under 3 MB), and at most some seconds of
-// matching however the rules are made.
-static const int64_t kRuleWorkBudget = 4 * kMaxSourceLength;
+// The rule work of one source with its merges, in bytes searched: a fixed
+// part, some seconds of matching however the rules are made, and a part that
+// grows by kRuleWorkPerByte with every byte a rule runs over. A match costs
+// at most a first window and the call (128), the windows that find nothing
+// under 2 a byte, an attempt cut by a window end about twice what it reads:
+// a rule whose attempts stay within the steps their windows allow and read
+// past a window end no further than a word, a line or a string costs far
+// less than the part per byte and never reaches the bound, however long the
+// text. The time a source may take stays linear in its rules times its text.
+static const int64_t kRuleWorkBase = 4 * kMaxSourceLength;
+static const int64_t kRuleWorkPerByte = 256;
 
 namespace {
 
 struct zrrulework {
     int64_t spent;
+    int64_t allowed;
     const char *sourcePath; // the main source, for line reports
 };
 
 } // namespace
 
-static zrrulework s_RuleWork;
+static zrrulework s_RuleWork = {0, kRuleWorkBase, nullptr};
+
+// The windows, which tests may make smaller to cut the text everywhere.
+static int64_t s_FirstWindow = kFirstWindow;
+static int64_t s_QuietWindow = kQuietWindow;
+
+void SetReplaceWindowsForTesting(int64_t first, int64_t quiet) {
+    s_FirstWindow = first > 0 ? first : kFirstWindow;
+    s_QuietWindow = quiet >= s_FirstWindow ? quiet : s_FirstWindow;
+}
 
 // The file being read or merged, named when the text grows too large.
 
@@ -239,21 +256,27 @@ void ExpandReplacement(DynamicArray<char> *out, const char *replacement, const c
 static void ChargeRuleWork(const zrreplacerule *rule, const char *text, int64_t position,
                            int64_t cost) {
     s_RuleWork.spent += cost;
-    if (s_RuleWork.spent > kRuleWorkBudget) {
+    if (s_RuleWork.spent > s_RuleWork.allowed) {
         RefuseRule("Replace Work Too Large", rule, text, position);
     }
 }
 
-// One search, counted first: the window and the call, or the largest
-// backtracking limit when the search may use it.
+// The backtracking steps a search over `bytes` may take without asking.
+static uint32_t WindowSteps(int64_t bytes) {
+    int64_t steps = (bytes + kSearchCost) / kStepCost;
+    return steps < kRegexMatchLimit ? static_cast<uint32_t>(steps) : kRegexMatchLimit;
+}
+
+// One search, counted first: the window and the call, or the steps it may
+// take when more are asked for than the window allows (at most the largest
+// limit, where tripping the limit ends the compile).
 static int Search(const zrreplacerule *rule, const char *text, int64_t end, int64_t start,
-                  int64_t *ovector, uint32_t mode, bool fullLimit) {
+                  int64_t *ovector, uint32_t mode, uint32_t steps) {
     int64_t cost = end - start + kSearchCost;
-    uint32_t limit = kRegexMatchLimit;
-    if (fullLimit) {
-        cost = kStepCost * kRegexMatchLimit;
-    } else if (cost / kStepCost < limit) {
-        limit = static_cast<uint32_t>(cost / kStepCost);
+    uint32_t limit = WindowSteps(end - start);
+    if (steps > limit) {
+        limit = steps < kRegexMatchLimit ? steps : kRegexMatchLimit;
+        cost = kStepCost * static_cast<int64_t>(limit);
     }
     ChargeRuleWork(rule, text, start, cost);
     int rc = RegexMatch(rule->compiled, text, end, start, ovector, kReplacePairs, mode, limit);
@@ -261,6 +284,13 @@ static int Search(const zrreplacerule *rule, const char *text, int64_t end, int6
         RefuseRule("Replace Pattern Too Complex", rule, text, start);
     }
     return rc;
+}
+
+// A search that tripped its step limit runs again with twice the steps: what
+// it is charged follows what it took, up to the largest limit.
+static uint32_t MoreSteps(uint32_t steps, int64_t bytes) {
+    uint32_t had = steps > WindowSteps(bytes) ? steps : WindowSteps(bytes);
+    return had < kRegexMatchLimit / 2 ? 2 * had : kRegexMatchLimit;
 }
 
 // The next match of the rule from `from` on, the same as one search of the
@@ -276,46 +306,57 @@ static int NextMatch(const zrreplacerule *rule, const char *text, int64_t length
     }
     if (!RegexWindowSafe(re)) {
         // One search over all the rest, counted as such.
-        int rc = Search(rule, text, length, from, ovector, 0, false);
-        return rc == kRegexTooLong ? Search(rule, text, length, from, ovector, 0, true) : rc;
+        uint32_t steps = 0;
+        for (;;) {
+            int rc = Search(rule, text, length, from, ovector, 0, steps);
+            if (rc != kRegexTooLong) {
+                return rc;
+            }
+            steps = MoreSteps(steps, length - from);
+        }
     }
     int64_t start = from;
-    int64_t window = kFirstWindow;
-    bool alone = false;     // only the attempt at start, which needs a larger window
-    bool fullLimit = false; // backtracking needs more than the window allows
+    int64_t quiet = s_FirstWindow; // the window of a search over all starts
+    int64_t window = quiet;
+    bool alone = false; // only the attempt at start, which needs a larger window
+    uint32_t steps = 0; // more backtracking than the window allows
     for (;;) {
         int64_t end = length - start > window ? start + window : length;
         uint32_t mode = (end < length ? kRegexPartial : 0) | (alone ? kRegexAnchored : 0);
-        int rc = Search(rule, text, end, start, ovector, mode, fullLimit);
+        int rc = Search(rule, text, end, start, ovector, mode, steps);
         if (rc >= 0) {
             return rc;
         }
         if (rc == kRegexTooLong) {
             // The attempts took more steps than the window allows: they go on
             // one at a time, the one at start in ever larger windows that
-            // allow more steps; at the end of the text only the largest
-            // limit is left.
+            // allow more steps; at the end of the text the steps alone grow.
             if (!alone) {
                 alone = true;
             } else if (end < length) {
                 window *= 2;
             } else {
-                fullLimit = true;
+                steps = MoreSteps(steps, end - start);
             }
             continue;
         }
-        fullLimit = false;
+        steps = 0;
         if (rc == kRegexNeedsMore) {
-            start = ovector[0] > start ? ovector[0] : start;
-            window *= 2;
+            // The attempt at ovector[0] ran into the end: it goes on alone
+            // with twice the text it had.
+            int64_t at = ovector[0] > start ? ovector[0] : start;
+            int64_t had = end - at;
+            window = alone ? 2 * window : (2 * had > s_FirstWindow ? 2 * had : s_FirstWindow);
+            start = at;
             alone = true;
         } else if (alone) {
             start++;
-            window = kFirstWindow;
+            window = quiet;
             alone = false;
         } else if (end < length) {
             start = end;
-            window = window < kQuietWindow ? window * 2 : kQuietWindow;
+            quiet = 2 * quiet < s_QuietWindow ? 2 * quiet : s_QuietWindow;
+            window = quiet;
         } else {
             return kRegexNoMatch;
         }
@@ -334,6 +375,7 @@ void ApplyScriptReplace(zrreplacerule *rules, int32_t ruleCount, char **buffer, 
         }
         int64_t from = rule->appliedUpTo < 0 ? 0 : rule->appliedUpTo;
         rule->appliedUpTo = oldLength;
+        s_RuleWork.allowed += kRuleWorkPerByte * (oldLength - from);
 
         // Only the text from `from` on changes: it is rewritten into work,
         // which doubles as it grows and is checked against the length limit
@@ -673,6 +715,7 @@ void LoadSource(FILE *file, const char *sourcePath, const char *sourceDirectory,
     g_State.loadingPath = sourcePath != nullptr ? sourcePath : "";
     // The budget of the rule work covers this source and everything it merges.
     s_RuleWork.spent = 0;
+    s_RuleWork.allowed = kRuleWorkBase;
     s_RuleWork.sourcePath = sourcePath;
 
     // The buffer moves with every append and rewrite: the scan keeps offsets.

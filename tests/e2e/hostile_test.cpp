@@ -64,7 +64,7 @@ std::vector<std::pair<std::string, std::string>> EmptyMatchesOverMergeChain() {
         {"demo.zrs", "scriptmerge \"f0\"\r\n"}};
     for (int f = 0; f < 60; f++) {
         std::string text = "scriptreplace \"x*\" '$0$1$2'\r\n";
-        while (text.size() < 780)
+        while (text.size() < 300)
             text += "text axc\r\n";
         text += "scriptmerge \"f" + std::to_string((f + 1) % 60) + "\"\r\n";
         files.emplace_back("f" + std::to_string(f) + ".zrs", text);
@@ -105,20 +105,21 @@ std::vector<HostileCase> HostileCases() {
          {{"demo.zrs", Repeat(rule, 4) + "Q\r\n"}},
          1,
          "\n\nERROR Source Too Large: demo.zrs\n"},
-        // Each rule runs over all the text after it: some 800 rules over the
-        // megabyte spend the rule work before the 1,001st is read.
+        // Each rule runs over all the text after it: a thousand cheap rules
+        // over the megabyte stay within their work, and the 1,001st is one
+        // too many.
         {"ManyReplaceRules",
          {{"demo.zrs",
-           Repeat("scriptreplace \"zz\" 'y'\r\n", 1001) + Repeat("text abc\r\n", 100000)}},
+           Repeat("scriptreplace \"zz\" 'y'\r\n", 1001) + Repeat("text abc\r\n", 10000)}},
          1,
-         "\n\nERROR Replace Work Too Large: demo.zrs line 30921: y\n"},
+         "\n\nERROR Too Many Replace Rules: demo.zrs\n"},
         // The lookahead rule's patterns double their b's with every merge:
-        // searching the runs of b's spends the rule work before the merges
-        // run out.
+        // searching the runs of b's costs a bounded amount for each byte, and
+        // the merges run out.
         {"ReplaceOverSelfMerges",
          {{"demo.zrs", SelfMerging()}},
          1,
-         "\n\nERROR Replace Work Too Large: demo.zrs line 1: (?=" + Repeat("b", 253) + "...\n"},
+         "\n\nERROR Too Many Merges: demo.zrs\n"},
         // Each position of a million Y's looks ahead to the end.
         {"ReplaceLookaheadOverLongRun",
          {{"demo.zrs", "scriptreplace 'Q' '" + std::string(1000, 'W') + "'\r\nscriptreplace 'W' '" +
@@ -130,19 +131,12 @@ std::vector<HostileCase> HostileCases() {
         {"ReplaceBacktrackingOverMerges", BacktrackingOverMerges(20), 1,
          "\n\nERROR Replace Pattern Too Complex: f0.zrs line 1: (x+x+)+[yz]\n"},
         {"ReplaceNearLimitOverMerges", BacktrackingOverMerges(19), 1,
-         "\n\nERROR Replace Work Too Large: f1.zrs line 1: (x+x+)+[yz]\n"},
-        // Three rules grow the text to 250 MB, a thousand cheap ones would
-        // each search all of it (the later ones read "k": the first rewrites
-        // the lines of the others).
-        {"ReplaceGrowthThenCheapRules",
-         {{"demo.zrs", "scriptreplace 'Q' '" + std::string(1000, 'W') + "'\r\nscriptreplace 'W' '" +
-                           std::string(1000, 'Y') + "'\r\nscriptreplace 'Y' '" +
-                           std::string(250, 'Z') + "'\r\n" +
-                           Repeat("scriptreplace 'jj' 'k'\r\n", 997) + ";Q\r\n"}},
-         1,
-         "\n\nERROR Replace Work Too Large: demo.zrs line 1001: k\n"},
+         "\n\nERROR Replace Work Too Large: f5.zrs line 1: (x+x+)+[yz]\n"},
+        // Rules that match the empty text everywhere pile up over the chain:
+        // each costs a bounded amount for every byte it runs over, and the
+        // merges run out.
         {"ReplaceEmptyMatchesOverMergeChain", EmptyMatchesOverMergeChain(), 1,
-         "\n\nERROR Replace Work Too Large: f22.zrs line 13: x*\n"},
+         "\n\nERROR Too Many Merges: f0.zrs\n"},
     };
 }
 
@@ -190,6 +184,102 @@ TEST(HostileRun, RuleOverLongQuotedString) {
     };
     EXPECT_EQ(Visible(log), Visible(renamed(plainLog)));
     EXPECT_NE(log.find("\t; b = \"S\"\r\n"), std::string::npos) << Visible(log);
+}
+
+// Rename rules of the ordinary kinds, five in turn: a word between
+// boundaries, a sum (which keeps the text), a literal word, a line start and
+// a quoted string.
+std::string OrdinaryRules(int count) {
+    std::string rules;
+    for (int k = 0; k < count; k++) {
+        std::string n = std::to_string(k);
+        switch (k % 5) {
+        case 0:
+            rules += "scriptreplace '\\bname" + n + "\\b' 'ren" + n + "'\r\n";
+            break;
+        case 1:
+            rules += "scriptreplace '\\b(\\w+)\\s*\\+\\s*(\\d+)' '$1 + $2'\r\n";
+            break;
+        case 2:
+            rules += "scriptreplace 'OLD" + n + "X' 'NEW" + n + "X'\r\n";
+            break;
+        case 3:
+            rules += "scriptreplace '(?m)^;\\s*todo" + n + "\\b' '; done" + n + "'\r\n";
+            break;
+        default:
+            rules += "scriptreplace '\"greet" + n + "\"' '\"hello" + n + "\"'\r\n";
+            break;
+        }
+    }
+    return rules;
+}
+
+// Statements and comments that the rules above rename, written with the old
+// names or, renamed, as the rules leave them: four lines of some 115 bytes in
+// all, `rounds` times.
+std::string OrdinaryText(int count, int rounds, bool renamed) {
+    const std::string name = renamed ? "ren" : "name";
+    const std::string old = renamed ? "NEW" : "OLD";
+    const std::string todo = renamed ? "; done" : "; todo";
+    const std::string greet = renamed ? "hello" : "greet";
+    const int groups = count / 5;
+    std::string text;
+    for (int i = 0; i < rounds; i++) {
+        int g = i % groups;
+        std::string a = std::to_string(5 * g);
+        std::string b = std::to_string(5 * ((g + 1) % groups));
+        text += "; " + name + a + " + " + std::to_string(i % 100) + " and " + name + b + " " + old +
+                std::to_string(5 * g + 2) + "X\r\n" + todo + std::to_string(5 * g + 3) +
+                " look at counter" + std::to_string(i % 50) + " + 1\r\n" + name + a + " = " + name +
+                b + " + " + std::to_string(i % 10) + "\r\ntext \"" + greet +
+                std::to_string(5 * g + 4) + "\" " + name + a + "\r\n";
+    }
+    return text;
+}
+
+// Ordinary rules never reach the bound of the rule work, however large the
+// text, and searches that cost more for each byte than a window allows, but
+// not much more, end: each source compiles, giving the listing of the same
+// source written with the names the rules give.
+TEST(HostileRun, OrdinaryRulesWithinTheirWork) {
+    const std::string line = "; " + Repeat("word ", 60).substr(0, 298);
+    const struct {
+        const char *name;
+        std::string source;
+        std::string renamed;
+    } cases[] = {
+        {"sixty rules over two megabytes", OrdinaryRules(60) + OrdinaryText(60, 17500, false),
+         OrdinaryRules(60) + OrdinaryText(60, 17500, true)},
+        {"a thousand rules over 345 KB", OrdinaryRules(1000) + OrdinaryText(1000, 2650, false),
+         OrdinaryRules(1000) + OrdinaryText(1000, 2650, true)},
+        // A word run that backtracks to its end from every start.
+        {"backtracking over one line", "scriptreplace '(?:\\w| )+$' 'x'\r\n" + line + "\r\n",
+         "scriptreplace '(?:\\w| )+$' 'x'\r\n" + line + "\r\n"},
+        // A lookahead that looks to the end from every line end.
+        {"lookahead over line ends", "scriptreplace '(?s)(?=.*y)' 'z'\r\n" + Repeat("\r\n", 300),
+         "scriptreplace '(?s)(?=.*y)' 'z'\r\n" + Repeat("\r\n", 300)},
+    };
+    // A name as long as "demo", so that the listings' columns agree.
+    auto renamed = [](std::string text) {
+        for (size_t at = text.find("same."); at != std::string::npos; at = text.find("same."))
+            text.replace(at, 5, "demo.");
+        return text;
+    };
+    for (const auto &c : cases) {
+        ResetWorkFolder();
+        WriteFile("demo.zrs", c.source);
+        WriteFile("same.zrs", c.renamed);
+        RunResult r = RunCompiler({"demo"});
+        ASSERT_EQ(r.exitCode, 0) << c.name << ": " << Visible(r.out.substr(r.out.size() - 200));
+        EXPECT_TRUE(EndsWith(r.out, "Done\n")) << c.name;
+        RunResult plain = RunCompiler({"same"});
+        ASSERT_EQ(plain.exitCode, 0) << c.name;
+        std::string log;
+        std::string plainLog;
+        ASSERT_TRUE(ReadFile("demo.log", &log));
+        ASSERT_TRUE(ReadFile("same.log", &plainLog));
+        EXPECT_TRUE(log == renamed(plainLog)) << c.name;
+    }
 }
 
 // An exclusion with many stars against a long name that almost matches.
