@@ -230,8 +230,8 @@ std::string OrdinaryText(int count, int rounds, bool renamed) {
         std::string b = std::to_string(5 * ((g + 1) % groups));
         text += "; " + name + a + " + " + std::to_string(i % 100) + " and " + name + b + " " + old +
                 std::to_string(5 * g + 2) + "X\r\n" + todo + std::to_string(5 * g + 3) +
-                " look at counter" + std::to_string(i % 50) + " + 1\r\n" + name + a + " = " + name +
-                b + " + " + std::to_string(i % 10) + "\r\ntext \"" + greet +
+                " look at counter" + std::to_string(i % 50) + " + 1\r\n" + name + a + " = (" +
+                name + b + " + " + std::to_string(i % 10) + ")\r\ntext \"" + greet +
                 std::to_string(5 * g + 4) + "\" " + name + a + "\r\n";
     }
     return text;
@@ -270,7 +270,9 @@ TEST(HostileRun, OrdinaryRulesWithinTheirWork) {
         WriteFile("demo.zrs", c.source);
         WriteFile("same.zrs", c.renamed);
         RunResult r = RunCompiler({"demo"});
-        ASSERT_EQ(r.exitCode, 0) << c.name << ": " << Visible(r.out.substr(r.out.size() - 200));
+        ASSERT_EQ(r.exitCode, 0) << c.name << ": "
+                                 << Visible(r.out.substr(r.out.size() -
+                                                         std::min<size_t>(r.out.size(), 200)));
         EXPECT_TRUE(EndsWith(r.out, "Done\n")) << c.name;
         RunResult plain = RunCompiler({"same"});
         ASSERT_EQ(plain.exitCode, 0) << c.name;
