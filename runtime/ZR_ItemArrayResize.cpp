@@ -1,6 +1,6 @@
-// Growth of the item table: steps of 1,024 records, keeping between 256 and
-// 1,792 spare, so runs of additions or removals do not reallocate each time
-// and a record can always be taken without a test. The index grows on its
+// Growth of the item table: its capacity in steps of 1,024 records, keeping
+// between 256 and 1,792 spare, so a record can always be taken without a
+// test; its block in doublings (TableResize). The index grows on its
 // own (ZR_ItemIndexResize).
 #include "platform/win32.h"
 #include "runtime/zrruntime.h"
@@ -81,6 +81,33 @@ void ResizeArray(void **array, uint32_t *count, uint32_t *capacity, uint32_t ele
     }
 }
 
+// The table's capacity follows the steps of 1,024 records, but its block
+// grows by doubling and shrinks only to half of an eighth: moving a large
+// block costs the more the larger it is, so moving it every 1,024 records
+// would make a long run of additions cost the square of their number. The
+// records beyond the capacity read zero like those below it.
+void TableResize(void) {
+    uint32_t wanted = SteppedCapacity(ZR_Items.itemCapacity, ZR_Items.highWater);
+    if (!ZR_Items.table) {
+        ResizeArray(reinterpret_cast<void **>(&ZR_Items.table), &ZR_Items.highWater,
+                    &ZR_Items.itemCapacity, sizeof(zritem), wanted);
+        ZR_Items.tableRecords = ZR_Items.itemCapacity;
+        return;
+    }
+    uint32_t records = ZR_Items.tableRecords;
+    uint32_t target = records;
+    if (wanted > records)
+        target = wanted > records * 2 ? wanted : records * 2;
+    else if (uint64_t(wanted) * 8 <= records)
+        target = wanted * 2;
+    if (target != records)
+        ResizeArray(reinterpret_cast<void **>(&ZR_Items.table), &ZR_Items.highWater,
+                    &ZR_Items.tableRecords, sizeof(zritem), target);
+    // A failed growth keeps the capacity; the next resize tries again.
+    if (wanted <= ZR_Items.tableRecords)
+        ZR_Items.itemCapacity = wanted;
+}
+
 } // namespace
 
 void ZR_ItemListResizeOne(void **array, uint32_t *count, uint32_t *capacity, uint32_t elementSize,
@@ -94,8 +121,7 @@ void ZR_ItemListResizeOne(void **array, uint32_t *count, uint32_t *capacity, uin
 void ZR_ItemArrayResize(int32_t which, uint8_t locked) {
     const uint32_t line = __LINE__;
     uint8_t wasLocked = ZR_StoreLock(locked, __FILE__, line);
-    ZR_ItemListResizeOne(reinterpret_cast<void **>(&ZR_Items.table), &ZR_Items.highWater,
-                         &ZR_Items.itemCapacity, sizeof(zritem), 1);
+    TableResize();
     // -1, the whole store: the index too.
     if (which == -1)
         ZR_ItemIndexResize(1);

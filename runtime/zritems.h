@@ -159,7 +159,8 @@ struct zritemstore {
     uint32_t indexSlots;
     uint32_t indexCount;   // interned items in the index
     uint32_t indexRemoved; // slots of removed entries not yet reused
-    uint32_t itemCapacity;
+    uint32_t itemCapacity; // records in use and spare, in steps of 1,024
+    uint32_t tableRecords; // records the table's block holds, itemCapacity or more
     uint32_t highWater;
     uint32_t liveCount;
     uint32_t freeHead;

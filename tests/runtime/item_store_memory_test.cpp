@@ -172,14 +172,15 @@ TEST_F(ItemStoreDeathTest, IndexWithoutAFreeSlotEndsTheProcess) {
     const std::vector<std::string> &keys = RootKeys();
     EXPECT_EXIT(
         {
-            // A table with room to spare (kept when its shrinking fails), so
-            // that the index runs out first.
+            // A table whose block has room to spare (it keeps its size
+            // until the records in use fall to a sixteenth), so that the
+            // index runs out first.
             std::vector<zrvalue> made;
             for (int i = 0; i < 2600; i++)
                 made.push_back(ZR_ItemAddUniq(nullptr, 0, ZR_TYPE_MEMDATA, 0));
             for (zrvalue v : made)
                 ZR_ItemRelease(v);
-            if (ZR_Items.itemCapacity < 4096 || ZR_Items.highWater != base)
+            if (ZR_Items.tableRecords < 8192 || ZR_Items.highWater != base)
                 exit(1);
             FailAllAllocations();
             for (const std::string &key : keys)

@@ -451,13 +451,28 @@ void RemovedSlotIsReused(uint32_t base) {
     EXPECT_EQ(ZR_Items.indexRemoved, 0u);
 }
 
-void TableGrowsAt1792(uint32_t) {
+void TableGrowsAt1792(uint32_t base) {
     while (ZR_Items.highWater < 1791)
         ZR_ItemAddUniq(nullptr, 0, ZR_TYPE_MEMDATA, 0);
     EXPECT_EQ(ZR_Items.itemCapacity, 2048u);
     ZR_ItemAddUniq(nullptr, 0, ZR_TYPE_MEMDATA, 0);
     EXPECT_EQ(ZR_Items.highWater, 1792u);
     EXPECT_EQ(ZR_Items.itemCapacity, 3072u);
+    // The block doubles, and the next steps of the capacity fit in it.
+    EXPECT_EQ(ZR_Items.tableRecords, 4096u);
+    zritem *table = ZR_Items.table;
+    while (ZR_Items.highWater < 2816)
+        ZR_ItemAddUniq(nullptr, 0, ZR_TYPE_MEMDATA, 0);
+    EXPECT_EQ(ZR_Items.itemCapacity, 4096u);
+    EXPECT_EQ(ZR_Items.tableRecords, 4096u);
+    EXPECT_EQ(ZR_Items.table, table);
+    // Released again, the capacity steps down at the next resize; the block
+    // keeps its size until the capacity wants an eighth of it or less.
+    while (ZR_Items.highWater > base)
+        ZR_ItemRelease(ZR_MakeHandle(ZR_Items.highWater));
+    ZR_ItemAddUniq(nullptr, 0, ZR_TYPE_MEMDATA, 0);
+    EXPECT_EQ(ZR_Items.itemCapacity, 3072u);
+    EXPECT_EQ(ZR_Items.tableRecords, 4096u);
 }
 
 void FixedCountsWrapInFourteenBits(uint32_t) {
