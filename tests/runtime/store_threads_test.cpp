@@ -40,16 +40,24 @@ void MakeAndRelease(int seed, int rounds, std::atomic<int> *failures) {
     }
 }
 
-TEST(ItemStoreThreads, OwnItemsWhileTheTableMoves) {
-    ZR_ItemsInit(0);
-    uint32_t liveBefore = ZR_Items.liveCount;
+typedef void (*zrthreadwork)(int seed, int rounds, std::atomic<int> *failures);
+
+// Runs work on four threads at once (seeds 1 to 4); the failures they
+// counted.
+int RunOnFourThreads(zrthreadwork work, int rounds) {
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; t++)
-        threads.emplace_back(MakeAndRelease, t + 1, 40, &failures);
+        threads.emplace_back(work, t + 1, rounds, &failures);
     for (std::thread &thread : threads)
         thread.join();
-    EXPECT_EQ(failures.load(), 0);
+    return failures.load();
+}
+
+TEST(ItemStoreThreads, OwnItemsWhileTheTableMoves) {
+    ZR_ItemsInit(0);
+    uint32_t liveBefore = ZR_Items.liveCount;
+    EXPECT_EQ(RunOnFourThreads(MakeAndRelease, 40), 0);
     EXPECT_EQ(ZR_Items.liveCount, liveBefore);
     ZR_ItemsFree();
 }
@@ -125,13 +133,7 @@ TEST(ItemStoreThreads, SharedTextsAndArraysKeyedByThem) {
     for (const char *shared : kSharedTexts)
         ASSERT_EQ(ZR_ItemFindRef(shared, int64_t(strlen(shared)), ZR_TYPE_STRING), 0u) << shared;
     uint32_t liveBefore = ZR_Items.liveCount;
-    std::atomic<int> failures{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; t++)
-        threads.emplace_back(ShareTexts, t + 1, 60, &failures);
-    for (std::thread &thread : threads)
-        thread.join();
-    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(RunOnFourThreads(ShareTexts, 60), 0);
     EXPECT_EQ(ZR_Items.liveCount, liveBefore);
     for (const char *shared : kSharedTexts)
         EXPECT_EQ(ZR_ItemFindRef(shared, int64_t(strlen(shared)), ZR_TYPE_STRING), 0u) << shared;
