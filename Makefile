@@ -60,10 +60,9 @@ bench: build
 	exit $$status
 
 # Every benchmark once, briefly, with no timing judged: CI runs it so that a
-# benchmark that no longer runs cannot land. The store's million-item cases
-# are left to `make bench` (minutes each, by design of the store's buckets).
+# benchmark that no longer runs cannot land.
 bench-smoke: build
-	$(BUILD)/bench/zrbench --benchmark_min_time=0.01 '--benchmark_filter=-/1000000$$'
+	$(BUILD)/bench/zrbench --benchmark_min_time=0.01
 	python3 bench/compile_vs_luac.py $(BUILD)/zrcomp $(BUILD)/bench/zrgensource 1
 	python3 bench/crypto_vs_openssl.py --smoke $(BUILD)/bench/zrcryptobench
 	python3 bench/wildcard_folder.py $(BUILD)/zrcomp 200

@@ -1,7 +1,7 @@
 // Interning and looking up 1 M short distinct strings in a fresh item store,
 // beside the same work on std::unordered_map in the same run. The store's
-// buckets are sorted arrays (256 of them), so a new item shifts the later
-// entries of its bucket: compare the per-item times as the count grows.
+// index is a hash table like the map's: compare the per-item times as the
+// count grows, which should stay near flat.
 #include <benchmark/benchmark.h>
 
 #include <random>

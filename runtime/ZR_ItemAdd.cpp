@@ -118,7 +118,7 @@ zrvalue ZR_ItemAdd(const void *data, int64_t length, uint32_t type, uint8_t lock
     uint8_t wasLocked = ZR_StoreLock(locked, __FILE__, line);
     uint32_t n = FindOrInsertCopy(data, length, type);
     if (n)
-        ZR_Items.table[n].refCount++;
+        ZR_RefAdd(&ZR_Items.table[n]);
     ZR_StoreUnlock(wasLocked, __FILE__, line);
     return ZR_MakeHandle(n);
 }
@@ -137,8 +137,7 @@ zrvalue ZR_ItemAddFixed(const void *data, int64_t length, uint32_t type, uint8_t
         if (!(record->bits & ZR_ITEM_ROOT))
             record->bits |= ZR_ITEM_FIXED;
         // Only the low 14 bits count; the top two are not the count's.
-        record->staticCount = uint16_t((record->staticCount & ~ZR_STATIC_COUNT_MASK) |
-                                       ((record->staticCount + 1) & ZR_STATIC_COUNT_MASK));
+        ZR_StaticAdd(record, 1);
     }
     ZR_StoreUnlock(wasLocked, __FILE__, line);
     return ZR_MakeHandle(n);
@@ -181,13 +180,16 @@ zrvalue ZR_ItemAddRoot(const void *data, int64_t length, uint32_t type, uint8_t 
 zrvalue ZR_ItemFindRef(const void *data, int64_t length, uint32_t type) {
     if (!data)
         return ZR_ZeroValue();
+    // A lookup that hands out a reference counts under lock 0, where an item
+    // whose last reference went is claimed for freeing.
+    const uint32_t line = __LINE__;
+    ZR_Lock(1, __FILE__, line);
     zritem key;
     int64_t found = ZR_ItemFind(data, length, type, &key);
-    if (found <= 0)
-        return ZR_ZeroValue();
-    zrtableread section;
-    ZR_Items.table[found].refCount++;
-    return ZR_MakeHandle(uint32_t(found));
+    if (found > 0)
+        ZR_RefAdd(&ZR_Items.table[found]);
+    ZR_Unlock(1, __FILE__, line);
+    return found > 0 ? ZR_MakeHandle(uint32_t(found)) : ZR_ZeroValue();
 }
 
 // ---------------------------------------------------------------------------

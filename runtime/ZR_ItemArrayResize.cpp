@@ -1,9 +1,7 @@
-// Growth of the item table and the bucket arrays: steps of 1,024 entries,
-// keeping between 256 and 1,792 spare, so runs of additions or removals do
-// not reallocate each time and a record can always be taken without a test.
-// A bucket of fewer than 511 entries (each of most stores' buckets) takes a
-// power of two from 16 entries instead: a fresh store's 256 buckets then
-// take a few pages, not a megabyte written at every start.
+// Growth of the item table: its capacity in steps of 1,024 records, keeping
+// between 256 and 1,792 spare, so a record can always be taken without a
+// test; its block in doublings (TableResize). The index grows on its
+// own (ZR_ItemIndexResize).
 #include "platform/win32.h"
 #include "runtime/zrruntime.h"
 #include "runtime/zrstore_internal.h"
@@ -55,22 +53,6 @@ uint32_t SteppedCapacity(uint32_t old, uint32_t count) {
     return wanted;
 }
 
-// A small bucket keeps its size while positions 1 to count + 1 fit and it is
-// more than a quarter used; otherwise it takes the smallest power of two
-// that holds them. Growing one entry at a time thus ends where growing at
-// once does. Past 512 entries it goes to the steps, never back.
-uint32_t BucketCapacity(uint32_t old, uint32_t count) {
-    if (old <= 512 && count + 2 <= 512) {
-        if (old >= count + 2 && (old == 16 || (count + 2) * 4 > old))
-            return old;
-        uint32_t wanted = 16;
-        while (wanted < count + 2)
-            wanted *= 2;
-        return wanted;
-    }
-    return SteppedCapacity(old < 1024 ? 1024 : old, count);
-}
-
 void ResizeArray(void **array, uint32_t *count, uint32_t *capacity, uint32_t elementSize,
                  uint32_t wanted) {
     uint32_t old = *capacity;
@@ -99,6 +81,33 @@ void ResizeArray(void **array, uint32_t *count, uint32_t *capacity, uint32_t ele
     }
 }
 
+// The table's capacity follows the steps of 1,024 records, but its block
+// grows by doubling and shrinks only to half of an eighth: moving a large
+// block costs the more the larger it is, so moving it every 1,024 records
+// would make a long run of additions cost the square of their number. The
+// records beyond the capacity read zero like those below it.
+void TableResize(void) {
+    uint32_t wanted = SteppedCapacity(ZR_Items.itemCapacity, ZR_Items.highWater);
+    if (!ZR_Items.table) {
+        ResizeArray(reinterpret_cast<void **>(&ZR_Items.table), &ZR_Items.highWater,
+                    &ZR_Items.itemCapacity, sizeof(zritem), wanted);
+        ZR_Items.tableRecords = ZR_Items.itemCapacity;
+        return;
+    }
+    uint32_t records = ZR_Items.tableRecords;
+    uint32_t target = records;
+    if (wanted > records)
+        target = wanted > records * 2 ? wanted : records * 2;
+    else if (uint64_t(wanted) * 8 <= records)
+        target = wanted * 2;
+    if (target != records)
+        ResizeArray(reinterpret_cast<void **>(&ZR_Items.table), &ZR_Items.highWater,
+                    &ZR_Items.tableRecords, sizeof(zritem), target);
+    // A failed growth keeps the capacity; the next resize tries again.
+    if (wanted <= ZR_Items.tableRecords)
+        ZR_Items.itemCapacity = wanted;
+}
+
 } // namespace
 
 void ZR_ItemListResizeOne(void **array, uint32_t *count, uint32_t *capacity, uint32_t elementSize,
@@ -109,30 +118,12 @@ void ZR_ItemListResizeOne(void **array, uint32_t *count, uint32_t *capacity, uin
     ZR_StoreUnlock(wasLocked, __FILE__, line);
 }
 
-void ZR_ItemBucketResize(int32_t bucket, uint8_t locked) {
-    if (bucket < 0 || bucket >= ZR_ITEM_BUCKETS)
-        return;
+void ZR_ItemArrayResize(int32_t which, uint8_t locked) {
     const uint32_t line = __LINE__;
     uint8_t wasLocked = ZR_StoreLock(locked, __FILE__, line);
-    ResizeArray(reinterpret_cast<void **>(&ZR_Items.bucket[bucket]), &ZR_Items.bucketCount[bucket],
-                &ZR_Items.bucketCapacity[bucket], sizeof(uint32_t),
-                BucketCapacity(ZR_Items.bucketCapacity[bucket], ZR_Items.bucketCount[bucket]));
-    ZR_StoreUnlock(wasLocked, __FILE__, line);
-}
-
-void ZR_ItemArrayResize(int32_t bucket, uint8_t locked) {
-    const uint32_t line = __LINE__;
-    uint8_t wasLocked = ZR_StoreLock(locked, __FILE__, line);
-    ZR_ItemListResizeOne(reinterpret_cast<void **>(&ZR_Items.table), &ZR_Items.highWater,
-                         &ZR_Items.itemCapacity, sizeof(zritem), 1);
-    int32_t first = bucket, last = bucket;
-    if (bucket == -1) {
-        first = 0;
-        last = ZR_ITEM_BUCKETS - 1;
-    } else if (bucket < 0 || bucket >= ZR_ITEM_BUCKETS) {
-        last = first - 1;
-    }
-    for (int32_t b = first; b <= last; b++)
-        ZR_ItemBucketResize(b, 1);
+    TableResize();
+    // -1, the whole store: the index too.
+    if (which == -1)
+        ZR_ItemIndexResize(1);
     ZR_StoreUnlock(wasLocked, __FILE__, line);
 }

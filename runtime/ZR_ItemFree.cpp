@@ -242,34 +242,43 @@ void ZR_ItemRecordGiveBack(uint32_t n) {
 
 namespace {
 
-// Marks item n of handle as being freed and returns n, or 0 when the handle
-// names no item that may go now: none, a root, or one already on its way (a
-// cycle of references reaching it again during its own release).
-uint32_t Claim(zrvalue handle) {
+// The one place in this file that takes lock 0, for the claim and for the
+// record's return alike.
+const uint32_t kLockLine = __LINE__;
+
+// Marks item n of handle as being freed, takes it out of the index and
+// returns n; or 0 when the handle names no item that may go now: none, a
+// root, one already on its way (a cycle of references reaching it again
+// during its own release) or, with unreferenced set, one that has a
+// reference again (a lookup took one after the last went). Under lock 0,
+// where lookups count, so none hands out an item once it is claimed.
+uint32_t Claim(zrvalue handle, bool unreferenced) {
     // Only handles name items; other values are not looked at.
-    zrtableread section;
+    if (!ZR_HasHandleTag(handle) || !ZR_StoreTable())
+        return 0;
+    ZR_Lock(1, __FILE__, kLockLine);
+    uint32_t n = 0;
     zritem *record = ZR_LiveRecord(handle);
-    if (!record)
-        return 0;
-    uint32_t n = ZR_HandleNumber(handle);
-    if (!record->data || (record->bits & ZR_ITEM_ROOT) || (record->flags & ZR_ITEM_BEING_FREED))
-        return 0;
-    record->flags |= ZR_ITEM_BEING_FREED;
+    if (record && !(record->bits & ZR_ITEM_ROOT) && !(record->flags & ZR_ITEM_BEING_FREED) &&
+        (!unreferenced || ZR_Unreferenced(record))) {
+        record->flags |= ZR_ITEM_BEING_FREED;
+        n = ZR_HandleNumber(handle);
+        ZR_ItemIndexRemove(n);
+    }
+    ZR_Unlock(1, __FILE__, kLockLine);
     return n;
 }
 
-// The record's bytes, index entry and number go, once its type's release
-// is done.
+// The record's bytes and number go, once its type's release is done.
 void GiveBack(uint32_t n) {
-    const uint32_t line = __LINE__;
-    ZR_Lock(1, __FILE__, line);
+    ZR_Lock(1, __FILE__, kLockLine);
     zritem *record = &ZR_Items.table[n];
     ZR_MemFreeNull(reinterpret_cast<void **>(&record->data));
     ZR_Items.liveCount--;
     ZR_ItemIndexRemove(n);
     memset(record, 0, sizeof *record);
     PushAndTrim(n);
-    ZR_Unlock(1, __FILE__, line);
+    ZR_Unlock(1, __FILE__, kLockLine);
 }
 
 bool HoldsItems(uint32_t type) {
@@ -341,16 +350,15 @@ void ReleaseInto(LeavingList &list, zrvalue value) {
         zritem *record = ZR_LiveRecord(value);
         if (!record)
             return;
-        record->refCount--;
-        if (int32_t(record->refCount) >= 1 || (record->staticCount & ZR_STATIC_COUNT_MASK) != 0)
+        if (ZR_RefDrop(record) >= 1 || ZR_StaticCount(record) != 0)
             return;
         type = record->type;
     }
     if (!HoldsItems(type)) {
-        ZR_ItemFree(value);
+        ZR_ItemFreeUnreferenced(value);
         return;
     }
-    uint32_t n = Claim(value);
+    uint32_t n = Claim(value, true);
     // Without memory for a longer list, this one item recurses.
     if (n && !list.Push(n))
         FreeClaimed(n);
@@ -398,8 +406,9 @@ void FreeClaimed(uint32_t n) {
 
 } // namespace
 
-void ZR_ItemFree(zrvalue handle) {
-    uint32_t n = Claim(handle);
+namespace {
+
+void FreeClaimedItem(uint32_t n) {
     if (!n)
         return;
     uint32_t type;
@@ -411,6 +420,16 @@ void ZR_ItemFree(zrvalue handle) {
         FreeHolders(n);
     else
         FreeClaimed(n);
+}
+
+} // namespace
+
+void ZR_ItemFree(zrvalue handle) {
+    FreeClaimedItem(Claim(handle, false));
+}
+
+void ZR_ItemFreeUnreferenced(zrvalue handle) {
+    FreeClaimedItem(Claim(handle, true));
 }
 
 void ZR_ItemFreeIndex(zrcodeword code) {

@@ -1,5 +1,7 @@
-// The index of interned items: 256 buckets chosen by a hash byte, each a
-// 1-based array of item numbers sorted by key (type, length, bytes).
+// The index of interned items: an open-addressed hash table of item
+// numbers with linear probing. A removed entry leaves a marker that searches
+// pass over and inserts reuse, so no entry ever moves but when the table is
+// rebuilt; the hash byte of each record is kept beside it.
 #include <cstring>
 
 #include "runtime/zrruntime.h"
@@ -15,7 +17,116 @@ inline uint8_t HashMix(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
     return uint8_t(a ^ RotL8(b, 2) ^ RotL8(c, 4) ^ RotL8(d, 6));
 }
 
+inline uint64_t Mix(uint64_t h, uint64_t word) {
+    h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 31);
+}
+
+inline uint32_t SlotNumber(uint64_t slot) {
+    return uint32_t(slot);
+}
+
+inline uint32_t SlotHash(uint64_t slot) {
+    return uint32_t(slot >> 32);
+}
+
+// One more entry keeps at most five eighths of the slots in use (entries and
+// removal markers): searches stay short, and one empty slot always ends them.
+bool Fits(uint32_t used, uint32_t slots) {
+    return (uint64_t(used) + 1) * 8 <= uint64_t(slots) * 5;
+}
+
+// The slot a search for hash h ends in: the entry equal to the key, else the
+// first removal marker passed, else the empty slot reached. found tells
+// which.
+uint32_t Probe(const zritem *key, uint32_t h, bool *found) {
+    const uint64_t *index = ZR_Items.index;
+    const zritem *table = ZR_Items.table;
+    uint32_t mask = ZR_Items.indexSlots - 1;
+    uint32_t i = h & mask;
+    uint32_t reuse = UINT32_MAX;
+    for (;;) {
+        uint64_t slot = index[i];
+        uint32_t n = SlotNumber(slot);
+        if (n == 0) {
+            *found = false;
+            return reuse != UINT32_MAX ? reuse : i;
+        }
+        if (n == ZR_INDEX_REMOVED) {
+            if (reuse == UINT32_MAX)
+                reuse = i;
+        } else if (SlotHash(slot) == h && ZR_ItemCompare(key, &table[n]) == 0) {
+            *found = true;
+            return i;
+        }
+        i = (i + 1) & mask;
+    }
+}
+
+// Rebuilds the index in slots slots (a power of two), without its removal
+// markers; each entry's record learns its new place. False, with the index
+// as it was, when there is no memory for it. Lock 0 held.
+bool Rebuild(uint32_t slots) {
+    auto *fresh = static_cast<uint64_t *>(ZR_MemAlloc(uint64_t(slots) * sizeof(uint64_t)));
+    if (!fresh)
+        return false;
+    uint64_t *old = ZR_Items.index;
+    uint32_t mask = slots - 1;
+    for (uint32_t j = 0; old && j < ZR_Items.indexSlots; j++) {
+        uint32_t n = SlotNumber(old[j]);
+        if (n == 0 || n == ZR_INDEX_REMOVED)
+            continue;
+        uint32_t i = SlotHash(old[j]) & mask;
+        while (fresh[i])
+            i = (i + 1) & mask;
+        fresh[i] = old[j];
+        ZR_Items.table[n].bucketPos = i + 1;
+    }
+    ZR_TableMoveBegin();
+    __atomic_store_n(&ZR_Items.index, fresh, __ATOMIC_RELEASE);
+    ZR_Items.indexSlots = slots;
+    ZR_Items.indexRemoved = 0;
+    ZR_TableMoveEnd();
+    ZR_MemFree(old);
+    return true;
+}
+
 } // namespace
+
+uint32_t ZR_ItemKeyHash(const void *data, uint64_t length, uint32_t type) {
+    const unsigned char *bytes = static_cast<const unsigned char *>(data);
+    uint64_t h = Mix(0x9E3779B97F4A7C15ull ^ type, length);
+    uint64_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        memcpy(&word, bytes + i, sizeof word);
+        h = Mix(h, word);
+    }
+    if (i < length) {
+        uint64_t word = 0;
+        memcpy(&word, bytes + i, size_t(length - i));
+        h = Mix(h, word);
+    }
+    h *= 0x94D049BB133111EBull;
+    return uint32_t(h ^ (h >> 32));
+}
+
+void ZR_ItemIndexResize(uint8_t locked) {
+    const uint32_t line = __LINE__;
+    uint8_t wasLocked = ZR_StoreLock(locked, __FILE__, line);
+    uint32_t used = ZR_Items.indexCount + ZR_Items.indexRemoved;
+    if (!ZR_Items.index || !Fits(used, ZR_Items.indexSlots)) {
+        // Room for twice the entries: half full at most after the rebuild.
+        uint32_t slots = ZR_INDEX_MIN_SLOTS;
+        while (slots < (uint64_t(ZR_Items.indexCount) + 1) * 2)
+            slots *= 2;
+        // A failed rebuild keeps the index; the next insert tries again,
+        // and only an index without an empty slot to spare ends the process.
+        if (!Rebuild(slots) && (!ZR_Items.index || uint64_t(used) + 2 > ZR_Items.indexSlots))
+            ZR_RuntimeOutOfMemory();
+    }
+    ZR_StoreUnlock(wasLocked, __FILE__, line);
+}
 
 uint8_t ZR_ItemHash(const void *data, uint64_t length) {
     if (length == 0 || !data)
@@ -37,25 +148,14 @@ int ZR_ItemCompare(const zritem *key, const zritem *record) {
 }
 
 int64_t ZR_ItemIndexFind(const zritem *key) {
-    // Lookups by content also run without lock 0 (ZR_ItemFindRef).
     zrtableread section;
     if (!ZR_StoreTable())
         return 0;
-    const uint32_t *entries = ZR_Items.bucket[key->hash];
-    uint32_t lo = 0, hi = ZR_Items.bucketCount[key->hash];
-    uint32_t probe = hi / 2;
-    while (lo < hi) {
-        probe = (lo + hi) / 2;
-        uint32_t n = entries[probe + 1];
-        int order = ZR_ItemCompare(key, &ZR_Items.table[n]);
-        if (order == 0)
-            return n;
-        if (order > 0)
-            lo = probe + 1;
-        else
-            hi = probe;
-    }
-    return -int64_t(probe + 1);
+    if (!ZR_Items.index)
+        return -1;
+    bool found;
+    uint32_t i = Probe(key, ZR_ItemKeyHash(key->data, key->length, key->type), &found);
+    return found ? int64_t(SlotNumber(ZR_Items.index[i])) : -(int64_t(i) + 1);
 }
 
 int64_t ZR_ItemFind(const void *data, int64_t length, uint32_t type, zritem *key) {
@@ -71,35 +171,18 @@ int64_t ZR_ItemFind(const void *data, int64_t length, uint32_t type, zritem *key
 void ZR_ItemIndexInsert(int64_t hint, uint32_t number, const zritem *key, uint8_t locked) {
     const uint32_t line = __LINE__;
     uint8_t wasLocked = ZR_StoreLock(locked, __FILE__, line);
-    uint8_t b = key->hash;
-    // Positions 1..count + 1 must exist. Growth keeps spare entries; after a
-    // failed one there may be none, and one more try decides.
-    if (!ZR_Items.bucket[b] || ZR_Items.bucketCount[b] + 1 >= ZR_Items.bucketCapacity[b]) {
-        ZR_ItemBucketResize(b, 1);
-        if (!ZR_Items.bucket[b] || ZR_Items.bucketCount[b] + 1 >= ZR_Items.bucketCapacity[b])
-            ZR_RuntimeOutOfMemory();
-    }
-    uint32_t *entries = ZR_Items.bucket[b];
-    uint32_t count = ZR_Items.bucketCount[b];
-
-    // The hint is the last probe of the search; the place is at or after it.
-    int64_t start = hint - 2;
-    if (start < 1)
-        start = 1;
-    if (start > int64_t(count) + 1)
-        start = int64_t(count) + 1;
-    uint32_t pos = uint32_t(start);
-    while (pos <= count && entries[pos] != 0 &&
-           ZR_ItemCompare(key, &ZR_Items.table[entries[pos]]) > 0)
-        pos++;
-
-    count++;
-    ZR_Items.bucketCount[b] = count;
-    for (uint32_t i = count; i > pos; i--) {
-        entries[i] = entries[i - 1];
-        ZR_Items.table[entries[i]].bucketPos++;
-    }
-    entries[pos] = number;
+    ZR_ItemIndexResize(1);
+    uint32_t h = ZR_ItemKeyHash(key->data, key->length, key->type);
+    // The hint (where the search ended) is not trusted: the index may have
+    // been rebuilt since, and the search again costs little.
+    (void)hint;
+    bool found;
+    uint32_t i = Probe(key, h, &found);
+    if (SlotNumber(ZR_Items.index[i]) == ZR_INDEX_REMOVED)
+        ZR_Items.indexRemoved--;
+    if (!found)
+        ZR_Items.indexCount++;
+    ZR_Items.index[i] = (uint64_t(h) << 32) | number;
 
     zritem *record = &ZR_Items.table[number];
     record->length = key->length;
@@ -108,10 +191,10 @@ void ZR_ItemIndexInsert(int64_t hint, uint32_t number, const zritem *key, uint8_
     record->bits &= uint8_t(~(ZR_ITEM_FIXED | ZR_ITEM_ROOT));
     record->staticCount &= uint16_t(~ZR_STATIC_COUNT_MASK);
     record->flags &= uint8_t(~ZR_ITEM_UNIQUE);
-    record->bucketPos = pos;
-    record->hash = b;
+    record->bucketPos = i + 1;
+    record->hash = ZR_ItemHash(key->data, key->length);
 
-    ZR_ItemArrayResize(b, 1);
+    ZR_ItemArrayResize(-2, 1);
     ZR_StoreUnlock(wasLocked, __FILE__, line);
 }
 
@@ -120,23 +203,21 @@ void ZR_ItemIndexRemove(uint32_t number) {
     uint32_t pos = record->bucketPos;
     if (pos == 0)
         return;
-    uint8_t b = record->hash;
-    uint32_t *entries = ZR_Items.bucket[b];
-    uint32_t count = ZR_Items.bucketCount[b];
-    for (uint32_t i = pos; i < count; i++) {
-        entries[i] = entries[i + 1];
-        ZR_Items.table[entries[i]].bucketPos--;
-    }
-    entries[count] = 0;
-    ZR_Items.bucketCount[b] = count - 1;
+    ZR_Items.index[pos - 1] = ZR_INDEX_REMOVED;
+    ZR_Items.indexCount--;
+    ZR_Items.indexRemoved++;
     record->bucketPos = 0;
 }
 
 bool ZR_IsNativeName(const char *text) {
     if (!text)
         return false;
+    // Under lock 0, so that the item found is not freed while it is read.
+    const uint32_t line = __LINE__;
+    ZR_Lock(1, __FILE__, line);
     zritem key;
     int64_t n = ZR_ItemFind(text, int64_t(strlen(text)), ZR_TYPE_STRING, &key);
-    zrtableread section;
-    return n > 0 && (ZR_StoreTable()[n].flags & ZR_ITEM_NATIVE_NAME) != 0;
+    bool native = n > 0 && (ZR_StoreTable()[n].flags & ZR_ITEM_NATIVE_NAME) != 0;
+    ZR_Unlock(1, __FILE__, line);
+    return native;
 }

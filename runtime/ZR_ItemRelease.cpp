@@ -1,5 +1,6 @@
-// Reference counting. Counts change without lock 0; an item goes when its
-// last ordinary and its last static reference are gone.
+// Reference counting. Counts change atomically without lock 0; an item goes
+// when its last ordinary and its last static reference are gone and, under
+// the lock, no lookup has taken a new one.
 #include "runtime/zrruntime.h"
 #include "runtime/zrstore_internal.h"
 
@@ -11,32 +12,22 @@ bool ZR_IsItemValue(zrvalue value) {
 zrvalue ZR_ItemAddRef(zrvalue value) {
     zrtableread section;
     if (zritem *record = ZR_LiveRecord(value))
-        record->refCount++;
+        ZR_RefAdd(record);
     return value;
 }
-
-namespace {
-
-// Whether the item has no reference left; the read section ends before
-// the free, which takes lock 0.
-bool Unreferenced(const zritem *record) {
-    return int32_t(record->refCount) < 1 && (record->staticCount & ZR_STATIC_COUNT_MASK) == 0;
-}
-
-} // namespace
 
 void ZR_ItemRelease(zrvalue value) {
     bool gone;
     {
+        // The read section ends before the free, which takes lock 0.
         zrtableread section;
         zritem *record = ZR_LiveRecord(value);
         if (!record)
             return;
-        record->refCount--;
-        gone = Unreferenced(record);
+        gone = ZR_RefDrop(record) < 1 && ZR_StaticCount(record) == 0;
     }
     if (gone)
-        ZR_ItemFree(value);
+        ZR_ItemFreeUnreferenced(value);
 }
 
 void ZR_ItemReleaseFixed(zrvalue value) {
@@ -46,11 +37,8 @@ void ZR_ItemReleaseFixed(zrvalue value) {
         zritem *record = ZR_LiveRecord(value);
         if (!record)
             return;
-        // The count wraps within its 14 bits; the top two bits stay.
-        record->staticCount = uint16_t((record->staticCount & ~ZR_STATIC_COUNT_MASK) |
-                                       ((record->staticCount - 1) & ZR_STATIC_COUNT_MASK));
-        gone = Unreferenced(record);
+        gone = ZR_StaticAdd(record, -1) == 0 && ZR_RefCount(record) < 1;
     }
     if (gone)
-        ZR_ItemFree(value);
+        ZR_ItemFreeUnreferenced(value);
 }

@@ -6,32 +6,39 @@
 #include "runtime/zrruntime_internal.h"
 #include "runtime/zrstore_internal.h"
 
+namespace {
+
+// Whether the item may change in place: a sole holder's item (or a unique
+// one) that is neither fixed nor root, with bytes of a heap block of its own
+// (kept texts, ZR_ItemsKeepTexts, are not).
+bool ChangesInPlace(const zritem *record) {
+    return !(record->bits & (ZR_ITEM_FIXED | ZR_ITEM_ROOT)) &&
+           (ZR_RefCount(record) <= 1 || (record->flags & ZR_ITEM_UNIQUE)) &&
+           ZR_MemIsLive(record->data);
+}
+
+} // namespace
+
 zrvalue ZR_ItemResize(zrvalue value, uint64_t newLength) {
-    bool inPlace;
     uint32_t type;
-    const void *data;
     {
         zrtableread section;
         zritem *record = ZR_LiveRecord(value);
         if (!record)
             return value;
-        // Root bytes belong to the caller and are never reallocated.
-        inPlace = !(record->bits & (ZR_ITEM_FIXED | ZR_ITEM_ROOT)) &&
-                  (int32_t(record->refCount) <= 1 || (record->flags & ZR_ITEM_UNIQUE));
-        data = record->data;
         type = record->type;
     }
-    // Kept texts (ZR_ItemsKeepTexts) are no heap blocks of their own.
-    inPlace = inPlace && ZR_MemIsLive(data);
     // Also keeps newLength + 4 from wrapping.
     if (newLength > ZR_MEM_MAX_SIZE - 4)
         return ZR_NullHandle();
     uint32_t n = ZR_HandleNumber(value);
 
-    if (inPlace) {
-        const uint32_t line = __LINE__;
-        ZR_Lock(1, __FILE__, line);
-        zritem *record = &ZR_Items.table[n];
+    // Decided under lock 0: another thread may find an interned item and
+    // take a reference until it leaves the index.
+    const uint32_t line = __LINE__;
+    ZR_Lock(1, __FILE__, line);
+    zritem *record = &ZR_Items.table[n];
+    if (ChangesInPlace(record)) {
         uint64_t oldLength = record->length;
         char *moved = static_cast<char *>(ZR_MemRealloc(record->data, newLength + 4));
         if (!moved) {
@@ -40,8 +47,8 @@ zrvalue ZR_ItemResize(zrvalue value, uint64_t newLength) {
             return ZR_NullHandle();
         }
         record->data = moved;
-        // Its key changes: an interned item leaves the index (keeping the
-        // buckets sorted) and from now on is unique.
+        // Its key changes: an interned item leaves the index and from now
+        // on is unique.
         if (!(record->flags & ZR_ITEM_UNIQUE)) {
             ZR_ItemIndexRemove(n);
             record->flags |= ZR_ITEM_UNIQUE;
@@ -52,6 +59,7 @@ zrvalue ZR_ItemResize(zrvalue value, uint64_t newLength) {
         ZR_Unlock(1, __FILE__, line);
         return value;
     }
+    ZR_Unlock(1, __FILE__, line);
 
     zrvalue copy = ZR_ItemAddUniq(nullptr, int64_t(newLength), type, 0);
     if (ZR_ValueIsNull(copy))

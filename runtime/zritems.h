@@ -146,14 +146,21 @@ struct zritem {
 };
 static_assert(sizeof(zritem) == 48, "item records are 48 bytes");
 
-#define ZR_ITEM_BUCKETS 256
+// The index of interned items: an open-addressed hash table of slots, each
+// an item number (0 empty, ZR_INDEX_REMOVED for a removed entry) with the
+// upper 32 bits holding the key's hash, whose low bits are also the slot
+// where the search starts. An item's bucketPos is its slot plus one.
+#define ZR_INDEX_REMOVED 0xFFFFFFFFu
+#define ZR_INDEX_MIN_SLOTS 4096u
 
 struct zritemstore {
-    zritem *table; // NULL = no store
-    uint32_t *bucket[ZR_ITEM_BUCKETS];
-    uint32_t bucketCapacity[ZR_ITEM_BUCKETS];
-    uint32_t bucketCount[ZR_ITEM_BUCKETS];
-    uint32_t itemCapacity;
+    zritem *table;   // NULL = no store
+    uint64_t *index; // indexSlots slots, a power of two
+    uint32_t indexSlots;
+    uint32_t indexCount;   // interned items in the index
+    uint32_t indexRemoved; // slots of removed entries not yet reused
+    uint32_t itemCapacity; // records in use and spare, in steps of 1,024
+    uint32_t tableRecords; // records the table's block holds, itemCapacity or more
     uint32_t highWater;
     uint32_t liveCount;
     uint32_t freeHead;
@@ -231,14 +238,19 @@ zrcodeword ZR_ZeroCode(void);
 
 // Internals of the store, exposed for its tests.
 uint8_t ZR_ItemHash(const void *data, uint64_t length);
+// The 32-bit hash of a key (type, length and every byte) that places it in
+// the index.
+uint32_t ZR_ItemKeyHash(const void *data, uint64_t length, uint32_t type);
 int ZR_ItemCompare(const zritem *key, const zritem *record);
 uint32_t ZR_GetNextFree(uint8_t locked);
 void ZR_ItemIndexInsert(int64_t hint, uint32_t number, const zritem *key, uint8_t locked);
 void ZR_ItemIndexRemove(uint32_t number);
-void ZR_ItemArrayResize(int32_t bucket, uint8_t locked);
+void ZR_ItemArrayResize(int32_t which, uint8_t locked);
 void ZR_ItemListResizeOne(void **array, uint32_t *count, uint32_t *capacity, uint32_t elementSize,
                           uint8_t locked);
-void ZR_ItemBucketResize(int32_t bucket, uint8_t locked);
+// Makes the index, or grows it (or clears it of removed entries) when one
+// more entry would fill it beyond its load limit.
+void ZR_ItemIndexResize(uint8_t locked);
 void ZR_RegisterCommandNames(void);
 
 // ---------------------------------------------------------------------------

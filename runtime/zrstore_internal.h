@@ -86,6 +86,50 @@ inline zritem *ZR_LiveRecord(zrvalue value) {
     return record->data ? record : nullptr;
 }
 
+// Reference counts. Interned items are shared between threads (two threads
+// that make the same text hold one item), so every count changes atomically,
+// also under lock 0, where the lookups that hand out references count. A
+// count that falls to nothing does not free the item at once: the freeing
+// checks again under lock 0 that no lookup has taken a reference since
+// (ZR_ItemFreeUnreferenced), and takes the item out of the index there, so
+// no lookup finds an item on its way out.
+inline void ZR_RefAdd(zritem *record) {
+    __atomic_fetch_add(&record->refCount, 1u, __ATOMIC_RELAXED);
+}
+
+// The count after dropping one reference.
+inline int32_t ZR_RefDrop(zritem *record) {
+    return int32_t(__atomic_sub_fetch(&record->refCount, 1u, __ATOMIC_ACQ_REL));
+}
+
+inline int32_t ZR_RefCount(const zritem *record) {
+    return int32_t(__atomic_load_n(&record->refCount, __ATOMIC_ACQUIRE));
+}
+
+inline uint32_t ZR_StaticCount(const zritem *record) {
+    return __atomic_load_n(&record->staticCount, __ATOMIC_ACQUIRE) & ZR_STATIC_COUNT_MASK;
+}
+
+// Adds delta to the static count's low 14 bits, wrapping within them; the
+// top two bits stay. Returns the new count.
+inline uint32_t ZR_StaticAdd(zritem *record, int32_t delta) {
+    uint16_t old = __atomic_load_n(&record->staticCount, __ATOMIC_RELAXED);
+    uint16_t next;
+    do {
+        next = uint16_t((old & ~ZR_STATIC_COUNT_MASK) | ((old + delta) & ZR_STATIC_COUNT_MASK));
+    } while (!__atomic_compare_exchange_n(&record->staticCount, &old, next, true, __ATOMIC_ACQ_REL,
+                                          __ATOMIC_RELAXED));
+    return next & ZR_STATIC_COUNT_MASK;
+}
+
+inline bool ZR_Unreferenced(const zritem *record) {
+    return ZR_RefCount(record) < 1 && ZR_StaticCount(record) == 0;
+}
+
+// ZR_ItemFree of an item whose last reference went, when under lock 0 it is
+// still without one (and neither root nor on its way out already).
+void ZR_ItemFreeUnreferenced(zrvalue handle);
+
 // Scoped use of lock 0: take it unless the caller holds it already. The
 // result is what ZR_StoreUnlock needs to know.
 inline uint8_t ZR_StoreLock(uint8_t locked, const char *file, uint32_t line) {

@@ -321,9 +321,10 @@ TEST(HostileRun, CurrentFolderNameWithBackslash) {
 TEST(HostileRun, OutOfMemoryLeavesNoTemporaryFile) {
     ResetWorkFolder();
     // Items enough that building the image needs more than the listing
-    // the compile held, which is given back before the image is built.
+    // the compile held, which is given back before the image is built, and
+    // more than the store's index and table took while the items came.
     std::string strings;
-    for (int i = 0; i < 12000; i++) {
+    for (int i = 0; i < 20000; i++) {
         strings += "text";
         for (char c = 'q'; c <= 'z'; c++)
             strings += std::string(" \"") + c + std::to_string(1000000 + i) + "\"";

@@ -72,7 +72,7 @@ class StoreModel {
     }
 };
 
-// Every record, bucket and the free list against the model and against the
+// Every record, the index and the free list against the model and against the
 // store's own rules. tableResized: the last step resized the table, so
 // its capacity is inside the band.
 void CheckStore(const StoreModel &model, bool tableResized, int step) {
@@ -127,7 +127,9 @@ void CheckStore(const StoreModel &model, bool tableResized, int step) {
             ASSERT_EQ(record.hash, 0) << k;
         } else {
             ASSERT_EQ(record.hash, ZR_ItemHash(record.data, record.length)) << k;
-            ASSERT_EQ(s.bucket[record.hash][record.bucketPos], k) << k;
+            ASSERT_NE(record.bucketPos, 0u) << k;
+            ASSERT_LE(record.bucketPos, s.indexSlots) << k;
+            ASSERT_EQ(uint32_t(s.index[record.bucketPos - 1]), k) << k;
             indexed++;
         }
     }
@@ -143,30 +145,34 @@ void CheckStore(const StoreModel &model, bool tableResized, int step) {
         ASSERT_LT(s.itemCapacity, s.highWater + 1792);
     }
 
-    // Buckets: sorted by key, positions right, nothing past the end.
-    uint64_t entries = 0;
-    for (int b = 0; b < ZR_ITEM_BUCKETS; b++) {
-        uint32_t count = s.bucketCount[b];
-        entries += count;
-        uint32_t capacity = s.bucketCapacity[b];
-        ASSERT_TRUE(capacity % 1024 == 0 ||
-                    (capacity >= 16 && capacity <= 512 && (capacity & (capacity - 1)) == 0))
-            << b << " " << capacity;
-        ASSERT_GT(s.bucketCapacity[b], count + 1) << b;
-        ASSERT_EQ(s.bucket[b][0], 0u) << b;
-        ASSERT_EQ(s.bucket[b][count + 1], 0u) << b;
-        for (uint32_t pos = 1; pos <= count; pos++) {
-            uint32_t item = s.bucket[b][pos];
-            ASSERT_GE(item, 1u);
-            ASSERT_LE(item, s.highWater);
-            ASSERT_EQ(s.table[item].bucketPos, pos) << b;
-            ASSERT_EQ(s.table[item].hash, b);
-            if (pos > 1) {
-                ASSERT_LT(ZR_ItemCompare(&s.table[s.bucket[b][pos - 1]], &s.table[item]), 0)
-                    << b << " " << pos;
-            }
+    // The index: a power of two of slots within its load limit, each entry
+    // under its key's hash and reached from the slot that hash names
+    // without an empty slot between.
+    ASSERT_GE(s.indexSlots, ZR_INDEX_MIN_SLOTS);
+    ASSERT_EQ(s.indexSlots & (s.indexSlots - 1), 0u);
+    ASSERT_LE(uint64_t(s.indexCount + s.indexRemoved) * 8, uint64_t(s.indexSlots) * 5);
+    uint64_t entries = 0, removed = 0;
+    uint32_t mask = s.indexSlots - 1;
+    for (uint32_t i = 0; i < s.indexSlots; i++) {
+        uint32_t item = uint32_t(s.index[i]);
+        if (item == 0)
+            continue;
+        if (item == ZR_INDEX_REMOVED) {
+            removed++;
+            continue;
         }
+        entries++;
+        ASSERT_GE(item, 1u);
+        ASSERT_LE(item, s.highWater);
+        const zritem &record = s.table[item];
+        ASSERT_EQ(record.bucketPos, i + 1) << i;
+        uint32_t h = ZR_ItemKeyHash(record.data, record.length, record.type);
+        ASSERT_EQ(uint32_t(s.index[i] >> 32), h) << i;
+        for (uint32_t j = h & mask; j != i; j = (j + 1) & mask)
+            ASSERT_NE(uint32_t(s.index[j]), 0u) << i;
     }
+    ASSERT_EQ(entries, s.indexCount);
+    ASSERT_EQ(removed, s.indexRemoved);
     ASSERT_EQ(entries, indexed);
 }
 

@@ -35,16 +35,6 @@ const std::vector<std::string> &RootKeys() {
     return keys;
 }
 
-const std::vector<std::string> &SameBucketRootKeys() {
-    static const std::vector<std::string> keys = [] {
-        std::vector<std::string> made;
-        for (uint32_t i = 0; i < 2000; i++)
-            made.push_back(SameBucketKey(i));
-        return made;
-    }();
-    return keys;
-}
-
 zrvalue AddRoot(const std::string &key) {
     return ZR_ItemAddRoot(key.data(), int64_t(key.size()), ZR_TYPE_STRING, 0);
 }
@@ -138,58 +128,31 @@ TEST_F(ItemStoreTest, FailedTableGrowthKeepsTheTable) {
     EXPECT_STREQ(ZR_Items.table[1792].data, RootKeys()[next - 2].c_str());
 }
 
-// A bucket grows through powers of two from 16 entries, keeping room for
-// the next insert and shrinking once a quarter full, then past 512 entries
-// in the steps of 1,024, never to go back.
-TEST_F(ItemStoreTest, BucketCapacityBand) {
-    ZR_ItemsFree();
-    const int b = 7;
-    struct Row {
-        uint32_t count;
-        uint32_t capacity;
-    } rows[] = {{0, 16},     {14, 16},    {15, 32},    {30, 32},    {31, 64},
-                {20, 64},    {14, 16},    {254, 256},  {255, 512},  {510, 512},
-                {511, 1024}, {767, 1024}, {768, 2048}, {100, 1024}, {0, 1024}};
-    for (const Row &row : rows) {
-        ZR_Items.bucketCount[b] = row.count;
-        ZR_ItemBucketResize(b, 0);
-        ASSERT_NE(ZR_Items.bucket[b], nullptr);
-        EXPECT_EQ(ZR_Items.bucketCapacity[b], row.capacity) << row.count;
-        EXPECT_EQ(ZR_Items.bucketCount[b], row.count);
-        // The whole capacity is usable.
-        ZR_Items.bucket[b][row.capacity - 1] = 1;
-    }
-    ZR_ItemBucketResize(-1, 0);
-    ZR_ItemBucketResize(ZR_ITEM_BUCKETS, 0);
-    ZR_MemFreeNull(reinterpret_cast<void **>(&ZR_Items.bucket[b]));
-    ZR_Items.bucketCount[b] = 0;
-    ZR_Items.bucketCapacity[b] = 0;
-    ZR_ItemsInit(0);
-}
-
-TEST_F(ItemStoreTest, FailedBucketGrowthKeepsTheBucket) {
-    const std::vector<std::string> &keys = SameBucketRootKeys();
-    uint8_t b = ZR_ItemHash(keys[0].data(), 5);
+// The index rebuilds at twice the size when one more entry would fill more
+// than five eighths of it. When that rebuild fails the index stays as it
+// was and takes the entry; the next insert rebuilds it.
+TEST_F(ItemStoreTest, FailedIndexGrowthKeepsTheIndex) {
+    const std::vector<std::string> &keys = RootKeys();
+    const uint32_t limit = ZR_INDEX_MIN_SLOTS * 5 / 8;
     size_t next = 0;
-    while (ZR_Items.bucketCount[b] < 767)
+    while (ZR_Items.indexCount < limit)
         AddRoot(keys[next++]);
-    uint32_t *entries = ZR_Items.bucket[b];
+    uint64_t *index = ZR_Items.index;
+    EXPECT_EQ(ZR_Items.indexSlots, ZR_INDEX_MIN_SLOTS);
 
     FailAllAllocations();
     AddRoot(keys[next++]);
     AllocateAgain();
-    EXPECT_EQ(ZR_Items.bucketCount[b], 768u);
-    EXPECT_EQ(ZR_Items.bucketCapacity[b], 1024u);
-    EXPECT_EQ(ZR_Items.bucket[b], entries);
-    for (uint32_t pos = 2; pos <= 768; pos++)
-        ASSERT_LT(ZR_ItemCompare(&ZR_Items.table[entries[pos - 1]], &ZR_Items.table[entries[pos]]),
-                  0);
+    EXPECT_EQ(ZR_Items.indexCount, limit + 1);
+    EXPECT_EQ(ZR_Items.indexSlots, ZR_INDEX_MIN_SLOTS);
+    EXPECT_EQ(ZR_Items.index, index);
 
     AddRoot(keys[next++]);
-    EXPECT_EQ(ZR_Items.bucketCapacity[b], 2048u);
+    EXPECT_EQ(ZR_Items.indexSlots, 2 * ZR_INDEX_MIN_SLOTS);
     zritem key;
     for (size_t i = 0; i < next; i++)
-        ASSERT_GT(ZR_ItemFind(keys[i].data(), 5, ZR_TYPE_STRING, &key), 0) << i;
+        ASSERT_GT(ZR_ItemFind(keys[i].data(), int64_t(keys[i].size()), ZR_TYPE_STRING, &key), 0)
+            << i;
 }
 
 using ItemStoreDeathTest = ItemStoreTest;
@@ -205,18 +168,19 @@ TEST_F(ItemStoreDeathTest, TableWithoutAFreeRecordEndsTheProcess) {
         ::testing::ExitedWithCode(3), "^Out of memory\n$");
 }
 
-TEST_F(ItemStoreDeathTest, BucketWithoutAFreeEntryEndsTheProcess) {
-    const std::vector<std::string> &keys = SameBucketRootKeys();
+TEST_F(ItemStoreDeathTest, IndexWithoutAFreeSlotEndsTheProcess) {
+    const std::vector<std::string> &keys = RootKeys();
     EXPECT_EXIT(
         {
-            // A table with room to spare (kept when its shrinking fails), so
-            // that the bucket runs out first.
+            // A table whose block has room to spare (it keeps its size
+            // until the records in use fall to a sixteenth), so that the
+            // index runs out first.
             std::vector<zrvalue> made;
             for (int i = 0; i < 2600; i++)
                 made.push_back(ZR_ItemAddUniq(nullptr, 0, ZR_TYPE_MEMDATA, 0));
             for (zrvalue v : made)
                 ZR_ItemRelease(v);
-            if (ZR_Items.itemCapacity < 4096 || ZR_Items.highWater != base)
+            if (ZR_Items.tableRecords < 8192 || ZR_Items.highWater != base)
                 exit(1);
             FailAllAllocations();
             for (const std::string &key : keys)

@@ -122,8 +122,8 @@ TEST_F(ItemStoreTest, FreshStoreNumbering) {
     EXPECT_EQ(ZR_Items.liveCount, base);
     EXPECT_EQ(ZR_Items.freeHead, 0u);
     EXPECT_EQ(ZR_Items.itemCapacity, 2048u);
-    for (int b = 0; b < ZR_ITEM_BUCKETS; b++)
-        EXPECT_EQ(ZR_Items.bucketCapacity[b], ZR_Items.bucketCount[b] + 2 <= 16 ? 16u : 32u) << b;
+    EXPECT_EQ(ZR_Items.indexSlots, ZR_INDEX_MIN_SLOTS);
+    EXPECT_EQ(ZR_Items.indexRemoved, 0u);
     EXPECT_EQ(ZR_ItemConstants.made, 0);
     EXPECT_EQ(ZR_ItemConstants.zeroHandle, 0u);
     EXPECT_EQ(ZR_ItemAdd("xor", 3, ZR_TYPE_STRING, 0), ZR_MakeHandle(1490));
@@ -244,15 +244,15 @@ void InternTwiceAndByKey(uint32_t base) {
 }
 
 void EmptyNegativeAndNullData(uint32_t base) {
-    uint32_t countBefore = ZR_Items.bucketCount[0];
+    uint32_t countBefore = ZR_Items.indexCount;
     zrvalue empty = ZR_ItemAdd("xyz", 0, ZR_TYPE_STRING, 0);
     EXPECT_EQ(empty, ZR_MakeHandle(base + 1));
     const zritem &record = ZR_Items.table[base + 1];
     EXPECT_EQ(record.length, 0u);
     EXPECT_EQ(record.hash, 0);
     EXPECT_NE(record.bucketPos, 0u);
-    EXPECT_EQ(ZR_Items.bucketCount[0], countBefore + 1);
-    EXPECT_EQ(ZR_Items.bucket[0][record.bucketPos], base + 1);
+    EXPECT_EQ(ZR_Items.indexCount, countBefore + 1);
+    EXPECT_EQ(uint32_t(ZR_Items.index[record.bucketPos - 1]), base + 1);
     EXPECT_EQ(memcmp(record.data, "\0\0\0\0", 4), 0);
     EXPECT_EQ(ZR_ItemAdd("other", -5, ZR_TYPE_STRING, 0), empty);
     EXPECT_EQ(ZR_Items.table[base + 1].refCount, 2u);
@@ -408,28 +408,71 @@ void UniqueItemsAreNotFound(uint32_t base) {
     EXPECT_EQ(Bytes(zeros), std::string(3, '\0'));
 }
 
-void BucketGrowsAt768(uint32_t) {
-    uint8_t b = ZR_ItemHash(SameBucketKey(0).data(), 5);
-    uint32_t i = 0;
-    while (ZR_Items.bucketCount[b] < 767) {
-        std::string key = SameBucketKey(i++);
-        ASSERT_EQ(ZR_ItemHash(key.data(), 5), b);
-        ZR_ItemAdd(key.data(), 5, ZR_TYPE_STRING, 0);
+// Up to five eighths of the 4,096 slots fill; the entry after that finds
+// the index rebuilt at twice the size, every item still found and each
+// record told its new slot.
+void IndexGrowsPastFiveEighths(uint32_t) {
+    const uint32_t limit = ZR_INDEX_MIN_SLOTS * 5 / 8;
+    std::vector<std::string> keys;
+    while (ZR_Items.indexCount < limit) {
+        keys.push_back("k" + std::to_string(keys.size()));
+        ZR_ItemAdd(keys.back().data(), int64_t(keys.back().size()), ZR_TYPE_STRING, 0);
     }
-    EXPECT_EQ(ZR_Items.bucketCapacity[b], 1024u);
-    std::string key = SameBucketKey(i);
-    ZR_ItemAdd(key.data(), 5, ZR_TYPE_STRING, 0);
-    EXPECT_EQ(ZR_Items.bucketCount[b], 768u);
-    EXPECT_EQ(ZR_Items.bucketCapacity[b], 2048u);
+    EXPECT_EQ(ZR_Items.indexSlots, ZR_INDEX_MIN_SLOTS);
+    keys.push_back("one more");
+    ZR_ItemAdd(keys.back().data(), int64_t(keys.back().size()), ZR_TYPE_STRING, 0);
+    EXPECT_EQ(ZR_Items.indexCount, limit + 1);
+    EXPECT_EQ(ZR_Items.indexSlots, 2 * ZR_INDEX_MIN_SLOTS);
+    zritem key;
+    for (const std::string &text : keys) {
+        int64_t n = ZR_ItemFind(text.data(), int64_t(text.size()), ZR_TYPE_STRING, &key);
+        ASSERT_GT(n, 0) << text;
+        ASSERT_EQ(uint32_t(ZR_Items.index[ZR_Items.table[n].bucketPos - 1]), uint32_t(n)) << text;
+    }
 }
 
-void TableGrowsAt1792(uint32_t) {
+// An item that goes leaves a marker in its slot, which searches pass over
+// and the next insert on that path takes: no other entry moves.
+void RemovedSlotIsReused(uint32_t base) {
+    zrvalue first = ZR_ItemAdd("first", 5, ZR_TYPE_STRING, 0);
+    zrvalue second = ZR_ItemAdd("second", 6, ZR_TYPE_STRING, 0);
+    uint32_t slot = ItemRecord(first).bucketPos;
+    uint32_t secondSlot = ItemRecord(second).bucketPos;
+    ZR_ItemRelease(first);
+    EXPECT_EQ(ZR_Items.index[slot - 1], uint64_t(ZR_INDEX_REMOVED));
+    EXPECT_EQ(ZR_Items.indexRemoved, 1u);
+    zritem key;
+    EXPECT_LT(ZR_ItemFind("first", 5, ZR_TYPE_STRING, &key), 0);
+    EXPECT_EQ(ZR_ItemFind("second", 6, ZR_TYPE_STRING, &key), int64_t(base + 2));
+    zrvalue again = ZR_ItemAdd("first", 5, ZR_TYPE_STRING, 0);
+    EXPECT_EQ(again, ZR_MakeHandle(base + 1));
+    EXPECT_EQ(ItemRecord(again).bucketPos, slot);
+    EXPECT_EQ(ItemRecord(second).bucketPos, secondSlot);
+    EXPECT_EQ(ZR_Items.indexRemoved, 0u);
+}
+
+void TableGrowsAt1792(uint32_t base) {
     while (ZR_Items.highWater < 1791)
         ZR_ItemAddUniq(nullptr, 0, ZR_TYPE_MEMDATA, 0);
     EXPECT_EQ(ZR_Items.itemCapacity, 2048u);
     ZR_ItemAddUniq(nullptr, 0, ZR_TYPE_MEMDATA, 0);
     EXPECT_EQ(ZR_Items.highWater, 1792u);
     EXPECT_EQ(ZR_Items.itemCapacity, 3072u);
+    // The block doubles, and the next steps of the capacity fit in it.
+    EXPECT_EQ(ZR_Items.tableRecords, 4096u);
+    zritem *table = ZR_Items.table;
+    while (ZR_Items.highWater < 2816)
+        ZR_ItemAddUniq(nullptr, 0, ZR_TYPE_MEMDATA, 0);
+    EXPECT_EQ(ZR_Items.itemCapacity, 4096u);
+    EXPECT_EQ(ZR_Items.tableRecords, 4096u);
+    EXPECT_EQ(ZR_Items.table, table);
+    // Released again, the capacity steps down at the next resize; the block
+    // keeps its size until the capacity wants an eighth of it or less.
+    while (ZR_Items.highWater > base)
+        ZR_ItemRelease(ZR_MakeHandle(ZR_Items.highWater));
+    ZR_ItemAddUniq(nullptr, 0, ZR_TYPE_MEMDATA, 0);
+    EXPECT_EQ(ZR_Items.itemCapacity, 3072u);
+    EXPECT_EQ(ZR_Items.tableRecords, 4096u);
 }
 
 void FixedCountsWrapInFourteenBits(uint32_t) {
@@ -494,7 +537,8 @@ TEST_F(ItemStoreTest, EdgeCases) {
         {"resize in place leaves the index", ResizeInPlaceLeavesTheIndex},
         {"resize of fixed and root items copies", ResizeOfFixedAndRootCopies},
         {"unique items are never found", UniqueItemsAreNotFound},
-        {"a bucket grows at 768", BucketGrowsAt768},
+        {"the index grows past five eighths", IndexGrowsPastFiveEighths},
+        {"a removed entry's slot is taken again", RemovedSlotIsReused},
         {"the table grows at 1792", TableGrowsAt1792},
         {"fixed counts wrap in 14 bits", FixedCountsWrapInFourteenBits},
         {"only live items are counted", LiveValuesOnly},
@@ -507,25 +551,17 @@ TEST_F(ItemStoreTest, EdgeCases) {
 }
 
 TEST_F(ItemStoreTest, SearchResults) {
-    zritem key{};
-    key.data = const_cast<char *>("x");
-    key.length = 1;
-    key.type = ZR_TYPE_STRING;
-    for (int b = 0; b < ZR_ITEM_BUCKETS; b++) {
-        if (ZR_Items.bucketCount[b] == 0) {
-            key.hash = uint8_t(b);
-            EXPECT_EQ(ZR_ItemIndexFind(&key), -1) << b;
-        }
-    }
-    // Found: the number; not found: minus the last probe's position.
+    // Found: the number; not found: minus the 1-based slot the key would
+    // take, a free one.
     zritem found;
     EXPECT_EQ(ZR_ItemFind("xor", 3, ZR_TYPE_STRING, &found), 1490);
     EXPECT_EQ(found.hash, ZR_ItemHash("xor", 3));
     int64_t missing = ZR_ItemFind("xor", 3, ZR_TYPE_LABEL, &found);
     ASSERT_LT(missing, 0);
-    EXPECT_LE(-missing, int64_t(ZR_Items.bucketCount[found.hash]));
+    ASSERT_LE(-missing, int64_t(ZR_Items.indexSlots));
+    EXPECT_EQ(ZR_Items.index[-missing - 1], 0u);
     ZR_ItemsFree();
-    EXPECT_EQ(ZR_ItemIndexFind(&key), 0);
+    EXPECT_EQ(ZR_ItemIndexFind(&found), 0);
     ZR_ItemsInit(0);
 }
 

@@ -36,15 +36,6 @@ inline uint32_t NumberOf(zrvalue handle) {
     return uint32_t(handle >> 32) & ZR_ITEM_NUMBER_MAX;
 }
 
-// Length-5 keys whose first, middle and last bytes are fixed share one
-// bucket, whatever bytes 1 and 3 are (8,100 of them).
-inline std::string SameBucketKey(uint32_t i) {
-    std::string key = "q.q.q";
-    key[1] = char(0x21 + i % 90);
-    key[3] = char(0x21 + i / 90);
-    return key;
-}
-
 // The record a handle names (live or not).
 inline zritem &ItemRecord(zrvalue handle) {
     return ZR_Items.table[NumberOf(handle)];

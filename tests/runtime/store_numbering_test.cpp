@@ -54,10 +54,13 @@ void ExpectFreshNumbering(uint32_t shift) {
     EXPECT_EQ(ZR_Items.highWater, 1571 + shift);
     EXPECT_EQ(ZR_Items.freeHead, 0u);
     EXPECT_EQ(ZR_Items.itemCapacity, 2048u);
-    // No bucket holds more than 15 entries: each has room for 16 or 32, some
-    // 16 KB in all.
-    for (int b = 0; b < ZR_ITEM_BUCKETS; b++)
-        EXPECT_EQ(ZR_Items.bucketCapacity[b], ZR_Items.bucketCount[b] + 2 <= 16 ? 16u : 32u) << b;
+    // The index holds every interned item in its first 4,096 slots (32 KB).
+    uint32_t interned = 0;
+    for (uint32_t n = 1; n <= ZR_Items.highWater; n++)
+        interned += Record(n).bucketPos != 0;
+    EXPECT_EQ(ZR_Items.indexCount, interned);
+    EXPECT_EQ(ZR_Items.indexRemoved, 0u);
+    EXPECT_EQ(ZR_Items.indexSlots, ZR_INDEX_MIN_SLOTS);
 }
 
 using StoreNumberingTest = StoreTest;
@@ -81,7 +84,7 @@ TEST_F(StoreNumberingTest, StoreWithConstantsShiftsByTwo) {
     ExpectFreshNumbering(0);
 }
 
-// Records, buckets and counts of the store, as text to compare.
+// Records, index slots and counts of the store, as text to compare.
 std::vector<std::string> StoreLayout() {
     std::vector<std::string> rows;
     rows.push_back(std::to_string(ZR_Items.highWater) + " " + std::to_string(ZR_Items.liveCount) +
@@ -95,13 +98,12 @@ std::vector<std::string> StoreLayout() {
                        std::to_string(r.staticCount) + " " + std::to_string(r.bits) + " " +
                        std::to_string(r.hash) + " " + std::to_string(r.flags) + " " + Text(n));
     }
-    for (int b = 0; b < ZR_ITEM_BUCKETS; b++) {
-        std::string row =
-            "bucket " + std::to_string(b) + " " + std::to_string(ZR_Items.bucketCapacity[b]) + ":";
-        for (uint32_t i = 1; i <= ZR_Items.bucketCount[b]; i++)
-            row += " " + std::to_string(ZR_Items.bucket[b][i]);
-        rows.push_back(row);
-    }
+    rows.push_back("index " + std::to_string(ZR_Items.indexSlots) + " " +
+                   std::to_string(ZR_Items.indexCount) + " " +
+                   std::to_string(ZR_Items.indexRemoved));
+    for (uint32_t i = 0; i < ZR_Items.indexSlots; i++)
+        if (ZR_Items.index[i])
+            rows.push_back(std::to_string(i) + ": " + std::to_string(ZR_Items.index[i]));
     return rows;
 }
 
