@@ -376,13 +376,13 @@ TEST(HostileRun, RepeatedWildcardsBounded) {
 TEST(HostileRun, ManyWildcardsOverOneLargeFolder) {
     ResetWorkFolder();
     for (int i = 0; i < 20000; i++) {
-        char name[16];
+        char name[32];
         snprintf(name, sizeof name, "f%05d.zrs", i);
         WriteFile(name, "");
     }
     std::string patterns;
     for (int i = 0; i < 100; i++) {
-        char pattern[16];
+        char pattern[32];
         snprintf(pattern, sizeof pattern, "f%03d*.zrs", i);
         patterns += std::string(pattern) + "\r\n";
     }
