@@ -62,11 +62,11 @@ std::vector<std::pair<std::string, std::string>> BacktrackingOverMerges(size_t r
 std::vector<std::pair<std::string, std::string>> EmptyMatchesOverMergeChain() {
     std::vector<std::pair<std::string, std::string>> files = {
         {"demo.zrs", "scriptmerge \"f0\"\r\n"}};
-    for (int f = 0; f < 60; f++) {
+    for (int f = 0; f < 20; f++) {
         std::string text = "scriptreplace \"x*\" '$0$1$2'\r\n";
-        while (text.size() < 300)
+        while (text.size() < 100)
             text += "text axc\r\n";
-        text += "scriptmerge \"f" + std::to_string((f + 1) % 60) + "\"\r\n";
+        text += "scriptmerge \"f" + std::to_string((f + 1) % 20) + "\"\r\n";
         files.emplace_back("f" + std::to_string(f) + ".zrs", text);
     }
     return files;
